@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The controller's frame: FA, address, command, payload, 7-bit checksum, FB.
+namespace KordexFrame
+{
+constexpr uint8_t s_byStart = 0xFA;
+constexpr uint8_t s_byEnd = 0xFB;
+constexpr uint8_t s_byAddress = 0x13;
+constexpr int s_nOverhead = 5;
+// The write-block builder's buffer: one write frame carries at most this many data bytes.
+constexpr int s_nMaxWriteData = 8189;
+
+// Checksum of a frame of nLength bytes: the 8-bit sum of offsets 1..nLength-3, low 7 bits.
+uint8_t GetChecksum(int nLength, const uint8_t* pFrame);
+// Completes a frame whose command and payload are filled: start, address, checksum, end.
+uint8_t* MakeFrame(uint8_t* pFrame, int nLength, uint8_t byAddress = s_byAddress);
+// Fixed total length of a response code, 0 for codes that are not valid responses. For 0x8A
+// and 0xB0 this is the length without the declared data.
+int ResponseLength(uint8_t byCode);
+// Frame check on the head of a receive buffer: 0 = more bytes needed, 1 = discard the first
+// byte, otherwise the total length of one complete valid frame.
+int CheckFrame(const uint8_t* pBytes, size_t nCount);
+
+// Builds a whole frame from command and payload (simulator, tools, tests).
+std::vector<uint8_t> Build(uint8_t byCommand, const std::vector<uint8_t>& vPayload,
+                           uint8_t byAddress = s_byAddress);
+} // namespace KordexFrame

@@ -1,0 +1,712 @@
+#include "protocol/KordexFunc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "common/DebugTrace.h"
+
+IKordexLink* CKordexFunc::ActiveLink() const
+{
+    if (IKordexLink* pComm = m_pComm.load())
+        return pComm;
+    return m_pSock.load();
+}
+
+uint8_t* CKordexFunc::MakeFrame(uint8_t* pFrame, int nLength) const
+{
+    uint8_t byAddress = 0;
+    if (IKordexLink* pLink = ActiveLink())
+        byAddress = pLink->Info().stIdent.byAddress;
+    return KordexFrame::MakeFrame(pFrame, nLength, byAddress);
+}
+
+// ---------------------------------------------------------------- receive side
+
+int CKordexFunc::RxD(IKordexLink& link, const uint8_t* pBytes, size_t nCount, int32_t* pnResult)
+{
+    const int nLength = KordexFrame::CheckFrame(pBytes, nCount);
+    if (nLength <= 1)
+        return nLength;
+    const int32_t nResult = Dispatch(link, pBytes, nLength);
+    if (pnResult != nullptr)
+        *pnResult = nResult;
+    return nLength;
+}
+
+int CKordexFunc::RxLoop(IKordexLink& link, CSafeBuffer& rxBuffer)
+{
+    int nFrames = 0;
+    // The lock keeps the head pointer valid while frames are parsed in place.
+    auto lock = rxBuffer.Lock();
+    for (;;)
+    {
+        const size_t nSize = rxBuffer.Size();
+        if (nSize == 0)
+            break;
+        int32_t nResult = 0;
+        const uint8_t* pHead = rxBuffer.Head();
+        const int nLength = RxD(link, pHead, nSize, &nResult);
+        if (nLength == 0)
+            break;
+        if (nLength == 1)
+        {
+            rxBuffer.Remove(1);
+            continue;
+        }
+        const int nMsg = static_cast<uint8_t>(pHead[2] - 0x80);
+        rxBuffer.Remove(static_cast<size_t>(nLength));
+        ++nFrames;
+        link.MatchAnswer(nMsg);
+        if (IKordexNotify* pNotify = m_pNotify.load())
+            pNotify->OnRxData(nMsg, nResult);
+    }
+    return nFrames;
+}
+
+int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength)
+{
+    const uint8_t byCode = pFrame[2];
+    const int nMsg = byCode - 0x80;
+    const uint8_t* pData = pFrame + 3;
+    if (byCode != 0x80 && Trace::IsEnabled())
+    {
+        char szHead[64];
+        std::snprintf(szHead, sizeof(szHead), "CKordexFunc::RxD [0x%.2X][%.3d] >>", nMsg, nLength);
+        DebugTraceBytes(szHead, pFrame, nLength);
+    }
+
+    stKORDEXCONFIG& config = link.Info().stConfig;
+    switch (byCode)
+    {
+    case 0x80:
+        return pData[0];
+    case 0x81:
+    {
+        std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+        std::memcpy(config.byLiveStatus, pData, 16);
+        std::memcpy(config.byStatus, pData, 16);
+        return 0;
+    }
+    case 0x82:
+    {
+        bool bIdentify = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+            std::memcpy(config.byStatus, pData, 48);
+            config.byStatusTail = pData[48];
+            std::memcpy(config.byLiveStatus, config.byStatus, 16);
+            bIdentify = link.Info().stIdent.byAddress == 0;
+        }
+        if (bIdentify)
+            RequestIdentity();
+        return 0;
+    }
+    case 0x83:
+    {
+        std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+        std::memcpy(config.byStatus + 16, pData, 8);
+        return 0;
+    }
+    case 0x84:
+    {
+        std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+        config.byStatus[24] = pData[0];
+        return 0;
+    }
+    case 0x85:
+        return OnIdentity(link, pFrame);
+    case 0x8A:
+    {
+        const uint32_t dwAddress = pData[0] | pData[1] << 8 | pData[2] << 16 | uint32_t(pData[3]) << 24;
+        const int nCount = pData[4] | pData[5] << 8;
+        std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+        ::StoreRegisters(&config, nCount, dwAddress, pData + 6);
+        return static_cast<int32_t>(dwAddress);
+    }
+    case 0x8C:
+    case 0x8D:
+    {
+        std::lock_guard<std::mutex> lock(m_mtxClock);
+        if (pData[1] != 0 && pData[2] != 0 && pData[0] != 0xC1 && pData[1] != 0xC2 &&
+            pData[2] != 0xC3)
+        {
+            m_clock.nYear = pData[0] + 2000;
+            m_clock.nMonth = pData[1];
+            m_clock.nDay = pData[2];
+            m_clock.nDayOfWeek = pData[3] - 1;
+            m_clock.nHour = pData[4];
+            m_clock.nMinute = pData[5];
+            m_clock.nSecond = pData[6];
+            m_clock.nMilliseconds = 0;
+        }
+        else
+        {
+            m_clock = stKORDEXCLOCK{};
+        }
+        return 0;
+    }
+    case 0x8E:
+        return static_cast<int32_t>(pData[0] | pData[1] << 8 | pData[2] << 16 |
+                                    uint32_t(pData[3]) << 24);
+    case 0x8F:
+        return pData[0];
+    case 0x90:
+    {
+        bool bIdentify = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+            bIdentify = pData[0] == 1 && link.Info().stIdent.byAddress == 0;
+        }
+        if (!bIdentify)
+            return 0;
+        RequestIdentity();
+        return 1;
+    }
+    case 0x97:
+        if (pData[0] <= 6)
+        {
+            std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+            config.byStatus[17 + pData[0]] = pData[2];
+        }
+        return 0;
+    case 0xA0:
+        if (pData[0] == 0x02 || pData[0] == 0x41)
+        {
+            // Each set bit of the low nibble names one learned 128-byte code of the slot group
+            // in the high nibble.
+            for (int j = 0; j < 4; ++j)
+                if (pData[1] & (1 << j))
+                    ReadBlock(static_cast<uint32_t>((60 + 4 * (pData[1] >> 4) + j) * 128), 128);
+        }
+        return 0;
+    case 0xB0:
+    {
+        const uint8_t byPort = pData[0];
+        const int nCount = pData[2] | pData[3] << 8;
+        const uint8_t byPortCode = (byPort == 0x20 || byPort == 0x40) ? byPort : 0;
+        {
+            auto lock = m_portData.Lock();
+            const uint8_t abyHead[3] = {byPortCode, static_cast<uint8_t>(nCount & 0xFF),
+                                        static_cast<uint8_t>(nCount >> 8)};
+            m_portData.Append(abyHead, 3);
+            m_portData.Append(pData + 4, static_cast<size_t>(nCount));
+        }
+        if (Trace::IsEnabled())
+        {
+            char szHead[96];
+            std::snprintf(szHead, sizeof(szHead),
+                          "CKordexFunc::DEF_KORDEX_MSG_RXDATA [PORT:0x%.2X][%.3d] >>", byPort, nCount);
+            DebugTraceBytes(szHead, pData + 4, nCount);
+        }
+        return byPortCode;
+    }
+    default:
+        (void)nLength;
+        return 0;
+    }
+}
+
+int32_t CKordexFunc::OnIdentity(IKordexLink& link, const uint8_t* pFrame)
+{
+    const uint8_t* pData = pFrame + 3;
+    int32_t nResult = 0;
+    bool bStartRead = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+        stKORDEXIDENT& ident = link.Info().stIdent;
+        if (ident.byAddress == 0)
+        {
+            auto widen = [](char16_t* pszTo, const uint8_t* pFrom) {
+                int i = 0;
+                for (; i < 20; ++i)
+                {
+                    pszTo[i] = pFrom[i];
+                    if (pFrom[i] == 0)
+                        break;
+                }
+                for (++i; i < 20; ++i)
+                    pszTo[i] = 0;
+            };
+            ident.byAddress = pFrame[1];
+            widen(ident.szDeviceName, pData);
+            std::memcpy(ident.byFwVersion, pData + 20, 4);
+            widen(ident.stHdmiInfo.szModelName, pData + 24);
+            std::memcpy(ident.byIdentExtra, pData + 44, 4);
+            nResult = 1;
+        }
+        if (ident.bReadDone != 1)
+        {
+            const uint32_t dwVersion = uint32_t(pData[20]) << 24 | uint32_t(pData[21]) << 16 |
+                                       uint32_t(pData[22]) << 8 | pData[23];
+            if (dwVersion < 0x02000000)
+                return -1;
+            ident.byAddress = 0;
+            bStartRead = true;
+            ident.nReadIndex = 0;
+            ident.bReadDone = 0;
+        }
+    }
+    if (bStartRead)
+    {
+        const stREADENTRY& entry = GetReadAllEntry(0);
+        ReadBlock(entry.wAddress, entry.wCount);
+    }
+    return nResult;
+}
+
+// ---------------------------------------------------------------- read-all and timeouts
+
+void CKordexFunc::StartReadAll(stKORDEXIDENT& ident)
+{
+    ident.nReadIndex = 0;
+    ident.bReadDone = 0;
+}
+
+void CKordexFunc::ReadAllStep(int nAddress, bool bRetry)
+{
+    IKordexLink* pLink = ActiveLink();
+    if (pLink == nullptr)
+        return;
+
+    int nRead = -1;
+    bool bFinish = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+        stKORDEXIDENT& ident = pLink->Info().stIdent;
+        if (nAddress == -1)
+        {
+            if (!bRetry)
+                StartReadAll(ident);
+            nRead = ident.nReadIndex;
+        }
+        else
+        {
+            if (ident.bReadDone != 0)
+                return;
+            const int nPos = FindReadAllEntry(static_cast<uint32_t>(nAddress));
+            // Only the answer to the entry being read moves the sequence on: a duplicated or
+            // late answer (its read was repeated after a timeout) would start a second chain
+            // of reads through the rest of the table.
+            if (nPos < 0 || nPos != ident.nReadIndex)
+                return;
+            if (nAddress == g_wReadEndMarker)
+            {
+                ident.nReadIndex = 0;
+                ident.bReadDone = 1;
+                bFinish = true;
+            }
+            else
+            {
+                ident.nReadIndex = nPos + 1;
+                if (ident.nReadIndex >= g_nReadAllEntries)
+                    return;
+                nRead = ident.nReadIndex;
+            }
+        }
+    }
+
+    if (bFinish)
+    {
+        if (FwVersionValue(pLink->Info().stIdent) >= 0x01090000)
+            RequestClock();
+        RequestStatus();
+        pLink->OnReadAllDone();
+        return;
+    }
+    if (nRead >= 0 && nRead < g_nReadAllEntries)
+    {
+        const stREADENTRY& entry = GetReadAllEntry(nRead);
+        ReadBlock(entry.wAddress, entry.wCount);
+    }
+}
+
+void CKordexFunc::OnRxTimeout(int nMsg)
+{
+    DebugTrace(true, "OnRxTimeout = 0x%.2X\n", 0);
+    IKordexLink* pLink = ActiveLink();
+    if (pLink == nullptr)
+        return;
+
+    IKordexNotify* pNotify = m_pNotify.load();
+    int nRetry = pLink->RetryCount();
+    if (nMsg == KMSG_FW_DATA || nMsg == KMSG_CONNECT)
+    {
+        pLink->SetTimeoutResult(nRetry, true);
+        if (pNotify != nullptr)
+            pNotify->OnRxTimeout(nMsg);
+        return;
+    }
+    if (nMsg == KMSG_READ)
+    {
+        pLink->SetTimeoutResult(nRetry, true);
+        ReadAllStep(-1, true);
+        return;
+    }
+
+    bool bIdentified = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+        bIdentified = pLink->Info().stIdent.byAddress != 0;
+    }
+    if (nMsg == KMSG_IDENTITY && bIdentified)
+    {
+        if (++nRetry >= 3)
+        {
+            pLink->SetTimeoutResult(0, true);
+            return;
+        }
+    }
+    if (++nRetry < 3)
+    {
+        pLink->SetTimeoutResult(nRetry, false);
+        return;
+    }
+    pLink->SetTimeoutResult(0, true);
+    if (pNotify != nullptr)
+        pNotify->OnRxTimeout(0);
+}
+
+stKORDEXCLOCK CKordexFunc::GetClock() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxClock);
+    return m_clock;
+}
+
+// ---------------------------------------------------------------- commands
+
+int CKordexFunc::Send(int nMsg, uint8_t* pFrame, int nLength, uint32_t dwTimeoutMs)
+{
+    IKordexLink* pLink = ActiveLink();
+    if (pLink == nullptr)
+        return 0;
+    MakeFrame(pFrame, nLength);
+    return pLink->TxD(nMsg, nLength, pFrame, dwTimeoutMs);
+}
+
+int CKordexFunc::SendSimple(uint8_t byCommand, int nMsg, std::initializer_list<uint8_t> payload,
+                            uint32_t dwTimeoutMs)
+{
+    uint8_t abyFrame[16];
+    const int nLength = static_cast<int>(payload.size()) + KordexFrame::s_nOverhead;
+    abyFrame[2] = byCommand;
+    std::copy(payload.begin(), payload.end(), abyFrame + 3);
+    return Send(nMsg, abyFrame, nLength, dwTimeoutMs);
+}
+
+namespace
+{
+void PutLe32(uint8_t* p, uint32_t dw)
+{
+    p[0] = static_cast<uint8_t>(dw);
+    p[1] = static_cast<uint8_t>(dw >> 8);
+    p[2] = static_cast<uint8_t>(dw >> 16);
+    p[3] = static_cast<uint8_t>(dw >> 24);
+}
+} // namespace
+
+int CKordexFunc::ReadBlock(uint32_t dwAddress, int nCount)
+{
+    if (nCount <= 0 || nCount > 0xFFFF)
+        return 0;
+    uint8_t abyFrame[11];
+    abyFrame[2] = 0x0A;
+    PutLe32(abyFrame + 3, dwAddress);
+    abyFrame[7] = static_cast<uint8_t>(nCount);
+    abyFrame[8] = static_cast<uint8_t>(nCount >> 8);
+    return Send(KMSG_READ, abyFrame, sizeof(abyFrame), KTIMEOUT_DEFAULT);
+}
+
+namespace
+{
+// Write-block and firmware-data frames: a 6-byte header (address, count) and the data.
+std::vector<uint8_t> BlockFrame(uint8_t byCommand, uint32_t dwAddress, const uint8_t* pData,
+                                int nCount)
+{
+    std::vector<uint8_t> vFrame(static_cast<size_t>(nCount) + 11);
+    vFrame[2] = byCommand;
+    PutLe32(&vFrame[3], dwAddress);
+    vFrame[7] = static_cast<uint8_t>(nCount);
+    vFrame[8] = static_cast<uint8_t>(nCount >> 8);
+    std::memcpy(&vFrame[9], pData, static_cast<size_t>(nCount));
+    return vFrame;
+}
+} // namespace
+
+int CKordexFunc::WriteBlock(uint32_t dwAddress, const uint8_t* pData, int nCount,
+                            uint32_t dwTimeoutMs)
+{
+    if (nCount <= 0 || nCount > KordexFrame::s_nMaxWriteData || pData == nullptr)
+        return 0;
+    auto vFrame = BlockFrame(0x0B, dwAddress, pData, nCount);
+    return Send(KMSG_WRITE, vFrame.data(), static_cast<int>(vFrame.size()), dwTimeoutMs);
+}
+
+int CKordexFunc::FirmwareData(uint32_t dwAddress, const uint8_t* pData, int nCount)
+{
+    if (nCount <= 0 || nCount > KordexFrame::s_nMaxWriteData || pData == nullptr)
+        return 0;
+    auto vFrame = BlockFrame(0x0E, dwAddress, pData, nCount);
+    return Send(KMSG_FW_DATA, vFrame.data(), static_cast<int>(vFrame.size()), KTIMEOUT_DEFAULT);
+}
+
+int CKordexFunc::FirmwareEnd(uint32_t dwValue)
+{
+    return SendSimple(0x0F, KMSG_FW_END,
+                      {static_cast<uint8_t>(dwValue), static_cast<uint8_t>(dwValue >> 8),
+                       static_cast<uint8_t>(dwValue >> 16), static_cast<uint8_t>(dwValue >> 24)});
+}
+
+int CKordexFunc::SystemCommand(uint8_t byCode)
+{
+    return SendSimple(0x40, KMSG_SYSTEM, {byCode});
+}
+
+int CKordexFunc::RequestStatus()
+{
+    return SendSimple(0x42, KMSG_STATUS, {});
+}
+
+int CKordexFunc::RequestIdentity()
+{
+    return SendSimple(0x45, KMSG_IDENTITY, {});
+}
+
+int CKordexFunc::RequestClock()
+{
+    return SendSimple(0x4C, KMSG_CLOCK_GET, {});
+}
+
+int CKordexFunc::SetClock(const stKORDEXCLOCK& clock)
+{
+    return SendSimple(0x4D, KMSG_CLOCK_SET,
+                      {static_cast<uint8_t>(clock.nYear + 48), static_cast<uint8_t>(clock.nMonth),
+                       static_cast<uint8_t>(clock.nDay), static_cast<uint8_t>(clock.nDayOfWeek + 1),
+                       static_cast<uint8_t>(clock.nHour), static_cast<uint8_t>(clock.nMinute),
+                       static_cast<uint8_t>(clock.nSecond)});
+}
+
+int CKordexFunc::SetClockNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tmLocal{};
+    localtime_r(&t, &tmLocal);
+    stKORDEXCLOCK clock;
+    clock.nYear = tmLocal.tm_year + 1900;
+    clock.nMonth = tmLocal.tm_mon + 1;
+    clock.nDay = tmLocal.tm_mday;
+    clock.nDayOfWeek = tmLocal.tm_wday;
+    clock.nHour = tmLocal.tm_hour;
+    clock.nMinute = tmLocal.tm_min;
+    clock.nSecond = tmLocal.tm_sec;
+    return SetClock(clock);
+}
+
+int CKordexFunc::RtcEnable()
+{
+    return SendSimple(0x4D, KMSG_CLOCK_SET,
+                      {g_abyRtcEnableCode[0], g_abyRtcEnableCode[1], g_abyRtcEnableCode[2], 0, 0, 0, 0});
+}
+
+int CKordexFunc::RtcReset()
+{
+    return SendSimple(0x4D, KMSG_CLOCK_SET, {0, 0, 0, 0, 0, 0, 0});
+}
+
+int CKordexFunc::Connect(bool bConnect)
+{
+    return SendSimple(0x50, KMSG_CONNECT, {static_cast<uint8_t>(bConnect ? 1 : 0)});
+}
+
+int CKordexFunc::SystemPower(uint8_t byMode)
+{
+    return SendSimple(0x51, KMSG_POWER, {0x01, byMode});
+}
+
+int CKordexFunc::MotorControl(uint8_t bySelect, uint8_t byAction)
+{
+    return SendSimple(0x52, KMSG_MOTOR, {bySelect, byAction});
+}
+
+int CKordexFunc::ProjectorCommand(uint8_t byTarget, uint8_t byCode)
+{
+    return SendSimple(0x55, KMSG_PROJECTOR, {byTarget, byCode});
+}
+
+int CKordexFunc::SelectMode(uint8_t byMode)
+{
+    return SendSimple(0x56, KMSG_MODE, {byMode, 0x00});
+}
+
+int CKordexFunc::SetAudioLevel(int nChannelIndex, uint8_t byLevel)
+{
+    if (nChannelIndex < 0 || nChannelIndex > 6)
+        return 0;
+    return SendSimple(0x57, KMSG_AUDIO, {static_cast<uint8_t>(nChannelIndex), 0x00, byLevel});
+}
+
+int CKordexFunc::SetAudioMute(int nChannel, int nRequest)
+{
+    int nResolved = nChannel;
+    if (nChannel == 0)
+    {
+        const stKORDEXCONFIG* pConfig = GetConfig();
+        if (pConfig == nullptr)
+            return 0;
+        nResolved = ((pConfig->byStatus[2] >> 1) & 0x07) + 1;
+    }
+    if (nResolved < 1 || nResolved > 7)
+        return 0;
+    const uint8_t byLevel = GetAudioLevel(nResolved);
+    uint8_t bySend = static_cast<uint8_t>(byLevel + 0x80);
+    if (nRequest == 1)
+        bySend = byLevel | 0x80;
+    else if (nRequest == 0)
+        bySend = byLevel & 0x7F;
+    return SetAudioLevel(nResolved - 1, bySend);
+}
+
+int CKordexFunc::ScreenSaverPreview()
+{
+    return SendSimple(0x5F, KMSG_SAVER, {0x01});
+}
+
+int CKordexFunc::IrCommand(uint8_t byValue, uint8_t byA, uint8_t byB)
+{
+    return SendSimple(0x60, KMSG_IR, {byValue, static_cast<uint8_t>((byA << 4) | (byB & 0x0F))});
+}
+
+int CKordexFunc::ExternalTest(int nPage, int nRow)
+{
+    return SendSimple(0x61, KMSG_EXTTEST, {static_cast<uint8_t>((nPage << 4) + nRow + 1)});
+}
+
+int CKordexFunc::HdmiRoute(uint8_t byOutput, uint8_t byInput)
+{
+    return SendSimple(0x6A, KMSG_HDMI_ROUTE, {byOutput, byInput});
+}
+
+// ---------------------------------------------------------------- record accessors
+
+stKORDEXIDENT* CKordexFunc::GetIdentity() const
+{
+    IKordexLink* pLink = ActiveLink();
+    return pLink == nullptr ? nullptr : &pLink->Info().stIdent;
+}
+
+stKORDEXCONFIG* CKordexFunc::GetConfig() const
+{
+    IKordexLink* pLink = ActiveLink();
+    return pLink == nullptr ? nullptr : &pLink->Info().stConfig;
+}
+
+std::unique_lock<std::recursive_mutex> CKordexFunc::LockInfo() const
+{
+    IKordexLink* pLink = ActiveLink();
+    if (pLink == nullptr)
+        return {};
+    return std::unique_lock<std::recursive_mutex>(pLink->InfoLock());
+}
+
+bool CKordexFunc::IsReady() const
+{
+    IKordexLink* pLink = ActiveLink();
+    if (pLink == nullptr)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+    return pLink->Info().stIdent.byAddress != 0;
+}
+
+int CKordexFunc::StoreRegisters(int nCount, uint32_t dwAddress, const uint8_t* pData)
+{
+    IKordexLink* pLink = ActiveLink();
+    if (pLink == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+    return ::StoreRegisters(&pLink->Info().stConfig, nCount, dwAddress, pData);
+}
+
+int CKordexFunc::GetBlockAddress(const void* pBlockStart) const
+{
+    const stKORDEXCONFIG* pConfig = GetConfig();
+    return pConfig == nullptr ? -1 : ::GetBlockAddress(pConfig, pBlockStart);
+}
+
+int CKordexFunc::WriteRegisters(const void* pBlockStart, const void* pField, int nCount,
+                                uint32_t dwTimeoutMs)
+{
+    const int nBlock = GetBlockAddress(pBlockStart);
+    if (nBlock < 0)
+        return 0;
+    const auto nDistance = static_cast<const uint8_t*>(pField) - static_cast<const uint8_t*>(pBlockStart);
+    return WriteBlock(static_cast<uint32_t>(nBlock + nDistance), static_cast<const uint8_t*>(pField),
+                      nCount, dwTimeoutMs);
+}
+
+int CKordexFunc::GetBoardType() const
+{
+    const stKORDEXIDENT* pIdent = GetIdentity();
+    if (pIdent == nullptr)
+        return -1;
+    static const char s_szModel0[] = "TQ.220";
+    char szName[21] = {};
+    bool bMatch = true;
+    for (int i = 0; i < 20; ++i)
+    {
+        const char16_t ch = pIdent->stHdmiInfo.szModelName[i];
+        szName[i] = static_cast<char>(ch < 0x80 ? ch : '?');
+        if (ch == 0)
+            break;
+    }
+    for (int i = 0; i < 7; ++i)
+    {
+        const char16_t ch = pIdent->stHdmiInfo.szModelName[i];
+        const char16_t chLower = (ch >= u'A' && ch <= u'Z') ? ch + 32 : ch;
+        const char chModel = static_cast<char>(std::tolower(static_cast<unsigned char>(s_szModel0[i])));
+        if (chLower != static_cast<char16_t>(chModel))
+        {
+            bMatch = false;
+            break;
+        }
+    }
+    if (bMatch)
+        return 0;
+    DebugTrace(true, "g_pKORDEXINFO->stHdmiInfo.szModelName = %s(%d)\n", szName, 0);
+    return -1;
+}
+
+bool CKordexFunc::IsBoardType0() const
+{
+    const int nType = IsReady() ? GetBoardType() : -1;
+    DebugTrace(true, "GetBoardType() == %d\n", nType);
+    return nType == 0;
+}
+
+int CKordexFunc::CompareFirmware1901() const
+{
+    const stKORDEXIDENT* pIdent = GetIdentity();
+    if (pIdent == nullptr)
+        return -1;
+    const uint32_t dwVersion = FwVersionValue(*pIdent);
+    if (dwVersion < 0x01090001)
+        return -1;
+    return dwVersion == 0x01090001 ? 0 : 1;
+}
+
+uint8_t CKordexFunc::GetAudioLevel(int nChannel) const
+{
+    const stKORDEXCONFIG* pConfig = GetConfig();
+    if (pConfig == nullptr || nChannel < 0 || nChannel > 7)
+        return 0;
+    if (nChannel == 0)
+    {
+        const int nSource = (pConfig->byStatus[2] >> 1) & 0x07;
+        if (nSource > 4)
+            return 0;
+        nChannel = nSource + 1;
+    }
+    return pConfig->byStatus[17 + nChannel - 1];
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "common/SafeBuffer.h"
+#include "protocol/KordexFrame.h"
+#include "protocol/KordexInfo.h"
+#include "protocol/KordexLink.h"
+
+// The controller clock as last reported; all zero when the controller has no valid clock.
+struct stKORDEXCLOCK
+{
+    int nYear = 0;
+    int nMonth = 0;
+    int nDayOfWeek = 0; // 0 = Sunday
+    int nDay = 0;
+    int nHour = 0;
+    int nMinute = 0;
+    int nSecond = 0;
+    int nMilliseconds = 0;
+};
+
+// Message numbers of the controller commands (answer code = 0x80 + number).
+enum : int
+{
+    KMSG_SYSTEM = 0x00,
+    KMSG_STATUS = 0x02,
+    KMSG_IDENTITY = 0x05,
+    KMSG_READ = 0x0A,
+    KMSG_WRITE = 0x0B,
+    KMSG_CLOCK_GET = 0x0C,
+    KMSG_CLOCK_SET = 0x0D,
+    KMSG_FW_DATA = 0x0E,
+    KMSG_FW_END = 0x0F,
+    KMSG_CONNECT = 0x10,
+    KMSG_POWER = 0x11,
+    KMSG_MOTOR = 0x12,
+    KMSG_PROJECTOR = 0x15,
+    KMSG_MODE = 0x16,
+    KMSG_AUDIO = 0x17,
+    KMSG_SAVER = 0x1F,
+    KMSG_IR = 0x20,
+    KMSG_EXTTEST = 0x21,
+    KMSG_HDMI_ROUTE = 0x2A,
+    KMSG_PORTDATA = 0x30,
+};
+
+// System codes of command 0x40.
+enum : uint8_t
+{
+    KSYS_KEEPALIVE = 0x00,
+    KSYS_APPLY = 0x01,
+    KSYS_FACTORY_SHIPMENT = 0x02,
+    KSYS_FACTORY_RESET = 0x03,
+    KSYS_USERFACTORY_CLEAR = 0x04,
+    KSYS_USERFACTORY_SAVE = 0x05,
+    KSYS_HDMI_RESET = 0x13,
+};
+
+constexpr uint32_t KTIMEOUT_DEFAULT = 1000;
+// The three-byte code of the RTC enable form of the clock command.
+constexpr uint8_t g_abyRtcEnableCode[3] = {0x52, 0x54, 0x43};
+
+// The protocol object: frame codec, command builders, the dispatcher of controller answers,
+// the read-all sequence and the timeout rules. One exists for the life of the program; it
+// sends through the active link (the serial link when one is attached, else the network link).
+class CKordexFunc
+{
+public:
+    CKordexFunc() = default;
+    CKordexFunc(const CKordexFunc&) = delete;
+    CKordexFunc& operator=(const CKordexFunc&) = delete;
+
+    void SetNotify(IKordexNotify* pNotify) { m_pNotify.store(pNotify); }
+    void AttachSerial(IKordexLink* pLink) { m_pComm.store(pLink); }
+    void AttachNetwork(IKordexLink* pLink) { m_pSock.store(pLink); }
+    IKordexLink* SerialLink() const { return m_pComm.load(); }
+    IKordexLink* NetworkLink() const { return m_pSock.load(); }
+    IKordexLink* ActiveLink() const;
+
+    // --- frame codec ---
+    // Completes a frame with the active record's address byte (0x13 while it is zero).
+    uint8_t* MakeFrame(uint8_t* pFrame, int nLength) const;
+    static uint8_t GetChecksum(int nLength, const uint8_t* pFrame)
+    {
+        return KordexFrame::GetChecksum(nLength, pFrame);
+    }
+    // Frame check and, for a valid frame, the actions of its answer on pLink's record.
+    // Returns 0 (more bytes needed), 1 (discard the first byte) or the frame length.
+    int RxD(IKordexLink& link, const uint8_t* pBytes, size_t nCount, int32_t* pnResult = nullptr);
+    // The receive loop: cuts every complete frame out of the link's receive buffer, dispatches
+    // it, matches it against the pending command and notifies. Garbage is skipped byte by byte.
+    // Returns the number of frames handled.
+    int RxLoop(IKordexLink& link, CSafeBuffer& rxBuffer);
+
+    // --- commands (1 = queued or sent, 0 = no link or nothing to send) ---
+    int ReadBlock(uint32_t dwAddress, int nCount);
+    int WriteBlock(uint32_t dwAddress, const uint8_t* pData, int nCount, uint32_t dwTimeoutMs);
+    int FirmwareData(uint32_t dwAddress, const uint8_t* pData, int nCount);
+    int FirmwareEnd(uint32_t dwValue);
+    int SystemCommand(uint8_t byCode);
+    int RequestStatus();
+    int RequestIdentity();
+    int RequestClock();
+    // Sets the controller clock (year 2000..2255, month 1..12, day of week 0 = Sunday).
+    int SetClock(const stKORDEXCLOCK& clock);
+    int SetClockNow();
+    int RtcEnable();
+    int RtcReset();
+    int Connect(bool bConnect);
+    int SystemPower(uint8_t byMode);
+    int MotorControl(uint8_t bySelect, uint8_t byAction);
+    int ProjectorCommand(uint8_t byTarget, uint8_t byCode);
+    int SelectMode(uint8_t byMode);
+    int SetAudioLevel(int nChannelIndex, uint8_t byLevel);
+    // Mute helper: nChannel 1..7 or 0 for the current source; nRequest 1 mute, 0 unmute,
+    // anything else toggles (level + 0x80).
+    int SetAudioMute(int nChannel, int nRequest);
+    int ScreenSaverPreview();
+    int IrCommand(uint8_t byValue, uint8_t byA, uint8_t byB);
+    int ExternalTest(int nPage, int nRow);
+    int HdmiRoute(uint8_t byOutput, uint8_t byInput);
+
+    // --- the active record ---
+    stKORDEXIDENT* GetIdentity() const;
+    stKORDEXCONFIG* GetConfig() const;
+    // Holds the active record's lock (empty lock when no link is attached).
+    std::unique_lock<std::recursive_mutex> LockInfo() const;
+    bool IsReady() const;
+    int StoreRegisters(int nCount, uint32_t dwAddress, const uint8_t* pData);
+    int GetBlockAddress(const void* pBlockStart) const;
+    // Writes a field of a register block: address = block address + (field - block start).
+    int WriteRegisters(const void* pBlockStart, const void* pField, int nCount,
+                       uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    // 0 for the "TQ.220" HDMI board, -1 otherwise.
+    int GetBoardType() const;
+    bool IsBoardType0() const;
+    // Firmware against 1.9.0.1: -1 below, 0 equal, 1 above (or -1 without a link).
+    int CompareFirmware1901() const;
+    // Level of channel 1..7, or of the current source for 0; bit 7 = muted.
+    uint8_t GetAudioLevel(int nChannel) const;
+
+    // --- the read-all sequence and the timeout rules ---
+    // Called with the address of each answered read-block (by the owner of the notification),
+    // or with -1 to retry (bRetry) or restart the sequence.
+    void ReadAllStep(int nAddress, bool bRetry);
+    void OnRxTimeout(int nMsg);
+
+    stKORDEXCLOCK GetClock() const;
+    CSafeBuffer& PortData() { return m_portData; }
+
+private:
+    int Send(int nMsg, uint8_t* pFrame, int nLength, uint32_t dwTimeoutMs);
+    int SendSimple(uint8_t byCommand, int nMsg, std::initializer_list<uint8_t> payload,
+                   uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    int32_t Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength);
+    int32_t OnIdentity(IKordexLink& link, const uint8_t* pFrame);
+    void StartReadAll(stKORDEXIDENT& ident);
+
+    std::atomic<IKordexLink*> m_pComm{nullptr};
+    std::atomic<IKordexLink*> m_pSock{nullptr};
+    std::atomic<IKordexNotify*> m_pNotify{nullptr};
+    mutable std::mutex m_mtxClock;
+    stKORDEXCLOCK m_clock;
+    CSafeBuffer m_portData;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "protocol/KordexInfo.h"
+
+// What the protocol object needs of a link (the serial transport or the network transport):
+// sending a frame with the message number of its answer, the pending-answer state that the
+// dispatcher and the timeout rules update, and the device information record the link owns.
+class IKordexLink
+{
+public:
+    virtual ~IKordexLink() = default;
+
+    // Sends (timeout 0) or queues (timeout > 0) one frame whose answer has message number nMsg.
+    // Returns 1 when queued or sent, 0 otherwise.
+    virtual int TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTimeoutMs) = 0;
+
+    // The record of this link and the lock that serialises every access to it.
+    virtual stKORDEXINFO& Info() = 0;
+    virtual std::recursive_mutex& InfoLock() = 0;
+
+    // Answer matching: when nMsg is the pending message number, mark the frame answered,
+    // reset the retry counter, clear the pending number and wake the waiting worker.
+    virtual void MatchAnswer(int nMsg) = 0;
+    // The retry counter shared by all commands of the link.
+    virtual int RetryCount() = 0;
+    // Stores the timeout decision: the new counter, and whether the pending frame is dropped
+    // (marked answered) or stays queued to be written again.
+    virtual void SetTimeoutResult(int nRetry, bool bDrop) = 0;
+
+    // Called when the read-all sequence finished; the network link starts its keep-alive.
+    virtual void OnReadAllDone() {}
+};
+
+// Notifications from the protocol layer to the program (the main window in the utility).
+class IKordexNotify
+{
+public:
+    virtual ~IKordexNotify() = default;
+    // An accepted frame: message number and result value. Posted; never blocks the caller.
+    virtual void OnRxData(int nMsg, int32_t nResult) = 0;
+    // An unanswered command ended: 0 = link lost, 0x0E = firmware chunk, 0x10 = not found.
+    virtual void OnRxTimeout(int nReason) = 0;
+};
