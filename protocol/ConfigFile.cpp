@@ -1,0 +1,349 @@
+#include "protocol/ConfigFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ConfigFile
+{
+namespace
+{
+// The blocks in the order the file lists them: the network block leads.
+constexpr uint16_t s_awFileOrder[17] = {
+    0x0020, 0x0000, 0x0040, 0x0050, 0x0060, 0x0070, 0x0080, 0x0100, 0x0200,
+    0x0300, 0x0400, 0x0700, 0x0780, 0x1000, 0x2000, 0x3000, 0x3400,
+};
+
+constexpr uint16_t s_wNetworkBlock = 0x0020;
+constexpr int s_nRecordBytes = 16;
+
+const stREGBLOCK& FindBlock(uint16_t wAddress)
+{
+    for (const auto& block : g_aRegBlocks)
+        if (block.wAddress == wAddress)
+            return block;
+    return g_aRegBlocks[0];
+}
+
+void AppendUtf8(std::string& str, char32_t c)
+{
+    if (c < 0x80)
+    {
+        str += static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+        str += static_cast<char>(0xC0 | (c >> 6));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        str += static_cast<char>(0xE0 | (c >> 12));
+        str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        str += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendRecord(std::string& str, uint16_t wAddress, const uint8_t* pData, int nCount)
+{
+    char szHex[16];
+    std::snprintf(szHex, sizeof(szHex), ":%.2X%.4X00", nCount, wAddress);
+    str += szHex;
+    uint8_t bySum = static_cast<uint8_t>(nCount + (wAddress >> 8) + (wAddress & 0xFF));
+    for (int i = 0; i < nCount; ++i)
+    {
+        std::snprintf(szHex, sizeof(szHex), "%.2X", pData[i]);
+        str += szHex;
+        bySum = static_cast<uint8_t>(bySum + pData[i]);
+    }
+    std::snprintf(szHex, sizeof(szHex), "%.2X\r\n", static_cast<uint8_t>(-bySum));
+    str += szHex;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool HexByte(std::string_view text, size_t nPos, uint8_t* pbyValue)
+{
+    if (nPos + 2 > text.size())
+        return false;
+    const int nHigh = HexDigit(text[nPos]);
+    const int nLow = HexDigit(text[nPos + 1]);
+    if (nHigh < 0 || nLow < 0)
+        return false;
+    *pbyValue = static_cast<uint8_t>(nHigh << 4 | nLow);
+    return true;
+}
+
+// Splits the text as a line reader with a 1,024-byte buffer does: each piece ends after a line
+// feed or after s_nMaxPiece characters. A CR before the LF belongs to the line end.
+class CPieceReader
+{
+public:
+    explicit CPieceReader(std::string_view text) : m_text(text) {}
+    bool Next(std::string_view* pPiece)
+    {
+        if (m_nPos >= m_text.size())
+            return false;
+        const size_t nRest = m_text.size() - m_nPos;
+        size_t nLength = std::min(nRest, s_nMaxPiece);
+        const size_t nFeed = m_text.substr(m_nPos, nLength).find('\n');
+        if (nFeed != std::string_view::npos)
+            nLength = nFeed + 1;
+        *pPiece = m_text.substr(m_nPos, nLength);
+        m_nPos += nLength;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_nPos = 0;
+};
+
+// Record bytes [nOffset, nOffset + nCount) of stKORDEXCONFIG that a store at dwAddress touches.
+bool TouchesNetworkBlock(uint32_t dwAddress, size_t nCount)
+{
+    // A record that starts inside the block (or just past it, as the block's address range is
+    // given) is a network record; so is one whose contiguous copy runs into the block.
+    if (dwAddress >= s_wNetworkBlock && dwAddress <= 0x003D)
+        return true;
+    const int nOffset = RegisterOffset(dwAddress);
+    if (nOffset < 0)
+        return false;
+    const stREGBLOCK& net = FindBlock(s_wNetworkBlock);
+    const size_t nEnd = std::min(static_cast<size_t>(nOffset) + nCount, sizeof(stKORDEXCONFIG));
+    return static_cast<size_t>(nOffset) < size_t(net.wOffset) + net.wCount && nEnd > net.wOffset;
+}
+} // namespace
+
+std::string DeviceNameUtf8(const stKORDEXIDENT& ident)
+{
+    std::string str;
+    for (int i = 0; i < 20 && ident.szDeviceName[i] != 0; ++i)
+    {
+        char32_t c = ident.szDeviceName[i];
+        // A lone surrogate has no UTF-8 form; show the replacement character.
+        if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        AppendUtf8(str, c);
+    }
+    return str;
+}
+
+std::string HeaderLine(const stKORDEXIDENT& ident)
+{
+    char szVersion[48];
+    std::snprintf(szVersion, sizeof(szVersion), "-v%d.%d.%.2d%.2d", ident.byFwVersion[0],
+                  ident.byFwVersion[1], ident.byFwVersion[2], ident.byFwVersion[3]);
+    return "/* " + DeviceNameUtf8(ident) + szVersion + " Configuration File */";
+}
+
+std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
+{
+    std::string str;
+    // About 21,300 bytes of data give some 45 KiB of text.
+    str.reserve(48 * 1024);
+    str += HeaderLine(ident);
+    str += "\r\n\r\n";
+    const auto* pBase = reinterpret_cast<const uint8_t*>(&config);
+    for (uint16_t wBlock : s_awFileOrder)
+    {
+        const stREGBLOCK& block = FindBlock(wBlock);
+        for (int nDone = 0; nDone < block.wCount; nDone += s_nRecordBytes)
+        {
+            const int nCount = std::min<int>(s_nRecordBytes, block.wCount - nDone);
+            AppendRecord(str, static_cast<uint16_t>(block.wAddress + nDone),
+                         pBase + block.wOffset + nDone, nCount);
+        }
+    }
+    str += ":00000001FF\r\n";
+    return str;
+}
+
+int WriteText(const std::string& strPath, std::string_view text)
+{
+    static std::atomic<unsigned> s_nSerial{0};
+    const std::string strTemp =
+        strPath + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(s_nSerial.fetch_add(1));
+    const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    size_t nDone = 0;
+    bool bOk = true;
+    while (nDone < text.size())
+    {
+        const ssize_t n = ::write(fd, text.data() + nDone, text.size() - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            bOk = false;
+            break;
+        }
+        nDone += static_cast<size_t>(n);
+    }
+    if (bOk && ::fsync(fd) != 0)
+        bOk = false;
+    if (::close(fd) != 0)
+        bOk = false;
+    if (bOk && std::rename(strTemp.c_str(), strPath.c_str()) == 0)
+        return 1;
+    ::unlink(strTemp.c_str());
+    return 0;
+}
+
+int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
+{
+    return WriteText(strPath, BuildText(ident, config));
+}
+
+bool ParseRecord(std::string_view line, stHEXRECORD* pRecord)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' ||
+                             line.back() == '\t'))
+        line.remove_suffix(1);
+    if (line.empty() || line[0] != ':')
+        return false;
+    uint8_t byCount = 0, byAddrHigh = 0, byAddrLow = 0, byType = 0;
+    if (!HexByte(line, 1, &byCount) || !HexByte(line, 3, &byAddrHigh) ||
+        !HexByte(line, 5, &byAddrLow) || !HexByte(line, 7, &byType))
+        return false;
+    if (byType != 0x00 && byType != 0x01 && byType != 0x04)
+        return false;
+    // Count, address, type, data and checksum, and nothing after them.
+    const size_t nExpected = 9 + 2 * size_t(byCount) + 2;
+    if (line.size() != nExpected)
+        return false;
+    pRecord->byType = byType;
+    pRecord->wAddress = static_cast<uint16_t>(byAddrHigh << 8 | byAddrLow);
+    pRecord->vData.resize(byCount);
+    uint8_t bySum = static_cast<uint8_t>(byCount + byAddrHigh + byAddrLow + byType);
+    for (size_t i = 0; i < byCount; ++i)
+    {
+        if (!HexByte(line, 9 + 2 * i, &pRecord->vData[i]))
+            return false;
+        bySum = static_cast<uint8_t>(bySum + pRecord->vData[i]);
+    }
+    uint8_t byChecksum = 0;
+    if (!HexByte(line, 9 + 2 * size_t(byCount), &byChecksum))
+        return false;
+    // Only data records are held to their checksum; the end and extended-address records are
+    // taken as they stand.
+    if (byType == 0x00 && static_cast<uint8_t>(bySum + byChecksum) != 0)
+        return false;
+    if (byType == 0x04 && byCount != 2)
+        return false;
+    return true;
+}
+
+int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* pConfig,
+              stCONFIGPARSE* pResult)
+{
+    stCONFIGPARSE result;
+    if (pResult != nullptr)
+        *pResult = result;
+    CPieceReader reader(text);
+    std::string_view piece;
+    if (!reader.Next(&piece))
+        return CF_EMPTY;
+    if (pszDeviceName != nullptr && piece.find(pszDeviceName) == std::string_view::npos)
+        return CF_WRONG_CONTROLLER;
+
+    // Each import starts from base 0: a base left over from another file would move all of
+    // this file's data out of the register space.
+    uint32_t dwBase = 0;
+    stHEXRECORD record;
+    while (reader.Next(&piece))
+    {
+        if (!ParseRecord(piece, &record))
+        {
+            const bool bBlank = piece.find_first_not_of(" \t\r\n") == std::string_view::npos;
+            if (!bBlank)
+                ++result.nIgnored;
+            continue;
+        }
+        switch (record.byType)
+        {
+        case 0x00:
+        {
+            const uint32_t dwAddress = dwBase + record.wAddress;
+            if (record.vData.empty())
+                break;
+            if (StoreRegisters(pConfig, static_cast<int>(record.vData.size()), dwAddress,
+                               record.vData.data()) > 0)
+                ++result.nStored;
+            if (TouchesNetworkBlock(dwAddress, record.vData.size()))
+                result.bNetwork = true;
+            break;
+        }
+        case 0x01:
+            dwBase = 0;
+            break;
+        case 0x04:
+            dwBase = uint32_t(record.vData[0] << 8 | record.vData[1]) << 16;
+            break;
+        }
+    }
+    if (pResult != nullptr)
+        *pResult = result;
+    return CF_OK;
+}
+
+int ReadFile(const std::string& strPath, const char* pszDeviceName, stKORDEXCONFIG* pConfig,
+             stCONFIGPARSE* pResult)
+{
+    std::ifstream file(strPath, std::ios::binary);
+    if (!file)
+        return CF_UNREADABLE;
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        return CF_UNREADABLE;
+    return ParseText(text.str(), pszDeviceName, pConfig, pResult);
+}
+
+std::vector<stCONFIGWRITE> ImportWrites(bool bNetwork)
+{
+    std::vector<stCONFIGWRITE> vWrites;
+    if (bNetwork)
+        vWrites.push_back({s_wNetworkBlock, 29, s_dwWriteTimeoutMs});
+    for (int i = 0; i < 13; ++i)
+    {
+        const stREGBLOCK& block = g_aRegBlocks[i];
+        if (block.wAddress != s_wNetworkBlock)
+            vWrites.push_back({block.wAddress, block.wCount, s_dwWriteTimeoutMs});
+    }
+    // The areas go in pieces the controller takes in one frame each.
+    const struct
+    {
+        uint16_t wAddress;
+        uint16_t wSize;
+        uint16_t wPiece;
+    } aAreas[] = {
+        {0x1000, 4096, 128},
+        {0x2000, 4096, 128},
+        {0x3000, 1024, 64},
+        {0x3400, 1024, 64},
+    };
+    for (const auto& area : aAreas)
+        for (int n = 0; n < area.wSize; n += area.wPiece)
+            vWrites.push_back(
+                {static_cast<uint16_t>(area.wAddress + n), area.wPiece, s_dwWriteTimeoutMs});
+    return vWrites;
+}
+} // namespace ConfigFile
