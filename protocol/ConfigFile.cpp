@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -307,14 +305,19 @@ int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* 
 int ReadFile(const std::string& strPath, const char* pszDeviceName, stKORDEXCONFIG* pConfig,
              stCONFIGPARSE* pResult)
 {
-    std::ifstream file(strPath, std::ios::binary);
-    if (!file)
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
         return CF_UNREADABLE;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
+    std::string strText;
+    char abyChunk[16384];
+    size_t n = 0;
+    while ((n = std::fread(abyChunk, 1, sizeof(abyChunk), pFile)) > 0)
+        strText.append(abyChunk, n);
+    const bool bError = std::ferror(pFile) != 0;
+    std::fclose(pFile);
+    if (bError)
         return CF_UNREADABLE;
-    return ParseText(text.str(), pszDeviceName, pConfig, pResult);
+    return ParseText(strText, pszDeviceName, pConfig, pResult);
 }
 
 std::vector<stCONFIGWRITE> ImportWrites(bool bNetwork)
