@@ -1,0 +1,88 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "protocol/firmware/Stm32Fw.h"
+
+class CKordexFunc;
+
+// The block upload of a firmware image. A worker thread sends the block at the current offset
+// (command 0x0E) and then waits; the owner of the protocol notifications feeds the controller's
+// answers in: each 0x8E names the next offset the controller wants, a repeated offset or a lost
+// answer retries the block, six failures in a row reset the upload. When the controller asks
+// for an offset at or past the end, the finish command 0x0F goes out with the image size and
+// its answer 0x8F carries the result.
+//
+// The worker never holds a lock while it sends, and it is stopped cooperatively: Stop() wakes it
+// and joins it.
+class CFwUpload
+{
+public:
+    enum eSTATE : int
+    {
+        FWU_IDLE,
+        FWU_SENDING,   // blocks going out
+        FWU_FINISHING, // finish command sent, waiting for the result
+        FWU_DONE,      // the controller accepted the image
+        FWU_FAILED,    // the controller reported a failure after the last block
+        FWU_RESET,     // six failures for one block; the upload can be started again
+    };
+    constexpr static int s_nMaxFailures = 6;
+
+    // Progress in blocks (position, block count); called on the thread that feeds the answers,
+    // and once from Start.
+    using ProgressFn = std::function<void(uint32_t dwPosition, uint32_t dwBlocks)>;
+    // Every change of state, on the thread that caused it.
+    using StateFn = std::function<void(eSTATE eState, int nStatus)>;
+
+    explicit CFwUpload(CKordexFunc& func);
+    ~CFwUpload();
+    CFwUpload(const CFwUpload&) = delete;
+    CFwUpload& operator=(const CFwUpload&) = delete;
+
+    void SetProgress(ProgressFn fnProgress) { m_fnProgress = std::move(fnProgress); }
+    void SetStateChanged(StateFn fnState) { m_fnState = std::move(fnState); }
+
+    // Starts sending the image from offset 0. The image must stay unchanged until the upload
+    // ends or is stopped. Returns 0 when there is no image or no link.
+    int Start(const CSTM32Fw& fw);
+    // Stops the worker and returns to idle; no message goes out.
+    void Stop();
+
+    // Answers, fed by the owner of the notifications (message 0x0E with the next offset, the
+    // timeout of message 0x0E, message 0x0F with the status byte).
+    void OnBlockReply(uint32_t dwNextOffset);
+    void OnBlockTimeout();
+    void OnFinishReply(int nStatus);
+
+    eSTATE State() const;
+    uint32_t Blocks() const { return m_dwBlocks; }
+    uint32_t CurrentOffset() const;
+    int RetryCount() const;
+
+private:
+    void Worker();
+    void Wake();
+    void Fail();
+    void SetState(eSTATE eState, int nStatus = 0);
+
+    CKordexFunc& m_func;
+    const CSTM32Fw* m_pFw = nullptr;
+    uint32_t m_dwBlocks = 0;
+    ProgressFn m_fnProgress;
+    StateFn m_fnState;
+
+    mutable std::mutex m_mtx;
+    std::condition_variable m_cvBlock;
+    uint64_t m_nWake = 0; // counts wake-ups, so a wake before the wait is never lost
+    bool m_bStop = false;
+    eSTATE m_eState = FWU_IDLE;
+    uint32_t m_dwOffset = 0;
+    uint32_t m_dwLength = 0;
+    int m_nRetry = 0;
+    std::thread m_worker;
+};
