@@ -16,6 +16,8 @@ int CSafeBuffer::Append(const void* pData, size_t nCount)
     if (m_nCapacity - m_nTail < nCount)
     {
         const size_t nLive = m_nTail - m_nHead;
+        if (nCount > SIZE_MAX - s_nGrowStep - nLive)
+            return 0;
         if (m_nCapacity - nLive >= nCount)
         {
             // Room enough once the consumed head is dropped: compact in place.

@@ -20,7 +20,10 @@ uint8_t* CKordexFunc::MakeFrame(uint8_t* pFrame, int nLength) const
 {
     uint8_t byAddress = 0;
     if (IKordexLink* pLink = ActiveLink())
+    {
+        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
         byAddress = pLink->Info().stIdent.byAddress;
+    }
     return KordexFrame::MakeFrame(pFrame, nLength, byAddress);
 }
 
@@ -49,6 +52,9 @@ int CKordexFunc::RxLoop(IKordexLink& link, CSafeBuffer& rxBuffer)
             break;
         int32_t nResult = 0;
         const uint8_t* pHead = rxBuffer.Head();
+        // Taken before dispatching: a command sent by the dispatcher may append to this very
+        // buffer (a loop-back link) and move its storage.
+        const int nMsg = nSize > 2 ? static_cast<uint8_t>(pHead[2] - 0x80) : 0;
         const int nLength = RxD(link, pHead, nSize, &nResult);
         if (nLength == 0)
             break;
@@ -57,7 +63,6 @@ int CKordexFunc::RxLoop(IKordexLink& link, CSafeBuffer& rxBuffer)
             rxBuffer.Remove(1);
             continue;
         }
-        const int nMsg = static_cast<uint8_t>(pHead[2] - 0x80);
         rxBuffer.Remove(static_cast<size_t>(nLength));
         ++nFrames;
         link.MatchAnswer(nMsg);
@@ -177,10 +182,11 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         if (pData[0] == 0x02 || pData[0] == 0x41)
         {
             // Each set bit of the low nibble names one learned 128-byte code of the slot group
-            // in the high nibble.
+            // in the high nibble. The byte is copied first: sending may move the frame's buffer.
+            const uint8_t bySlots = pData[1];
             for (int j = 0; j < 4; ++j)
-                if (pData[1] & (1 << j))
-                    ReadBlock(static_cast<uint32_t>((60 + 4 * (pData[1] >> 4) + j) * 128), 128);
+                if (bySlots & (1 << j))
+                    ReadBlock(static_cast<uint32_t>((60 + 4 * (bySlots >> 4) + j) * 128), 128);
         }
         return 0;
     case 0xB0:
@@ -311,7 +317,12 @@ void CKordexFunc::ReadAllStep(int nAddress, bool bRetry)
 
     if (bFinish)
     {
-        if (FwVersionValue(pLink->Info().stIdent) >= 0x01090000)
+        uint32_t dwVersion = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+            dwVersion = FwVersionValue(pLink->Info().stIdent);
+        }
+        if (dwVersion >= 0x01090000)
             RequestClock();
         RequestStatus();
         pLink->OnReadAllDone();
@@ -648,6 +659,7 @@ int CKordexFunc::WriteRegisters(const void* pBlockStart, const void* pField, int
 
 int CKordexFunc::GetBoardType() const
 {
+    auto lock = LockInfo();
     const stKORDEXIDENT* pIdent = GetIdentity();
     if (pIdent == nullptr)
         return -1;
@@ -687,6 +699,7 @@ bool CKordexFunc::IsBoardType0() const
 
 int CKordexFunc::CompareFirmware1901() const
 {
+    auto lock = LockInfo();
     const stKORDEXIDENT* pIdent = GetIdentity();
     if (pIdent == nullptr)
         return -1;
@@ -698,6 +711,7 @@ int CKordexFunc::CompareFirmware1901() const
 
 uint8_t CKordexFunc::GetAudioLevel(int nChannel) const
 {
+    auto lock = LockInfo();
     const stKORDEXCONFIG* pConfig = GetConfig();
     if (pConfig == nullptr || nChannel < 0 || nChannel > 7)
         return 0;
