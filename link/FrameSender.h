@@ -1,0 +1,125 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/SafeBuffer.h"
+
+// The send queue of a link with its send thread and reply-timeout thread, shared by the serial
+// and the network link. One frame is in flight at a time: the send thread writes the entry at
+// the head of the queue and, when it expects an answer, hands the wait to the timeout thread;
+// the entry leaves the queue once it was answered or dropped by the timeout rules, otherwise it
+// is written again. Both workers wait on a condition, so the next frame goes out as soon as
+// the previous one was answered.
+//
+// Queue entries are stored back to back: a header prefix of the link's own (the serial link's
+// line settings), frame length, reply timeout and message number (32 bits each), then the frame.
+class CFrameSender
+{
+public:
+    struct stHooks
+    {
+        // Writes one frame (send thread); returns the number of bytes written.
+        std::function<int(const uint8_t* pFrame, int nLength)> pfnWrite;
+        // The answer to message nMsg did not come in time (timeout thread).
+        std::function<void(int nMsg)> pfnTimeout;
+        // Nothing was written for the idle limit (send thread).
+        std::function<void()> pfnIdle;
+    };
+    struct stEntry
+    {
+        int nMsg = 0;
+        uint32_t dwTimeoutMs = 0;
+        std::vector<uint8_t> vFrame;
+    };
+
+    CFrameSender(size_t nPrefix, stHooks hooks);
+    ~CFrameSender();
+    CFrameSender(const CFrameSender&) = delete;
+    CFrameSender& operator=(const CFrameSender&) = delete;
+
+    // Starts the two workers unless they run. Returns 1, or 0 when a thread cannot be created.
+    int Start();
+    // Ends and joins the workers (not from a worker itself).
+    void Stop();
+    bool IsStarted() const;
+
+    // The link opened: entries are taken and written.
+    void Activate();
+    // The link closed: the queue is emptied, the pending state reset, and a timeout handler that
+    // is running is waited for, so that nothing it queues survives into the next open.
+    void Deactivate();
+    bool IsActive() const;
+
+    // Appends an entry; pPrefix supplies the header prefix (zeros when nullptr). Returns the
+    // entry's sequence number (> 0), or 0 while the sender is inactive.
+    uint64_t Queue(int nMsg, const uint8_t* pFrame, int nLength, uint32_t dwTimeoutMs,
+                   const uint8_t* pPrefix = nullptr);
+    // Waits until entry nSeq has been written at least once (or the sender became inactive,
+    // or the time ran out). True when it was written.
+    bool WaitWritten(uint64_t nSeq, std::chrono::milliseconds timeout);
+    // Entries waiting (the one in flight included).
+    size_t QueuedEntries() const;
+
+    // A write happened outside the queue: restarts the idle time.
+    void NoteWrite();
+    // Idle limit in ms, 0 = no idle callback.
+    void SetIdleLimit(uint32_t dwLimitMs);
+    uint32_t IdleLimit() const;
+
+    // Pending-answer state.
+    void MatchAnswer(int nMsg);
+    int RetryCount() const;
+    void SetTimeoutResult(int nRetry, bool bDrop);
+    int PendingMsg() const;
+    bool IsAnswered() const;
+
+    // True on the send or the timeout thread.
+    bool IsWorkerThread() const;
+
+    // Parses the head of a queue: the entry, when one is complete.
+    static bool PeekEntry(const uint8_t* pHead, size_t nSize, size_t nPrefix, stEntry& entry,
+                          size_t* pnEntrySize);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void SendLoop();
+    void TimeoutLoop();
+    bool TakeHead(stEntry& entry);
+    void RemoveHead();
+
+    const size_t m_nPrefix;
+    const stHooks m_hooks;
+
+    mutable std::mutex m_mtx;
+    std::condition_variable m_cv;
+    CSafeBuffer m_queue;
+    bool m_bStop = false;
+    bool m_bActive = false;
+    uint64_t m_nSeqNext = 1;    // number of the next appended entry
+    uint64_t m_nSeqHead = 1;    // number of the entry at the head
+    uint64_t m_nSeqWritten = 0; // highest entry number written so far
+    // Pending-answer state of the frame in flight.
+    int m_nPendingMsg = 0;
+    uint32_t m_dwPendingTimeout = 0;
+    bool m_bAnswered = false;
+    int m_nRetry = 0;
+    bool m_bAnswerArrived = false;
+    bool m_bWaitStarted = false;
+    bool m_bWaitOver = false;
+    bool m_bInTimeoutHook = false;
+    Clock::time_point m_tpWritten;
+    // Idle keep-alive.
+    uint32_t m_dwIdleLimit = 0;
+    Clock::time_point m_tpIdleSince;
+
+    std::thread m_thSend;
+    std::thread m_thTimeout;
+};

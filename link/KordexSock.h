@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "common/WinSockWrapper.h"
+#include "link/FrameSender.h"
+#include "protocol/KordexFunc.h"
+#include "protocol/KordexLink.h"
+
+// The network link to the controller: frames in UDP datagrams to host[:port] (default 65535).
+// Adds to the socket class the device information record of this link, a send queue with its
+// send and timeout workers, the keep-alive poll every 3 s once the read-all has finished, and
+// the debug trace. The receive loop and the dispatcher run on the socket's receive thread under
+// the record lock; reply timeouts reach CKordexFunc::OnRxTimeout on the timeout thread.
+//
+// The workers are created by the first Open and kept until the object is destroyed. Open and
+// Close belong to the owner's thread; never call them from a notification.
+class CKordexSock : public CWinSockWrapper, public IKordexLink
+{
+public:
+    static constexpr int s_nDefaultPort = 65535;
+    static constexpr size_t s_nEntryHeader = 12; // frame length, reply timeout, message number
+    static constexpr uint32_t s_dwKeepAliveMs = 3000;
+
+    explicit CKordexSock(CKordexFunc* pFunc = nullptr);
+    ~CKordexSock() override;
+
+    void SetFunc(CKordexFunc* pFunc) { m_pFunc.store(pFunc); }
+
+    // Opens the link to "host" or "host:port" (dotted address or host name). Returns 1, or 0
+    // when the text is empty, the port is out of range, the host cannot be resolved or the
+    // workers cannot be started (GetLastError() tells which).
+    int Open(const std::string& strAddress);
+    // Sends the disconnect frame when the controller is ready (at most 1000 ms for it to go
+    // out), zeroes the record, empties the queue, stops the keep-alive and closes the socket.
+    void Close();
+    bool IsOpen() const { return GetState() == SOCKSTATE_PEER; }
+    bool IsKeepAlive() const { return m_bKeepAlive.load(); }
+    bool IsReady();
+
+    // IKordexLink
+    int TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTimeoutMs) override;
+    stKORDEXINFO& Info() override { return m_info; }
+    std::recursive_mutex& InfoLock() override { return m_mtxInfo; }
+    void MatchAnswer(int nMsg) override;
+    int RetryCount() override;
+    void SetTimeoutResult(int nRetry, bool bDrop) override;
+    void OnReadAllDone() override;
+
+    CFrameSender& Sender() { return m_sender; }
+
+    // Splits "host[:port]"; false for an empty host or a port outside 0..65535.
+    static bool ParseAddress(const std::string& strAddress, std::string& strHost, int& nPort);
+
+protected:
+    void OnDataAppended() override;
+
+private:
+    void ClearInfo();
+
+    std::atomic<CKordexFunc*> m_pFunc{nullptr};
+    std::recursive_mutex m_mtxInfo;
+    stKORDEXINFO m_info{};
+    std::atomic<bool> m_bKeepAlive{false};
+    CFrameSender m_sender;
+};
