@@ -1,0 +1,118 @@
+#include "utility/controls/MsgBox.h"
+
+#include <QFileDialog>
+#include <QList>
+#include <QQueue>
+
+#include "utility/shell/LangText.h"
+
+namespace
+{
+QQueue<CMsgBox::Button> g_queAnswers;
+QQueue<QString> g_queFileNames;
+bool g_bNonInteractive = false;
+QList<CMsgBox::stSHOWN> g_lstShown;
+
+CMsgBox::Button FirstButton(CMsgBox::Buttons buttons, CMsgBox::Button eDefault)
+{
+    if (eDefault != QMessageBox::NoButton)
+        return eDefault;
+    for (unsigned nBit = QMessageBox::FirstButton; nBit <= QMessageBox::LastButton; nBit <<= 1)
+        if (buttons.testFlag(static_cast<CMsgBox::Button>(nBit)))
+            return static_cast<CMsgBox::Button>(nBit);
+    return QMessageBox::NoButton;
+}
+
+CMsgBox::Button Ask(QWidget* pParent, const QString& strKey, const QString& strBody,
+                    const QString& strCaption, QMessageBox::Icon eIcon, CMsgBox::Buttons buttons,
+                    CMsgBox::Button eDefault)
+{
+    CMsgBox::Button eAnswer;
+    if (!g_queAnswers.isEmpty())
+        eAnswer = g_queAnswers.dequeue();
+    else if (g_bNonInteractive)
+        eAnswer = FirstButton(buttons, eDefault);
+    else
+    {
+        QMessageBox box(eIcon, strCaption, strBody, buttons, pParent);
+        if (eDefault != QMessageBox::NoButton)
+            box.setDefaultButton(eDefault);
+        eAnswer = static_cast<CMsgBox::Button>(box.exec());
+    }
+    g_lstShown.append({strKey, strBody, strCaption, eIcon, eAnswer});
+    return eAnswer;
+}
+
+bool TakeFileName(QString& strName)
+{
+    if (!g_queFileNames.isEmpty())
+    {
+        strName = g_queFileNames.dequeue();
+        return true;
+    }
+    if (g_bNonInteractive)
+    {
+        strName.clear();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+CMsgBox::Button CMsgBox::Show(QWidget* pParent, const char* pszKey, QMessageBox::Icon eIcon,
+                              Buttons buttons, Button eDefault)
+{
+    const QString strText = LangText::Text(pszKey);
+    return Ask(pParent, QString::fromLatin1(pszKey), LangText::BodyOf(strText),
+               LangText::CaptionOf(strText), eIcon, buttons, eDefault);
+}
+
+CMsgBox::Button CMsgBox::ShowText(QWidget* pParent, const QString& strBody,
+                                  const QString& strCaption, QMessageBox::Icon eIcon,
+                                  Buttons buttons, Button eDefault)
+{
+    return Ask(pParent, {}, strBody, strCaption, eIcon, buttons, eDefault);
+}
+
+QString CMsgBox::GetOpenFileName(QWidget* pParent, const QString& strCaption,
+                                 const QString& strFolder, const QString& strFilter)
+{
+    QString strName;
+    if (TakeFileName(strName))
+        return strName;
+    return QFileDialog::getOpenFileName(pParent, strCaption, strFolder, strFilter);
+}
+
+QString CMsgBox::GetSaveFileName(QWidget* pParent, const QString& strCaption,
+                                 const QString& strFolder, const QString& strFilter)
+{
+    QString strName;
+    if (TakeFileName(strName))
+        return strName;
+    return QFileDialog::getSaveFileName(pParent, strCaption, strFolder, strFilter);
+}
+
+void CMsgBox::SetNextAnswer(Button eAnswer)
+{
+    g_queAnswers.enqueue(eAnswer);
+}
+
+void CMsgBox::SetNextFileName(const QString& strName)
+{
+    g_queFileNames.enqueue(strName);
+}
+
+void CMsgBox::SetNonInteractive(bool bOn)
+{
+    g_bNonInteractive = bOn;
+}
+
+QList<CMsgBox::stSHOWN> CMsgBox::Shown()
+{
+    return g_lstShown;
+}
+
+void CMsgBox::ClearShown()
+{
+    g_lstShown.clear();
+}
