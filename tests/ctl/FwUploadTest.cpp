@@ -1,0 +1,227 @@
+#include "protocol/firmware/FwUpload.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "protocol/KordexFunc.h"
+#include "tests/ctl/TestZip.h"
+
+namespace
+{
+// A link that keeps every frame handed to it, for the upload to talk to.
+class CRecordingLink : public IKordexLink
+{
+public:
+    int TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t) override
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_vFrames.push_back({nMsg, std::vector<uint8_t>(pFrame, pFrame + nLength)});
+        m_cv.notify_all();
+        return 1;
+    }
+    stKORDEXINFO& Info() override { return m_info; }
+    std::recursive_mutex& InfoLock() override { return m_mtxInfo; }
+    void MatchAnswer(int) override {}
+    int RetryCount() override { return 0; }
+    void SetTimeoutResult(int, bool) override {}
+
+    struct stSENT
+    {
+        int nMsg;
+        std::vector<uint8_t> vFrame;
+    };
+    // Waits until n frames were sent; false when they do not come within two seconds.
+    bool WaitFrames(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(m_mtx);
+        return m_cv.wait_for(lock, std::chrono::seconds(2), [&] { return m_vFrames.size() >= n; });
+    }
+    std::vector<stSENT> Frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_vFrames;
+    }
+
+private:
+    std::mutex m_mtx;
+    std::condition_variable m_cv;
+    std::vector<stSENT> m_vFrames;
+    stKORDEXINFO m_info{};
+    std::recursive_mutex m_mtxInfo;
+};
+
+uint32_t Le32(const uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
+struct CUploadFixture
+{
+    CRecordingLink link;
+    CKordexFunc func;
+    CFwUpload upload{func};
+    CSTM32Fw fw;
+    std::vector<CFwUpload::eSTATE> vStates;
+    uint32_t dwLastPosition = 0;
+
+    explicit CUploadFixture(size_t nSize)
+    {
+        func.AttachNetwork(&link);
+        fw.LoadBytes(PatternBytes(nSize, static_cast<uint32_t>(nSize)));
+        upload.SetStateChanged([this](CFwUpload::eSTATE e, int) { vStates.push_back(e); });
+        upload.SetProgress([this](uint32_t dwPos, uint32_t) { dwLastPosition = dwPos; });
+    }
+    // The block frame number i: offset, length and data against the image.
+    void ExpectBlock(size_t i, uint32_t dwOffset, uint32_t dwLength)
+    {
+        ASSERT_TRUE(link.WaitFrames(i + 1)) << "block " << i;
+        const auto sent = link.Frames()[i];
+        ASSERT_EQ(sent.nMsg, KMSG_FW_DATA);
+        ASSERT_EQ(sent.vFrame.size(), dwLength + 11);
+        EXPECT_EQ(sent.vFrame[1], 0x13);
+        EXPECT_EQ(sent.vFrame[2], 0x0E);
+        EXPECT_EQ(Le32(&sent.vFrame[3]), dwOffset);
+        EXPECT_EQ(sent.vFrame[7] | sent.vFrame[8] << 8, static_cast<int>(dwLength));
+        EXPECT_EQ(std::memcmp(&sent.vFrame[9], fw.Image() + dwOffset, dwLength), 0);
+    }
+};
+} // namespace
+
+TEST(FwUpload, BlocksOfAnImage)
+{
+    const struct
+    {
+        size_t nSize;
+        std::vector<std::pair<uint32_t, uint32_t>> vBlocks;
+    } aCases[] = {
+        {1000, {{0, 256}, {256, 256}, {512, 256}, {768, 232}}},
+        {512, {{0, 256}, {256, 256}}},
+        {100, {{0, 100}}},
+    };
+    for (const auto& c : aCases)
+    {
+        CUploadFixture f(c.nSize);
+        ASSERT_EQ(f.upload.Start(f.fw), 1);
+        EXPECT_EQ(f.upload.Blocks(), c.vBlocks.size());
+        for (size_t i = 0; i < c.vBlocks.size(); ++i)
+        {
+            f.ExpectBlock(i, c.vBlocks[i].first, c.vBlocks[i].second);
+            const uint32_t dwNext = c.vBlocks[i].first + c.vBlocks[i].second;
+            f.upload.OnBlockReply(dwNext);
+        }
+        EXPECT_EQ(f.upload.State(), CFwUpload::FWU_FINISHING);
+        EXPECT_EQ(f.dwLastPosition, c.vBlocks.size());
+        // The finish command carries the image size; nothing else follows it.
+        ASSERT_TRUE(f.link.WaitFrames(c.vBlocks.size() + 1));
+        const auto vFrames = f.link.Frames();
+        ASSERT_EQ(vFrames.size(), c.vBlocks.size() + 1);
+        EXPECT_EQ(vFrames.back().vFrame[2], 0x0F);
+        EXPECT_EQ(Le32(&vFrames.back().vFrame[3]), c.nSize);
+        f.upload.OnFinishReply(0);
+        EXPECT_EQ(f.upload.State(), CFwUpload::FWU_DONE);
+    }
+}
+
+TEST(FwUpload, RetryRules)
+{
+    enum eFAULT
+    {
+        REPEAT,
+        TIMEOUT,
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<eFAULT> vFaults;
+        bool bReset;
+    } aCases[] = {
+        {"five repeated offsets, then progress", {REPEAT, REPEAT, REPEAT, REPEAT, REPEAT}, false},
+        {"six repeated offsets", {REPEAT, REPEAT, REPEAT, REPEAT, REPEAT, REPEAT}, true},
+        {"five lost answers, then progress", {TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT}, false},
+        {"six lost answers", {TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT}, true},
+        {"mixed failures add up", {TIMEOUT, REPEAT, TIMEOUT, REPEAT, TIMEOUT, REPEAT}, true},
+    };
+    for (const auto& c : aCases)
+    {
+        CUploadFixture f(1000);
+        ASSERT_EQ(f.upload.Start(f.fw), 1);
+        f.ExpectBlock(0, 0, 256);
+        f.upload.OnBlockReply(256);
+        f.ExpectBlock(1, 256, 256);
+        size_t nSent = 2;
+        for (size_t i = 0; i < c.vFaults.size(); ++i)
+        {
+            if (c.vFaults[i] == REPEAT)
+                f.upload.OnBlockReply(256);
+            else
+                f.upload.OnBlockTimeout();
+            if (c.bReset && i + 1 == c.vFaults.size())
+                break;
+            // Every failure but the last one sends the same block again.
+            f.ExpectBlock(nSent++, 256, 256);
+        }
+        if (c.bReset)
+        {
+            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET) << c.pszWhat;
+            EXPECT_EQ(f.link.Frames().size(), nSent) << c.pszWhat;
+            // Answers after the reset change nothing; a new start begins at 0 with no failures.
+            f.upload.OnBlockReply(512);
+            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET);
+            ASSERT_EQ(f.upload.Start(f.fw), 1);
+            f.ExpectBlock(nSent, 0, 256);
+            EXPECT_EQ(f.upload.RetryCount(), 0);
+        }
+        else
+        {
+            EXPECT_EQ(f.upload.RetryCount(), 5) << c.pszWhat;
+            f.upload.OnBlockReply(512);
+            f.ExpectBlock(nSent, 512, 256);
+            EXPECT_EQ(f.upload.RetryCount(), 0) << c.pszWhat;
+            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_SENDING);
+        }
+    }
+}
+
+TEST(FwUpload, OffsetsTheControllerAsksFor)
+{
+    CUploadFixture f(1000);
+    ASSERT_EQ(f.upload.Start(f.fw), 1);
+    f.ExpectBlock(0, 0, 256);
+    // Back to the start after the short last block: full blocks again.
+    f.upload.OnBlockReply(768);
+    f.ExpectBlock(1, 768, 232);
+    f.upload.OnBlockReply(256);
+    f.ExpectBlock(2, 256, 256);
+    // An offset off the 256-byte grid never sends past the end of the image.
+    f.upload.OnBlockReply(900);
+    f.ExpectBlock(3, 900, 100);
+    f.upload.OnBlockReply(5000);
+    EXPECT_EQ(f.upload.State(), CFwUpload::FWU_FINISHING);
+    f.upload.OnFinishReply(3);
+    EXPECT_EQ(f.upload.State(), CFwUpload::FWU_FAILED);
+    EXPECT_EQ(f.vStates.back(), CFwUpload::FWU_FAILED);
+}
+
+TEST(FwUpload, StopAndStartConditions)
+{
+    CUploadFixture f(1000);
+    CSTM32Fw empty;
+    EXPECT_EQ(f.upload.Start(empty), 0);
+    ASSERT_EQ(f.upload.Start(f.fw), 1);
+    f.ExpectBlock(0, 0, 256);
+    // Stopping joins the waiting worker; later answers are ignored.
+    f.upload.Stop();
+    EXPECT_EQ(f.upload.State(), CFwUpload::FWU_IDLE);
+    f.upload.OnBlockReply(256);
+    f.upload.OnBlockTimeout();
+    EXPECT_EQ(f.link.Frames().size(), 1u);
+
+    CKordexFunc unlinked;
+    CFwUpload noLink(unlinked);
+    EXPECT_EQ(noLink.Start(f.fw), 0);
+}
