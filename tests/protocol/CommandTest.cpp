@@ -1,0 +1,202 @@
+#include "protocol/KordexFunc.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/protocol/FakeLink.h"
+
+namespace
+{
+class CKordexCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_func.AttachNetwork(&m_link); }
+
+    CFakeLink m_link;
+    CKordexFunc m_func;
+};
+
+TEST_F(CKordexCommandTest, EveryBuilderSendsItsFrame)
+{
+    static const uint8_t abyWrite[2] = {0xC0, 0xA8};
+    static const uint8_t abyFw[3] = {1, 2, 3};
+    const struct
+    {
+        const char* pszName;
+        std::function<int(CKordexFunc&)> fnSend;
+        int nMsg;
+        const char* pszFrame;
+        uint32_t dwTimeoutMs;
+    } aCases[] = {
+        {"read block", [](CKordexFunc& f) { return f.ReadBlock(0x0000, 18); }, 0x0A,
+         "FA 13 0A 00 00 00 00 12 00 2F FB", 1000},
+        {"read 256", [](CKordexFunc& f) { return f.ReadBlock(0x3700, 256); }, 0x0A,
+         "FA 13 0A 00 37 00 00 00 01 55 FB", 1000},
+        {"write block", [](CKordexFunc& f) { return f.WriteBlock(0x0020, abyWrite, 2, 250); }, 0x0B,
+         "FA 13 0B 20 00 00 00 02 00 C0 A8 28 FB", 250},
+        {"firmware data", [](CKordexFunc& f) { return f.FirmwareData(0x1000, abyFw, 3); }, 0x0E,
+         "FA 13 0E 00 10 00 00 03 00 01 02 03 3A FB", 1000},
+        {"firmware end", [](CKordexFunc& f) { return f.FirmwareEnd(0x12345678); }, 0x0F,
+         "FA 13 0F 78 56 34 12 36 FB", 1000},
+        {"keep-alive", [](CKordexFunc& f) { return f.SystemCommand(KSYS_KEEPALIVE); }, 0x00,
+         "FA 13 40 00 53 FB", 1000},
+        {"factory reset", [](CKordexFunc& f) { return f.SystemCommand(KSYS_FACTORY_RESET); }, 0x00,
+         "FA 13 40 03 56 FB", 1000},
+        {"status", [](CKordexFunc& f) { return f.RequestStatus(); }, 0x02, "FA 13 42 55 FB", 1000},
+        {"identity", [](CKordexFunc& f) { return f.RequestIdentity(); }, 0x05, "FA 13 45 58 FB",
+         1000},
+        {"clock request", [](CKordexFunc& f) { return f.RequestClock(); }, 0x0C, "FA 13 4C 5F FB",
+         1000},
+        {"set clock Tuesday 2024-03-05 14:07:09",
+         [](CKordexFunc& f)
+         {
+             stKORDEXCLOCK clock;
+             clock.nYear = 2024;
+             clock.nMonth = 3;
+             clock.nDay = 5;
+             clock.nDayOfWeek = 2;
+             clock.nHour = 14;
+             clock.nMinute = 7;
+             clock.nSecond = 9;
+             return f.SetClock(clock);
+         },
+         0x0D, "FA 13 4D 18 03 05 03 0E 07 09 21 FB", 1000},
+        {"RTC enable", [](CKordexFunc& f) { return f.RtcEnable(); }, 0x0D,
+         "FA 13 4D 52 54 43 00 00 00 00 49 FB", 1000},
+        {"RTC reset", [](CKordexFunc& f) { return f.RtcReset(); }, 0x0D,
+         "FA 13 4D 00 00 00 00 00 00 00 60 FB", 1000},
+        {"connect", [](CKordexFunc& f) { return f.Connect(true); }, 0x10, "FA 13 50 01 64 FB",
+         1000},
+        {"disconnect", [](CKordexFunc& f) { return f.Connect(false); }, 0x10, "FA 13 50 00 63 FB",
+         1000},
+        {"power start mode 2", [](CKordexFunc& f) { return f.SystemPower(0x81); }, 0x11,
+         "FA 13 51 01 81 66 FB", 1000},
+        {"motor", [](CKordexFunc& f) { return f.MotorControl(1, 2); }, 0x12, "FA 13 52 01 02 68 FB",
+         1000},
+        {"projector cut", [](CKordexFunc& f) { return f.ProjectorCommand(1, 0xA2); }, 0x15,
+         "FA 13 55 01 A2 0B FB", 1000},
+        {"mode", [](CKordexFunc& f) { return f.SelectMode(0x12); }, 0x16, "FA 13 56 12 00 7B FB",
+         1000},
+        {"audio level", [](CKordexFunc& f) { return f.SetAudioLevel(6, 0x85); }, 0x17,
+         "FA 13 57 06 00 85 75 FB", 1000},
+        {"saver preview", [](CKordexFunc& f) { return f.ScreenSaverPreview(); }, 0x1F,
+         "FA 13 5F 01 73 FB", 1000},
+        {"IR", [](CKordexFunc& f) { return f.IrCommand(0x02, 1, 0x13); }, 0x20,
+         "FA 13 60 02 13 08 FB", 1000},
+        {"external test", [](CKordexFunc& f) { return f.ExternalTest(2, 3); }, 0x21,
+         "FA 13 61 24 18 FB", 1000},
+        {"HDMI route USB-C to output 1", [](CKordexFunc& f) { return f.HdmiRoute(1, 5); }, 0x2A,
+         "FA 13 6A 01 05 03 FB", 1000},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(c.fnSend(m_func), 1);
+        const auto vSent = m_link.TakeSent();
+        ASSERT_EQ(vSent.size(), 1u);
+        EXPECT_EQ(vSent[0].nMsg, c.nMsg);
+        EXPECT_EQ(HexText(vSent[0].vFrame), c.pszFrame);
+        EXPECT_EQ(vSent[0].dwTimeoutMs, c.dwTimeoutMs);
+    }
+}
+
+TEST_F(CKordexCommandTest, NothingToSendSendsNothing)
+{
+    std::vector<uint8_t> vData(KordexFrame::s_nMaxWriteData + 1, 0x11);
+    const struct
+    {
+        const char* pszName;
+        std::function<int(CKordexFunc&)> fnSend;
+    } aCases[] = {
+        {"read count 0", [](CKordexFunc& f) { return f.ReadBlock(0, 0); }},
+        {"write count 0", [&](CKordexFunc& f) { return f.WriteBlock(0, vData.data(), 0, 1000); }},
+        {"write above the write buffer", [&](CKordexFunc& f)
+         { return f.WriteBlock(0, vData.data(), KordexFrame::s_nMaxWriteData + 1, 1000); }},
+        {"write without data", [](CKordexFunc& f) { return f.WriteBlock(0, nullptr, 4, 1000); }},
+        {"firmware chunk count 0",
+         [&](CKordexFunc& f) { return f.FirmwareData(0, vData.data(), 0); }},
+        {"audio channel 7", [](CKordexFunc& f) { return f.SetAudioLevel(7, 0); }},
+        {"unknown block start",
+         [](CKordexFunc& f)
+         {
+             const uint8_t* pField = f.GetConfig()->byReg0400 + 1;
+             return f.WriteRegisters(pField, pField, 1);
+         }},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(c.fnSend(m_func), 0);
+        EXPECT_TRUE(m_link.TakeSent().empty());
+    }
+
+    // The largest write still fits in one frame.
+    EXPECT_EQ(m_func.WriteBlock(0x2000, vData.data(), KordexFrame::s_nMaxWriteData, 1000), 1);
+    const auto vSent = m_link.TakeSent();
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(vSent[0].vFrame.size(), 8200u);
+    EXPECT_EQ(vSent[0].vFrame[7], 0xFD);
+    EXPECT_EQ(vSent[0].vFrame[8], 0x1F);
+    EXPECT_EQ(vSent[0].vFrame.back(), 0xFB);
+}
+
+TEST_F(CKordexCommandTest, FramesCarryTheRecordsAddressByte)
+{
+    m_link.m_info.stIdent.byAddress = 0x21;
+    m_func.RequestIdentity();
+    EXPECT_EQ(HexText(m_link.TakeSent()[0].vFrame), "FA 21 45 66 FB");
+    m_link.m_info.stIdent.byAddress = 0;
+    m_func.RequestIdentity();
+    EXPECT_EQ(HexText(m_link.TakeSent()[0].vFrame), "FA 13 45 58 FB");
+}
+
+TEST_F(CKordexCommandTest, WriteRegistersWritesAFieldAtItsRegisterAddress)
+{
+    stKORDEXCONFIG& config = *m_func.GetConfig();
+    // The HDMI page's EDID choices: registers 0x0400..0x0404.
+    for (int i = 0; i < 5; ++i)
+        config.byReg0400[i] = static_cast<uint8_t>(0xE1 + i);
+    EXPECT_EQ(m_func.WriteRegisters(config.byReg0400, config.byReg0400, 5), 1);
+    config.byReg0020[3] = 0xAA;
+    config.byReg0020[4] = 0xBB;
+    EXPECT_EQ(m_func.WriteRegisters(config.byReg0020, config.byReg0020 + 3, 2, 300), 1);
+
+    const auto vSent = m_link.TakeSent();
+    ASSERT_EQ(vSent.size(), 2u);
+    EXPECT_EQ(HexText(vSent[0].vFrame), "FA 13 0B 00 04 00 00 05 00 E1 E2 E3 E4 E5 16 FB");
+    EXPECT_EQ(vSent[0].nMsg, 0x0B);
+    EXPECT_EQ(vSent[0].dwTimeoutMs, 1000u);
+    EXPECT_EQ(HexText(vSent[1].vFrame), "FA 13 0B 23 00 00 00 02 00 AA BB 28 FB");
+    EXPECT_EQ(vSent[1].dwTimeoutMs, 300u);
+}
+
+TEST_F(CKordexCommandTest, MuteHelperSetsClearsOrAddsBit7)
+{
+    stKORDEXCONFIG& config = *m_func.GetConfig();
+    config.byStatus[17 + 2] = 0x13; // channel 3
+    config.byStatus[17 + 0] = 0x91; // channel 1, muted
+    const struct
+    {
+        int nChannel;
+        int nRequest;
+        const char* pszFrame;
+    } aCases[] = {
+        {3, 1, "FA 13 57 02 00 93 7F FB"}, // mute
+        {3, 0, "FA 13 57 02 00 13 7F FB"}, // unmute
+        {3, 2, "FA 13 57 02 00 93 7F FB"}, // toggle: level + 0x80
+        {0, 2, "FA 13 57 00 00 11 7B FB"}, // current source 0 = channel 1: 0x91 + 0x80
+    };
+    for (const auto& c : aCases)
+    {
+        EXPECT_EQ(m_func.SetAudioMute(c.nChannel, c.nRequest), 1);
+        const auto vSent = m_link.TakeSent();
+        ASSERT_EQ(vSent.size(), 1u);
+        EXPECT_EQ(HexText(vSent[0].vFrame), c.pszFrame)
+            << "channel " << c.nChannel << " request " << c.nRequest;
+    }
+    EXPECT_EQ(m_func.SetAudioMute(8, 1), 0);
+}
+} // namespace
