@@ -1,0 +1,283 @@
+#include "agent/LumorAgent.h"
+
+#include <cstring>
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+
+#include "agent/LumorAutostart.h"
+#include "agent/LumorFrame.h"
+#include "agent/LumorTexts.h"
+#include "agent/MainFrm.h"
+#include "agent/TrayCtrl.h"
+#include "agent/TrayIcons.h"
+#include "agent/WindowFinder.h"
+#include "common/DebugTrace.h"
+
+namespace
+{
+// A text number's string up to its last line break (the rest is a caption).
+QString TextBeforeLastBreak(int nId)
+{
+    QString s = LumorTexts::Load(nId);
+    const int nBreak = s.lastIndexOf(QLatin1Char('\n'));
+    if (nBreak >= 0)
+        s.truncate(nBreak);
+    return s;
+}
+
+void ShowErrorBox(const QString& sText, const QString& sCaption)
+{
+    QMessageBox::critical(nullptr, sCaption, sText, QMessageBox::Ok);
+}
+
+// The configuration program to the front when it runs, else started without a shell.
+void OpenProgram(const std::string& sTitle, const std::string& sCommand)
+{
+    if (!sTitle.empty() && WindowFinder::Activate(QString::fromStdString(sTitle)))
+        return;
+    const QString sLine = QString::fromStdString(sCommand).trimmed();
+    if (sLine.isEmpty())
+        return;
+    // The utility writes its path as it stands, blanks included: take the whole text as the
+    // program when it names one, else split it as a command line.
+    QString sProgram = sLine;
+    QStringList vArgs;
+    if (!QFileInfo(sLine).isExecutable())
+    {
+        vArgs = QProcess::splitCommand(sLine);
+        if (vArgs.isEmpty())
+            return;
+        sProgram = vArgs.takeFirst();
+    }
+    if (!QProcess::startDetached(sProgram, vArgs))
+        DebugTrace(true, "CLumorAgent: cannot start %s\n", qPrintable(sProgram));
+}
+} // namespace
+
+CLumorAgent::CLumorAgent(const stLumorAgentConfig& config, CTrayCtrl* pTray, CMainFrm* pFrame,
+                         QObject* pParent)
+    : QObject(pParent), m_config(config), m_pTray(pTray), m_pFrame(pFrame)
+{
+    if (!m_config.fnPowerOff)
+        m_config.fnPowerOff = PowerOff::Logind();
+    if (!m_config.fnAdapters)
+        m_config.fnAdapters = AdapterInfo::SystemProvider();
+    if (!m_config.fnMessageBox)
+        m_config.fnMessageBox = ShowErrorBox;
+    if (!m_config.fnOpenProgram)
+        m_config.fnOpenProgram = OpenProgram;
+
+    m_tmCountdown.setInterval(m_config.nTickMs);
+    m_tmSearch.setInterval(m_config.nSearchTimeoutMs);
+    connect(&m_tmCountdown, &QTimer::timeout, this, &CLumorAgent::OnCountdownTick);
+    connect(&m_tmSearch, &QTimer::timeout, this, &CLumorAgent::OnSearchTimeout);
+    connect(m_pFrame, &CMainFrm::cancelRequested, this, &CLumorAgent::CancelByUser);
+    connect(m_pTray, &CTrayCtrl::openRequested, this, &CLumorAgent::OpenConfigProgram);
+    connect(m_pTray, &CTrayCtrl::balloonClicked, this, &CLumorAgent::OnBalloonClicked);
+}
+
+CLumorAgent::~CLumorAgent()
+{
+    // The link's threads end before the object they notify.
+    m_pLink.reset();
+}
+
+int CLumorAgent::Load()
+{
+    m_pLink.reset();
+    m_settings = LumorSettings::Read(m_config.sSettingsPath);
+    if (!m_settings.IsValid())
+    {
+        DebugTrace(true, "CLumorAgent::Load: settings not valid\n");
+        m_tmSearch.stop();
+        SetTrayState(0, 0, 0);
+        return 0;
+    }
+
+    if (LumorAutostart::Ensure(m_config.sExePath, m_config.sAutostartFolder) == 0)
+    {
+        // Text 202: the body up to its last line break, the caption after it.
+        const QString s = LumorTexts::Load(LumorTexts::s_nAutostartError);
+        const int nBreak = s.lastIndexOf(QLatin1Char('\n'));
+        if (nBreak >= 0)
+            m_config.fnMessageBox(s.left(nBreak), s.mid(nBreak + 1));
+        else
+            m_config.fnMessageBox(s, LumorTexts::Load(LumorTexts::s_nTitle));
+    }
+
+    m_pLink = std::make_unique<CSockLumor>(static_cast<ILumorNotify*>(this), ++m_nLinkId,
+                                           m_settings.abySysHaid, m_config.dwTarget,
+                                           m_config.nTargetPort, m_config.timing);
+    m_pLink->Open(); // a link that cannot open simply hears nothing
+    m_tmSearch.stop();
+    SetTrayState(0, TrayIcons::s_nSearching, LumorTexts::s_nSearching);
+    return 1;
+}
+
+int CLumorAgent::Reload()
+{
+    const int nResult = Load();
+    if (nResult == 0)
+        emit endRequested();
+    return nResult;
+}
+
+void CLumorAgent::OnLumorRxData(uint64_t nLinkId, const uint8_t* pFrame, int nLength,
+                                uint32_t dwSender)
+{
+    // The frame is copied: the receive thread goes on at once and never waits for this thread.
+    const QByteArray frame(reinterpret_cast<const char*>(pFrame), nLength);
+    QMetaObject::invokeMethod(
+        this,
+        [this, nLinkId, frame, dwSender]
+        {
+            if (nLinkId != m_nLinkId || !m_pLink)
+                return;
+            const auto* pby = reinterpret_cast<const uint8_t*>(frame.constData());
+            if (pby[1] == LumorFrame::s_byReplySearch)
+                OnSearchReply(pby, dwSender);
+            else
+                OnPollReply(pby[2]);
+        },
+        Qt::QueuedConnection);
+}
+
+void CLumorAgent::OnLumorRxTimeout(uint64_t nLinkId, int nPending)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, nLinkId, nPending]
+        {
+            if (nLinkId == m_nLinkId && m_pLink)
+                OnRxTimeout(nPending);
+        },
+        Qt::QueuedConnection);
+}
+
+void CLumorAgent::OnSearchReply(const uint8_t* pFrame, uint32_t dwSender)
+{
+    const uint8_t* pbyMac = pFrame + LumorFrame::s_nReplyMacOffset;
+    if (std::memcmp(pbyMac, m_settings.abyWolHaid, 6) != 0)
+        return; // another PC's adapter: not for this agent
+    const bool bFound = AdapterInfo::HasAddress(m_config.fnAdapters(), pbyMac);
+    if (m_pLink)
+        m_pLink->SetLinked(bFound, dwSender);
+    if (bFound)
+        SetTrayState(LumorTexts::s_nConnected, TrayIcons::s_nConnected, LumorTexts::s_nConnected);
+    else
+        SetTrayState(LumorTexts::s_nAdapterMissing, TrayIcons::s_nError,
+                     LumorTexts::s_nAdapterMissing);
+}
+
+void CLumorAgent::OnPollReply(int nRequest)
+{
+    if (nRequest == 1)
+    {
+        if (m_bCountdownMark)
+            return;
+        m_bCountdownMark = true;
+        SetTrayState(LumorTexts::s_nShutdownRequested, TrayIcons::s_nShutdown,
+                     LumorTexts::s_nShutdownRequested);
+        StartCountdown(m_settings.nOffTime);
+        if (m_pLink)
+            m_pLink->SendNotice(m_settings.nOffTime);
+        return;
+    }
+    if (!m_bCountdownMark)
+        return;
+    m_bCountdownMark = false;
+    SetTrayState(0, TrayIcons::s_nConnected, LumorTexts::s_nConnected);
+    StopCountdown();
+    m_pFrame->hide();
+}
+
+void CLumorAgent::OnRxTimeout(int nPending)
+{
+    if (nPending == LumorFrame::s_byCmdPoll)
+        SetTrayState(LumorTexts::s_nLost, TrayIcons::s_nError, LumorTexts::s_nLost);
+}
+
+void CLumorAgent::OnSearchTimeout()
+{
+    m_tmSearch.stop();
+    if (m_pLink && !m_pLink->ControllerIsZero())
+        SetTrayState(LumorTexts::s_nNotFound, TrayIcons::s_nError, LumorTexts::s_nNotFound);
+}
+
+void CLumorAgent::StartCountdown(int nSeconds)
+{
+    m_tmCountdown.stop();
+    m_nCounter = nSeconds;
+    m_tmCountdown.start();
+    m_pFrame->ShowCentred();
+    OnCountdownTick();
+}
+
+void CLumorAgent::StopCountdown()
+{
+    m_tmCountdown.stop();
+    m_pFrame->SetCountdownLine(QString());
+}
+
+void CLumorAgent::OnCountdownTick()
+{
+    const int nLeft = m_nCounter--;
+    if (nLeft >= 1)
+    {
+        m_pFrame->SetCountdownLine(LumorTexts::FormatSeconds(nLeft));
+        return;
+    }
+    // The timer keeps running: every further second asks again until the system ends us.
+    const int nResult = m_config.fnPowerOff();
+    DebugTrace(true, "SYSTEM OFF %d = %d\n", m_nCounter, nResult);
+    m_pFrame->SetCountdownLine(QString::asprintf("SYSTEM OFF %d = %d", m_nCounter, nResult));
+}
+
+void CLumorAgent::CancelByUser()
+{
+    m_tmCountdown.stop();
+    m_pFrame->SetCountdownLine(QString());
+    m_pFrame->hide();
+    // The mark stays: further requests are ignored until the controller withdraws this one.
+    SetTrayState(LumorTexts::s_nCancelled, TrayIcons::s_nConnected, LumorTexts::s_nConnected);
+}
+
+void CLumorAgent::OpenConfigProgram()
+{
+    m_config.fnOpenProgram(m_settings.sRunHwnd, m_settings.sRunProg);
+}
+
+void CLumorAgent::OnBalloonClicked()
+{
+    if (m_nTrayState == TrayIcons::s_nError)
+        OpenConfigProgram();
+}
+
+void CLumorAgent::SetTrayState(int nBalloon, int nIcon, int nTip)
+{
+    m_tmSearch.stop();
+    m_nTrayState = nIcon;
+    if (nIcon == 0)
+    {
+        m_pTray->Hide();
+        return;
+    }
+    if (nIcon == TrayIcons::s_nSearching)
+        m_tmSearch.start();
+    m_pTray->SetIcon(nIcon);
+    m_pTray->Show();
+    if (nTip != 0)
+    {
+        const QString s = TextBeforeLastBreak(nTip);
+        if (!s.isEmpty())
+            m_pTray->SetTooltip(s);
+    }
+    if (nBalloon != 0)
+    {
+        const QString s = TextBeforeLastBreak(nBalloon);
+        if (!s.isEmpty())
+            m_pTray->ShowBalloon(s);
+    }
+}

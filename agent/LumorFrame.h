@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The agent frame: FC, command, payload, 7-bit checksum, FD. No address byte.
+namespace LumorFrame
+{
+constexpr uint8_t s_byStart = 0xFC;
+constexpr uint8_t s_byEnd = 0xFD;
+
+constexpr uint8_t s_byCmdSearch = 0x10;
+constexpr uint8_t s_byCmdPoll = 0x11;
+constexpr uint8_t s_byCmdNotice = 0x12;
+constexpr uint8_t s_byReplySearch = 0x50;
+constexpr uint8_t s_byReplyPoll = 0x51;
+
+constexpr int s_nSearchReplyLength = 18;
+constexpr int s_nPollReplyLength = 5;
+// Bytes 8-13 of a search reply: the PC adapter the controller is configured for.
+constexpr int s_nReplyMacOffset = 8;
+
+// The 8-bit sum of bytes 1..nLength-3, masked to 7 bits; 0 for frames shorter than 4 bytes.
+uint8_t GetChecksum(const uint8_t* pFrame, size_t nLength);
+// A whole frame from command and payload.
+std::vector<uint8_t> Build(uint8_t byCommand, const std::vector<uint8_t>& vPayload);
+
+std::vector<uint8_t> BuildSearch();
+std::vector<uint8_t> BuildPoll(const uint8_t (&abyController)[6]);
+std::vector<uint8_t> BuildNotice(int nSeconds);
+
+// One step over the head of a receive buffer: 0 = more bytes needed, -1 = drop the first byte,
+// otherwise the length of one complete valid reply frame (0x50 or 0x51) at the head.
+int CheckFrame(const uint8_t* pBytes, size_t nCount);
+} // namespace LumorFrame

@@ -1,0 +1,94 @@
+#include "agent/LumorSettings.h"
+
+#include <cstdlib>
+
+#include "common/IniFile.h"
+
+namespace LumorSettings
+{
+namespace
+{
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string EnvOrEmpty(const char* pszName)
+{
+    const char* psz = std::getenv(pszName);
+    return psz != nullptr ? std::string(psz) : std::string();
+}
+} // namespace
+
+bool ParseAddress(const std::string& sText, uint8_t (&abyOut)[6])
+{
+    for (auto& by : abyOut)
+        by = 0;
+    if (sText.empty())
+        return false;
+    int nIndex = 0;
+    int nColons = 0;
+    for (const char c : sText)
+    {
+        if (c == ':')
+        {
+            if (nIndex == 5)
+                return false;
+            ++nIndex;
+            ++nColons;
+            continue;
+        }
+        const int nDigit = HexValue(c);
+        if (nDigit < 0)
+            continue;
+        abyOut[nIndex] = static_cast<uint8_t>((abyOut[nIndex] << 4) | nDigit);
+    }
+    return nColons == 5;
+}
+
+std::string DataFolder()
+{
+    std::string sDir = EnvOrEmpty("ORVENT_DATA_DIR");
+    if (!sDir.empty())
+        return sDir;
+    std::string sBase = EnvOrEmpty("XDG_DATA_HOME");
+    if (sBase.empty())
+    {
+        const std::string sHome = EnvOrEmpty("HOME");
+        if (sHome.empty())
+            return std::string();
+        sBase = sHome + "/.local/share";
+    }
+    return sBase + "/ORVENT";
+}
+
+std::string SettingsPath()
+{
+    const std::string sDir = DataFolder();
+    return sDir.empty() ? std::string() : sDir + "/LUMOR.ini";
+}
+
+stLumorSettings Read(const std::string& sPath)
+{
+    stLumorSettings st;
+    if (sPath.empty())
+        return st;
+    CIniFile ini;
+    ini.Load(sPath); // a missing file reads as all defaults
+    st.nOffTime = ini.GetInt(s_pszSection, "OFF_TIME", 10);
+    st.dwPort = static_cast<uint32_t>(ini.GetInt(s_pszSection, "WOL_PORT", 0));
+    st.sRunProg = ini.GetString(s_pszSection, "RUN_PROG", "", s_nMaxText);
+    st.sRunHwnd = ini.GetString(s_pszSection, "RUN_HWND", "", s_nMaxText);
+    st.bSysValid =
+        ParseAddress(ini.GetString(s_pszSection, "SYS_HAID", "", s_nMaxText), st.abySysHaid);
+    st.bWolValid =
+        ParseAddress(ini.GetString(s_pszSection, "WOL_HAID", "", s_nMaxText), st.abyWolHaid);
+    return st;
+}
+} // namespace LumorSettings
