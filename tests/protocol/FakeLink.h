@@ -138,11 +138,14 @@ inline std::vector<uint8_t> Identity(const char* pszName, const uint8_t abyVersi
 // Read-block answer 0x8A: address, count, data.
 inline std::vector<uint8_t> ReadBlock(uint32_t dwAddress, const std::vector<uint8_t>& vData)
 {
-    std::vector<uint8_t> vPayload = {
-        static_cast<uint8_t>(dwAddress),       static_cast<uint8_t>(dwAddress >> 8),
-        static_cast<uint8_t>(dwAddress >> 16), static_cast<uint8_t>(dwAddress >> 24),
-        static_cast<uint8_t>(vData.size()),    static_cast<uint8_t>(vData.size() >> 8)};
-    vPayload.insert(vPayload.end(), vData.begin(), vData.end());
+    std::vector<uint8_t> vPayload(6 + vData.size());
+    vPayload[0] = static_cast<uint8_t>(dwAddress);
+    vPayload[1] = static_cast<uint8_t>(dwAddress >> 8);
+    vPayload[2] = static_cast<uint8_t>(dwAddress >> 16);
+    vPayload[3] = static_cast<uint8_t>(dwAddress >> 24);
+    vPayload[4] = static_cast<uint8_t>(vData.size());
+    vPayload[5] = static_cast<uint8_t>(vData.size() >> 8);
+    std::copy(vData.begin(), vData.end(), vPayload.begin() + 6);
     return KordexFrame::Build(0x8A, vPayload);
 }
 } // namespace FakeAnswer
