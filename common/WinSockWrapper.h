@@ -17,6 +17,9 @@
 // receive hook and otherwise appended to the buffer, after which OnDataAppended() runs on the
 // receive thread. The utility's network link and the agent's link derive from it.
 //
+// A derived class that overrides the hooks calls Close() in its own destructor, so that the
+// receive thread has ended before the derived part is gone.
+//
 // Operations report 1 (or a byte count) on success and 0 or -1 on failure; the failure's code
 // is kept in GetLastError(). The codes are errno values, the equivalents of the socket error
 // numbers the controller software has always reported.
@@ -92,6 +95,8 @@ public:
     sockaddr_in GetLocalAddress() const;
 
 protected:
+    void SetLastError(int nError) { m_nLastError = nError; }
+
     // Received bytes were appended to the buffer (receive thread).
     virtual void OnDataAppended() {}
     // Raw bytes of one datagram before they are appended; true = consumed (receive thread).

@@ -73,8 +73,8 @@ public:
     void SetIdleLimit(uint32_t dwLimitMs);
     uint32_t IdleLimit() const;
 
-    // Pending-answer state.
-    void MatchAnswer(int nMsg);
+    // Pending-answer state. MatchAnswer is true when nMsg was the pending message number.
+    bool MatchAnswer(int nMsg);
     int RetryCount() const;
     void SetTimeoutResult(int nRetry, bool bDrop);
     int PendingMsg() const;

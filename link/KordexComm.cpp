@@ -1,39 +1,242 @@
 #include "link/KordexComm.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "common/DebugTrace.h"
+#include "protocol/KordexFrame.h"
+
+namespace
+{
+// A six-byte frame of command and one payload byte, with the record's address byte (the
+// default address while the controller is not identified).
+void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t byAddress)
+{
+    pFrame[2] = byCommand;
+    pFrame[3] = byValue;
+    KordexFrame::MakeFrame(pFrame, 6, byAddress != 0 ? byAddress : KordexFrame::s_byAddress);
+}
+} // namespace
+
 CKordexComm::CKordexComm(CKordexFunc* pFunc, IKordexCommEvents* pEvents)
     : m_pFunc(pFunc), m_pEvents(pEvents)
 {
+    SetIdleLimit(s_dwIdleLimitMs);
 }
-CKordexComm::~CKordexComm() = default;
-int CKordexComm::TxD(int, int, const uint8_t*, uint32_t)
+
+CKordexComm::~CKordexComm()
 {
-    return 0;
+    // The workers call this object's hooks: they end before its members go.
+    Close();
 }
-void CKordexComm::MatchAnswer(int) {}
+
+int CKordexComm::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTimeoutMs)
+{
+    if (pFrame == nullptr || nLength <= 0)
+        return 0;
+    // Keep-alives and frames whose first payload byte is 0 (the disconnect among them) would
+    // only flood the trace.
+    if (Trace::IsEnabled() && nLength >= 4 && pFrame[2] != 0x40 && pFrame[3] != 0)
+    {
+        char szHead[64];
+        std::snprintf(szHead, sizeof(szHead), "CKordexComm::TxD [0x%.2X][%.3d] >>", nMsg, nLength);
+        DebugTraceBytes(szHead, pFrame, nLength);
+    }
+    if (dwTimeoutMs != 0)
+        return Queue(nMsg, nLength, pFrame, dwTimeoutMs);
+    return WriteNow(pFrame, nLength) == nLength ? 1 : 0;
+}
+
+void CKordexComm::MatchAnswer(int nMsg)
+{
+    // The connect answer ends the search.
+    if (Sender().MatchAnswer(nMsg) && nMsg == KMSG_CONNECT)
+        m_bSearching = false;
+}
+
 int CKordexComm::RetryCount()
 {
-    return 0;
+    return Sender().RetryCount();
 }
-void CKordexComm::SetTimeoutResult(int, bool) {}
-int CKordexComm::StartSearch(const std::string&)
+
+void CKordexComm::SetTimeoutResult(int nRetry, bool bDrop)
 {
-    return 0;
+    Sender().SetTimeoutResult(nRetry, bDrop);
 }
+
+int CKordexComm::StartSearch(const std::string& strPort)
+{
+    return Search(true, strPort);
+}
+
 int CKordexComm::ContinueSearch()
 {
-    return 0;
+    return Search(false, std::string());
 }
+
 int CKordexComm::OnConnectTimeout()
 {
-    return 0;
+    Close();
+    return ContinueSearch();
 }
-void CKordexComm::SetBaudIndex(int) {}
-void CKordexComm::Close() {}
+
+void CKordexComm::SetBaudIndex(int nIndex)
+{
+    m_nBaudIndex = (nIndex >= 0 && nIndex < s_nBaudRates) ? nIndex : 0;
+}
+
+int CKordexComm::Search(bool bStart, const std::string& strPort)
+{
+    if (bStart)
+    {
+        m_bSearching = true;
+        m_strRequestedPort = strPort;
+        m_bAutomatic = strPort.empty();
+        m_nPortPos = 0;
+    }
+    else if (!m_bSearching)
+    {
+        return 0;
+    }
+
+    bool bAdvance = !m_bAutomatic && !bStart;
+    std::string strTry = m_strRequestedPort;
+    if (m_bAutomatic)
+    {
+        if (bStart || m_nPortPos == 0 || m_nPortPos >= m_vPorts.size())
+        {
+            // Every port was tried at this rate: the next round uses the next rate.
+            if (m_nPortPos >= m_vPorts.size() && m_nPortPos != 0)
+                bAdvance = true;
+            m_nPortPos = 0;
+            m_vPorts = EnumeratePortPaths();
+        }
+        if (m_vPorts.empty())
+        {
+            if (IKordexCommEvents* pEvents = m_pEvents.load())
+                pEvents->OnSearchContinue(s_nRetryDelayMs);
+            return 1;
+        }
+        strTry = m_vPorts[m_nPortPos++];
+    }
+
+    if (bAdvance)
+    {
+        const int nNext = m_nBaudIndex + 1;
+        if (nNext >= s_nBaudRates)
+        {
+            m_nBaudIndex = 0;
+            if (!m_bAutomatic)
+            {
+                // A fixed port answered at none of the rates: "not found", as the network
+                // link reports an unanswered connect.
+                if (CKordexFunc* pFunc = m_pFunc.load())
+                    pFunc->OnRxTimeout(KMSG_CONNECT);
+                return 0;
+            }
+        }
+        else
+        {
+            m_nBaudIndex = nNext;
+        }
+    }
+
+    const uint32_t dwBaud = s_adwBaudRates[m_nBaudIndex];
+    DebugTrace(true, "CSerialPort::Create(%s/%u)\n", strTry.c_str(), dwBaud);
+    SetPort(strTry);
+    SetLine(dwBaud, 8, 0, 0);
+    m_bPortLostSent = false;
+    if (Create() == CREATE_OK)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+            m_info.stIdent.byAddress = 0;
+        }
+        uint8_t abyFrame[6];
+        SimpleFrame(abyFrame, 0x50, 0x01, 0);
+        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, s_dwConnectTimeoutMs) == 1)
+            return 1;
+    }
+    if (IKordexCommEvents* pEvents = m_pEvents.load())
+        pEvents->OnSearchContinue(s_nRetryDelayMs);
+    return 1;
+}
+
+void CKordexComm::Close()
+{
+    uint8_t byAddress = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+        byAddress = m_info.stIdent.byAddress;
+    }
+    if (IsOpen() && byAddress != 0)
+    {
+        uint8_t abyFrame[6];
+        SimpleFrame(abyFrame, 0x50, 0x00, byAddress);
+        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, s_dwConnectTimeoutMs) == 1)
+            WaitQueuedWritten(std::chrono::milliseconds(1000));
+    }
+    CSerialPort::Close();
+    ClearInfo();
+}
+
 bool CKordexComm::IsReady()
 {
-    return false;
+    std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    return m_info.stIdent.byAddress != 0;
 }
-void CKordexComm::OnRxData(size_t) {}
-void CKordexComm::OnRxTimeout(int) {}
-void CKordexComm::OnIdle() {}
-void CKordexComm::OnPortError(int) {}
+
+void CKordexComm::ClearInfo()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    std::memset(&m_info, 0, sizeof(m_info));
+}
+
+void CKordexComm::OnRxData(size_t nSize)
+{
+    (void)nSize;
+    CKordexFunc* pFunc = m_pFunc.load();
+    if (pFunc == nullptr)
+    {
+        RxBuffer().Clear();
+        return;
+    }
+    // Pages read the record under this lock; they see every frame of a chunk applied or none.
+    std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    pFunc->RxLoop(*this, RxBuffer());
+}
+
+void CKordexComm::OnRxTimeout(int nMsg)
+{
+    if (nMsg == KMSG_CONNECT)
+    {
+        // The attempt failed: drop the connect frame; the owner closes and tries the next
+        // port or rate on its own thread.
+        SetTimeoutResult(RetryCount(), true);
+        if (IKordexCommEvents* pEvents = m_pEvents.load())
+            pEvents->OnSearchContinue(0);
+        return;
+    }
+    if (CKordexFunc* pFunc = m_pFunc.load())
+        pFunc->OnRxTimeout(nMsg);
+}
+
+void CKordexComm::OnIdle()
+{
+    uint8_t byAddress = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+        byAddress = m_info.stIdent.byAddress;
+    }
+    uint8_t abyFrame[6];
+    SimpleFrame(abyFrame, 0x40, KSYS_KEEPALIVE, byAddress);
+    TxD(KMSG_SYSTEM, sizeof(abyFrame), abyFrame, s_dwConnectTimeoutMs);
+}
+
+void CKordexComm::OnPortError(int nError)
+{
+    DebugTrace(true, "CKordexComm: port error %d\n", nError);
+    if (!m_bPortLostSent.exchange(true))
+        if (IKordexCommEvents* pEvents = m_pEvents.load())
+            pEvents->OnPortLost();
+}

@@ -1,29 +1,191 @@
 #include "link/KordexSock.h"
 
-CKordexSock::CKordexSock(CKordexFunc* pFunc) : m_pFunc(pFunc), m_sender(0, {}) {}
-CKordexSock::~CKordexSock() = default;
-int CKordexSock::Open(const std::string&)
+#include <cstdio>
+#include <cstring>
+
+#include "common/DebugTrace.h"
+#include "protocol/KordexFrame.h"
+
+namespace
 {
-    return 0;
+constexpr size_t s_nMaxAddressText = 255;
+
+void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t byAddress)
+{
+    pFrame[2] = byCommand;
+    pFrame[3] = byValue;
+    KordexFrame::MakeFrame(pFrame, 6, byAddress != 0 ? byAddress : KordexFrame::s_byAddress);
 }
-void CKordexSock::Close() {}
+} // namespace
+
+CKordexSock::CKordexSock(CKordexFunc* pFunc)
+    : m_pFunc(pFunc),
+      m_sender(0,
+               CFrameSender::stHooks{
+                   [this](const uint8_t* pFrame, int nLength)
+                   {
+                       // A failed send is recorded by the socket; the frame stays queued and
+                       // the reply timeout decides about it.
+                       const int nSent = Send(pFrame, nLength);
+                       return nSent > 0 ? nSent : 0;
+                   },
+                   [this](int nMsg)
+                   {
+                       if (CKordexFunc* pFunc = m_pFunc.load())
+                           pFunc->OnRxTimeout(nMsg);
+                   },
+                   [this]
+                   {
+                       uint8_t byAddress = 0;
+                       {
+                           std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+                           byAddress = m_info.stIdent.byAddress;
+                       }
+                       uint8_t abyFrame[6];
+                       SimpleFrame(abyFrame, 0x40, KSYS_KEEPALIVE, byAddress);
+                       TxD(KMSG_SYSTEM, sizeof(abyFrame), abyFrame, KTIMEOUT_DEFAULT);
+                   },
+               })
+{
+}
+
+CKordexSock::~CKordexSock()
+{
+    Close();
+    m_sender.Stop();
+}
+
+bool CKordexSock::ParseAddress(const std::string& strAddress, std::string& strHost, int& nPort)
+{
+    std::string strText = strAddress.substr(0, s_nMaxAddressText);
+    nPort = s_nDefaultPort;
+    const size_t nColon = strText.rfind(':');
+    if (nColon != std::string::npos)
+    {
+        const std::string strPort = strText.substr(nColon + 1);
+        strText.resize(nColon);
+        if (strPort.empty() || strPort.size() > 5 ||
+            strPort.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        nPort = std::stoi(strPort);
+        if (nPort > 65535)
+            return false;
+    }
+    strHost = strText;
+    return !strHost.empty();
+}
+
+int CKordexSock::Open(const std::string& strAddress)
+{
+    Close();
+    std::string strHost;
+    int nPort = 0;
+    if (!ParseAddress(strAddress, strHost, nPort))
+    {
+        SetLastError(s_nErrInvalid);
+        return 0;
+    }
+    if (GetState() < SOCKSTATE_CREATED && Create(SOCKKIND_DGRAM) == 0)
+        return 0;
+    if (SetPeer(strHost, nPort) == 0 || m_sender.Start() == 0)
+    {
+        const int nError = GetLastError();
+        CWinSockWrapper::Close();
+        SetLastError(nError);
+        return 0;
+    }
+    m_sender.Activate();
+    return 1;
+}
+
+void CKordexSock::Close()
+{
+    if (IsOpen() && IsReady())
+    {
+        uint8_t byAddress = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+            byAddress = m_info.stIdent.byAddress;
+        }
+        uint8_t abyFrame[6];
+        SimpleFrame(abyFrame, 0x50, 0x00, byAddress);
+        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, KTIMEOUT_DEFAULT) == 1)
+            m_sender.WaitWritten(m_nLastQueued.load(), std::chrono::milliseconds(1000));
+    }
+    m_bKeepAlive = false;
+    m_sender.SetIdleLimit(0);
+    m_sender.Deactivate();
+    // The receive thread ends with the socket; only then is the record zeroed, so that no late
+    // answer lands in it afterwards.
+    CWinSockWrapper::Close();
+    ClearInfo();
+    CSafeBuffer::Clear();
+}
+
 bool CKordexSock::IsReady()
 {
-    return false;
+    std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    return m_info.stIdent.byAddress != 0;
 }
-int CKordexSock::TxD(int, int, const uint8_t*, uint32_t)
+
+int CKordexSock::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTimeoutMs)
 {
-    return 0;
+    if (pFrame == nullptr || nLength <= 0)
+        return 0;
+    if (Trace::IsEnabled())
+    {
+        char szHead[64];
+        std::snprintf(szHead, sizeof(szHead), "CKordexSock::TxD [0x%.2X][%.3d] >>", nMsg, nLength);
+        DebugTraceBytes(szHead, pFrame, nLength);
+    }
+    if (dwTimeoutMs == 0)
+    {
+        const bool bAll = Send(pFrame, nLength) == nLength;
+        m_sender.NoteWrite();
+        return bAll ? 1 : 0;
+    }
+    const uint64_t nSeq = m_sender.Queue(nMsg, pFrame, nLength, dwTimeoutMs);
+    if (nSeq == 0)
+        return 0;
+    m_nLastQueued = nSeq;
+    return 1;
 }
-void CKordexSock::MatchAnswer(int) {}
+
+void CKordexSock::MatchAnswer(int nMsg)
+{
+    m_sender.MatchAnswer(nMsg);
+}
+
 int CKordexSock::RetryCount()
 {
-    return 0;
+    return m_sender.RetryCount();
 }
-void CKordexSock::SetTimeoutResult(int, bool) {}
-void CKordexSock::OnReadAllDone() {}
-bool CKordexSock::ParseAddress(const std::string&, std::string&, int&)
+
+void CKordexSock::SetTimeoutResult(int nRetry, bool bDrop)
 {
-    return false;
+    m_sender.SetTimeoutResult(nRetry, bDrop);
 }
-void CKordexSock::OnDataAppended() {}
+
+void CKordexSock::OnReadAllDone()
+{
+    m_bKeepAlive = true;
+    m_sender.SetIdleLimit(s_dwKeepAliveMs);
+}
+
+void CKordexSock::ClearInfo()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    std::memset(&m_info, 0, sizeof(m_info));
+}
+
+void CKordexSock::OnDataAppended()
+{
+    CKordexFunc* pFunc = m_pFunc.load();
+    if (pFunc == nullptr)
+    {
+        CSafeBuffer::Clear();
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    pFunc->RxLoop(*this, *this);
+}

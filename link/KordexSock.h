@@ -65,5 +65,6 @@ private:
     std::recursive_mutex m_mtxInfo;
     stKORDEXINFO m_info{};
     std::atomic<bool> m_bKeepAlive{false};
+    std::atomic<uint64_t> m_nLastQueued{0};
     CFrameSender m_sender;
 };
