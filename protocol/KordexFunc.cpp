@@ -387,6 +387,12 @@ stKORDEXCLOCK CKordexFunc::GetClock() const
     return m_clock;
 }
 
+void CKordexFunc::StoreClock(const stKORDEXCLOCK& clock)
+{
+    std::lock_guard<std::mutex> lock(m_mtxClock);
+    m_clock = clock;
+}
+
 // ---------------------------------------------------------------- commands
 
 int CKordexFunc::Send(int nMsg, uint8_t* pFrame, int nLength, uint32_t dwTimeoutMs)

@@ -149,6 +149,8 @@ public:
     void OnRxTimeout(int nMsg);
 
     stKORDEXCLOCK GetClock() const;
+    // Replaces the last reported clock (the utility advances it once a second between reports).
+    void StoreClock(const stKORDEXCLOCK& clock);
     CSafeBuffer& PortData() { return m_portData; }
 
 private:
