@@ -32,13 +32,21 @@ std::optional<std::string> FindValue(const std::vector<std::string>& vArgs,
 {
     for (size_t i = 1; i < vArgs.size(); ++i)
     {
+        // The earliest of the prefixes in the argument wins, whichever the list names first.
         const std::string sArg = Lower(vArgs[i]);
+        size_t nBest = std::string::npos;
+        size_t nValue = 0;
         for (const auto& sPrefix : vPrefixes)
         {
             const size_t nPos = sArg.find(Lower(sPrefix));
-            if (nPos != std::string::npos)
-                return vArgs[i].substr(nPos + sPrefix.size());
+            if (nPos < nBest)
+            {
+                nBest = nPos;
+                nValue = nPos + sPrefix.size();
+            }
         }
+        if (nBest != std::string::npos)
+            return vArgs[i].substr(nValue);
     }
     return std::nullopt;
 }
