@@ -1,0 +1,456 @@
+#include "tools/kordex-sim/KordexSim.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/DebugTrace.h"
+#include "protocol/ConfigFile.h"
+#include "tools/kordex-sim/SimFrame.h"
+#include "tools/kordex-sim/SimLinks.h"
+
+using SteadyClock = std::chrono::steady_clock;
+
+namespace
+{
+// Pieces of a split answer follow each other at this distance.
+constexpr auto s_tpPieceGap = std::chrono::milliseconds(5);
+
+const char* LinkName(int nLink)
+{
+    return nLink == SIMLINK_PTY ? "pty" : "udp";
+}
+} // namespace
+
+CKordexSim::CKordexSim(const stSIMOPTIONS& stOptions)
+    : m_stOptions(stOptions), m_faults(stOptions.nSeed)
+{
+    m_device.SetIdentity(stOptions.stIdent);
+    m_faults.Set(stOptions.stFaults);
+    if (stOptions.bClockUnset)
+        m_device.SetClockUnset();
+    m_pUdp = std::make_unique<CSimUdp>(*this);
+    m_pPty = std::make_unique<CSimPty>(*this);
+}
+
+CKordexSim::~CKordexSim()
+{
+    Stop();
+}
+
+int CKordexSim::StartUdp(const std::string& strHost, int nPort)
+{
+    return m_pUdp->Start(strHost, nPort);
+}
+
+std::string CKordexSim::StartPty(const std::string& strLinkPath)
+{
+    return m_pPty->Start(strLinkPath);
+}
+
+void CKordexSim::Stop()
+{
+    m_pUdp->Stop();
+    m_pPty->Stop();
+}
+
+int CKordexSim::UdpPort() const
+{
+    return m_pUdp->Port();
+}
+
+std::string CKordexSim::PtyPath() const
+{
+    return m_pPty->Path();
+}
+
+// --- frames in and out ---
+
+void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t nLength,
+                         SteadyClock::time_point tpReady, const Reply& fnReply)
+{
+    const CSimFaults::stRXFATE fate = m_faults.OnReceive();
+    {
+        std::lock_guard<std::mutex> lock(m_mtxLog);
+        if (fate.bLost)
+        {
+            ++m_stats.nRxLost;
+            return;
+        }
+        if (fate.nCopies > 1)
+            ++m_stats.nRxDup;
+        if (fate.bCorrupt)
+            ++m_stats.nRxCorrupt;
+    }
+    std::vector<uint8_t> vFrame(pFrame, pFrame + nLength);
+    if (fate.bCorrupt)
+    {
+        // An altered request is served only if it still passes its check (a flipped top bit
+        // of a summed byte escapes the 7-bit checksum).
+        m_faults.Corrupt(vFrame);
+        const int nCheck = bAgent ? SimFrame::CheckAgent(vFrame.data(), vFrame.size())
+                                  : SimFrame::CheckRequest(vFrame.data(), vFrame.size());
+        if (nCheck != static_cast<int>(vFrame.size()))
+            return;
+    }
+    if (DebugTrace(true, "kordex-sim %s rx [%.2X][%zu] >>", LinkName(nLink),
+                   bAgent ? vFrame[1] : vFrame[2], vFrame.size()))
+    {
+        for (uint8_t by : vFrame)
+            DebugTrace(false, " %.2X", by);
+        DebugTrace(false, "\n");
+    }
+    for (int nCopy = 0; nCopy < fate.nCopies; ++nCopy)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mtxLog);
+            ++m_stats.nRxFrames;
+            m_log.push_back({nLink, bAgent, vFrame});
+            while (m_log.size() > m_stOptions.nLogLimit)
+            {
+                m_log.pop_front();
+                ++m_nLogDropped;
+            }
+        }
+        m_cvLog.notify_all();
+        stSIMEVENT stEvent;
+        const auto vAnswers = bAgent ? m_device.HandleAgent(vFrame.data(), vFrame.size())
+                                     : m_device.Handle(vFrame.data(), vFrame.size(), &stEvent);
+        if (stEvent.bFirmwareComplete)
+            WriteFirmwareOut();
+        for (const auto& vAnswer : vAnswers)
+            SendFrame(vAnswer, tpReady, fnReply);
+    }
+}
+
+void CKordexSim::SendFrame(const std::vector<uint8_t>& vFrame, SteadyClock::time_point tpReady,
+                           const Reply& fnReply)
+{
+    const CSimFaults::stTXFATE fate = m_faults.OnSend(vFrame.size());
+    {
+        std::lock_guard<std::mutex> lock(m_mtxLog);
+        if (fate.bLost)
+        {
+            ++m_stats.nTxLost;
+            return;
+        }
+        m_stats.nTxFrames += static_cast<uint64_t>(fate.nCopies);
+        if (fate.nCopies > 1)
+            ++m_stats.nTxDup;
+        if (fate.bCorrupt)
+            ++m_stats.nTxCorrupt;
+        if (!fate.vPieces.empty())
+            ++m_stats.nTxSplit;
+    }
+    SteadyClock::time_point tpDue =
+        std::max(tpReady, SteadyClock::now()) + std::chrono::milliseconds(fate.dwDelayMs);
+    for (int nCopy = 0; nCopy < fate.nCopies; ++nCopy)
+    {
+        std::vector<uint8_t> vOut = vFrame;
+        if (fate.bCorrupt && nCopy == 0)
+            m_faults.Corrupt(vOut);
+        if (fate.vPieces.empty())
+        {
+            fnReply(std::move(vOut), tpDue);
+            continue;
+        }
+        size_t nPos = 0;
+        for (size_t nPiece : fate.vPieces)
+        {
+            fnReply(std::vector<uint8_t>(vOut.begin() + static_cast<ptrdiff_t>(nPos),
+                                         vOut.begin() + static_cast<ptrdiff_t>(nPos + nPiece)),
+                    tpDue);
+            nPos += nPiece;
+            tpDue += s_tpPieceGap;
+        }
+    }
+}
+
+int CKordexSim::SendToLinks(const std::vector<uint8_t>& vFrame, bool bFaults)
+{
+    int nLinks = 0;
+    const SteadyClock::time_point tpNow = SteadyClock::now();
+    if (m_pUdp->Port() >= 0)
+    {
+        bool bSent = false;
+        const Reply fnUdp = [&](std::vector<uint8_t>&& vBytes, SteadyClock::time_point tpDue)
+        { bSent = m_pUdp->SendToClient(std::move(vBytes), tpDue) || bSent; };
+        if (bFaults)
+            SendFrame(vFrame, tpNow, fnUdp);
+        else
+            fnUdp(std::vector<uint8_t>(vFrame), tpNow);
+        nLinks += bSent ? 1 : 0;
+    }
+    if (m_pPty->IsRunning())
+    {
+        const Reply fnPty = [&](std::vector<uint8_t>&& vBytes, SteadyClock::time_point tpDue)
+        { m_pPty->Send(std::move(vBytes), tpDue); };
+        if (bFaults)
+            SendFrame(vFrame, tpNow, fnPty);
+        else
+            fnPty(std::vector<uint8_t>(vFrame), tpNow);
+        ++nLinks;
+    }
+    return nLinks;
+}
+
+int CKordexSim::InjectUnsolicited(uint8_t byCode, const std::vector<uint8_t>& vPayload)
+{
+    std::vector<uint8_t> vFrame;
+    if (vPayload.empty())
+        vFrame = m_device.StatusReport(byCode);
+    if (vFrame.empty())
+        vFrame = KordexFrame::Build(byCode, vPayload);
+    return SendToLinks(vFrame, true);
+}
+
+int CKordexSim::InjectPortData(uint8_t byPort, const std::vector<uint8_t>& vData)
+{
+    return SendToLinks(CSimDevice::PortData(byPort, vData), true);
+}
+
+int CKordexSim::InjectRaw(const std::vector<uint8_t>& vBytes)
+{
+    return vBytes.empty() ? 0 : SendToLinks(vBytes, false);
+}
+
+void CKordexSim::WriteFirmwareOut()
+{
+    if (m_stOptions.strFirmwareOut.empty())
+        return;
+    const std::vector<uint8_t> vImage = m_device.FirmwareImage();
+    const std::string strTemp = m_stOptions.strFirmwareOut + ".part";
+    FILE* pFile = std::fopen(strTemp.c_str(), "wb");
+    bool bOk = pFile && std::fwrite(vImage.data(), 1, vImage.size(), pFile) == vImage.size();
+    if (pFile)
+        bOk = std::fclose(pFile) == 0 && bOk;
+    if (!bOk || std::rename(strTemp.c_str(), m_stOptions.strFirmwareOut.c_str()) != 0)
+    {
+        std::remove(strTemp.c_str());
+        std::fprintf(stderr, "kordex-sim: cannot write firmware image to %s\n",
+                     m_stOptions.strFirmwareOut.c_str());
+    }
+}
+
+void CKordexSim::CountDiscarded(uint64_t nBytes, bool bWrongBaud)
+{
+    std::lock_guard<std::mutex> lock(m_mtxLog);
+    (bWrongBaud ? m_stats.nRxWrongBaud : m_stats.nRxDiscarded) += nBytes;
+}
+
+void CKordexSim::CountOverflow(uint64_t nBytes)
+{
+    std::lock_guard<std::mutex> lock(m_mtxLog);
+    m_stats.nTxOverflow += nBytes;
+}
+
+// --- the log ---
+
+std::vector<stSIMFRAME> CKordexSim::ReceivedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxLog);
+    return std::vector<stSIMFRAME>(m_log.begin(), m_log.end());
+}
+
+std::vector<uint8_t> CKordexSim::ReceivedCommands() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxLog);
+    std::vector<uint8_t> v;
+    for (const stSIMFRAME& st : m_log)
+        if (!st.bAgent)
+            v.push_back(st.Command());
+    return v;
+}
+
+void CKordexSim::ClearLog()
+{
+    std::lock_guard<std::mutex> lock(m_mtxLog);
+    m_log.clear();
+}
+
+bool CKordexSim::WaitForLog(const std::function<bool(const std::vector<stSIMFRAME>&)>& fnDone,
+                            std::chrono::milliseconds timeout) const
+{
+    const SteadyClock::time_point tpEnd = SteadyClock::now() + timeout;
+    std::unique_lock<std::mutex> lock(m_mtxLog);
+    for (;;)
+    {
+        if (fnDone(std::vector<stSIMFRAME>(m_log.begin(), m_log.end())))
+            return true;
+        if (m_cvLog.wait_until(lock, tpEnd) == std::cv_status::timeout)
+            return fnDone(std::vector<stSIMFRAME>(m_log.begin(), m_log.end()));
+    }
+}
+
+bool CKordexSim::WaitForCommand(uint8_t byCommand, size_t nCount,
+                                std::chrono::milliseconds timeout) const
+{
+    return WaitForLog(
+        [&](const std::vector<stSIMFRAME>& vLog)
+        {
+            size_t n = 0;
+            for (const stSIMFRAME& st : vLog)
+                n += !st.bAgent && st.Command() == byCommand ? 1 : 0;
+            return n >= nCount;
+        },
+        timeout);
+}
+
+stSIMSTATS CKordexSim::Stats() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxLog);
+    return m_stats;
+}
+
+// --- state ---
+
+namespace
+{
+stKORDEXIDENT MakeIdent(const stSIMIDENT& stIdent)
+{
+    stKORDEXIDENT ident{};
+    ident.byAddress = KordexFrame::s_byAddress;
+    for (size_t i = 0; i < 20 && i < stIdent.strName.size(); ++i)
+        ident.szDeviceName[i] = static_cast<uint8_t>(stIdent.strName[i]);
+    std::memcpy(ident.byFwVersion, stIdent.abyFwVersion.data(), 4);
+    for (size_t i = 0; i < 20 && i < stIdent.strHdmiModel.size(); ++i)
+        ident.stHdmiInfo.szModelName[i] = static_cast<uint8_t>(stIdent.strHdmiModel[i]);
+    std::memcpy(ident.byIdentExtra, stIdent.abyIdentExtra.data(), 4);
+    return ident;
+}
+
+// The register blocks of a flat register space placed into the record layout, and back.
+void ToConfig(const SimFactory::RegisterSpace& regs, stKORDEXCONFIG& config)
+{
+    std::memset(&config, 0, sizeof config);
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        StoreRegisters(&config, block.wCount, block.wAddress, &regs[block.wAddress]);
+}
+
+void FromConfig(const stKORDEXCONFIG& config, SimFactory::RegisterSpace& regs)
+{
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        std::memcpy(&regs[block.wAddress], RegisterPtr(&config, block.wAddress), block.wCount);
+}
+} // namespace
+
+int CKordexSim::LoadState(const std::string& strPath)
+{
+    SimFactory::RegisterSpace regs = m_device.Registers();
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    ToConfig(regs, *pConfig);
+    const int nResult = ConfigFile::ReadFile(strPath, nullptr, pConfig.get());
+    if (nResult != ConfigFile::CF_OK)
+        return nResult;
+    FromConfig(*pConfig, regs);
+    m_device.SetRegisters(regs);
+    return nResult;
+}
+
+int CKordexSim::DumpState(const std::string& strPath) const
+{
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    ToConfig(m_device.Registers(), *pConfig);
+    return ConfigFile::WriteFile(strPath, MakeIdent(m_device.Identity()), *pConfig);
+}
+
+// --- plain accessors ---
+
+stSIMIDENT CKordexSim::Identity() const
+{
+    return m_device.Identity();
+}
+void CKordexSim::SetIdentity(const stSIMIDENT& stIdent)
+{
+    m_device.SetIdentity(stIdent);
+}
+
+std::vector<uint8_t> CKordexSim::ReadRegisters(uint32_t dwAddress, size_t nCount) const
+{
+    return m_device.ReadRegisters(dwAddress, nCount);
+}
+
+bool CKordexSim::WriteRegisters(uint32_t dwAddress, const std::vector<uint8_t>& vData)
+{
+    return m_device.WriteRegisters(dwAddress, vData.data(), vData.size()) == vData.size();
+}
+
+SimFactory::RegisterSpace CKordexSim::Registers() const
+{
+    return m_device.Registers();
+}
+void CKordexSim::FactoryShipment()
+{
+    m_device.FactoryShipment();
+}
+const SimFactory::RegisterSpace& CKordexSim::FactoryRegisters()
+{
+    return SimFactory::Registers();
+}
+std::array<uint8_t, 48> CKordexSim::Status() const
+{
+    return m_device.Status();
+}
+uint8_t CKordexSim::StatusTail() const
+{
+    return m_device.StatusTail();
+}
+bool CKordexSim::SetStatusByte(int nIndex, uint8_t byValue)
+{
+    return m_device.SetStatusByte(nIndex, byValue);
+}
+bool CKordexSim::HasUserFactoryData() const
+{
+    return m_device.HasUserFactoryData();
+}
+uint8_t CKordexSim::PowerRequest() const
+{
+    return m_device.PowerRequest();
+}
+void CKordexSim::SetPowerRequest(uint8_t byValue)
+{
+    m_device.SetPowerRequest(byValue);
+}
+void CKordexSim::SetClockUnset()
+{
+    m_device.SetClockUnset();
+}
+bool CKordexSim::SetClock(const stKORDEXCLOCK& clock)
+{
+    return m_device.SetClock(clock);
+}
+void CKordexSim::SetClockNow()
+{
+    m_device.SetClockNow();
+}
+bool CKordexSim::ClockIsSet() const
+{
+    return m_device.ClockIsSet();
+}
+stKORDEXCLOCK CKordexSim::Clock() const
+{
+    return m_device.Clock();
+}
+std::vector<uint8_t> CKordexSim::FirmwareImage() const
+{
+    return m_device.FirmwareImage();
+}
+int CKordexSim::FirmwareImages() const
+{
+    return m_device.FirmwareImages();
+}
+int CKordexSim::ShutdownNotices() const
+{
+    return m_device.ShutdownNotices();
+}
+int CKordexSim::LastShutdownSeconds() const
+{
+    return m_device.LastShutdownSeconds();
+}
+void CKordexSim::SetFaults(const stSIMFAULTS& stFaults)
+{
+    m_faults.Set(stFaults);
+}
+stSIMFAULTS CKordexSim::Faults() const
+{
+    return m_faults.Get();
+}

@@ -1,0 +1,201 @@
+#include "tools/kordex-sim/SimConsole.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "protocol/ConfigFile.h"
+#include "tools/kordex-sim/KordexSim.h"
+
+namespace SimConsole
+{
+namespace
+{
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Hex without a prefix, as registers and codes are written: "0400", "0x0400" and "20".
+bool ParseHex(const std::string& str, unsigned long nMax, unsigned long& nValue)
+{
+    std::string strDigits = str;
+    if (strDigits.size() > 2 && strDigits[0] == '0' && (strDigits[1] == 'x' || strDigits[1] == 'X'))
+        strDigits = strDigits.substr(2);
+    if (strDigits.empty() || strDigits.size() > 8)
+        return false;
+    unsigned long n = 0;
+    for (char c : strDigits)
+    {
+        const int nDigit = HexDigit(c);
+        if (nDigit < 0)
+            return false;
+        n = n * 16 + static_cast<unsigned long>(nDigit);
+    }
+    if (n > nMax)
+        return false;
+    nValue = n;
+    return true;
+}
+
+bool ParseClock(const std::string& strDate, const std::string& strTime, stKORDEXCLOCK& clock)
+{
+    int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
+    char cEnd = 0;
+    if (std::sscanf(strDate.c_str(), "%4d-%2d-%2d%c", &nYear, &nMonth, &nDay, &cEnd) != 3 ||
+        std::sscanf(strTime.c_str(), "%2d:%2d:%2d%c", &nHour, &nMinute, &nSecond, &cEnd) != 3)
+        return false;
+    clock.nYear = nYear;
+    clock.nMonth = nMonth;
+    clock.nDay = nDay;
+    clock.nHour = nHour;
+    clock.nMinute = nMinute;
+    clock.nSecond = nSecond;
+    return true;
+}
+} // namespace
+
+bool ParseNumber(const std::string& str, unsigned long nMax, unsigned long& nValue)
+{
+    if (str.size() > 2 && str[0] == '0' && (str[1] == 'x' || str[1] == 'X'))
+        return ParseHex(str, nMax, nValue);
+    if (str.empty() || str.size() > 10)
+        return false;
+    unsigned long n = 0;
+    for (char c : str)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (n > nMax)
+        return false;
+    nValue = n;
+    return true;
+}
+
+bool ParseHexBytes(const std::vector<std::string>& vWords, size_t nFirst,
+                   std::vector<uint8_t>& vBytes)
+{
+    std::vector<uint8_t> v;
+    for (size_t i = nFirst; i < vWords.size(); ++i)
+    {
+        const std::string& strWord = vWords[i];
+        if (strWord.size() % 2 != 0)
+            return false;
+        for (size_t j = 0; j < strWord.size(); j += 2)
+        {
+            const int nHigh = HexDigit(strWord[j]);
+            const int nLow = HexDigit(strWord[j + 1]);
+            if (nHigh < 0 || nLow < 0)
+                return false;
+            v.push_back(static_cast<uint8_t>(nHigh << 4 | nLow));
+        }
+    }
+    if (v.empty())
+        return false;
+    vBytes = std::move(v);
+    return true;
+}
+
+int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
+{
+    std::istringstream stream(strLine);
+    std::vector<std::string> vWords;
+    for (std::string strWord; stream >> strWord;)
+        vWords.push_back(strWord);
+    if (vWords.empty() || vWords[0][0] == '#')
+        return CMD_DONE;
+    const std::string& strCmd = vWords[0];
+    const size_t nArgs = vWords.size() - 1;
+    auto Fail = [&](const std::string& strWhy)
+    {
+        strError = strWhy;
+        return CMD_ERROR;
+    };
+    unsigned long n = 0;
+    unsigned long nValue = 0;
+    std::vector<uint8_t> vBytes;
+
+    if (strCmd == "quit" && nArgs == 0)
+        return CMD_QUIT;
+    if (strCmd == "dump")
+    {
+        if (nArgs != 1)
+            return Fail("usage: dump FILE");
+        if (sim.DumpState(vWords[1]) != 1)
+            return Fail("cannot write " + vWords[1]);
+        return CMD_DONE;
+    }
+    if (strCmd == "set")
+    {
+        if (nArgs < 2 || !ParseHex(vWords[1], 0x37FF, n) || !ParseHexBytes(vWords, 2, vBytes))
+            return Fail("usage: set ADDR HEXBYTES (ADDR 0000..37FF)");
+        if (n + vBytes.size() > 0x3800)
+            return Fail("set: bytes run past register 37FF");
+        sim.WriteRegisters(static_cast<uint32_t>(n), vBytes);
+        return CMD_DONE;
+    }
+    if (strCmd == "status")
+    {
+        if (nArgs != 2 || !ParseNumber(vWords[1], 48, n) || !ParseHex(vWords[2], 0xFF, nValue))
+            return Fail("usage: status BYTE HEX (BYTE 0..47, 48 = tail)");
+        sim.SetStatusByte(static_cast<int>(n), static_cast<uint8_t>(nValue));
+        return CMD_DONE;
+    }
+    if (strCmd == "power-request")
+    {
+        if (nArgs != 1 || (vWords[1] != "0" && vWords[1] != "1"))
+            return Fail("usage: power-request 0|1");
+        sim.SetPowerRequest(vWords[1] == "1" ? 1 : 0);
+        return CMD_DONE;
+    }
+    if (strCmd == "port-data")
+    {
+        if (nArgs < 2 || (vWords[1] != "20" && vWords[1] != "40") ||
+            !ParseHexBytes(vWords, 2, vBytes))
+            return Fail("usage: port-data 20|40 HEXBYTES");
+        sim.InjectPortData(vWords[1] == "20" ? 0x20 : 0x40, vBytes);
+        return CMD_DONE;
+    }
+    if (strCmd == "unsolicited")
+    {
+        if (nArgs != 1 || (vWords[1] != "81" && vWords[1] != "83" && vWords[1] != "84"))
+            return Fail("usage: unsolicited 81|83|84");
+        ParseHex(vWords[1], 0xFF, n);
+        sim.InjectUnsolicited(static_cast<uint8_t>(n));
+        return CMD_DONE;
+    }
+    if (strCmd == "clock")
+    {
+        if (nArgs == 1 && vWords[1] == "unset")
+            sim.SetClockUnset();
+        else if (nArgs == 1 && vWords[1] == "now")
+            sim.SetClockNow();
+        else
+        {
+            stKORDEXCLOCK clock;
+            if (nArgs != 2 || !ParseClock(vWords[1], vWords[2], clock) || !sim.SetClock(clock))
+                return Fail("usage: clock unset|now|YYYY-MM-DD HH:MM:SS (years 2000..2255)");
+        }
+        return CMD_DONE;
+    }
+    if (strCmd == "faults")
+    {
+        stSIMFAULTS stFaults = sim.Faults();
+        if (nArgs == 0)
+            return Fail("usage: faults key=value ... (loss dup corrupt rx-* tx-* split delay)");
+        if (!ParseFaults(std::vector<std::string>(vWords.begin() + 1, vWords.end()), stFaults,
+                         strError))
+            return CMD_ERROR;
+        sim.SetFaults(stFaults);
+        return CMD_DONE;
+    }
+    return Fail("unknown command: " + strLine);
+}
+} // namespace SimConsole

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CKordexSim;
+
+// The line commands the simulator program takes on standard input:
+//   dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |
+//   port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |
+//   faults key=value ... | quit
+namespace SimConsole
+{
+enum : int
+{
+    CMD_ERROR = 0, // malformed or failed; nothing changed; strError says why
+    CMD_DONE = 1,
+    CMD_QUIT = 2,
+};
+int Run(CKordexSim& sim, const std::string& strLine, std::string& strError);
+
+// Hex bytes written as pairs of digits, with or without spaces between the pairs.
+bool ParseHexBytes(const std::vector<std::string>& vWords, size_t nFirst,
+                   std::vector<uint8_t>& vBytes);
+// A number in decimal, or in hex with a 0x prefix.
+bool ParseNumber(const std::string& str, unsigned long nMax, unsigned long& nValue);
+} // namespace SimConsole

@@ -1,0 +1,661 @@
+#include "tools/kordex-sim/SimDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "protocol/KordexFrame.h"
+#include "tools/kordex-sim/SimFrame.h"
+
+namespace
+{
+using namespace std::chrono;
+
+// The end-marker read of the read-all sequence answers with this many bytes, whatever count
+// was asked for.
+constexpr uint32_t s_dwEndMarker = 0xA000;
+constexpr uint16_t s_wEndMarkerCount = 16;
+// A firmware image larger than this is not taken (the controller's flash is far smaller).
+constexpr size_t s_nMaxFirmware = 16u * 1024u * 1024u;
+// Learned infrared codes: function f (1..8), output c (0..3), 128 bytes each.
+constexpr uint32_t s_dwIrBase = 0x2000;
+constexpr uint32_t s_dwIrCode = 128;
+// Answer status bytes.
+constexpr uint8_t s_byOk = 0x00;
+constexpr uint8_t s_byFailed = 0x01;
+constexpr uint8_t s_byFactoryData = 0x10;
+constexpr uint8_t s_byIrLearned = 0x02;
+constexpr uint8_t s_byIrCleared = 0x41;
+
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+void PutLe32(std::vector<uint8_t>& v, uint32_t dw)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<uint8_t>(dw >> (8 * i)));
+}
+void PutText(std::vector<uint8_t>& v, const std::string& str, size_t nField)
+{
+    for (size_t i = 0; i < nField; ++i)
+        v.push_back(i < str.size() ? static_cast<uint8_t>(str[i]) : 0);
+}
+} // namespace
+
+CSimDevice::CSimDevice() : m_regs(SimFactory::Registers()), m_abyStatus(SimFactory::Status())
+{
+    SetClockNow();
+}
+
+std::vector<uint8_t> CSimDevice::Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const
+{
+    return KordexFrame::Build(byCode, vData);
+}
+
+std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size_t nLength,
+                                                     stSIMEVENT* pEvent)
+{
+    if (SimFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
+        return {};
+    const uint8_t byCommand = pFrame[2];
+    const uint8_t* pData = pFrame + 3;
+    std::lock_guard<std::mutex> lock(m_mtx);
+    switch (byCommand)
+    {
+    case 0x0A:
+    {
+        uint32_t dwAddress = Le32(pData);
+        uint16_t wCount = Le16(pData + 4);
+        if (dwAddress == s_dwEndMarker)
+            wCount = s_wEndMarkerCount;
+        std::vector<uint8_t> vData;
+        vData.reserve(6 + wCount);
+        PutLe32(vData, dwAddress);
+        vData.push_back(static_cast<uint8_t>(wCount));
+        vData.push_back(static_cast<uint8_t>(wCount >> 8));
+        for (uint32_t i = 0; i < wCount; ++i)
+        {
+            const uint64_t n = uint64_t(dwAddress) + i;
+            vData.push_back(dwAddress != s_dwEndMarker && n < m_regs.size() ? m_regs[n] : 0);
+        }
+        return {Answer(0x8A, vData)};
+    }
+    case 0x0B:
+    {
+        const uint32_t dwAddress = Le32(pData);
+        const uint16_t wCount = Le16(pData + 4);
+        size_t nStored = 0;
+        for (uint32_t i = 0; i < wCount; ++i)
+        {
+            const uint64_t n = uint64_t(dwAddress) + i;
+            if (n < m_regs.size())
+            {
+                m_regs[n] = pData[6 + i];
+                ++nStored;
+            }
+        }
+        return {Answer(0x8B, {nStored == wCount ? s_byOk : s_byFailed})};
+    }
+    case 0x0E:
+        return {Answer(0x8E, FirmwareData(pFrame))};
+    case 0x0F:
+        return {Answer(0x8F, {FirmwareEnd(Le32(pData), pEvent)})};
+    case 0x40:
+        return {Answer(0x80, {SystemCommand(pData[0])})};
+    case 0x42:
+    {
+        std::vector<uint8_t> vData(m_abyStatus.begin(), m_abyStatus.end());
+        vData.push_back(m_byStatusTail);
+        return {Answer(0x82, vData)};
+    }
+    case 0x45:
+    {
+        std::vector<uint8_t> vData;
+        PutText(vData, m_stIdent.strName, 20);
+        vData.insert(vData.end(), m_stIdent.abyFwVersion.begin(), m_stIdent.abyFwVersion.end());
+        PutText(vData, m_stIdent.strHdmiModel, 20);
+        vData.insert(vData.end(), m_stIdent.abyIdentExtra.begin(), m_stIdent.abyIdentExtra.end());
+        return {Answer(0x85, vData)};
+    }
+    case 0x4C:
+        return {Answer(0x8C, ClockBytes())};
+    case 0x4D:
+        SetClockBytes(pData);
+        return {Answer(0x8D, ClockBytes())};
+    case 0x50:
+        return {Answer(0x90, {static_cast<uint8_t>(pData[0] == 1 ? 1 : 0)})};
+    case 0x51:
+        if (pData[0] == 1)
+            SystemPower(pData[1]);
+        return {Answer(0x91, {pData[0], pData[1]})};
+    case 0x52:
+        Motor(pData[0], pData[1]);
+        return {Answer(0x92, {pData[0], pData[1]})};
+    case 0x55:
+        Projector(pData[0], pData[1]);
+        return {Answer(0x95, {pData[0], pData[1]})};
+    case 0x56:
+        SelectMode(pData[0] & 0x0F);
+        return {Answer(0x96, {pData[0], pData[1]})};
+    case 0x57:
+        if (pData[0] <= 6)
+            m_abyStatus[17 + pData[0]] = pData[2];
+        return {Answer(0x97, {pData[0], pData[1], pData[2]})};
+    case 0x5F:
+        return {Answer(0x9F, {pData[0]})};
+    case 0x60:
+        return {Answer(0xA0, {IrCommand(pData[0], pData[1]), pData[1]})};
+    case 0x61:
+        return {Answer(0xA1, {})};
+    case 0x6A:
+        if (pData[0] >= 1 && pData[0] <= 4 && pData[1] >= 1 && pData[1] <= 5)
+        {
+            uint8_t& byRoute = m_abyStatus[pData[0] <= 2 ? 11 : 12];
+            const int nShift = (pData[0] - 1) % 2 * 4;
+            byRoute = static_cast<uint8_t>((byRoute & ~(0x0F << nShift)) | pData[1] << nShift);
+        }
+        return {Answer(0xAA, {})};
+    default:
+        return {};
+    }
+}
+
+std::vector<std::vector<uint8_t>> CSimDevice::HandleAgent(const uint8_t* pFrame, size_t nLength)
+{
+    if (SimFrame::CheckAgent(pFrame, nLength) != static_cast<int>(nLength))
+        return {};
+    std::lock_guard<std::mutex> lock(m_mtx);
+    switch (pFrame[1])
+    {
+    case 0x10:
+    {
+        // Search reply: this controller's hardware address, then the PC adapter it wakes.
+        std::vector<uint8_t> vPayload(&m_regs[0x0020], &m_regs[0x0026]);
+        vPayload.insert(vPayload.end(), &m_regs[0x0052], &m_regs[0x0058]);
+        vPayload.push_back(0);
+        vPayload.push_back(0);
+        return {SimFrame::BuildAgent(0x50, vPayload)};
+    }
+    case 0x11:
+        // Polls go out by broadcast to every controller; only the one whose hardware address
+        // the agent names answers.
+        if (std::memcmp(pFrame + 2, &m_regs[0x0020], 6) != 0)
+            return {};
+        return {SimFrame::BuildAgent(0x51, {m_byPowerRequest})};
+    case 0x12:
+        ++m_nShutdownNotices;
+        m_nLastShutdownSeconds = pFrame[2];
+        return {};
+    default:
+        return {};
+    }
+}
+
+std::vector<uint8_t> CSimDevice::StatusReport(uint8_t byCode) const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    switch (byCode)
+    {
+    case 0x81:
+        return Answer(0x81, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16]));
+    case 0x83:
+        return Answer(0x83, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]));
+    case 0x84:
+        return Answer(0x84, {m_abyStatus[24]});
+    default:
+        return {};
+    }
+}
+
+std::vector<uint8_t> CSimDevice::PortData(uint8_t byPort, const std::vector<uint8_t>& vData)
+{
+    const size_t nCount = std::min<size_t>(vData.size(), 0xFFFF);
+    std::vector<uint8_t> vPayload(4 + nCount);
+    vPayload[0] = byPort;
+    vPayload[2] = static_cast<uint8_t>(nCount);
+    vPayload[3] = static_cast<uint8_t>(nCount >> 8);
+    std::copy_n(vData.begin(), nCount, vPayload.begin() + 4);
+    return KordexFrame::Build(0xB0, vPayload);
+}
+
+// --- system commands and live status ---
+
+uint8_t CSimDevice::SystemCommand(uint8_t byCode)
+{
+    switch (byCode)
+    {
+    case KSYS_KEEPALIVE:
+    case KSYS_APPLY:
+    case KSYS_HDMI_RESET:
+        return s_byOk;
+    case KSYS_FACTORY_RESET:
+        // The user's factory-reset settings when they were saved, else the shipment state.
+        m_regs = m_userFactory ? *m_userFactory : SimFactory::Registers();
+        return s_byOk;
+    case KSYS_FACTORY_SHIPMENT:
+        m_regs = SimFactory::Registers();
+        m_userFactory.reset();
+        m_abyStatus[14] &= ~0x02;
+        return s_byFactoryData;
+    case KSYS_USERFACTORY_SAVE:
+        m_userFactory = m_regs;
+        m_abyStatus[14] |= 0x02;
+        return s_byFactoryData;
+    case KSYS_USERFACTORY_CLEAR:
+        m_userFactory.reset();
+        m_abyStatus[14] &= ~0x02;
+        return s_byFactoryData;
+    default:
+        return s_byFailed;
+    }
+}
+
+void CSimDevice::SystemPower(uint8_t byMode)
+{
+    if (byMode & 0x01)
+    {
+        // Start with preset #1 or #2: its power targets, its start mode, the start volumes.
+        const bool bPreset2 = (byMode & 0x80) != 0;
+        const uint8_t byPreset = m_regs[bPreset2 ? 0x0007 : 0x0006];
+        m_abyStatus[1] |= 0x01;
+        m_abyStatus[2] = static_cast<uint8_t>((m_abyStatus[2] & ~0x01) | (bPreset2 ? 1 : 0));
+        if (byPreset & 0x04)
+            m_abyStatus[3] |= 0x01;
+        if (byPreset & 0x08)
+            m_abyStatus[6] |= 0x01;
+        const int nStartMode = byPreset >> 4 & 0x07;
+        if (nStartMode >= 1 && nStartMode <= 5)
+            SelectMode(nStartMode - 1);
+        for (int c = 0; c < 7; ++c)
+            if (m_regs[0x0100 + 2 * c] & 0x80)
+                m_abyStatus[17 + c] = m_regs[0x0100 + 2 * c] & 0x7F;
+        return;
+    }
+    const uint8_t byTargets = m_regs[0x0005];
+    m_abyStatus[1] &= ~0x01;
+    if (byTargets & 0x04)
+        m_abyStatus[3] &= ~0x01;
+    if (byTargets & 0x08)
+        m_abyStatus[6] &= ~0x01;
+    if (byTargets & 0x0C)
+        m_abyStatus[1] &= ~0x02;
+}
+
+void CSimDevice::SelectMode(int nMode)
+{
+    if (nMode < 0 || nMode > 4)
+        return;
+    m_abyStatus[2] = static_cast<uint8_t>((m_abyStatus[2] & ~0x0E) | nMode << 1);
+    // The mode's routing entry: a source 1..5 per output, 15 keeps what the output shows.
+    const uint8_t* pEntry = &m_regs[0x040D + 5 * nMode];
+    for (int o = 0; o < 4; ++o)
+    {
+        if (pEntry[o] < 1 || pEntry[o] > 5)
+            continue;
+        uint8_t& byRoute = m_abyStatus[o < 2 ? 11 : 12];
+        const int nShift = o % 2 * 4;
+        byRoute = static_cast<uint8_t>((byRoute & ~(0x0F << nShift)) | pEntry[o] << nShift);
+    }
+}
+
+void CSimDevice::Projector(uint8_t byTarget, uint8_t byCode)
+{
+    if (byTarget > 2)
+        return;
+    // Power lives in byte 1 bit 1 for the unnumbered group, which shares cut and input with
+    // projector #1 in byte 3; projector #2 has byte 6.
+    uint8_t& byState = m_abyStatus[byTarget == 2 ? 6 : 3];
+    uint8_t& byPower = byTarget == 0 ? m_abyStatus[1] : byState;
+    const uint8_t byPowerBit = byTarget == 0 ? 0x02 : 0x01;
+    // Live codes and the editors' test codes of the same functions.
+    switch (byCode)
+    {
+    case 0x00:
+    case 0x80:
+        byPower &= ~byPowerBit;
+        break;
+    case 0x01:
+    case 0x81:
+        byPower |= byPowerBit;
+        break;
+    case 0x21:
+    case 0xA2:
+        byState |= 0x02;
+        break;
+    case 0x22:
+    case 0xA1:
+        byState &= ~0x02;
+        break;
+    default:
+        if (byCode >= 0x11 && byCode <= 0x14)
+            byState = static_cast<uint8_t>((byState & ~0x0C) | (byCode - 0x11) << 2);
+        else if (byCode >= 0x91 && byCode <= 0x94)
+            byState = static_cast<uint8_t>((byState & ~0x0C) | (byCode - 0x91) << 2);
+        break;
+    }
+}
+
+void CSimDevice::Motor(uint8_t bySelect, uint8_t byAction)
+{
+    // Selector bits 0-1 address motor #1 and bits 2-3 motor #2; each motor's action sits in the
+    // same two bits: 0 stop, 1 up, 2 down (3 = not addressed).
+    for (int nMotor = 0; nMotor < 2; ++nMotor)
+    {
+        const int nShift = 2 * nMotor;
+        if (!(bySelect >> nShift & 0x01))
+            continue;
+        const int nAction = byAction >> nShift & 0x03;
+        if (nAction == 3)
+            continue;
+        const int nStatusShift = 4 + 2 * nMotor;
+        m_abyStatus[9] = static_cast<uint8_t>((m_abyStatus[9] & ~(0x03 << nStatusShift)) |
+                                              nAction << nStatusShift);
+    }
+}
+
+uint8_t CSimDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
+{
+    const int nFunction = byTarget >> 4;
+    const int nMask = byTarget & 0x0F;
+    if (nFunction < 1 || nFunction > 8 || (byOperation != 1 && byOperation != 2))
+        return s_byFailed;
+    for (int c = 0; c < 4; ++c)
+    {
+        if (!(nMask & 1 << c))
+            continue;
+        uint8_t* pCode = &m_regs[s_dwIrBase + 512 * (nFunction - 1) + s_dwIrCode * c];
+        if (byOperation == 2)
+        {
+            std::memset(pCode, 0, s_dwIrCode);
+            continue;
+        }
+        // A learned code: a header naming function and output, then pulse lengths that differ
+        // from one learning to the next.
+        ++m_nIrLearned;
+        pCode[0] = 0x49;
+        pCode[1] = 0x52;
+        pCode[2] = static_cast<uint8_t>(nFunction);
+        pCode[3] = static_cast<uint8_t>(c);
+        for (uint32_t i = 4; i < s_dwIrCode; ++i)
+            pCode[i] = static_cast<uint8_t>((m_nIrLearned * 37 + i * 11 + nFunction * 7) & 0xFF);
+    }
+    return byOperation == 1 ? s_byIrLearned : s_byIrCleared;
+}
+
+// --- firmware ---
+
+std::vector<uint8_t> CSimDevice::FirmwareData(const uint8_t* pFrame)
+{
+    const uint32_t dwOffset = Le32(pFrame + 3);
+    const uint16_t wLength = Le16(pFrame + 7);
+    if (dwOffset == 0)
+        m_vFwReceiving.clear();
+    // Blocks are taken in order; any other offset is answered with the one still wanted.
+    if (dwOffset == m_vFwReceiving.size() && dwOffset + size_t(wLength) <= s_nMaxFirmware)
+        m_vFwReceiving.insert(m_vFwReceiving.end(), pFrame + 9, pFrame + 9 + wLength);
+    std::vector<uint8_t> vData;
+    PutLe32(vData, static_cast<uint32_t>(m_vFwReceiving.size()));
+    vData.push_back(static_cast<uint8_t>(wLength));
+    vData.push_back(static_cast<uint8_t>(wLength >> 8));
+    return vData;
+}
+
+uint8_t CSimDevice::FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent)
+{
+    if (dwSize == 0 || dwSize != m_vFwReceiving.size())
+        return s_byFailed;
+    m_vFwImage = std::move(m_vFwReceiving);
+    m_vFwReceiving.clear();
+    ++m_nFwImages;
+    if (pEvent)
+        pEvent->bFirmwareComplete = true;
+    return s_byOk;
+}
+
+std::vector<uint8_t> CSimDevice::FirmwareImage() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_vFwImage;
+}
+
+int CSimDevice::FirmwareImages() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_nFwImages;
+}
+
+// --- clock ---
+
+namespace
+{
+bool ValidDate(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
+{
+    const year_month_day ymd{year{nYear}, month{static_cast<unsigned>(nMonth)},
+                             day{static_cast<unsigned>(nDay)}};
+    return nMonth >= 1 && nMonth <= 12 && nDay >= 1 && ymd.ok() && nHour >= 0 && nHour < 24 &&
+           nMinute >= 0 && nMinute < 60 && nSecond >= 0 && nSecond < 60;
+}
+} // namespace
+
+std::vector<uint8_t> CSimDevice::ClockBytes() const
+{
+    if (!m_bClockSet)
+        return {0xC1, 0xC2, 0xC3, 0, 0, 0, 0};
+    const sys_seconds tp =
+        m_tpClockBase + duration_cast<seconds>(steady_clock::now() - m_tpClockSetAt);
+    const sys_days tpDay = floor<days>(tp);
+    const year_month_day ymd{tpDay};
+    const hh_mm_ss<seconds> hms{tp - tpDay};
+    const weekday wd{tpDay};
+    return {static_cast<uint8_t>(int(ymd.year()) + 48), static_cast<uint8_t>(unsigned(ymd.month())),
+            static_cast<uint8_t>(unsigned(ymd.day())),  static_cast<uint8_t>(wd.c_encoding() + 1),
+            static_cast<uint8_t>(hms.hours().count()),  static_cast<uint8_t>(hms.minutes().count()),
+            static_cast<uint8_t>(hms.seconds().count())};
+}
+
+bool CSimDevice::SetClockBytes(const uint8_t* pBytes)
+{
+    static const uint8_t s_abyZero[7] = {};
+    if (std::memcmp(pBytes, s_abyZero, 7) == 0)
+    {
+        m_bClockSet = false; // RTC reset
+        return true;
+    }
+    if (std::memcmp(pBytes, g_abyRtcEnableCode, 3) == 0 &&
+        std::memcmp(pBytes + 3, s_abyZero, 4) == 0)
+    {
+        // RTC enable: a clock that never ran starts at 2000-01-01 00:00:00.
+        if (!m_bClockSet)
+        {
+            m_bClockSet = true;
+            m_tpClockBase = sys_days{year{2000} / January / 1};
+            m_tpClockSetAt = steady_clock::now();
+        }
+        return true;
+    }
+    const int nYear = 2000 + pBytes[0];
+    if (!ValidDate(nYear, pBytes[1], pBytes[2], pBytes[4], pBytes[5], pBytes[6]))
+        return false;
+    m_bClockSet = true;
+    m_tpClockBase = sys_days{year{nYear} / month{pBytes[1]} / day{pBytes[2]}} + hours{pBytes[4]} +
+                    minutes{pBytes[5]} + seconds{pBytes[6]};
+    m_tpClockSetAt = steady_clock::now();
+    return true;
+}
+
+void CSimDevice::SetClockUnset()
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_bClockSet = false;
+}
+
+bool CSimDevice::SetClock(const stKORDEXCLOCK& clock)
+{
+    if (clock.nYear < 2000 || clock.nYear > 2255)
+        return false;
+    const uint8_t abyBytes[7] = {
+        static_cast<uint8_t>(clock.nYear - 2000), static_cast<uint8_t>(clock.nMonth),
+        static_cast<uint8_t>(clock.nDay),         static_cast<uint8_t>(clock.nDayOfWeek + 1),
+        static_cast<uint8_t>(clock.nHour),        static_cast<uint8_t>(clock.nMinute),
+        static_cast<uint8_t>(clock.nSecond)};
+    if (!ValidDate(clock.nYear, clock.nMonth, clock.nDay, clock.nHour, clock.nMinute,
+                   clock.nSecond))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return SetClockBytes(abyBytes);
+}
+
+void CSimDevice::SetClockNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tmLocal{};
+    localtime_r(&t, &tmLocal);
+    stKORDEXCLOCK clock;
+    clock.nYear = tmLocal.tm_year + 1900;
+    clock.nMonth = tmLocal.tm_mon + 1;
+    clock.nDay = tmLocal.tm_mday;
+    clock.nHour = tmLocal.tm_hour;
+    clock.nMinute = tmLocal.tm_min;
+    clock.nSecond = std::min(tmLocal.tm_sec, 59);
+    SetClock(clock);
+}
+
+bool CSimDevice::ClockIsSet() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_bClockSet;
+}
+
+stKORDEXCLOCK CSimDevice::Clock() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    stKORDEXCLOCK clock;
+    if (!m_bClockSet)
+        return clock;
+    const std::vector<uint8_t> v = ClockBytes();
+    clock.nYear = 2000 + v[0];
+    clock.nMonth = v[1];
+    clock.nDay = v[2];
+    clock.nDayOfWeek = v[3] - 1;
+    clock.nHour = v[4];
+    clock.nMinute = v[5];
+    clock.nSecond = v[6];
+    return clock;
+}
+
+// --- plain accessors ---
+
+void CSimDevice::SetIdentity(const stSIMIDENT& stIdent)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_stIdent = stIdent;
+}
+
+stSIMIDENT CSimDevice::Identity() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_stIdent;
+}
+
+std::vector<uint8_t> CSimDevice::ReadRegisters(uint32_t dwAddress, size_t nCount) const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    std::vector<uint8_t> v(nCount, 0);
+    for (size_t i = 0; i < nCount; ++i)
+        if (uint64_t(dwAddress) + i < m_regs.size())
+            v[i] = m_regs[dwAddress + i];
+    return v;
+}
+
+size_t CSimDevice::WriteRegisters(uint32_t dwAddress, const uint8_t* pData, size_t nCount)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    size_t nStored = 0;
+    for (size_t i = 0; i < nCount; ++i)
+        if (uint64_t(dwAddress) + i < m_regs.size())
+        {
+            m_regs[dwAddress + i] = pData[i];
+            ++nStored;
+        }
+    return nStored;
+}
+
+SimFactory::RegisterSpace CSimDevice::Registers() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_regs;
+}
+
+void CSimDevice::SetRegisters(const SimFactory::RegisterSpace& regs)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_regs = regs;
+}
+
+void CSimDevice::FactoryShipment()
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_regs = SimFactory::Registers();
+    m_userFactory.reset();
+    m_abyStatus = SimFactory::Status();
+    m_byStatusTail = 0;
+}
+
+std::array<uint8_t, 48> CSimDevice::Status() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_abyStatus;
+}
+
+uint8_t CSimDevice::StatusTail() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_byStatusTail;
+}
+
+bool CSimDevice::SetStatusByte(int nIndex, uint8_t byValue)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (nIndex >= 0 && nIndex < 48)
+        m_abyStatus[nIndex] = byValue;
+    else if (nIndex == 48)
+        m_byStatusTail = byValue;
+    else
+        return false;
+    return true;
+}
+
+bool CSimDevice::HasUserFactoryData() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_userFactory.has_value();
+}
+
+uint8_t CSimDevice::PowerRequest() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_byPowerRequest;
+}
+
+void CSimDevice::SetPowerRequest(uint8_t byValue)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_byPowerRequest = byValue;
+}
+
+int CSimDevice::ShutdownNotices() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_nShutdownNotices;
+}
+
+int CSimDevice::LastShutdownSeconds() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_nLastShutdownSeconds;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/KordexFunc.h"
+#include "tools/kordex-sim/SimFactory.h"
+
+// The identity the controller reports in its answer 0x85.
+struct stSIMIDENT
+{
+    std::string strName = "KORDEX";
+    std::array<uint8_t, 4> abyFwVersion{2, 5, 11, 0};
+    std::string strHdmiModel = "TQ.220";
+    std::array<uint8_t, 4> abyIdentExtra{1, 0, 3, 0};
+};
+
+// What a request did besides its answers, for the owner to act on outside the device lock.
+struct stSIMEVENT
+{
+    bool bFirmwareComplete = false; // a finish command accepted a complete image
+};
+
+// The controller model: register space, live status, identity, clock, firmware receiver and
+// the agent side. It turns one request frame into its answer frames. Thread-safe.
+class CSimDevice
+{
+public:
+    CSimDevice();
+
+    // Answers of one valid controller request (usually one frame; none for a request the
+    // controller does not answer).
+    std::vector<std::vector<uint8_t>> Handle(const uint8_t* pFrame, size_t nLength,
+                                             stSIMEVENT* pEvent = nullptr);
+    // Answer of one valid agent frame (none for the shutdown notice and for polls addressed to
+    // another controller).
+    std::vector<std::vector<uint8_t>> HandleAgent(const uint8_t* pFrame, size_t nLength);
+
+    // Unsolicited frames built from the current state: 0x81 (status bytes 0-15), 0x83 (16-23),
+    // 0x84 (24); and 0xB0 port data. Empty for other codes.
+    std::vector<uint8_t> StatusReport(uint8_t byCode) const;
+    static std::vector<uint8_t> PortData(uint8_t byPort, const std::vector<uint8_t>& vData);
+
+    void SetIdentity(const stSIMIDENT& stIdent);
+    stSIMIDENT Identity() const;
+
+    // Register space 0x0000..0x37FF; bytes outside it read 0 and are not stored.
+    std::vector<uint8_t> ReadRegisters(uint32_t dwAddress, size_t nCount) const;
+    // Returns the number of bytes stored.
+    size_t WriteRegisters(uint32_t dwAddress, const uint8_t* pData, size_t nCount);
+    SimFactory::RegisterSpace Registers() const;
+    void SetRegisters(const SimFactory::RegisterSpace& regs);
+    // Back to the factory shipment state: registers, status, no user factory data.
+    void FactoryShipment();
+
+    std::array<uint8_t, 48> Status() const;
+    uint8_t StatusTail() const;
+    // Byte 0..47 of the status block, 48 for the tail byte. False for other indexes.
+    bool SetStatusByte(int nIndex, uint8_t byValue);
+    bool HasUserFactoryData() const;
+
+    uint8_t PowerRequest() const;
+    void SetPowerRequest(uint8_t byValue);
+    int ShutdownNotices() const;
+    int LastShutdownSeconds() const;
+
+    // The controller clock: unset (answers carry the C1 C2 C3 markers) or running from a set
+    // time. Dates are checked; an impossible date is refused and false returned.
+    void SetClockUnset();
+    bool SetClock(const stKORDEXCLOCK& clock);
+    void SetClockNow();
+    bool ClockIsSet() const;
+    // The running time (day of week 0 = Sunday); all zero while unset.
+    stKORDEXCLOCK Clock() const;
+
+    // The last image accepted by a finish command, and how many were accepted.
+    std::vector<uint8_t> FirmwareImage() const;
+    int FirmwareImages() const;
+
+private:
+    using Frames = std::vector<std::vector<uint8_t>>;
+    std::vector<uint8_t> Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const;
+    std::vector<uint8_t> ClockBytes() const;
+    bool SetClockBytes(const uint8_t* pBytes);
+    uint8_t SystemCommand(uint8_t byCode);
+    void SystemPower(uint8_t byMode);
+    void SelectMode(int nMode);
+    void Projector(uint8_t byTarget, uint8_t byCode);
+    void Motor(uint8_t bySelect, uint8_t byAction);
+    uint8_t IrCommand(uint8_t byOperation, uint8_t byTarget);
+    std::vector<uint8_t> FirmwareData(const uint8_t* pFrame);
+    uint8_t FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent);
+
+    mutable std::mutex m_mtx;
+    stSIMIDENT m_stIdent;
+    SimFactory::RegisterSpace m_regs;
+    std::optional<SimFactory::RegisterSpace> m_userFactory;
+    std::array<uint8_t, 48> m_abyStatus;
+    uint8_t m_byStatusTail = 0;
+    uint8_t m_byPowerRequest = 0;
+    int m_nShutdownNotices = 0;
+    int m_nLastShutdownSeconds = -1;
+    bool m_bClockSet = true;
+    std::chrono::sys_seconds m_tpClockBase{};
+    std::chrono::steady_clock::time_point m_tpClockSetAt{};
+    uint32_t m_nIrLearned = 0;
+    std::vector<uint8_t> m_vFwReceiving;
+    std::vector<uint8_t> m_vFwImage;
+    int m_nFwImages = 0;
+};

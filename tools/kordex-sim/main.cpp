@@ -1,0 +1,287 @@
+// kordex-sim: the stand-in controller as a program. Serves UDP and/or a pseudo-terminal until
+// SIGINT or SIGTERM (or "quit" on standard input), taking line commands on standard input.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/DebugTrace.h"
+#include "protocol/ConfigFile.h"
+#include "tools/kordex-sim/KordexSim.h"
+#include "tools/kordex-sim/SimConsole.h"
+
+namespace
+{
+const char s_szUsage[] =
+    "usage: kordex-sim [--udp HOST:PORT] [--pty] [--pty-link PATH] [--baud N] [--only-baud N]\n"
+    "                  [--name TEXT] [--fw A.B.C.D] [--hdmi-model TEXT] [--extra A.B.C.D]\n"
+    "                  [--state FILE] [--dump FILE] [--firmware-out FILE] [--clock-unset]\n"
+    "                  [--loss P] [--dup P] [--corrupt P] [--split P] [--delay-ms N] [--seed N]\n"
+    "                  [--debug]\n"
+    "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. Line commands on stdin:\n"
+    "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
+    "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
+    "  faults loss=P dup=P corrupt=P split=P delay=MS ... | quit\n";
+
+struct stPROGRAM
+{
+    stSIMOPTIONS stOptions;
+    bool bUdp = false;
+    std::string strHost = "127.0.0.1";
+    int nPort = 65535;
+    bool bPty = false;
+    std::string strPtyLink;
+    std::string strState;
+    std::string strDump;
+};
+
+bool ParseQuad(const std::string& str, std::array<uint8_t, 4>& aby)
+{
+    unsigned int a[4] = {};
+    char cEnd = 0;
+    if (std::sscanf(str.c_str(), "%u.%u.%u.%u%c", &a[0], &a[1], &a[2], &a[3], &cEnd) != 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (a[i] > 255)
+            return false;
+        aby[i] = static_cast<uint8_t>(a[i]);
+    }
+    return true;
+}
+
+bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
+{
+    std::vector<std::string> vFaults;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string strArg = argv[i];
+        std::string strValue;
+        bool bHasValue = false;
+        const size_t nEq = strArg.find('=');
+        if (strArg.rfind("--", 0) == 0 && nEq != std::string::npos)
+        {
+            strValue = strArg.substr(nEq + 1);
+            strArg = strArg.substr(0, nEq);
+            bHasValue = true;
+        }
+        auto Value = [&](std::string& strOut)
+        {
+            if (!bHasValue)
+            {
+                if (i + 1 >= argc)
+                    return false;
+                strValue = argv[++i];
+            }
+            strOut = strValue;
+            return true;
+        };
+        auto Number = [&](unsigned long nMax, unsigned long& nOut)
+        {
+            std::string str;
+            return Value(str) && SimConsole::ParseNumber(str, nMax, nOut);
+        };
+        std::string str;
+        unsigned long n = 0;
+        bool bOk = true;
+        if (strArg == "--udp")
+        {
+            bOk = Value(str);
+            const size_t nColon = str.rfind(':');
+            bOk = bOk && nColon != std::string::npos && nColon > 0 &&
+                  SimConsole::ParseNumber(str.substr(nColon + 1), 65535, n);
+            if (bOk)
+            {
+                prog.bUdp = true;
+                prog.strHost = str.substr(0, nColon);
+                prog.nPort = static_cast<int>(n);
+            }
+        }
+        else if (strArg == "--pty")
+            prog.bPty = true;
+        else if (strArg == "--pty-link")
+            bOk = Value(prog.strPtyLink) && !prog.strPtyLink.empty() && (prog.bPty = true);
+        else if (strArg == "--baud")
+            bOk =
+                Number(4000000, n) && n > 0 && ((prog.stOptions.nBaud = static_cast<int>(n)), true);
+        else if (strArg == "--only-baud")
+            bOk = Number(4000000, n) && n > 0 &&
+                  ((prog.stOptions.nOnlyBaud = static_cast<int>(n)), true);
+        else if (strArg == "--name")
+            bOk = Value(prog.stOptions.stIdent.strName) &&
+                  prog.stOptions.stIdent.strName.size() <= 20;
+        else if (strArg == "--fw")
+            bOk = Value(str) && ParseQuad(str, prog.stOptions.stIdent.abyFwVersion);
+        else if (strArg == "--extra")
+            bOk = Value(str) && ParseQuad(str, prog.stOptions.stIdent.abyIdentExtra);
+        else if (strArg == "--hdmi-model")
+            bOk = Value(prog.stOptions.stIdent.strHdmiModel) &&
+                  prog.stOptions.stIdent.strHdmiModel.size() <= 20;
+        else if (strArg == "--state")
+            bOk = Value(prog.strState);
+        else if (strArg == "--dump")
+            bOk = Value(prog.strDump);
+        else if (strArg == "--firmware-out")
+            bOk = Value(prog.stOptions.strFirmwareOut);
+        else if (strArg == "--clock-unset")
+            prog.stOptions.bClockUnset = true;
+        else if (strArg == "--loss" || strArg == "--dup" || strArg == "--corrupt" ||
+                 strArg == "--split")
+        {
+            bOk = Value(str);
+            vFaults.push_back(strArg.substr(2) + "=" + str);
+        }
+        else if (strArg == "--delay-ms")
+        {
+            bOk = Value(str);
+            vFaults.push_back("delay=" + str);
+        }
+        else if (strArg == "--seed")
+            bOk = Number(0xFFFFFFFFul, n) && ((prog.stOptions.nSeed = n), true);
+        else if (strArg == "--debug")
+            Trace::SetEnabled(true);
+        else
+        {
+            strError = "unknown option: " + std::string(argv[i]);
+            return false;
+        }
+        if (!bOk)
+        {
+            strError = "bad or missing value for " + strArg;
+            return false;
+        }
+    }
+    if (!ParseFaults(vFaults, prog.stOptions.stFaults, strError))
+        return false;
+    if (!prog.bPty)
+        prog.bUdp = true;
+    return true;
+}
+
+int Serve(CKordexSim& sim, const stPROGRAM& prog, int fdSignal)
+{
+    std::string strPending;
+    bool bInput = true;
+    for (;;)
+    {
+        pollfd aFds[2] = {{fdSignal, POLLIN, 0}, {bInput ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (poll(aFds, 2, -1) < 0)
+            continue;
+        if (aFds[0].revents & POLLIN)
+            return 0;
+        if (!(aFds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char szChunk[4096];
+        const ssize_t nGot = read(STDIN_FILENO, szChunk, sizeof szChunk);
+        if (nGot <= 0)
+        {
+            // End of input is not the end of service; only a signal or "quit" is.
+            bInput = false;
+            continue;
+        }
+        strPending.append(szChunk, static_cast<size_t>(nGot));
+        for (size_t nEnd; (nEnd = strPending.find('\n')) != std::string::npos;)
+        {
+            std::string strLine = strPending.substr(0, nEnd);
+            strPending.erase(0, nEnd + 1);
+            if (!strLine.empty() && strLine.back() == '\r')
+                strLine.pop_back();
+            std::string strError;
+            const int nResult = SimConsole::Run(sim, strLine, strError);
+            if (nResult == SimConsole::CMD_QUIT)
+                return 0;
+            if (nResult == SimConsole::CMD_ERROR)
+                std::fprintf(stderr, "kordex-sim: %s\n", strError.c_str());
+        }
+        if (strPending.size() > 1u << 20)
+            strPending.clear();
+        (void)prog;
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Trace::SetArguments(argc, argv);
+    stPROGRAM prog;
+    std::string strError;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+        {
+            std::fputs(s_szUsage, stdout);
+            return 0;
+        }
+    if (!ParseArgs(argc, argv, prog, strError))
+    {
+        std::fprintf(stderr, "kordex-sim: %s\n%s", strError.c_str(), s_szUsage);
+        return 2;
+    }
+
+    // Signals are taken through a descriptor; every thread started below inherits the mask.
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    sigaddset(&sigs, SIGINT);
+    sigaddset(&sigs, SIGTERM);
+    sigaddset(&sigs, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    const int fdSignal = signalfd(-1, &sigs, SFD_CLOEXEC);
+    if (fdSignal < 0)
+    {
+        std::perror("kordex-sim: signalfd");
+        return 1;
+    }
+
+    CKordexSim sim(prog.stOptions);
+    if (!prog.strState.empty())
+    {
+        const int nResult = sim.LoadState(prog.strState);
+        if (nResult != ConfigFile::CF_OK)
+        {
+            std::fprintf(stderr, "kordex-sim: cannot load state from %s (%d)\n",
+                         prog.strState.c_str(), nResult);
+            return 1;
+        }
+    }
+    if (prog.bUdp)
+    {
+        const int nPort = sim.StartUdp(prog.strHost, prog.nPort);
+        if (nPort < 0)
+        {
+            std::fprintf(stderr, "kordex-sim: cannot listen on UDP %s:%d\n", prog.strHost.c_str(),
+                         prog.nPort);
+            return 1;
+        }
+        std::printf("kordex-sim: udp %s:%d\n", prog.strHost.c_str(), nPort);
+    }
+    if (prog.bPty)
+    {
+        const std::string strPath = sim.StartPty(prog.strPtyLink);
+        if (strPath.empty())
+        {
+            std::fprintf(stderr, "kordex-sim: cannot create the pseudo-terminal%s%s\n",
+                         prog.strPtyLink.empty() ? "" : " or its link ", prog.strPtyLink.c_str());
+            return 1;
+        }
+        std::printf("kordex-sim: pty %s\n", strPath.c_str());
+        if (!prog.strPtyLink.empty())
+            std::printf("kordex-sim: pty-link %s\n", prog.strPtyLink.c_str());
+    }
+    std::fflush(stdout);
+
+    const int nExit = Serve(sim, prog, fdSignal);
+    sim.Stop();
+    close(fdSignal);
+    if (!prog.strDump.empty() && sim.DumpState(prog.strDump) != 1)
+    {
+        std::fprintf(stderr, "kordex-sim: cannot write %s\n", prog.strDump.c_str());
+        return 1;
+    }
+    return nExit;
+}
