@@ -1,0 +1,35 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The command line of kordexctl:
+//   kordexctl (--host HOST[:PORT] | --serial PATH|auto) [--debug] [--quiet] COMMAND ...
+// Options may stand before or after the command word.
+struct stCTLARGS
+{
+    std::string strHost;   // network address, host or host:port
+    std::string strSerial; // serial port path, or "auto" for a search over every port
+    bool bDebug = false;
+    bool bQuiet = false;
+    bool bHelp = false;
+    int nTimeoutSec = 30; // connecting and reading everything
+
+    std::string strCommand;
+    std::vector<std::string> vArgs; // the command's own words
+    bool bNetwork = false;          // import: write the network block too
+    bool bSetNow = false;           // clock: set to this PC's time
+    std::string strList;            // fleet: the controller list file
+    int nJobs = 1;                  // fleet: controllers handled at a time
+};
+
+namespace CtlArgs
+{
+// Parses the arguments after the program name. False with a one-line reason on bad input.
+bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string* pError);
+// Checks the command and the words it needs (not for --help). False with a reason.
+bool Validate(const stCTLARGS& args, std::string* pError);
+// The general help, or the help of one command.
+void PrintHelp(std::ostream& out, const std::string& strCommand);
+} // namespace CtlArgs

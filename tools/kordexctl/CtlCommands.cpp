@@ -1,0 +1,636 @@
+#include "tools/kordexctl/CtlCommands.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "protocol/ConfigFile.h"
+#include "protocol/firmware/FwPackage.h"
+#include "protocol/firmware/FwUpload.h"
+#include "tools/kordexctl/CtlProgress.h"
+
+using namespace std::chrono_literals;
+
+namespace CtlCommands
+{
+namespace
+{
+// Three attempts of 1000 ms each and some room for the loop.
+constexpr auto s_answerTimeout = 5s;
+// The firmware upload gives up on its own after six failures per block; this only guards
+// against a controller that falls silent in a way the link does not notice.
+constexpr auto s_fwStallTimeout = 15s;
+// A version at which the controller's stored settings change layout.
+constexpr uint32_t s_dwDataResetVersion = 0x02030001;
+
+std::string Utf16Text(const char16_t* psz, size_t nMax)
+{
+    stKORDEXIDENT ident{};
+    for (size_t i = 0; i < nMax && i < 20 && psz[i] != 0; ++i)
+        ident.szDeviceName[i] = psz[i];
+    return ConfigFile::DeviceNameUtf8(ident);
+}
+
+std::string VersionText(const uint8_t* pby)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "%d.%d.%d.%d", pby[0], pby[1], pby[2], pby[3]);
+    return sz;
+}
+
+std::string VersionText(uint32_t dw)
+{
+    const uint8_t aby[4] = {static_cast<uint8_t>(dw >> 24), static_cast<uint8_t>(dw >> 16),
+                            static_cast<uint8_t>(dw >> 8), static_cast<uint8_t>(dw)};
+    return VersionText(aby);
+}
+
+std::string Hex4(uint32_t dw)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
+    return sz;
+}
+
+int OpenReady(CCtlConnection& conn, bool bNeedConfig, std::string* pError)
+{
+    const int nResult = conn.Open(pError);
+    if (nResult < 0)
+        return nResult;
+    if (bNeedConfig && conn.IsFirmwareOnly())
+    {
+        *pError = "the controller's firmware is older than 2.0.0.0 and has no configuration "
+                  "to read; only a firmware update is possible";
+        return CLinkSession::RESULT_FIRMWARE_ONLY;
+    }
+    return nResult;
+}
+
+const char* MotorText(int n)
+{
+    switch (n)
+    {
+    case 0:
+        return "stopped";
+    case 1:
+        return "up";
+    case 2:
+        return "down";
+    default:
+        return "?";
+    }
+}
+
+void PrintStatus(std::ostream& out, const stKORDEXCONFIG& config)
+{
+    const uint8_t* pLive = config.byLiveStatus;
+    const uint8_t* pStatus = config.byStatus;
+    char sz[160];
+    std::snprintf(sz, sizeof(sz), "system:      %s, start preset #%d, mode #%d\n",
+                  (pLive[1] & 1) ? "on" : "off", (pLive[2] & 1) + 1, ((pStatus[2] >> 1) & 7) + 1);
+    out << sz;
+    auto projector = [&](const char* pszName, bool bPower, uint8_t by)
+    {
+        std::snprintf(sz, sizeof(sz), "%s %s, input #%d, picture %s\n", pszName,
+                      bPower ? "on" : "off", ((by >> 2) & 3) + 1, (by & 2) ? "cut" : "shown");
+        out << sz;
+    };
+    projector("projector:  ", (pLive[1] & 2) != 0, pLive[3]);
+    projector("projector 1:", (pLive[3] & 1) != 0, pLive[3]);
+    projector("projector 2:", (pLive[6] & 1) != 0, pLive[6]);
+    std::snprintf(sz, sizeof(sz),
+                  "hdmi out:    #1 <- in %d, #2 <- in %d, #3 <- in %d, #4 <- in %d\n",
+                  pLive[11] & 0x0F, pLive[11] >> 4, pLive[12] & 0x0F, pLive[12] >> 4);
+    out << sz;
+    std::snprintf(sz, sizeof(sz), "motors:      #1 %s, #2 %s\n", MotorText((pLive[9] >> 4) & 3),
+                  MotorText((pLive[9] >> 6) & 3));
+    out << sz;
+    out << "volumes:    ";
+    static const char* const s_apszChannels[7] = {"mode 1", "mode 2", "mode 3", "mode 4",
+                                                  "mode 5", "mic 1",  "mic 2"};
+    for (int i = 0; i < 7; ++i)
+    {
+        const uint8_t byLevel = pStatus[17 + i];
+        std::snprintf(sz, sizeof(sz), " %s %d%s%s", s_apszChannels[i], byLevel & 0x7F,
+                      (byLevel & 0x80) ? " (muted)" : "", i < 6 ? "," : "\n");
+        out << sz;
+    }
+}
+
+// The register ranges an import wrote, read back in pieces the read-all uses.
+std::vector<std::pair<uint16_t, uint16_t>> ReadBackRanges(bool bNetwork)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> vRanges;
+    for (int i = 0; i < g_nReadAllEntries; ++i)
+    {
+        const stREADENTRY& entry = GetReadAllEntry(i);
+        if (entry.wAddress == g_wReadEndMarker || (entry.wAddress == 0x0020 && !bNetwork))
+            continue;
+        vRanges.emplace_back(entry.wAddress, entry.wCount);
+    }
+    return vRanges;
+}
+} // namespace
+
+std::string DataFolder()
+{
+    if (const char* psz = std::getenv("ORVENT_DATA_DIR"); psz != nullptr && *psz != 0)
+        return psz;
+    if (const char* psz = std::getenv("XDG_DATA_HOME"); psz != nullptr && *psz != 0)
+        return std::string(psz) + "/ORVENT";
+    const char* pszHome = std::getenv("HOME");
+    return std::string(pszHome != nullptr ? pszHome : ".") + "/.local/share/ORVENT";
+}
+
+bool ParseAddress(const std::string& str, uint32_t* pdwAddress)
+{
+    std::string strHex = str;
+    if (strHex.starts_with("0x") || strHex.starts_with("0X"))
+        strHex.erase(0, 2);
+    if (strHex.empty() || strHex.size() > 8)
+        return false;
+    for (char c : strHex)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    *pdwAddress = static_cast<uint32_t>(std::strtoul(strHex.c_str(), nullptr, 16));
+    return true;
+}
+
+bool ParseCount(const std::string& str, uint32_t* pdwCount)
+{
+    if (str.starts_with("0x") || str.starts_with("0X"))
+        return ParseAddress(str, pdwCount);
+    if (str.empty() || str.size() > 9)
+        return false;
+    for (char c : str)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    *pdwCount = static_cast<uint32_t>(std::strtoul(str.c_str(), nullptr, 10));
+    return true;
+}
+
+bool ParseHexBytes(const std::string& str, std::vector<uint8_t>* pvBytes)
+{
+    std::string strDigits;
+    for (char c : str)
+    {
+        if (c == ' ' || c == ':' || c == ',' || c == '-' || c == '\t')
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        strDigits += c;
+    }
+    if (strDigits.empty() || strDigits.size() % 2 != 0)
+        return false;
+    pvBytes->clear();
+    for (size_t i = 0; i < strDigits.size(); i += 2)
+        pvBytes->push_back(
+            static_cast<uint8_t>(std::strtoul(strDigits.substr(i, 2).c_str(), nullptr, 16)));
+    return true;
+}
+
+std::string HexDump(uint32_t dwAddress, const uint8_t* pBytes, size_t nCount)
+{
+    std::string str;
+    char sz[16];
+    for (size_t nLine = 0; nLine < nCount; nLine += 16)
+    {
+        std::snprintf(sz, sizeof(sz), "%.4X:", static_cast<unsigned>(dwAddress + nLine));
+        str += sz;
+        std::string strText;
+        for (size_t i = nLine; i < nLine + 16; ++i)
+        {
+            if (i < nCount)
+            {
+                std::snprintf(sz, sizeof(sz), " %.2X", pBytes[i]);
+                str += sz;
+                strText += std::isprint(pBytes[i]) ? static_cast<char>(pBytes[i]) : '.';
+            }
+            else
+                str += "   ";
+        }
+        str += "  |" + strText + "|\n";
+    }
+    return str;
+}
+
+int Info(const stCTLCONTEXT& ctx, std::string* pError)
+{
+    CCtlConnection conn(ctx);
+    if (OpenReady(conn, false, pError) < 0)
+        return 1;
+    stKORDEXIDENT ident{};
+    stKORDEXCONFIG config{};
+    {
+        auto lock = conn.Func().LockInfo();
+        ident = *conn.Func().GetIdentity();
+        config = *conn.Func().GetConfig();
+    }
+    std::ostream& out = *ctx.pOut;
+    out << "controller:  " << ConfigFile::DeviceNameUtf8(ident) << "\n"
+        << "link:        " << conn.Describe() << "\n"
+        << "firmware:    " << VersionText(ident.byFwVersion) << "\n"
+        << "hdmi model:  " << Utf16Text(ident.stHdmiInfo.szModelName, 20) << " ("
+        << int(ident.byIdentExtra[0]) << " " << int(ident.byIdentExtra[1]) << " "
+        << int(ident.byIdentExtra[2]) << " " << int(ident.byIdentExtra[3]) << ")\n";
+    if (conn.IsFirmwareOnly())
+    {
+        out << "state:       firmware below 2.0.0.0: no configuration, firmware update only\n";
+        return 0;
+    }
+    PrintStatus(out, config);
+    return 0;
+}
+
+int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenResult,
+             std::string* pError)
+{
+    CCtlConnection conn(ctx);
+    const int nOpen = OpenReady(conn, true, pError);
+    if (pnOpenResult != nullptr)
+        *pnOpenResult = nOpen;
+    if (nOpen != CLinkSession::RESULT_READY)
+        return 1;
+    stKORDEXIDENT ident{};
+    stKORDEXCONFIG config{};
+    {
+        auto lock = conn.Func().LockInfo();
+        ident = *conn.Func().GetIdentity();
+        config = *conn.Func().GetConfig();
+    }
+    conn.Close();
+    if (ConfigFile::WriteFile(strFile, ident, config) != 1)
+    {
+        *pError = "cannot write " + strFile;
+        return 1;
+    }
+    return 0;
+}
+
+int Export(const stCTLCONTEXT& ctx, const std::string& strFile, std::string* pError)
+{
+    const int nStatus = ExportTo(ctx, strFile, nullptr, pError);
+    if (nStatus == 0 && !ctx.bQuiet)
+        *ctx.pErr << "exported to " << strFile << "\n";
+    return nStatus;
+}
+
+int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, std::string* pError)
+{
+    CCtlConnection conn(ctx);
+    if (OpenReady(conn, true, pError) != CLinkSession::RESULT_READY)
+        return 1;
+    CKordexFunc& func = conn.Func();
+
+    // The file is parsed into a copy of the record, so that nothing changes when it is refused.
+    stKORDEXCONFIG fileConfig{};
+    std::string strName;
+    {
+        auto lock = func.LockInfo();
+        fileConfig = *func.GetConfig();
+        strName = ConfigFile::DeviceNameUtf8(*func.GetIdentity());
+    }
+    ConfigFile::stCONFIGPARSE parse;
+    switch (ConfigFile::ReadFile(strFile, strName.c_str(), &fileConfig, &parse))
+    {
+    case ConfigFile::CF_UNREADABLE:
+        *pError = "cannot read " + strFile + "; nothing was written";
+        return 1;
+    case ConfigFile::CF_EMPTY:
+        *pError = strFile + " is empty; nothing was written";
+        return 1;
+    case ConfigFile::CF_WRONG_CONTROLLER:
+        *pError = strFile + " is not a configuration of the controller \"" + strName +
+                  "\"; nothing was written";
+        return 1;
+    default:
+        break;
+    }
+    const bool bWriteNetwork = parse.bNetwork && bNetwork;
+    if (parse.bNetwork && !bNetwork && !ctx.bQuiet)
+        *ctx.pErr << "the file's network settings are not written (use --network)\n";
+    {
+        auto lock = func.LockInfo();
+        stKORDEXCONFIG* pConfig = func.GetConfig();
+        for (const stREGBLOCK& block : g_aRegBlocks)
+            std::memcpy(reinterpret_cast<uint8_t*>(pConfig) + block.wOffset,
+                        reinterpret_cast<const uint8_t*>(&fileConfig) + block.wOffset,
+                        block.wCount);
+    }
+
+    // Every write is queued at once; the link sends them one after the other.
+    const auto vWrites = ConfigFile::ImportWrites(bWriteNetwork);
+    const auto tpQueued = std::chrono::steady_clock::now();
+    const size_t nRxBefore = conn.RxCount();
+    for (const auto& w : vWrites)
+        if (func.WriteBlock(w.wAddress, RegisterPtr(&fileConfig, w.wAddress), w.wCount,
+                            w.dwTimeoutMs) != 1)
+        {
+            *pError = "cannot queue the write of " + Hex4(w.wAddress);
+            return 1;
+        }
+    size_t nAcks = 0;
+    {
+        CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
+        size_t nSeen = nRxBefore;
+        auto countAcks = [&]
+        {
+            for (; nSeen < conn.RxCount(); ++nSeen)
+                if (conn.Rx(nSeen).nMsg == KMSG_WRITE)
+                    ++nAcks;
+            progress.Update(nAcks, vWrites.size());
+            return nAcks >= vWrites.size();
+        };
+        // Each write may take three attempts; the wait ends early when the link is lost.
+        const auto timeout = std::chrono::milliseconds(vWrites.size() * 1600 + 2000);
+        if (!conn.Wait(countAcks, timeout, pError))
+        {
+            *pError = "writing: " + *pError + " after " + std::to_string(nAcks) + " of " +
+                      std::to_string(vWrites.size()) + " writes";
+            return 1;
+        }
+    }
+    // "apply" follows the writes after a second, as the controller expects.
+    conn.Wait([&] { return std::chrono::steady_clock::now() - tpQueued >= 1000ms; }, 1100ms,
+              pError);
+    if (func.SystemCommand(KSYS_APPLY) != 1 ||
+        !conn.WaitAnswer(KMSG_SYSTEM, s_answerTimeout, nullptr, pError))
+    {
+        *pError = "apply: " + *pError;
+        return 1;
+    }
+
+    // Read back what was written: the frame checksum is only 7 bits wide.
+    const auto vRanges = ReadBackRanges(bWriteNetwork);
+    std::set<uint32_t> setPending;
+    for (const auto& [wAddress, wCount] : vRanges)
+    {
+        setPending.insert(wAddress);
+        func.ReadBlock(wAddress, wCount);
+    }
+    {
+        CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "verifying");
+        size_t nSeen = conn.RxCount();
+        auto allRead = [&]
+        {
+            for (; nSeen < conn.RxCount(); ++nSeen)
+                if (conn.Rx(nSeen).nMsg == KMSG_READ)
+                    setPending.erase(static_cast<uint32_t>(conn.Rx(nSeen).nResult));
+            progress.Update(vRanges.size() - setPending.size(), vRanges.size());
+            return setPending.empty();
+        };
+        const auto timeout = std::chrono::milliseconds(vRanges.size() * 3200 + 2000);
+        if (!conn.Wait(allRead, timeout, pError))
+        {
+            *pError = "reading back: " + *pError;
+            return 1;
+        }
+    }
+    std::vector<std::string> vDiffs;
+    size_t nDiffs = 0;
+    {
+        auto lock = func.LockInfo();
+        const stKORDEXCONFIG* pConfig = func.GetConfig();
+        for (const auto& [wAddress, wCount] : vRanges)
+        {
+            const uint8_t* pWant = RegisterPtr(&fileConfig, wAddress);
+            const uint8_t* pHave = RegisterPtr(pConfig, wAddress);
+            for (uint16_t i = 0; i < wCount; ++i)
+                if (pWant[i] != pHave[i])
+                {
+                    if (++nDiffs <= 16)
+                    {
+                        char sz[96];
+                        std::snprintf(sz, sizeof(sz),
+                                      "register 0x%.4X: written %.2X, controller holds %.2X",
+                                      wAddress + i, pWant[i], pHave[i]);
+                        vDiffs.push_back(sz);
+                    }
+                }
+        }
+    }
+    for (const std::string& str : vDiffs)
+        *ctx.pOut << str << "\n";
+    if (nDiffs > vDiffs.size())
+        *ctx.pOut << "... and " << nDiffs - vDiffs.size() << " more\n";
+    if (nDiffs != 0)
+    {
+        *pError = std::to_string(nDiffs) + " registers differ from the file after the import";
+        return 1;
+    }
+    if (!ctx.bQuiet)
+        *ctx.pErr << "imported " << strFile << " (" << vWrites.size() << " writes, "
+                  << (bWriteNetwork ? "with" : "without") << " the network block), verified\n";
+    return 0;
+}
+
+int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string* pError)
+{
+    CSTM32Fw fw;
+    const FwPackage::stFWPACKAGE package = FwPackage::Load(strPackage, DataFolder(), fw);
+    if (package.nResult != FwPackage::FWP_OK)
+    {
+        *pError = strPackage + ": " + FwPackage::ResultText(package.nResult);
+        return 1;
+    }
+
+    CCtlConnection conn(ctx);
+    if (OpenReady(conn, false, pError) < 0)
+        return 1;
+    uint32_t dwRunning = 0;
+    {
+        auto lock = conn.Func().LockInfo();
+        dwRunning = FwVersionValue(*conn.Func().GetIdentity());
+    }
+    if (!ctx.bQuiet)
+    {
+        *ctx.pErr << "firmware " << VersionText(dwRunning) << " -> " << VersionText(fw.Version())
+                  << ", " << fw.Size() << " bytes in " << package.dwBlocks << " blocks\n";
+        if ((dwRunning < s_dwDataResetVersion) != (fw.Version() < s_dwDataResetVersion))
+            *ctx.pErr << "note: this update crosses firmware 2.3.0.1; the controller's settings "
+                         "are reset to their defaults\n";
+    }
+
+    CFwUpload upload(conn.Func());
+    CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "uploading");
+    auto tpLastMove = std::chrono::steady_clock::now();
+    int nFinishStatus = 0;
+    upload.SetProgress([&](uint32_t dwPos, uint32_t dwBlocks)
+                       { progress.Update(dwPos, dwBlocks); });
+    upload.SetStateChanged([&](CFwUpload::eSTATE, int nStatus) { nFinishStatus = nStatus; });
+    conn.OnData(
+        [&](int nMsg, int32_t nResult)
+        {
+            tpLastMove = std::chrono::steady_clock::now();
+            if (nMsg == KMSG_FW_DATA)
+                upload.OnBlockReply(static_cast<uint32_t>(nResult));
+            else if (nMsg == KMSG_FW_END)
+                upload.OnFinishReply(nResult);
+        });
+    conn.OnTimeout(
+        [&](int nReason)
+        {
+            if (nReason == KMSG_FW_DATA)
+                upload.OnBlockTimeout();
+        });
+    if (upload.Start(fw) != 1)
+    {
+        *pError = "the upload could not start";
+        return 1;
+    }
+    auto ended = [&]
+    {
+        const auto eState = upload.State();
+        return eState == CFwUpload::FWU_DONE || eState == CFwUpload::FWU_FAILED ||
+               eState == CFwUpload::FWU_RESET ||
+               std::chrono::steady_clock::now() - tpLastMove > s_fwStallTimeout;
+    };
+    const bool bEnded = conn.Wait(ended, std::chrono::hours(1), pError);
+    const auto eState = upload.State();
+    upload.Stop();
+    conn.OnData(nullptr);
+    conn.OnTimeout(nullptr);
+    progress.Finish();
+    if (!bEnded)
+    {
+        *pError = "firmware upload: " + *pError;
+        return 1;
+    }
+    switch (eState)
+    {
+    case CFwUpload::FWU_DONE:
+        // The controller restarts with the new firmware; the link ends here.
+        conn.Close();
+        if (!ctx.bQuiet)
+            *ctx.pErr << "firmware update complete; connect again once the controller has "
+                         "restarted\n";
+        return 0;
+    case CFwUpload::FWU_FAILED:
+        *pError = "the controller reported that the firmware update failed (status " +
+                  std::to_string(nFinishStatus) + ")";
+        return 1;
+    case CFwUpload::FWU_RESET:
+        *pError = "the firmware upload stopped after six failures for the block at offset " +
+                  std::to_string(upload.CurrentOffset());
+        return 1;
+    default:
+        *pError = "the controller stopped answering during the firmware upload";
+        return 1;
+    }
+}
+
+int Clock(const stCTLCONTEXT& ctx, bool bSetNow, std::string* pError)
+{
+    CCtlConnection conn(ctx);
+    if (OpenReady(conn, false, pError) < 0)
+        return 1;
+    CKordexFunc& func = conn.Func();
+    const int nSent = bSetNow ? func.SetClockNow() : func.RequestClock();
+    if (nSent != 1 || !conn.WaitAnswer(bSetNow ? KMSG_CLOCK_SET : KMSG_CLOCK_GET, s_answerTimeout,
+                                       nullptr, pError))
+        return 1;
+    const stKORDEXCLOCK clock = func.GetClock();
+    if (clock.nMonth == 0)
+    {
+        *ctx.pOut << "the controller has no valid clock\n";
+        return bSetNow ? (*pError = "the controller did not take the time", 1) : 0;
+    }
+    static const char* const s_apszDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                              "Thursday", "Friday", "Saturday"};
+    char sz[80];
+    std::snprintf(sz, sizeof(sz), "%.4d-%.2d-%.2d %.2d:%.2d:%.2d %s\n", clock.nYear, clock.nMonth,
+                  clock.nDay, clock.nHour, clock.nMinute, clock.nSecond,
+                  clock.nDayOfWeek >= 0 && clock.nDayOfWeek < 7 ? s_apszDays[clock.nDayOfWeek]
+                                                                : "?");
+    *ctx.pOut << sz;
+    return 0;
+}
+
+int Read(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::string& strCount,
+         std::string* pError)
+{
+    uint32_t dwAddress = 0;
+    uint32_t dwCount = 0;
+    if (!ParseAddress(strAddress, &dwAddress))
+    {
+        *pError = "not a hex register address: " + strAddress;
+        return 2;
+    }
+    if (!ParseCount(strCount, &dwCount) || dwCount == 0 || dwCount > 0xFFFF)
+    {
+        *pError = "the count must be 1..65535: " + strCount;
+        return 2;
+    }
+    // The answer is stored contiguously from the address's place in the record, which is where
+    // it is taken from again.
+    const int nOffset = RegisterOffset(dwAddress);
+    if (nOffset < 0)
+    {
+        *pError = Hex4(dwAddress) + " is not a register the configuration record holds";
+        return 2;
+    }
+    if (dwCount > sizeof(stKORDEXCONFIG) - static_cast<size_t>(nOffset))
+    {
+        *pError = "at most " + std::to_string(sizeof(stKORDEXCONFIG) - nOffset) +
+                  " bytes can be read from " + Hex4(dwAddress);
+        return 2;
+    }
+    CCtlConnection conn(ctx);
+    if (OpenReady(conn, false, pError) < 0)
+        return 1;
+    CKordexFunc& func = conn.Func();
+    bool bAnswered = false;
+    conn.OnData(
+        [&](int nMsg, int32_t nResult)
+        {
+            if (nMsg == KMSG_READ && static_cast<uint32_t>(nResult) == dwAddress)
+                bAnswered = true;
+        });
+    if (func.ReadBlock(dwAddress, static_cast<int>(dwCount)) != 1 ||
+        !conn.Wait([&] { return bAnswered; }, s_answerTimeout, pError))
+        return 1;
+    std::vector<uint8_t> vBytes(dwCount);
+    {
+        auto lock = func.LockInfo();
+        std::memcpy(vBytes.data(), reinterpret_cast<const uint8_t*>(func.GetConfig()) + nOffset,
+                    dwCount);
+    }
+    *ctx.pOut << HexDump(dwAddress, vBytes.data(), vBytes.size());
+    return 0;
+}
+
+int Write(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::string& strBytes,
+          std::string* pError)
+{
+    uint32_t dwAddress = 0;
+    std::vector<uint8_t> vBytes;
+    if (!ParseAddress(strAddress, &dwAddress))
+    {
+        *pError = "not a hex register address: " + strAddress;
+        return 2;
+    }
+    if (!ParseHexBytes(strBytes, &vBytes))
+    {
+        *pError = "not a list of hex bytes: " + strBytes;
+        return 2;
+    }
+    if (vBytes.size() > static_cast<size_t>(KordexFrame::s_nMaxWriteData))
+    {
+        *pError =
+            "at most " + std::to_string(KordexFrame::s_nMaxWriteData) + " bytes go in one write";
+        return 2;
+    }
+    CCtlConnection conn(ctx);
+    if (OpenReady(conn, false, pError) < 0)
+        return 1;
+    if (conn.Func().WriteBlock(dwAddress, vBytes.data(), static_cast<int>(vBytes.size()),
+                               KTIMEOUT_DEFAULT) != 1 ||
+        !conn.WaitAnswer(KMSG_WRITE, s_answerTimeout, nullptr, pError))
+        return 1;
+    if (!ctx.bQuiet)
+        *ctx.pErr << "wrote " << vBytes.size() << " bytes at " << Hex4(dwAddress) << "\n";
+    return 0;
+}
+} // namespace CtlCommands

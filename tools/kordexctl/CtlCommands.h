@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/kordexctl/CtlArgs.h"
+#include "tools/kordexctl/CtlConnection.h"
+
+// The commands of kordexctl. Each returns the exit status (0 = success) and, on failure, a
+// one-line reason in *pError.
+namespace CtlCommands
+{
+int Info(const stCTLCONTEXT& ctx, std::string* pError);
+int Export(const stCTLCONTEXT& ctx, const std::string& strFile, std::string* pError);
+int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, std::string* pError);
+int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string* pError);
+int Clock(const stCTLCONTEXT& ctx, bool bSetNow, std::string* pError);
+int Read(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::string& strCount,
+         std::string* pError);
+int Write(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::string& strBytes,
+          std::string* pError);
+
+// Connects and writes the configuration file; shared by export and the fleet backup.
+// nOpenResult gets the connection's result code.
+int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenResult,
+             std::string* pError);
+
+// The folder firmware packages are extracted into: $ORVENT_DATA_DIR, else
+// $XDG_DATA_HOME/ORVENT, else ~/.local/share/ORVENT.
+std::string DataFolder();
+
+// Input forms: a register address in hex ("0x20" or "20"), a count (decimal or 0x hex), and
+// bytes in hex with optional separators (space, ':', ',', '-').
+bool ParseAddress(const std::string& str, uint32_t* pdwAddress);
+bool ParseCount(const std::string& str, uint32_t* pdwCount);
+bool ParseHexBytes(const std::string& str, std::vector<uint8_t>* pvBytes);
+// Lines of a hex dump: "0020: C0 A8 ...  |..|", 16 bytes a line, labelled from dwAddress.
+std::string HexDump(uint32_t dwAddress, const uint8_t* pBytes, size_t nCount);
+} // namespace CtlCommands

@@ -1,0 +1,205 @@
+#include "tools/kordexctl/CtlFleet.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tools/kordexctl/CtlCommands.h"
+#include "tools/kordexctl/CtlProgress.h"
+
+namespace CtlFleet
+{
+namespace
+{
+std::string Trim(std::string_view str)
+{
+    const size_t nStart = str.find_first_not_of(" \t\r\n");
+    if (nStart == std::string_view::npos)
+        return {};
+    const size_t nEnd = str.find_last_not_of(" \t\r\n");
+    return std::string(str.substr(nStart, nEnd - nStart + 1));
+}
+
+std::string SafeNamePart(const std::string& str)
+{
+    std::string strOut;
+    for (char c : str)
+    {
+        const auto by = static_cast<unsigned char>(c);
+        const bool bBad = by < 0x20 || by == 0x7F ||
+                          std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+        strOut += bBad ? '_' : c;
+    }
+    // No leading dots: the name must not become "..", ".", or a hidden file.
+    while (!strOut.empty() && (strOut.front() == '.' || strOut.front() == ' '))
+        strOut.erase(0, 1);
+    while (!strOut.empty() && (strOut.back() == '.' || strOut.back() == ' '))
+        strOut.pop_back();
+    return strOut;
+}
+
+struct stRESULT
+{
+    enum eKIND
+    {
+        OK,
+        NOT_FOUND,
+        FAILED,
+    } eKind = FAILED;
+    std::string strText;
+};
+} // namespace
+
+std::vector<stFLEETUNIT> ParseList(std::string_view text)
+{
+    std::vector<stFLEETUNIT> vUnits;
+    size_t nPos = 0;
+    bool bHeader = true;
+    while (nPos < text.size())
+    {
+        size_t nEnd = text.find('\n', nPos);
+        if (nEnd == std::string_view::npos)
+            nEnd = text.size();
+        const std::string_view line = text.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        if (bHeader)
+        {
+            bHeader = false;
+            continue;
+        }
+        std::vector<std::string> vFields;
+        size_t nField = 0;
+        for (;;)
+        {
+            const size_t nComma = line.find(',', nField);
+            vFields.push_back(
+                Trim(line.substr(nField, nComma == std::string_view::npos ? std::string_view::npos
+                                                                          : nComma - nField)));
+            if (nComma == std::string_view::npos)
+                break;
+            nField = nComma + 1;
+        }
+        if (vFields.size() < 3)
+            continue;
+        vUnits.push_back({vFields[0], vFields[1], vFields[2]});
+    }
+    return vUnits;
+}
+
+std::string BackupName(const stFLEETUNIT& unit)
+{
+    std::string strName = SafeNamePart(unit.strPlace1);
+    const std::string strPart2 = SafeNamePart(unit.strPlace2);
+    if (!strPart2.empty())
+        strName += (strName.empty() ? "" : "_") + strPart2;
+    if (strName.empty())
+        strName = SafeNamePart(unit.strAddress);
+    if (strName.empty())
+        strName = "controller";
+    return strName + ".env";
+}
+
+int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
+           const std::string& strDir, std::string* pError)
+{
+    std::ifstream file(strList, std::ios::binary);
+    if (!file)
+    {
+        *pError = "cannot read the controller list " + strList;
+        return 1;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::vector<stFLEETUNIT> vUnits = ParseList(text.str());
+    if (vUnits.empty())
+    {
+        *pError = strList + " lists no controller";
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(strDir, ec);
+    if (!std::filesystem::is_directory(strDir))
+    {
+        *pError = "cannot create the folder " + strDir;
+        return 1;
+    }
+
+    // Two units at the same place get their own files.
+    std::vector<std::string> vFiles;
+    std::set<std::string> setUsed;
+    for (const stFLEETUNIT& unit : vUnits)
+    {
+        std::string strName = BackupName(unit);
+        for (int n = 2; !setUsed.insert(strName).second; ++n)
+            strName = BackupName(unit).insert(BackupName(unit).size() - 4, "-" + std::to_string(n));
+        vFiles.push_back((std::filesystem::path(strDir) / strName).string());
+    }
+
+    std::vector<stRESULT> vResults(vUnits.size());
+    std::atomic<size_t> nNext{0};
+    std::atomic<size_t> nDone{0};
+    std::mutex mtxProgress;
+    CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "backing up");
+    auto worker = [&]
+    {
+        for (size_t i = nNext++; i < vUnits.size(); i = nNext++)
+        {
+            stCTLCONTEXT unitCtx = ctx;
+            unitCtx.strHost = vUnits[i].strAddress;
+            unitCtx.strSerial.clear();
+            unitCtx.bQuiet = true;
+            std::ostringstream sink;
+            unitCtx.pOut = &sink;
+            unitCtx.pErr = &sink;
+            int nOpen = 0;
+            std::string strError;
+            stRESULT& result = vResults[i];
+            if (CtlCommands::ExportTo(unitCtx, vFiles[i], &nOpen, &strError) == 0)
+            {
+                result.eKind = stRESULT::OK;
+                result.strText = "ok " + vFiles[i];
+            }
+            else if (nOpen == CLinkSession::RESULT_NOT_FOUND)
+            {
+                result.eKind = stRESULT::NOT_FOUND;
+                result.strText = "not found";
+            }
+            else
+            {
+                result.eKind = stRESULT::FAILED;
+                result.strText = "failed: " + strError;
+            }
+            std::lock_guard<std::mutex> lock(mtxProgress);
+            progress.Update(++nDone, vUnits.size());
+        }
+    };
+    std::vector<std::thread> vThreads;
+    const size_t nThreads = std::min<size_t>(static_cast<size_t>(nJobs), vUnits.size());
+    for (size_t i = 0; i < nThreads; ++i)
+        vThreads.emplace_back(worker);
+    for (std::thread& th : vThreads)
+        th.join();
+    progress.Finish();
+
+    int nOk = 0, nNotFound = 0, nFailed = 0;
+    for (size_t i = 0; i < vUnits.size(); ++i)
+    {
+        *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
+                  << vUnits[i].strAddress << ": " << vResults[i].strText << "\n";
+        (vResults[i].eKind == stRESULT::OK          ? nOk
+         : vResults[i].eKind == stRESULT::NOT_FOUND ? nNotFound
+                                                    : nFailed)++;
+    }
+    *ctx.pOut << "fleet backup: " << nOk << " ok, " << nNotFound << " not found, " << nFailed
+              << " failed\n";
+    if (nOk == static_cast<int>(vUnits.size()))
+        return 0;
+    *pError = std::to_string(vUnits.size() - nOk) + " of " + std::to_string(vUnits.size()) +
+              " controllers were not backed up";
+    return 1;
+}
+} // namespace CtlFleet

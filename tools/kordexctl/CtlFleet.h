@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/kordexctl/CtlConnection.h"
+
+// The fleet backup: every controller of a controller list file, exported into one folder,
+// several at a time.
+namespace CtlFleet
+{
+// One controller of the list file "ORVENT-LIST.csv": a header line, then lines of
+// "place 1, place 2, address[:port]" (fields trimmed; lines with fewer than three fields are
+// skipped; CR LF or LF line ends).
+struct stFLEETUNIT
+{
+    std::string strPlace1;
+    std::string strPlace2;
+    std::string strAddress;
+};
+std::vector<stFLEETUNIT> ParseList(std::string_view text);
+
+// The backup file's name inside the folder, from the unit's place: "place1_place2.env", with
+// characters that a file name cannot hold replaced by '_'.
+std::string BackupName(const stFLEETUNIT& unit);
+
+// Exports every unit of the list into strDir (created when missing), nJobs at a time, and
+// prints one report line per unit in list order. Returns the exit status: 0 when every unit was
+// backed up.
+int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
+           const std::string& strDir, std::string* pError);
+} // namespace CtlFleet
