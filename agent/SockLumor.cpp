@@ -31,7 +31,10 @@ CSockLumor::~CSockLumor()
 int CSockLumor::Open()
 {
     CloseLink();
-    if (Create(SOCKKIND_DGRAM) == 0 || SetPeerAddress(m_dwTarget, m_nTargetPort) == 0)
+    // Replies may come from any controller that heard the search, whatever the destination.
+    if (Create(SOCKKIND_DGRAM) != 0)
+        SetAcceptAnySender(true);
+    if (GetState() < SOCKSTATE_CREATED || SetPeerAddress(m_dwTarget, m_nTargetPort) == 0)
     {
         DebugTrace(true, "CSockLumor::Open failed (%d)\n", GetLastError());
         Close();

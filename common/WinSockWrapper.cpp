@@ -366,7 +366,7 @@ void CWinSockWrapper::ReceiveLoop()
         }
         {
             std::lock_guard<std::mutex> lock(m_mtxSock);
-            if (bDgram && !m_bBroadcast && !SameAddress(addrFrom, m_addrPeer))
+            if (bDgram && !m_bBroadcast && !m_bAnySender && !SameAddress(addrFrom, m_addrPeer))
                 continue;
             m_addrLastSender = addrFrom;
         }

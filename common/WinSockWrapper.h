@@ -88,6 +88,10 @@ public:
     // Set once data has arrived.
     bool IsConnected() const { return m_bConnected.load(); }
     bool IsBroadcast() const;
+    // Datagram sockets: take datagrams from every sender, as with the broadcast peer, even
+    // when the peer is one address (an agent sent to a test controller still hears any
+    // controller that answers).
+    void SetAcceptAnySender(bool bAccept) { m_bAnySender.store(bAccept); }
     // Peer and sender of the last datagram taken (network byte order inside sockaddr_in).
     sockaddr_in GetPeer() const;
     sockaddr_in GetLastSender() const;
@@ -125,6 +129,7 @@ private:
     std::atomic<int> m_nLastError{0};
     std::atomic<bool> m_bConnected{false};
     bool m_bBroadcast = false;
+    std::atomic<bool> m_bAnySender{false};
     sockaddr_in m_addrPeer{};
     sockaddr_in m_addrLastSender{};
     int m_nReceiveSize = s_nDgramReceiveSize;
