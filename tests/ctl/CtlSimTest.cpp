@@ -1,0 +1,439 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "protocol/ConfigFile.h"
+#include "tests/ctl/TestZip.h"
+#include "tools/kordex-sim/KordexSim.h"
+#include "tools/kordexctl/CtlMain.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+class CTempDir
+{
+public:
+    CTempDir()
+    {
+        char szTemplate[] = "/tmp/kordexctl-test-XXXXXX";
+        m_path = mkdtemp(szTemplate);
+    }
+    ~CTempDir() { fs::remove_all(m_path); }
+    std::string operator/(const std::string& str) const { return (m_path / str).string(); }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string ReadText(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct stRUN
+{
+    int nStatus;
+    std::string strOut;
+    std::string strErr;
+};
+
+stRUN Ctl(std::vector<std::string> vArgs)
+{
+    std::ostringstream out, err;
+    const int nStatus = KordexCtlMain(vArgs, out, err, false);
+    return {nStatus, out.str(), err.str()};
+}
+
+std::unique_ptr<CKordexSim> StartSim(const std::string& strName, stSIMFAULTS faults = {})
+{
+    stSIMOPTIONS options;
+    options.stIdent.strName = strName;
+    options.stFaults = faults;
+    auto pSim = std::make_unique<CKordexSim>(options);
+    EXPECT_GT(pSim->StartUdp("127.0.0.1", 0), 0);
+    return pSim;
+}
+
+std::string HostOf(const CKordexSim& sim)
+{
+    return "127.0.0.1:" + std::to_string(sim.UdpPort());
+}
+
+// Fills every register block and area with data the factory state does not have.
+void Scramble(CKordexSim& sim, unsigned nSeed)
+{
+    std::mt19937 rng(nSeed);
+    for (const stREGBLOCK& block : g_aRegBlocks)
+    {
+        std::vector<uint8_t> v(block.wCount);
+        for (auto& by : v)
+            by = static_cast<uint8_t>(rng());
+        sim.WriteRegisters(block.wAddress, v);
+    }
+}
+
+std::string Dump(const CKordexSim& sim, const CTempDir& dir, const std::string& strName)
+{
+    EXPECT_EQ(sim.DumpState(dir / strName), 1);
+    return ReadText(dir / strName);
+}
+
+size_t CountCommand(const CKordexSim& sim, uint8_t byCommand)
+{
+    const auto v = sim.ReceivedCommands();
+    return static_cast<size_t>(std::count(v.begin(), v.end(), byCommand));
+}
+
+// A loopback port with nobody behind it: bound once to learn a free number, then let go.
+int UnusedUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t nLen = sizeof(addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+} // namespace
+
+TEST(CtlConfig, ExportMatchesTheSimulatorsDump)
+{
+    CTempDir dir;
+    auto pSim = StartSim("ROOM-A");
+    Scramble(*pSim, 1);
+    const stRUN run = Ctl({"--host", HostOf(*pSim), "--quiet", "export", dir / "a.env"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(ReadText(dir / "a.env"), Dump(*pSim, dir, "dump.env"));
+}
+
+TEST(CtlConfig, ImportMakesTheDumpsEqual)
+{
+    CTempDir dir;
+    auto pSource = StartSim("ROOM-A");
+    Scramble(*pSource, 2);
+    ASSERT_EQ(Ctl({"--host", HostOf(*pSource), "-q", "export", dir / "a.env"}).nStatus, 0);
+    const auto vSourceNet = pSource->ReadRegisters(0x0020, 29);
+
+    for (bool bNetwork : {false, true})
+    {
+        auto pTarget = StartSim("ROOM-A");
+        const auto vFactoryNet = pTarget->ReadRegisters(0x0020, 29);
+        std::vector<std::string> vArgs = {"--host", HostOf(*pTarget), "import", dir / "a.env"};
+        if (bNetwork)
+            vArgs.push_back("--network");
+        const stRUN run = Ctl(vArgs);
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_NE(run.strErr.find("verified"), std::string::npos) << run.strErr;
+        if (bNetwork)
+        {
+            EXPECT_EQ(Dump(*pTarget, dir, "b.env"), Dump(*pSource, dir, "a2.env"));
+        }
+        else
+        {
+            // Everything but the network block, which keeps the target's own settings.
+            EXPECT_NE(run.strErr.find("--network"), std::string::npos);
+            EXPECT_EQ(pTarget->ReadRegisters(0x0020, 29), vFactoryNet);
+            pTarget->WriteRegisters(0x0020, vSourceNet);
+            EXPECT_EQ(Dump(*pTarget, dir, "b.env"), Dump(*pSource, dir, "a2.env"));
+        }
+        // The apply command followed the writes.
+        const auto vCommands = pTarget->ReceivedCommands();
+        const auto itApply = std::find(vCommands.rbegin(), vCommands.rend(), 0x40);
+        const auto itWrite = std::find(vCommands.rbegin(), vCommands.rend(), 0x0B);
+        ASSERT_NE(itApply, vCommands.rend());
+        EXPECT_LT(itApply - vCommands.rbegin(), itWrite - vCommands.rbegin());
+    }
+}
+
+TEST(CtlConfig, RefusedImportsWriteNothing)
+{
+    CTempDir dir;
+    auto pOther = StartSim("ROOM-B");
+    ASSERT_EQ(Ctl({"--host", HostOf(*pOther), "-q", "export", dir / "b.env"}).nStatus, 0);
+    std::ofstream(dir / "empty.env").close();
+
+    const struct
+    {
+        const char* pszWhat;
+        std::string strFile;
+        const char* pszReason;
+    } aCases[] = {
+        {"file of another controller", dir / "b.env", "not a configuration of the controller"},
+        {"empty file", dir / "empty.env", "is empty"},
+        {"missing file", dir / "missing.env", "cannot read"},
+        {"folder", dir.Path().string(), "cannot read"},
+    };
+    for (const auto& c : aCases)
+    {
+        auto pSim = StartSim("ROOM-A");
+        const auto before = pSim->Registers();
+        const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "import", c.strFile, "--network"});
+        EXPECT_EQ(run.nStatus, 1) << c.pszWhat;
+        EXPECT_NE(run.strErr.find(c.pszReason), std::string::npos) << c.pszWhat << run.strErr;
+        // One line of reason, and no write or apply reached the controller.
+        EXPECT_EQ(std::count(run.strErr.begin(), run.strErr.end(), '\n'), 1) << run.strErr;
+        EXPECT_EQ(CountCommand(*pSim, 0x0B), 0u) << c.pszWhat;
+        EXPECT_EQ(CountCommand(*pSim, 0x40), 0u) << c.pszWhat;
+        EXPECT_EQ(pSim->Registers(), before) << c.pszWhat;
+    }
+}
+
+TEST(CtlService, InfoClockReadWrite)
+{
+    auto pSim = StartSim("ROOM-A");
+    const std::string strHost = HostOf(*pSim);
+
+    stRUN run = Ctl({"--host", strHost, "-q", "info"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("controller:  ROOM-A"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("firmware:    2.5.11.0"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("hdmi model:  TQ.220"), std::string::npos) << run.strOut;
+
+    run = Ctl({"--host", strHost, "-q", "write", "0x0400", "01 02 03"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(pSim->ReadRegisters(0x0400, 3), (std::vector<uint8_t>{1, 2, 3}));
+    run = Ctl({"--host", strHost, "-q", "read", "400", "3"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "0400: 01 02 03                                         |...|\n");
+
+    stKORDEXCLOCK clock;
+    clock.nYear = 2024;
+    clock.nMonth = 3;
+    clock.nDay = 5;
+    clock.nDayOfWeek = 2;
+    clock.nHour = 14;
+    clock.nMinute = 7;
+    clock.nSecond = 9;
+    ASSERT_TRUE(pSim->SetClock(clock));
+    run = Ctl({"--host", strHost, "-q", "clock"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_TRUE(run.strOut.starts_with("2024-03-05 14:07:")) << run.strOut;
+    EXPECT_NE(run.strOut.find("Tuesday"), std::string::npos) << run.strOut;
+    run = Ctl({"--host", strHost, "-q", "clock", "--set-now"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    const std::time_t now = std::time(nullptr);
+    std::tm tmNow{};
+    localtime_r(&now, &tmNow);
+    EXPECT_EQ(pSim->Clock().nYear, tmNow.tm_year + 1900);
+}
+
+TEST(CtlService, BadArguments)
+{
+    const struct
+    {
+        std::vector<std::string> vArgs;
+        const char* pszReason;
+    } aCases[] = {
+        {{"info"}, "--host or --serial"},
+        {{"--host", "a", "--serial", "b", "info"}, "not both"},
+        {{"--host", "a", "frobnicate"}, "unknown command"},
+        {{"--host", "a", "export"}, "usage: kordexctl export FILE"},
+        {{"--host", "a", "read", "0x0400", "0"}, "count must be"},
+        {{"--host", "a", "read", "0x0012", "1"}, "not a register"},
+        {{"--host", "a", "write", "0x0400", "0G"}, "hex bytes"},
+        {{"--host", "a", "write", "0x0400", "012"}, "hex bytes"},
+        {{"--host", "a", "--bogus", "info"}, "unknown option"},
+        {{"fleet", "--list", "x.csv", "restore", "dir"}, "only backup"},
+        {{"fleet", "backup", "dir"}, "--list"},
+        {{"--host", "a", "info", "--network"}, "--network belongs to import"},
+        {{"--jobs", "0", "fleet", "--list", "x", "backup", "d"}, "whole number"},
+    };
+    for (const auto& c : aCases)
+    {
+        const stRUN run = Ctl(c.vArgs);
+        EXPECT_EQ(run.nStatus, 2) << c.pszReason;
+        EXPECT_NE(run.strErr.find(c.pszReason), std::string::npos) << run.strErr;
+    }
+    for (const char* pszCommand :
+         {"info", "export", "import", "firmware", "clock", "read", "write", "fleet"})
+    {
+        const stRUN run = Ctl({pszCommand, "--help"});
+        EXPECT_EQ(run.nStatus, 0) << pszCommand;
+        EXPECT_NE(run.strOut.find(std::string("kordexctl")), std::string::npos);
+        EXPECT_NE(run.strOut.find(pszCommand), std::string::npos);
+    }
+}
+
+TEST(CtlFirmware, ImagesArriveByteIdentical)
+{
+    CTempDir dir;
+    setenv("ORVENT_DATA_DIR", (dir / "data").c_str(), 1);
+    auto pSim = StartSim("ROOM-A");
+    for (size_t nKiB : {1000, 512, 256})
+    {
+        const auto vImage = PatternBytes(nKiB * 1024, static_cast<uint32_t>(nKiB));
+        const std::string strPackage = dir / ("fw" + std::to_string(nKiB) + ".zip");
+        ASSERT_TRUE(WriteTestZip(strPackage, {{"ORVENT.KORDEX_v2.6.0.1.bin", vImage, true}}));
+        const stRUN run = Ctl({"--host", HostOf(*pSim), "firmware", strPackage});
+        ASSERT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_EQ(pSim->FirmwareImage(), vImage) << nKiB;
+        EXPECT_NE(run.strErr.find("uploading 100%"), std::string::npos);
+    }
+    // The image itself does not stay in the data folder.
+    EXPECT_TRUE(fs::is_empty(dir / "data"));
+}
+
+TEST(CtlFirmware, LostAndRepeatedAnswersAreRetried)
+{
+    CTempDir dir;
+    setenv("ORVENT_DATA_DIR", (dir / "data").c_str(), 1);
+    auto pSim = StartSim("ROOM-A");
+    const auto vImage = PatternBytes(16 * 1024, 99);
+    ASSERT_TRUE(WriteTestZip(dir / "fw.zip", {{"ORVENT.KORDEX_v2.6.bin", vImage}}));
+    stRUN run{};
+    std::thread ctl(
+        [&] {
+            run = Ctl({"--host", HostOf(*pSim), "-q", "firmware", dir / "fw.zip"});
+        });
+    // Faults only during the upload: lost requests and answers cost one reply timeout each,
+    // duplicated answers name an offset that was already sent, so the block goes again.
+    ASSERT_TRUE(pSim->WaitForCommand(0x0E, 1, 5s));
+    stSIMFAULTS faults;
+    faults.fTxLoss = 0.02;
+    faults.fRxLoss = 0.02;
+    faults.fTxDup = 0.05;
+    pSim->SetFaults(faults);
+    ctl.join();
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(pSim->FirmwareImage(), vImage);
+    const stSIMSTATS stats = pSim->Stats();
+    EXPECT_GT(stats.nTxLost + stats.nRxLost, 0u) << "no loss hit the upload";
+    EXPECT_GT(stats.nTxDup, 0u) << "no duplicate hit the upload";
+    // Every fault made a block go out once more.
+    EXPECT_GT(CountCommand(*pSim, 0x0E), vImage.size() / 256);
+}
+
+TEST(CtlFirmware, BadPackagesFailBeforeConnecting)
+{
+    CTempDir dir;
+    setenv("ORVENT_DATA_DIR", (dir / "data").c_str(), 1);
+    auto pSim = StartSim("ROOM-A");
+    const auto vImage = PatternBytes(1000, 5);
+    ASSERT_TRUE(WriteTestZip(dir / "name.zip", {{"firmware_v2.6.bin", vImage}}));
+    ASSERT_TRUE(WriteTestZip(dir / "empty.zip", {{"ORVENT.KORDEX.bin", {}}}));
+    ASSERT_TRUE(WriteTestZip(dir / "hostile.zip",
+                             {{"ORVENT.KORDEX.bin", vImage}, {"../../escape.txt", vImage}}));
+    ASSERT_TRUE(WriteTestZip(dir / "hostile2.zip", {{"../ORVENT.KORDEX.bin", vImage}}));
+    std::ofstream(dir / "corrupt.zip") << "PK\x03\x04 this is no archive";
+    const struct
+    {
+        const char* pszFile;
+        const char* pszReason;
+    } aCases[] = {
+        {"name.zip", "not a KORDEX firmware image"}, {"empty.zip", "empty or unreadable"},
+        {"hostile2.zip", "leaves the data folder"},  {"corrupt.zip", "cannot be opened"},
+        {"missing.zip", "cannot be opened"},
+    };
+    for (const auto& c : aCases)
+    {
+        const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "firmware", dir / c.pszFile});
+        EXPECT_EQ(run.nStatus, 1) << c.pszFile;
+        EXPECT_NE(run.strErr.find(c.pszReason), std::string::npos) << run.strErr;
+    }
+    EXPECT_TRUE(pSim->ReceivedCommands().empty());
+    EXPECT_EQ(pSim->FirmwareImages(), 0);
+    // "../../escape.txt" is kept inside the data folder; nothing lands beside it.
+    ASSERT_EQ(Ctl({"--host", HostOf(*pSim), "-q", "firmware", dir / "hostile.zip"}).nStatus, 0);
+    EXPECT_TRUE(fs::exists(dir / "data/escape.txt"));
+    EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
+}
+
+TEST(CtlFleet, BackupOfTenWithOneUnreachable)
+{
+    CTempDir dir;
+    std::vector<std::unique_ptr<CKordexSim>> vSims;
+    std::ostringstream list;
+    list << "Building,Room,Address\r\n";
+    for (int i = 0; i < 10; ++i)
+    {
+        vSims.push_back(StartSim("ROOM-" + std::to_string(i)));
+        Scramble(*vSims.back(), 10 + i);
+        list << "Hall " << i / 5 << " , " << 100 + i << " ," << HostOf(*vSims.back()) << "\r\n";
+    }
+    list << "Annex,9/9,127.0.0.1:" << UnusedUdpPort() << "\r\n";
+    list << "not a controller line\r\n";
+    std::ofstream(dir / "ORVENT-LIST.csv") << list.str();
+
+    const stRUN run =
+        Ctl({"fleet", "--list", dir / "ORVENT-LIST.csv", "--jobs", "4", "backup", dir / "out"});
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.strOut.find("fleet backup: 10 ok, 1 not found, 0 failed"), std::string::npos)
+        << run.strOut;
+    EXPECT_NE(run.strOut.find("[Annex::9/9] 127.0.0.1:"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find(": not found\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strErr.find("1 of 11 controllers were not backed up"), std::string::npos);
+    for (int i = 0; i < 10; ++i)
+    {
+        const std::string strFile =
+            dir / ("out/Hall " + std::to_string(i / 5) + "_" + std::to_string(100 + i) + ".env");
+        EXPECT_EQ(ReadText(strFile), Dump(*vSims[i], dir, "dump.env")) << strFile;
+    }
+    // The place's slash does not make a folder.
+    EXPECT_FALSE(fs::exists(dir / "out/Annex_9"));
+}
+
+TEST(CtlProgram, ExitStatusAndOneLineReason)
+{
+    const char* pszBuild = std::getenv("KORDEX_TEST_BINARY_DIR");
+    ASSERT_NE(pszBuild, nullptr);
+    const std::string strProgram = std::string(pszBuild) + "/tools/kordexctl/kordexctl";
+    auto pSim = StartSim("ROOM-A");
+    const struct
+    {
+        std::string strHost;
+        int nStatus;
+        const char* pszErr;
+    } aCases[] = {
+        {HostOf(*pSim), 0, ""},
+        {"127.0.0.1:" + std::to_string(UnusedUdpPort()), 1, "kordexctl: controller not found"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string strCommand =
+            strProgram + " --host " + c.strHost + " info 2>&1 >/dev/null";
+        FILE* pPipe = ::popen(strCommand.c_str(), "r");
+        ASSERT_NE(pPipe, nullptr);
+        std::string strErr;
+        char sz[256];
+        while (std::fgets(sz, sizeof(sz), pPipe) != nullptr)
+            strErr += sz;
+        const int nWait = ::pclose(pPipe);
+        EXPECT_EQ(WEXITSTATUS(nWait), c.nStatus) << strErr;
+        if (c.nStatus != 0)
+        {
+            EXPECT_TRUE(strErr.starts_with(c.pszErr)) << strErr;
+            EXPECT_EQ(std::count(strErr.begin(), strErr.end(), '\n'), 1) << strErr;
+        }
+        else
+        {
+            // Progress goes to standard error as plain lines when it is no terminal.
+            EXPECT_NE(strErr.find("reading 100%"), std::string::npos) << strErr;
+        }
+    }
+}
