@@ -400,9 +400,13 @@ TEST(CtlFleet, BackupOfTenWithOneUnreachable)
 
 TEST(CtlProgram, ExitStatusAndOneLineReason)
 {
+    // The build root, from the environment or from where this test program lies in it.
     const char* pszBuild = std::getenv("KORDEX_TEST_BINARY_DIR");
-    ASSERT_NE(pszBuild, nullptr);
-    const std::string strProgram = std::string(pszBuild) + "/tools/kordexctl/kordexctl";
+    const fs::path build = pszBuild != nullptr
+                               ? fs::path(pszBuild)
+                               : fs::read_symlink("/proc/self/exe").parent_path() / "../..";
+    const std::string strProgram = (build / "tools/kordexctl/kordexctl").string();
+    ASSERT_TRUE(fs::exists(strProgram)) << strProgram;
     auto pSim = StartSim("ROOM-A");
     const struct
     {
