@@ -1,0 +1,175 @@
+#include "utility/shell/ConfigTransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "protocol/ConfigFile.h"
+#include "protocol/KordexFunc.h"
+#include "utility/controls/CaptureImage.h"
+#include "utility/controls/MsgBox.h"
+#include "utility/pages/TabPage.h"
+#include "utility/shell/LangText.h"
+#include "utility/shell/MainApp.h"
+#include "utility/shell/MainForm.h"
+#include "utility/shell/PageNotices.h"
+
+namespace
+{
+// The sound page is pictured in six views.
+constexpr int s_nSoundViews = 6;
+} // namespace
+
+QString CConfigTransfer::PictureName(const QString& strFile, int nNumber)
+{
+    const QFileInfo info(strFile);
+    QString strBase = strFile;
+    const QString strSuffix = info.suffix();
+    if (!info.fileName().startsWith(QLatin1Char('.')) && info.fileName().contains(QLatin1Char('.')))
+        strBase.chop(strSuffix.size() + 1);
+    return QStringLiteral("%1 (%2).png").arg(strBase).arg(nNumber, 2, 10, QLatin1Char('0'));
+}
+
+QString CConfigTransfer::DialogFilter(const QString& strWindowsFilter)
+{
+    const QStringList vParts = strWindowsFilter.split(QLatin1Char('|'));
+    QStringList vFilters;
+    for (qsizetype i = 0; i + 1 < vParts.size(); i += 2)
+    {
+        if (vParts[i].isEmpty())
+            break;
+        QString strPatterns = vParts[i + 1];
+        strPatterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file here too.
+        strPatterns.replace(QLatin1String("*.*"), QLatin1String("*"));
+        vFilters << QStringLiteral("%1 (%2)").arg(vParts[i], strPatterns);
+    }
+    return vFilters.join(QLatin1String(";;"));
+}
+
+QString CConfigTransfer::DefaultExtension()
+{
+    return LangText::Caption("IDS_FILTER");
+}
+
+QString CConfigTransfer::InitialFolder() const
+{
+    return QDir::homePath() + QLatin1Char('/') + QLatin1String(s_pszInitialFolder);
+}
+
+void CConfigTransfer::Export()
+{
+    QString strFile =
+        CMsgBox::GetSaveFileName(&m_form, LangText::Text("IDC_BUTTON_SAVE"), InitialFolder(),
+                                 DialogFilter(LangText::Body("IDS_FILTER")));
+    if (strFile.isEmpty())
+        return;
+    const QString strExtension = DefaultExtension();
+    if (QFileInfo(strFile).suffix().isEmpty() && !strExtension.isEmpty())
+        strFile += QLatin1Char('.') + strExtension;
+    ExportTo(strFile);
+}
+
+int CConfigTransfer::ExportTo(const QString& strFile, QStringList* pvPictures)
+{
+    CKordexFunc& func = m_form.App().Func();
+    stKORDEXIDENT ident{};
+    stKORDEXCONFIG config{};
+    {
+        auto lock = func.LockInfo();
+        const stKORDEXIDENT* pIdent = func.GetIdentity();
+        const stKORDEXCONFIG* pConfig = func.GetConfig();
+        if (pIdent == nullptr || pConfig == nullptr)
+            return 0;
+        ident = *pIdent;
+        config = *pConfig;
+    }
+    if (ConfigFile::WriteFile(strFile.toStdString(), ident, config) != 1)
+        return 0;
+
+    QTabWidget* pTab = m_form.Tabs();
+    const int nActive = pTab->currentIndex();
+    int nNumber = 0;
+    auto capture = [&]
+    {
+        ++nNumber;
+        m_form.repaint();
+        const QString strPicture = PictureName(strFile, nNumber);
+        CCaptureImage image;
+        if (image.Capture(&m_form) != 0 && image.Save(strPicture) == CCaptureImage::SaveOk &&
+            pvPictures != nullptr)
+            pvPictures->append(strPicture);
+    };
+    for (int nTab = 0; nTab <= CMainForm::TAB_UPDATE; ++nTab)
+    {
+        pTab->setCurrentIndex(nTab);
+        if (nTab != CMainForm::TAB_SOUND)
+        {
+            capture();
+            continue;
+        }
+        auto* pNotices = dynamic_cast<IPageNotices*>(m_form.Page(nTab));
+        const int nViews = pNotices != nullptr ? pNotices->PictureViews() : 0;
+        for (int nView = 0; nView < s_nSoundViews; ++nView)
+        {
+            if (nView < nViews)
+                pNotices->SelectPictureView(nView);
+            capture();
+        }
+        if (nViews > 0)
+            pNotices->SelectPictureView(-1);
+    }
+    pTab->setCurrentIndex(nActive);
+    return 1;
+}
+
+void CConfigTransfer::Import()
+{
+    const QString strFile =
+        CMsgBox::GetOpenFileName(&m_form, LangText::Text("IDC_BUTTON_LOAD"), InitialFolder(),
+                                 DialogFilter(LangText::Body("IDS_FILTER")));
+    if (strFile.isEmpty())
+        return;
+    ImportFrom(strFile);
+}
+
+int CConfigTransfer::ImportFrom(const QString& strFile)
+{
+    CKordexFunc& func = m_form.App().Func();
+    int nResult = ConfigFile::CF_UNREADABLE;
+    ConfigFile::stCONFIGPARSE parse;
+    stKORDEXCONFIG config{};
+    {
+        auto lock = func.LockInfo();
+        const stKORDEXIDENT* pIdent = func.GetIdentity();
+        stKORDEXCONFIG* pConfig = func.GetConfig();
+        if (pIdent == nullptr || pConfig == nullptr)
+            return 0;
+        const std::string strName = ConfigFile::DeviceNameUtf8(*pIdent);
+        nResult = ConfigFile::ReadFile(strFile.toStdString(), strName.c_str(), pConfig, &parse);
+        config = *pConfig;
+    }
+    if (nResult == ConfigFile::CF_WRONG_CONTROLLER)
+    {
+        CMsgBox::Show(&m_form, "IDC_MSG_ENVFILE_ERROR", QMessageBox::Critical);
+        return 0;
+    }
+    if (nResult != ConfigFile::CF_OK)
+    {
+        // Writing the unchanged record back would look like a successful import.
+        CMsgBox::Show(&m_form, "IDS_MSG_ENVFILE_UNREADABLE", QMessageBox::Critical);
+        return 0;
+    }
+
+    bool bNetwork = false;
+    if (parse.bNetwork)
+        bNetwork = CMsgBox::Show(&m_form, "IDC_MSG_ENVFILE_ETH", QMessageBox::Question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    for (const ConfigFile::stCONFIGWRITE& write : ConfigFile::ImportWrites(bNetwork))
+        func.WriteBlock(write.wAddress, RegisterPtr(&config, write.wAddress), write.wCount,
+                        write.dwTimeoutMs);
+    QTimer::singleShot(static_cast<int>(ConfigFile::s_dwApplyDelayMs), &m_form,
+                       [&func] { func.SystemCommand(KSYS_APPLY); });
+    return 1;
+}

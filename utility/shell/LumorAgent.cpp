@@ -1,0 +1,91 @@
+#include "utility/shell/LumorAgent.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include "common/IniFile.h"
+#include "protocol/KordexInfo.h"
+
+namespace
+{
+// A local connection is made or refused at once; the limit only guards a hung agent.
+constexpr int s_nLocalTimeoutMs = 500;
+} // namespace
+
+namespace LumorAgent
+{
+QString FormatMac(const uint8_t* pbyMac)
+{
+    return QString::asprintf("%.2X%c%.2X%c%.2X%c%.2X%c%.2X%c%.2X", pbyMac[0], ':', pbyMac[1], ':',
+                             pbyMac[2], ':', pbyMac[3], ':', pbyMac[4], ':', pbyMac[5]);
+}
+
+bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
+                   const QString& strProgramPath, const QString& strTitle, int nOffTime)
+{
+    const uint8_t* pbySysMac = RegisterPtr(&config, 0x0020);
+    const uint8_t* pbyWolMac = RegisterPtr(&config, 0x0052);
+    const uint8_t* pbyWolPort = RegisterPtr(&config, 0x0058);
+    const uint8_t* pbyPcControl = RegisterPtr(&config, 0x005B);
+    const bool bWol = (*pbyPcControl & 0x02) != 0;
+
+    QString strSysMac;
+    QString strWolMac;
+    QString strWolPort;
+    QString strProgram;
+    QString strWindow;
+    if (bWol)
+    {
+        strSysMac = FormatMac(pbySysMac);
+        strWolMac = FormatMac(pbyWolMac);
+        strWolPort = QString::number(pbyWolPort[0] | pbyWolPort[1] << 8);
+        strProgram = QDir::toNativeSeparators(strProgramPath);
+        strWindow = strTitle;
+    }
+
+    const std::string sFile = strFile.toStdString();
+    const struct
+    {
+        const char* pszKey;
+        const QString& strValue;
+    } aKeys[] = {
+        {"SYS_HAID", strSysMac},  {"WOL_HAID", strWolMac}, {"WOL_PORT", strWolPort},
+        {"RUN_PROG", strProgram}, {"RUN_HWND", strWindow},
+    };
+    bool bWritten = true;
+    for (const auto& key : aKeys)
+        bWritten &= Ini::WriteString(sFile, s_pszSection, key.pszKey, key.strValue.toStdString());
+    if (nOffTime != -1)
+        bWritten &= Ini::WriteString(sFile, s_pszSection, "OFF_TIME", std::to_string(nOffTime));
+    return bWritten;
+}
+
+bool RequestReload()
+{
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromLatin1(s_pszServerName));
+    if (!socket.waitForConnected(s_nLocalTimeoutMs))
+        return false;
+    socket.write(s_pszReloadRequest);
+    const bool bSent = socket.waitForBytesWritten(s_nLocalTimeoutMs);
+    socket.disconnectFromServer();
+    return bSent;
+}
+
+bool StartAgent(const QString& strProgramFolder)
+{
+    const QString strProgram =
+        strProgramFolder + QLatin1Char('/') + QLatin1String(s_pszProgramName);
+    if (!QFileInfo(strProgram).isExecutable())
+        return false;
+    QProcess process;
+    process.setProgram(strProgram);
+    process.setWorkingDirectory(strProgramFolder);
+    // The agent lives in the tray; it has no window to hide and no output to keep.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+} // namespace LumorAgent

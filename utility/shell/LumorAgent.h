@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "protocol/KordexInfo.h"
+
+// The hand-over of the wake-on-LAN settings to the LUMOR agent on this PC: its settings file
+// LUMOR.ini in the data folder, the reload request to a running agent over its local socket,
+// and the start of the agent program when none runs.
+namespace LumorAgent
+{
+inline constexpr const char* s_pszFileName = "LUMOR.ini";
+inline constexpr const char* s_pszSection = "DEFAULT";
+// The agent's local server; the same name is its single-instance test.
+inline constexpr const char* s_pszServerName = "LUMOR";
+inline constexpr const char* s_pszReloadRequest = "RELOAD\n";
+inline constexpr const char* s_pszProgramName = "lumor";
+
+// "AA:BB:CC:DD:EE:FF" of six bytes.
+QString FormatMac(const uint8_t* pbyMac);
+
+// Writes the agent's keys into strFile: the controller's and the PC's hardware addresses, the
+// wake-on-LAN port, the utility's path and window title when wake-on-LAN (bit 1 of register
+// 0x005B) is on, else those five keys empty; "OFF_TIME" only when nOffTime is not -1.
+// Returns false when the file could not be written.
+bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
+                   const QString& strProgramPath, const QString& strTitle, int nOffTime);
+
+// Sends the reload request to a running agent. False when no agent listens.
+bool RequestReload();
+
+// Starts the agent program of the program folder, detached, without arguments.
+bool StartAgent(const QString& strProgramFolder);
+} // namespace LumorAgent

@@ -1,0 +1,124 @@
+#include "utility/shell/MainApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "common/DebugTrace.h"
+#include "common/IniFile.h"
+#include "link/KordexComm.h"
+#include "link/KordexSock.h"
+#include "protocol/KordexFunc.h"
+#include "utility/shell/LinkNotify.h"
+#include "utility/shell/MainFrm.h"
+#include "utility/shell/UiFonts.h"
+
+CMainApp* g_pMainApp = nullptr;
+
+CMainApp::CMainApp(std::vector<std::string> vArgs, QString strProgramFolder)
+    : m_vArgs(std::move(vArgs)), m_strVersion(QString::fromLatin1(s_pszVersion)),
+      m_strProgramFolder(std::move(strProgramFolder))
+{
+    g_pMainApp = this;
+    if (m_strProgramFolder.isEmpty())
+        m_strProgramFolder = QCoreApplication::applicationDirPath();
+    while (m_strProgramFolder.size() > 1 && m_strProgramFolder.endsWith(QLatin1Char('/')))
+        m_strProgramFolder.chop(1);
+    const QStringList vParts = m_strVersion.split(QLatin1Char('.'));
+    for (int i = 0; i < 4 && i < vParts.size(); ++i)
+        m_anVersion[static_cast<size_t>(i)] = vParts[i].toInt();
+
+    std::vector<const char*> vArgv;
+    for (const std::string& sArg : m_vArgs)
+        vArgv.push_back(sArg.c_str());
+    Trace::SetArguments(static_cast<int>(vArgv.size()), vArgv.data());
+}
+
+CMainApp::~CMainApp()
+{
+    // The window goes first: it closes the links; then the links, which own the threads that
+    // notify, and only then the notification bridge and the protocol object they call.
+    m_pFrame.reset();
+    m_pComm.reset();
+    m_pSock.reset();
+    m_pNotify.reset();
+    m_pFunc.reset();
+    UiFonts::Uninstall();
+    if (g_pMainApp == this)
+        g_pMainApp = nullptr;
+}
+
+QString CMainApp::FindDataFolder()
+{
+    QString strBase = qEnvironmentVariable("ORVENT_DATA_DIR");
+    if (!strBase.isEmpty())
+        return QDir::cleanPath(strBase) + QLatin1Char('/');
+    strBase = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (strBase.isEmpty())
+        return {};
+    return QDir::cleanPath(strBase) + QLatin1Char('/') + QLatin1String(s_pszDataSubFolder) +
+           QLatin1Char('/');
+}
+
+QString CMainApp::ProgramPath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+int CMainApp::InitInstance(bool bShow)
+{
+    const QString strBaseName = QFileInfo(ProgramPath()).completeBaseName();
+    m_strDataFolder = FindDataFolder();
+    if (!m_strDataFolder.isEmpty())
+    {
+        m_strSettingsFile = m_strDataFolder + strBaseName + QLatin1String(".ini");
+        if (!QDir().mkpath(m_strDataFolder))
+            return 0;
+    }
+    m_strProgramSettingsFile =
+        m_strProgramFolder + QLatin1Char('/') + strBaseName + QLatin1String(".ini");
+
+    UiFonts::Install({m_strProgramFolder, m_strProgramFolder + QLatin1String("/fonts")});
+
+    m_pFunc = std::make_unique<CKordexFunc>();
+    m_pNotify = std::make_unique<CLinkNotify>();
+    m_pComm = std::make_unique<CKordexComm>(m_pFunc.get(), m_pNotify.get());
+    m_pSock = std::make_unique<CKordexSock>(m_pFunc.get());
+    m_pFunc->SetNotify(m_pNotify.get());
+
+    m_pFrame = std::make_unique<CMainFrm>(*this);
+    if (!m_pFrame->Create())
+        return 0;
+    if (bShow)
+        m_pFrame->show();
+    else
+    {
+        // Laid out and paintable, but never on a screen.
+        m_pFrame->setAttribute(Qt::WA_DontShowOnScreen);
+        m_pFrame->show();
+    }
+    m_pFrame->OnShown();
+    return 1;
+}
+
+QString CMainApp::Language() const
+{
+    if (m_strSettingsFile.isEmpty())
+        return QStringLiteral("Korean");
+    return QString::fromStdString(
+        Ini::GetString(m_strSettingsFile.toStdString(), s_pszTitle, "Language", "Korean"));
+}
+
+void CMainApp::SaveLanguage(const QString& strName) const
+{
+    if (m_strSettingsFile.isEmpty())
+        return;
+    Ini::WriteString(m_strSettingsFile.toStdString(), s_pszTitle, "Language",
+                     strName.toStdString());
+}
+
+int CMainApp::RtcInit() const
+{
+    return Ini::GetInt(m_strProgramSettingsFile.toStdString(), "DEBUG", "RTC_INIT", 0);
+}

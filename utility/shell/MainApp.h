@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class CKordexFunc;
+class CKordexComm;
+class CKordexSock;
+class CMainFrm;
+class CLinkNotify;
+
+// The application object: the values fixed at start-up (version, title, folders, settings
+// files) and the three protocol objects that live as long as the program. Constructed after
+// the QApplication; InitInstance brings the main window up.
+class CMainApp
+{
+public:
+    static constexpr const char* s_pszVersion = "2.5.11.00";
+    static constexpr const char* s_pszTitle = "ORVENT.KORDEX UTILITY";
+    static constexpr const char* s_pszDataSubFolder = "ORVENT";
+
+    // vArgs are the program's arguments (program name first). An empty program folder means
+    // the executable's folder; tests give a folder of their own.
+    explicit CMainApp(std::vector<std::string> vArgs, QString strProgramFolder = {});
+    ~CMainApp();
+    CMainApp(const CMainApp&) = delete;
+    CMainApp& operator=(const CMainApp&) = delete;
+
+    // Folders, settings, fonts, protocol objects and the main window. bShow = false builds
+    // the window without putting it on the screen (the scripted export). 1 on success.
+    int InitInstance(bool bShow = true);
+
+    const QString& Version() const { return m_strVersion; }
+    const std::array<int, 4>& VersionNumbers() const { return m_anVersion; }
+    QString Title() const { return QString::fromLatin1(s_pszTitle); }
+    const QString& ProgramFolder() const { return m_strProgramFolder; }
+    // Ends with a '/'; empty when no data folder could be determined.
+    const QString& DataFolder() const { return m_strDataFolder; }
+    const QString& SettingsFile() const { return m_strSettingsFile; }
+    const QString& ProgramSettingsFile() const { return m_strProgramSettingsFile; }
+    QString ProgramPath() const;
+    const std::vector<std::string>& Arguments() const { return m_vArgs; }
+
+    // The language choice of the settings file ("Korean" when none is saved).
+    QString Language() const;
+    void SaveLanguage(const QString& strName) const;
+    // The maintenance switch "RTC_INIT" of section "DEBUG" in the program settings file.
+    int RtcInit() const;
+
+    CKordexFunc& Func() const { return *m_pFunc; }
+    CKordexComm& Comm() const { return *m_pComm; }
+    CKordexSock& Sock() const { return *m_pSock; }
+    CLinkNotify& Notify() const { return *m_pNotify; }
+    CMainFrm* Frame() const { return m_pFrame.get(); }
+
+    // The data folder: ORVENT_DATA_DIR when set, else $XDG_DATA_HOME/ORVENT.
+    static QString FindDataFolder();
+
+private:
+    std::vector<std::string> m_vArgs;
+    QString m_strVersion;
+    std::array<int, 4> m_anVersion{};
+    QString m_strProgramFolder;
+    QString m_strDataFolder;
+    QString m_strSettingsFile;
+    QString m_strProgramSettingsFile;
+
+    std::unique_ptr<CKordexFunc> m_pFunc;
+    std::unique_ptr<CLinkNotify> m_pNotify;
+    std::unique_ptr<CKordexComm> m_pComm;
+    std::unique_ptr<CKordexSock> m_pSock;
+    std::unique_ptr<CMainFrm> m_pFrame;
+};
+
+// The one application object (null before its construction and after its end).
+extern CMainApp* g_pMainApp;

@@ -1,0 +1,769 @@
+#include "utility/shell/MainForm.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include "common/CmdLine.h"
+#include "link/KordexComm.h"
+#include "link/KordexSock.h"
+#include "protocol/KordexFunc.h"
+#include "utility/controls/MsgBox.h"
+#include "utility/pages/PageFactory.h"
+#include "utility/pages/TabPage.h"
+#include "utility/shell/ConfigTransfer.h"
+#include "utility/shell/ControllerList.h"
+#include "utility/shell/LangText.h"
+#include "utility/shell/LinkNotify.h"
+#include "utility/shell/MainApp.h"
+#include "utility/shell/PageNotices.h"
+#include "utility/shell/UiFonts.h"
+
+namespace
+{
+// Title keys of the tabs in tab order; both protocol pages share one.
+constexpr const char* s_apszTabKeys[CMainForm::TAB_COUNT] = {
+    "IDD_PAGESTARTUP",  "IDD_PAGEHDMI",   "IDD_PAGEDEF",   "IDD_PAGETOUCHLCD", "IDD_PAGENETWORK",
+    "IDD_PAGEMOTOR",    "IDD_PAGEPROJ",   "IDD_PAGEPROJ2", "IDD_PAGESOUND",    "IDD_PAGEPROTOCOL",
+    "IDD_PAGEPROTOCOL", "IDD_PAGEUPDATE", "IDD_PAGESIC",
+};
+
+// A tab shows its title as it stands; '&' would otherwise mark a mnemonic.
+QString TabTitle(const char* pszKey)
+{
+    QString strTitle = LangText::Text(pszKey);
+    strTitle.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return strTitle;
+}
+
+// "COM<n>": the number after removing every "COM", read like a decimal atoi.
+int ComNumber(QString strText)
+{
+    strText.remove(QLatin1String("COM"));
+    int nNumber = 0;
+    qsizetype i = 0;
+    while (i < strText.size() && strText[i].isSpace())
+        ++i;
+    bool bNegative = false;
+    if (i < strText.size() && (strText[i] == QLatin1Char('-') || strText[i] == QLatin1Char('+')))
+        bNegative = strText[i++] == QLatin1Char('-');
+    for (; i < strText.size() && strText[i].isDigit() && nNumber < 100000; ++i)
+        nNumber = nNumber * 10 + strText[i].digitValue();
+    return bNegative ? -nNumber : nNumber;
+}
+} // namespace
+
+CMainForm::CMainForm(CMainApp& app, QWidget* pParent)
+    : QWidget(pParent), m_app(app), m_func(app.Func()), m_comm(app.Comm()), m_sock(app.Sock())
+{
+    m_timerStatus.setObjectName(QString::number(TIMER_STATUS));
+    m_timerStatus.setSingleShot(true);
+    connect(&m_timerStatus, &QTimer::timeout, this, [this] { SetStatus(QString()); });
+    m_timerSearch.setObjectName(QString::number(TIMER_SEARCH));
+    m_timerSearch.setSingleShot(true);
+    connect(&m_timerSearch, &QTimer::timeout, this, &CMainForm::OnSearchTimer);
+    m_timerClock.setObjectName(QString::number(TIMER_CLOCK));
+    connect(&m_timerClock, &QTimer::timeout, this, &CMainForm::OnClockTick);
+}
+
+CMainForm::~CMainForm()
+{
+    m_app.Notify().SetTarget(nullptr);
+    m_timerSearch.stop();
+    m_timerClock.stop();
+    // At the very end the window is gone, so the close may wait here.
+    if (m_thClose.joinable())
+        m_thClose.join();
+    m_comm.StopSearch();
+    m_func.AttachSerial(nullptr);
+    m_func.AttachNetwork(nullptr);
+    m_comm.Close();
+    m_sock.Close();
+    m_func.PortData().Clear();
+}
+
+// ---------------------------------------------------------------- creation
+
+void CMainForm::Create()
+{
+    setWindowTitle(QString::fromLatin1(s_pszFormTitle));
+    BuildControls();
+    m_pVersion->setText(QStringLiteral("V%1").arg(m_app.Version()));
+    m_pVersion->setFont(UiFonts::Normal());
+    m_app.Notify().SetTarget(this);
+
+    m_vPages = CreateTabPages(&m_func, m_pTab);
+    for (int i = 0; i < TAB_COUNT && i < static_cast<int>(m_vPages.size()); ++i)
+    {
+        m_vPages[static_cast<size_t>(i)]->setEnabled(true);
+        m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(s_apszTabKeys[i]));
+    }
+
+    // Language list: the files of the language folder, sorted as the list sorts them.
+    QStringList vNames;
+    const QFileInfoList vFiles =
+        QDir(LanguageFolder()).entryInfoList({QStringLiteral("*.ini")}, QDir::Files);
+    for (const QFileInfo& file : vFiles)
+    {
+        const QString strName = file.fileName();
+        vNames << strName.left(strName.lastIndexOf(QLatin1Char('.')));
+    }
+    std::sort(vNames.begin(), vNames.end(),
+              [](const QString& a, const QString& b)
+              { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    {
+        const QSignalBlocker block(m_pLanguage);
+        m_pLanguage->addItems(vNames);
+        m_pLanguage->setCurrentIndex(-1);
+    }
+    const QString strChoice = m_app.Language();
+    for (int i = 0; i < m_pLanguage->count(); ++i)
+    {
+        if (m_pLanguage->itemText(i).compare(strChoice, Qt::CaseInsensitive) == 0)
+        {
+            const QSignalBlocker block(m_pLanguage);
+            m_pLanguage->setCurrentIndex(i);
+            ApplyLanguage(m_pLanguage->itemText(i));
+            break;
+        }
+    }
+    connect(m_pLanguage, &QComboBox::currentIndexChanged, this, &CMainForm::OnLanguageChanged);
+
+    FillControllerList();
+
+    if (const auto ip = CmdLine::FindIpSwitch(m_app.Arguments()))
+    {
+        m_pControllers->addItem(QString::fromStdString(*ip));
+        m_pControllers->setCurrentIndex(m_pControllers->count() - 1);
+        QMetaObject::invokeMethod(this, &CMainForm::OnConnectButton, Qt::QueuedConnection);
+    }
+}
+
+void CMainForm::BuildControls()
+{
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(8, 8, 8, 8);
+    pLayout->setSpacing(6);
+
+    // Connection bar: status line, controller list and the connect button.
+    auto* pFrame = new QGroupBox(this);
+    pFrame->setObjectName(QString::number(IDC_FRAME));
+    auto* pBar = new QHBoxLayout(pFrame);
+    pBar->setContentsMargins(8, 6, 8, 6);
+    m_pStatus = new QLabel(pFrame);
+    m_pStatus->setObjectName(QString::number(IDC_STATUS));
+    m_pStatus->setMinimumWidth(300);
+    m_pStatus->setTextFormat(Qt::PlainText);
+    m_pControllers = new QComboBox(pFrame);
+    m_pControllers->setObjectName(QString::number(IDC_CONTROLLERS));
+    m_pControllers->setEditable(true);
+    m_pControllers->setInsertPolicy(QComboBox::NoInsert);
+    m_pControllers->setMinimumWidth(260);
+    m_pControllers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_pConnect = new QPushButton(QStringLiteral("연결/해제"), pFrame);
+    m_pConnect->setObjectName(QString::number(IDC_CONNECT));
+    m_pConnect->setMinimumWidth(110);
+    m_pConnect->setAutoDefault(false);
+    pBar->addWidget(m_pStatus, 1);
+    pBar->addWidget(m_pControllers);
+    pBar->addWidget(m_pConnect);
+    pLayout->addWidget(pFrame);
+
+    // The tab control takes the place of the page rectangle.
+    m_pTab = new QTabWidget(this);
+    m_pTab->setObjectName(QString::number(IDC_TAB));
+    m_pTab->setUsesScrollButtons(true);
+    m_pTab->tabBar()->setExpanding(false);
+    pLayout->addWidget(m_pTab, 1);
+
+    // Language, export, import, factory reset, version.
+    auto* pBottom = new QHBoxLayout;
+    m_pLanguage = new QComboBox(this);
+    m_pLanguage->setObjectName(QString::number(IDC_LANGUAGE));
+    m_pLanguage->setMinimumWidth(120);
+    m_pExport = new QPushButton(QStringLiteral("전체 설정값 내보내기"), this);
+    m_pExport->setObjectName(QString::number(IDC_EXPORT));
+    m_pImport = new QPushButton(QStringLiteral("전체 설정값 가져오기"), this);
+    m_pImport->setObjectName(QString::number(IDC_IMPORT));
+    m_pFactoryReset = new QPushButton(QStringLiteral("공장 초기화"), this);
+    m_pFactoryReset->setObjectName(QString::number(IDC_FACTORYRESET));
+    m_pVersion = new QLabel(this);
+    m_pVersion->setObjectName(QString::number(IDC_VERSION));
+    m_pVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pBottom->addWidget(m_pLanguage);
+    pBottom->addSpacing(12);
+    for (QPushButton* pButton : {m_pExport, m_pImport, m_pFactoryReset})
+    {
+        pButton->setAutoDefault(false);
+        pBottom->addWidget(pButton);
+    }
+    pBottom->addStretch(1);
+    pBottom->addWidget(m_pVersion);
+    pLayout->addLayout(pBottom);
+
+    connect(m_pConnect, &QPushButton::clicked, this, &CMainForm::OnConnectButton);
+    connect(m_pExport, &QPushButton::clicked, this, &CMainForm::OnExport);
+    connect(m_pImport, &QPushButton::clicked, this, &CMainForm::OnImport);
+    connect(m_pFactoryReset, &QPushButton::clicked, this, &CMainForm::OnFactoryReset);
+}
+
+void CMainForm::InitialUpdate()
+{
+    SetUiState(false);
+}
+
+QString CMainForm::LanguageFolder() const
+{
+    return m_app.ProgramFolder() + QLatin1String("/language/utility");
+}
+
+CTabPage* CMainForm::Page(int nTab) const
+{
+    if (nTab < 0 || nTab >= static_cast<int>(m_vPages.size()))
+        return nullptr;
+    return m_vPages[static_cast<size_t>(nTab)];
+}
+
+// ---------------------------------------------------------------- status and state
+
+void CMainForm::SetStatus(const QString& strText, const QColor& clr, int nClearMs)
+{
+    m_pStatus->setText(strText);
+    QPalette palette = m_pStatus->palette();
+    palette.setColor(QPalette::WindowText, clr);
+    m_pStatus->setPalette(palette);
+    m_timerStatus.stop();
+    if (nClearMs != 0)
+        m_timerStatus.start(nClearMs);
+}
+
+QString CMainForm::StatusText() const
+{
+    return m_pStatus->text();
+}
+
+QColor CMainForm::StatusColour() const
+{
+    return m_pStatus->palette().color(QPalette::WindowText);
+}
+
+bool CMainForm::IsControllerReady() const
+{
+    return m_func.IsReady();
+}
+
+void CMainForm::SetUiState(bool bFirmwareOnly)
+{
+    const bool bReady = IsControllerReady();
+    m_pTab->setEnabled(bReady);
+    m_pExport->setEnabled(bReady);
+    m_pImport->setEnabled(bReady);
+    m_pFactoryReset->setEnabled(bReady);
+    for (int i = 0; i < TAB_UPDATE; ++i)
+        m_pTab->setTabVisible(i, !bFirmwareOnly);
+    m_pTab->setCurrentIndex(bFirmwareOnly && bReady ? TAB_UPDATE : TAB_STARTUP);
+    if (CTabPage* pPage = Page(TAB_STARTUP))
+        pPage->SetControlsEnabled(bReady);
+    for (CTabPage* pPage : m_vPages)
+        pPage->Refresh();
+}
+
+void CMainForm::FillControllerList()
+{
+    const QString strRemembered = m_pControllers->currentText();
+    const QSignalBlocker block(m_pControllers);
+    m_pControllers->clear();
+    m_pControllers->addItem(QString::fromLatin1(s_pszSerialEntry));
+    for (const std::string& strPort : CSerialPort::EnumeratePortPaths())
+    {
+        const QString strPath = QString::fromStdString(strPort);
+        m_pControllers->addItem(strPath, strPath);
+    }
+    m_pControllers->addItems(ControllerList::ReadFile(
+        m_app.ProgramFolder() + QLatin1Char('/') + QLatin1String(ControllerList::s_pszFileName)));
+
+    m_pControllers->setCurrentIndex(0);
+    const int nFound = m_pControllers->findText(strRemembered, Qt::MatchFixedString);
+    if (nFound >= 0)
+        m_pControllers->setCurrentIndex(nFound);
+    else if (IsNetworkAttached() && IsControllerReady() && !strRemembered.isEmpty())
+    {
+        m_pControllers->addItem(strRemembered);
+        m_pControllers->setCurrentIndex(m_pControllers->count() - 1);
+    }
+}
+
+void CMainForm::OnLanguageChanged(int nIndex)
+{
+    if (nIndex >= 0)
+        ApplyLanguage(m_pLanguage->itemText(nIndex));
+}
+
+void CMainForm::ApplyLanguage(const QString& strName)
+{
+    LangText::SetLanguageFile(LanguageFolder() + QLatin1Char('/') + strName +
+                              QLatin1String(".ini"));
+    m_app.SaveLanguage(strName);
+    ApplyTexts();
+}
+
+void CMainForm::ApplyTexts()
+{
+    for (int i = 0; i < TAB_COUNT && i < m_pTab->count(); ++i)
+        m_pTab->setTabText(i, TabTitle(s_apszTabKeys[i]));
+    m_pConnect->setText(LangText::Text("IDC_BUTTON_CONNECT"));
+    m_pExport->setText(LangText::Text("IDC_BUTTON_SAVE"));
+    m_pImport->setText(LangText::Text("IDC_BUTTON_LOAD"));
+    m_pFactoryReset->setText(LangText::Text("IDC_BUTTON_FACTORYRESET"));
+    for (CTabPage* pPage : m_vPages)
+        pPage->ApplyTexts();
+}
+
+// ---------------------------------------------------------------- connection
+
+bool CMainForm::IsNetworkAttached() const
+{
+    return m_func.NetworkLink() != nullptr;
+}
+
+bool CMainForm::IsSerialAttached() const
+{
+    return m_func.SerialLink() != nullptr;
+}
+
+bool CMainForm::HasLink() const
+{
+    return m_bClosing || IsSerialAttached() || IsNetworkAttached() || m_comm.IsOpen() ||
+           m_sock.IsOpen();
+}
+
+void CMainForm::OnConnectButton()
+{
+    if (m_bClosing)
+        return;
+    if (!CloseActiveLink(ELinkEnd::User))
+        StartConnection();
+}
+
+bool CMainForm::CloseActiveLink(ELinkEnd eEnd)
+{
+    if (IsControllerReady())
+    {
+        m_pControllers->setEnabled(true);
+        CloseLink();
+        SetStatus(LangText::Text("IDS_MSG_DISCONNECT"), Qt::black, s_nMessageMs);
+        SetUiState(false);
+    }
+    else if (IsSerialAttached() && m_comm.IsSearching())
+    {
+        m_pControllers->setEnabled(true);
+        m_comm.StopSearch();
+        ClearStatus();
+        CloseLink();
+        SetUiState(false);
+    }
+    else if (IsNetworkAttached() || m_comm.IsOpen() || IsSerialAttached())
+    {
+        m_pControllers->setEnabled(true);
+        ClearStatus();
+        CloseLink();
+        SetUiState(false);
+    }
+    else
+        return false;
+    emit LinkEnded(eEnd);
+    return true;
+}
+
+void CMainForm::StartConnection()
+{
+    const QString strText = m_pControllers->currentText();
+    if (strText.compare(QLatin1String(s_pszSerialEntry), Qt::CaseInsensitive) == 0)
+    {
+        StartSerial(std::string());
+        return;
+    }
+    if (strText.startsWith(QLatin1String("COM")))
+    {
+        // The Windows port names map onto the standard serial devices: COM1 is ttyS0.
+        const int nPort = ComNumber(strText);
+        if (nPort >= 1 && nPort <= 255)
+            StartSerial("/dev/ttyS" + std::to_string(nPort - 1));
+        return;
+    }
+    if (strText.startsWith(QLatin1String("/dev/")))
+    {
+        StartSerial(strText.toStdString());
+        return;
+    }
+    StartNetwork();
+}
+
+void CMainForm::StartSerial(const std::string& strPort)
+{
+    m_pControllers->setEnabled(false);
+    m_func.AttachNetwork(nullptr);
+    m_func.AttachSerial(&m_comm);
+    if (m_comm.StartSearch(strPort) != 0)
+    {
+        SetStatus(LangText::Text("IDS_MSG_SEARCH"));
+        return;
+    }
+    // A search that cannot even start leaves nothing to stop: give the list back.
+    m_func.AttachSerial(nullptr);
+    m_pControllers->setEnabled(true);
+    SetStatus(LangText::Text("IDS_MSG_COMNOTFOUND"), Qt::black, s_nMessageMs);
+}
+
+void CMainForm::StartNetwork()
+{
+    const QString strText = m_pControllers->currentText();
+    const int nIndex = m_pControllers->currentIndex();
+    QString strAddress = strText;
+    if (nIndex >= 0 && m_pControllers->itemText(nIndex) == strText)
+        strAddress = ControllerList::AddressOf(strText);
+    else
+    {
+        int nFound = -1;
+        for (int i = 0; i < m_pControllers->count() && nFound < 0; ++i)
+            if (ControllerList::AddressOf(m_pControllers->itemText(i))
+                    .compare(strText, Qt::CaseInsensitive) == 0)
+                nFound = i;
+        if (nFound < 0)
+        {
+            m_pControllers->addItem(strText);
+            nFound = m_pControllers->count() - 1;
+        }
+        m_pControllers->setCurrentIndex(nFound);
+    }
+
+    m_func.AttachSerial(nullptr);
+    if (m_sock.Open(strAddress.toStdString()) == 0)
+        return;
+    m_pControllers->setEnabled(false);
+    SetStatus(LangText::Text("IDS_MSG_TCPSEARCH"));
+    m_func.AttachNetwork(&m_sock);
+    m_func.Connect(true);
+}
+
+void CMainForm::CloseLink(std::function<void()> fnDone)
+{
+    if (fnDone)
+        m_vCloseDone.push_back(std::move(fnDone));
+    if (m_bClosing)
+        return;
+    const bool bSerial = IsSerialAttached() || m_comm.IsOpen();
+    const bool bNetwork = IsNetworkAttached() || m_sock.IsOpen();
+    m_timerSearch.stop();
+    m_timerClock.stop();
+    m_comm.StopSearch();
+    // Detached first, so that no page writes into a link that is going away; the links send
+    // their disconnect frame themselves.
+    m_func.AttachSerial(nullptr);
+    m_func.AttachNetwork(nullptr);
+    m_bClosing = true;
+    m_pConnect->setEnabled(false);
+    if (m_thClose.joinable())
+        m_thClose.join();
+    m_thClose = std::thread(
+        [this, bSerial, bNetwork]
+        {
+            if (bSerial)
+                m_comm.Close();
+            if (bNetwork)
+                m_sock.Close();
+            QMetaObject::invokeMethod(this, &CMainForm::FinishClose, Qt::QueuedConnection);
+        });
+}
+
+void CMainForm::FinishClose()
+{
+    if (m_thClose.joinable())
+        m_thClose.join();
+    m_func.PortData().Clear();
+    m_bClosing = false;
+    m_pConnect->setEnabled(true);
+    auto vDone = std::move(m_vCloseDone);
+    m_vCloseDone.clear();
+    for (auto& fn : vDone)
+        fn();
+}
+
+void CMainForm::OnSerialPortsChanged(const std::vector<std::string>& vPorts)
+{
+    FillControllerList();
+    if (!IsSerialAttached() || !IsControllerReady())
+        return;
+    const std::string strPort = m_comm.GetPort();
+    if (std::find(vPorts.begin(), vPorts.end(), strPort) == vPorts.end())
+        OnConnectButton();
+}
+
+void CMainForm::OnFactoryReset()
+{
+    m_func.SystemCommand(KSYS_FACTORY_RESET);
+}
+
+void CMainForm::OnExport()
+{
+    CConfigTransfer(*this).Export();
+}
+
+void CMainForm::OnImport()
+{
+    CConfigTransfer(*this).Import();
+}
+
+// ---------------------------------------------------------------- notices
+
+int CMainForm::ReadProgress(int nReadIndex)
+{
+    return (nReadIndex * 200 + g_nReadAllEntries) / (2 * g_nReadAllEntries);
+}
+
+void CMainForm::NotifyPages(std::initializer_list<int> tabs,
+                            const std::function<void(CTabPage*)>& fn)
+{
+    for (int nTab : tabs)
+        if (CTabPage* pPage = Page(nTab))
+            fn(pPage);
+}
+
+void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
+{
+    const bool bReady = IsControllerReady();
+    auto status = [this](int n)
+    {
+        return [n](CTabPage* pPage)
+        {
+            if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
+                pNotices->OnStatusNotice(n);
+        };
+    };
+    switch (nMsg)
+    {
+    case 0x00:
+        if (nResult & 0x10)
+            CMsgBox::Show(this, "IDS_MSG_FACTORYDATA_SUCCESS", QMessageBox::Information);
+        break;
+    case 0x01:
+        if (bReady)
+            NotifyPages({TAB_PROJ1, TAB_PROJ2, TAB_UPDATE, TAB_SIC}, status(nMsg));
+        break;
+    case 0x02:
+        if (bReady)
+            NotifyPages({TAB_NETWORK, TAB_SOUND, TAB_PROJ1, TAB_PROJ2, TAB_UPDATE, TAB_SIC},
+                        status(nMsg));
+        break;
+    case 0x03:
+        if (bReady)
+            NotifyPages({TAB_SOUND, TAB_SIC}, status(nMsg));
+        break;
+    case 0x04:
+        if (bReady)
+            NotifyPages({TAB_NETWORK}, status(nMsg));
+        break;
+    case 0x05:
+    {
+        bool bReadDone = false;
+        {
+            auto lock = m_func.LockInfo();
+            if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
+                bReadDone = pIdent->bReadDone == 1;
+        }
+        if (nResult == -1)
+        {
+            ClearStatus();
+            SetUiState(true);
+            emit ControllerReady(true);
+        }
+        else if (nResult == 1 && bReadDone && bReady)
+        {
+            ClearStatus();
+            SetUiState(false);
+            emit ControllerReady(false);
+        }
+        break;
+    }
+    case 0x0A:
+    {
+        int nReadIndex = -1;
+        {
+            auto lock = m_func.LockInfo();
+            if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
+                if (pIdent->bReadDone == 0)
+                    nReadIndex = pIdent->nReadIndex;
+        }
+        if (nReadIndex >= 0)
+        {
+            const char* pszKey = IsSerialAttached() ? "IDS_MSG_CONNECT" : "IDS_MSG_TCPCONNECTION";
+            SetStatus(QStringLiteral("%1 [%2%]")
+                          .arg(LangText::Text(pszKey))
+                          .arg(ReadProgress(nReadIndex)),
+                      s_clrProgress);
+        }
+        m_func.ReadAllStep(nResult, false);
+        if (nResult >= 0x2000 && nResult <= 0x2000000)
+            if (CTabPage* pPage = Page(TAB_PROJ1))
+                pPage->Refresh();
+        break;
+    }
+    case 0x0C:
+    case 0x0D:
+        m_timerClock.stop();
+        NotifyPages({TAB_TOUCHLCD},
+                    [](CTabPage* pPage)
+                    {
+                        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
+                            pNotices->OnClockNotice();
+                    });
+        if (m_func.GetClock().nMonth != 0)
+            m_timerClock.start(1000);
+        break;
+    case 0x0E:
+        NotifyPages({TAB_UPDATE},
+                    [nResult](CTabPage* pPage)
+                    {
+                        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
+                            pNotices->OnFirmwareAck(static_cast<uint32_t>(nResult));
+                    });
+        break;
+    case 0x0F:
+        if (nResult != 0)
+            CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_FAILED", QMessageBox::Information);
+        else
+        {
+            CloseActiveLink(ELinkEnd::User);
+            CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_COMPLETED", QMessageBox::Information);
+        }
+        break;
+    case 0x10:
+        m_comm.StopSearch();
+        if (!bReady && nResult == 1 && HasLink())
+            SetStatus(
+                LangText::Text(IsSerialAttached() ? "IDS_MSG_CONNECT" : "IDS_MSG_TCPCONNECTION"),
+                s_clrProgress);
+        break;
+    case 0x30:
+        if (nResult == 0x20 || nResult == 0x40)
+            NotifyPages({nResult == 0x20 ? TAB_PROJ1 : TAB_PROJ2},
+                        [](CTabPage* pPage)
+                        {
+                            if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
+                                pNotices->OnPortData();
+                        });
+        m_func.PortData().Clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainForm::OnKordexRxTimeout(int nReason)
+{
+    switch (nReason)
+    {
+    case 0:
+        if (!m_bClosing)
+            CloseActiveLink(ELinkEnd::Lost);
+        break;
+    case 0x10:
+    {
+        if (m_bClosing)
+            break;
+        const bool bNetwork = IsNetworkAttached();
+        if (!HasLink())
+            break;
+        m_pControllers->setEnabled(true);
+        m_comm.StopSearch();
+        CloseLink();
+        SetUiState(false);
+        SetStatus(LangText::Text(bNetwork ? "IDS_MSG_TCPNOTFOUND" : "IDS_MSG_COMNOTFOUND"),
+                  Qt::black, s_nMessageMs);
+        emit LinkEnded(ELinkEnd::NotFound);
+        break;
+    }
+    case 0x0E:
+        NotifyPages({TAB_UPDATE},
+                    [](CTabPage* pPage)
+                    {
+                        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
+                            pNotices->OnFirmwareTimeout();
+                    });
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainForm::OnSearchContinue(int nDelayMs)
+{
+    if (!IsSerialAttached() || !m_comm.IsSearching())
+        return;
+    if (nDelayMs <= 0)
+        m_comm.OnConnectTimeout();
+    else
+        m_timerSearch.start(nDelayMs);
+}
+
+void CMainForm::OnSearchTimer()
+{
+    if (IsSerialAttached() && m_comm.IsSearching())
+        m_comm.OnConnectTimeout();
+}
+
+void CMainForm::OnPortLost()
+{
+    if (!m_bClosing && IsSerialAttached())
+        CloseActiveLink(ELinkEnd::Lost);
+}
+
+void CMainForm::OnClockTick()
+{
+    if (!IsControllerReady())
+    {
+        m_timerClock.stop();
+        return;
+    }
+    auto clockNotice = [](CTabPage* pPage)
+    {
+        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
+            pNotices->OnClockNotice();
+    };
+    stKORDEXCLOCK clock = m_func.GetClock();
+    if (clock.nMonth == 0 || clock.nDay == 0)
+    {
+        m_timerClock.stop();
+        NotifyPages({TAB_TOUCHLCD}, clockNotice);
+        return;
+    }
+    const QDateTime dtNow(QDate(clock.nYear, clock.nMonth, clock.nDay),
+                          QTime(clock.nHour, clock.nMinute, clock.nSecond), Qt::UTC);
+    if (!dtNow.isValid())
+    {
+        // A clock that is no calendar time gets the PC's time instead.
+        m_func.SetClockNow();
+        return;
+    }
+    const QDateTime dtNext = dtNow.addSecs(1);
+    clock.nYear = dtNext.date().year();
+    clock.nMonth = dtNext.date().month();
+    clock.nDay = dtNext.date().day();
+    clock.nDayOfWeek = dtNext.date().dayOfWeek() % 7;
+    clock.nHour = dtNext.time().hour();
+    clock.nMinute = dtNext.time().minute();
+    clock.nSecond = dtNext.time().second();
+    m_func.StoreClock(clock);
+    NotifyPages({TAB_TOUCHLCD}, clockNotice);
+}

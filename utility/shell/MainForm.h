@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <QColor>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class CKordexComm;
+class CKordexFunc;
+class CKordexSock;
+class CMainApp;
+class CTabPage;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+// The one form of the utility: the connection bar, the thirteen settings pages, the language
+// list, export, import, factory reset and the version. It runs the connection flow and receives
+// every notice of the links and the protocol object (on the interface thread, through
+// CLinkNotify), so every controller answer reaches the pages through it.
+class CMainForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Control ids, used as object names.
+    enum : int
+    {
+        IDC_FRAME = 1011,
+        IDC_STATUS = 1012,
+        IDC_PAGE_RECT = 1020,
+        IDC_TAB = 1021,
+        IDC_EXPORT = 1031,
+        IDC_IMPORT = 1032,
+        IDC_FACTORYRESET = 1033,
+        IDC_CONTROLLERS = 1135,
+        IDC_CONNECT = 1136,
+        IDC_LANGUAGE = 10068,
+        IDC_VERSION = 10094,
+    };
+    // Timers, named like the controls they serve.
+    enum : int
+    {
+        TIMER_STATUS = 1012, // clears the status line
+        TIMER_SEARCH = 1136, // serial search retry
+        TIMER_CLOCK = 3552,  // the controller clock's second
+    };
+    // Tabs with a role of their own.
+    enum : int
+    {
+        TAB_STARTUP = 0,
+        TAB_TOUCHLCD = 3,
+        TAB_NETWORK = 4,
+        TAB_PROJ1 = 6,
+        TAB_PROJ2 = 7,
+        TAB_SOUND = 8,
+        TAB_UPDATE = 11,
+        TAB_SIC = 12,
+        TAB_COUNT = 13,
+    };
+    // Why a connection ended (LinkEnded).
+    enum class ELinkEnd
+    {
+        User,
+        Lost,
+        NotFound,
+    };
+
+    static constexpr const char* s_pszFormTitle = "ORVENT+PELL+FORM";
+    static constexpr const char* s_pszSerialEntry = "SERIAL";
+    static inline const QColor s_clrProgress = QColor(0, 0, 153);
+    static constexpr int s_nMessageMs = 2000;
+
+    explicit CMainForm(CMainApp& app, QWidget* pParent = nullptr);
+    ~CMainForm() override;
+
+    // Builds the controls and pages, the language and controller lists, and posts the
+    // connection of "/ip=" when it was given.
+    void Create();
+    // Places the pages and sets the interface state with the firmware-only flag clear.
+    void InitialUpdate();
+
+    // --- status line ---
+    // Text and colour; cleared after nClearMs when that is not 0.
+    void SetStatus(const QString& strText, const QColor& clr = Qt::black, int nClearMs = 0);
+    void ClearStatus() { SetStatus(QString()); }
+    QString StatusText() const;
+    QColor StatusColour() const;
+
+    // --- interface state ---
+    // Enables everything that needs a ready controller; firmware-only controllers show only
+    // the update and maintenance tab. Then every page is refreshed.
+    void SetUiState(bool bFirmwareOnly);
+    void FillControllerList();
+    // Chooses a language by name (a file of the language folder), saves the choice and sets
+    // every text.
+    void ApplyLanguage(const QString& strName);
+    void ApplyTexts();
+    QString LanguageFolder() const;
+
+    // --- commands ---
+    void OnConnectButton();
+    void OnFactoryReset();
+    void OnExport();
+    void OnImport();
+    void OnLanguageChanged(int nIndex);
+    // The serial ports changed (the frame's watch): refill the list, and close a ready serial
+    // link whose port is gone.
+    void OnSerialPortsChanged(const std::vector<std::string>& vPorts);
+
+    // --- closing ---
+    // Detaches the links and closes them off the interface thread (the disconnect frame may
+    // have to wait its turn); fnDone runs on the interface thread once both are closed.
+    void CloseLink(std::function<void()> fnDone = {});
+    bool IsClosing() const { return m_bClosing; }
+    // A link is attached, searching or still open.
+    bool HasLink() const;
+    bool IsNetworkAttached() const;
+    bool IsSerialAttached() const;
+
+    // --- notices (interface thread, from CLinkNotify) ---
+    void OnKordexRxData(int nMsg, int32_t nResult);
+    void OnKordexRxTimeout(int nReason);
+    void OnSearchContinue(int nDelayMs);
+    void OnPortLost();
+
+    // Progress of the read-all sequence in percent, rounded half up.
+    static int ReadProgress(int nReadIndex);
+
+    CTabPage* Page(int nTab) const;
+    const std::vector<CTabPage*>& Pages() const { return m_vPages; }
+    QTabWidget* Tabs() const { return m_pTab; }
+    QComboBox* Controllers() const { return m_pControllers; }
+    QComboBox* Languages() const { return m_pLanguage; }
+    QTimer& ClockTimer() { return m_timerClock; }
+    QTimer& SearchTimer() { return m_timerSearch; }
+    QTimer& StatusTimer() { return m_timerStatus; }
+    CMainApp& App() const { return m_app; }
+
+signals:
+    // The controller became ready (or firmware-only).
+    void ControllerReady(bool bFirmwareOnly);
+    // A connection ended; the link is being closed.
+    void LinkEnded(CMainForm::ELinkEnd eEnd);
+
+private:
+    void BuildControls();
+    void StartConnection();
+    void StartSerial(const std::string& strPort);
+    void StartNetwork();
+    // Cases 1 to 3 of the connect button: whatever link there is gets closed.
+    bool CloseActiveLink(ELinkEnd eEnd);
+    void FinishClose();
+    void OnClockTick();
+    void OnSearchTimer();
+    bool IsControllerReady() const;
+    void NotifyPages(std::initializer_list<int> tabs, const std::function<void(CTabPage*)>& fn);
+
+    CMainApp& m_app;
+    CKordexFunc& m_func;
+    CKordexComm& m_comm;
+    CKordexSock& m_sock;
+
+    QLabel* m_pStatus = nullptr;
+    QComboBox* m_pControllers = nullptr;
+    QPushButton* m_pConnect = nullptr;
+    QComboBox* m_pLanguage = nullptr;
+    QPushButton* m_pExport = nullptr;
+    QPushButton* m_pImport = nullptr;
+    QPushButton* m_pFactoryReset = nullptr;
+    QLabel* m_pVersion = nullptr;
+    QTabWidget* m_pTab = nullptr;
+    std::vector<CTabPage*> m_vPages;
+
+    QTimer m_timerStatus;
+    QTimer m_timerSearch;
+    QTimer m_timerClock;
+
+    bool m_bClosing = false;
+    std::thread m_thClose;
+    std::vector<std::function<void()>> m_vCloseDone;
+};

@@ -1,0 +1,150 @@
+#include "utility/shell/MainFrm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "link/SerialPort.h"
+#include "protocol/KordexFunc.h"
+#include "utility/controls/MsgBox.h"
+#include "utility/shell/LumorAgent.h"
+#include "utility/shell/MainApp.h"
+#include "utility/shell/MainForm.h"
+
+CMainFrm* g_pMainFrm = nullptr;
+
+CMainFrm::CMainFrm(CMainApp& app) : QMainWindow(nullptr), m_app(app)
+{
+    g_pMainFrm = this;
+}
+
+CMainFrm::~CMainFrm()
+{
+    m_timerPorts.stop();
+    delete m_pForm;
+    m_pForm = nullptr;
+    if (g_pMainFrm == this)
+        g_pMainFrm = nullptr;
+}
+
+int CMainFrm::Create()
+{
+    setWindowTitle(m_app.Title());
+    // Caption with system menu and minimise box; no maximise box, no sizing border.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+
+    m_pForm = new CMainForm(m_app, this);
+    m_pForm->Create();
+    setCentralWidget(m_pForm);
+
+    // The form's size at the dialog's proportions (540 x 450 units of the 9-point face).
+    m_pForm->setFixedSize(m_pForm->sizeHint().expandedTo(QSize(820, 740)));
+    setFixedSize(sizeHint());
+
+    m_vPorts = CSerialPort::EnumeratePortPaths();
+    m_timerPorts.setInterval(s_nPortWatchMs);
+    connect(&m_timerPorts, &QTimer::timeout, this, &CMainFrm::CheckSerialPorts);
+    m_timerPorts.start();
+    return 1;
+}
+
+void CMainFrm::OnShown()
+{
+    m_pForm->InitialUpdate();
+}
+
+// ---------------------------------------------------------------- serial port watch
+
+void CMainFrm::CheckSerialPorts()
+{
+    std::vector<std::string> vPorts = CSerialPort::EnumeratePortPaths();
+    if (vPorts.size() == m_vPorts.size())
+        return;
+    m_vPorts = std::move(vPorts);
+    m_pForm->OnSerialPortsChanged(m_vPorts);
+}
+
+// ---------------------------------------------------------------- edge snapping
+
+QPoint CMainFrm::SnapToWorkArea(const QRect& rcFrame, const QRect& rcWork, int nDistance)
+{
+    QPoint pt = rcFrame.topLeft();
+    if (rcFrame.left() < rcWork.left() + nDistance)
+        pt.setX(rcWork.left());
+    if (rcFrame.top() < rcWork.top() + nDistance)
+        pt.setY(rcWork.top());
+    // QRect::right() is the last pixel inside; edges compare as one past it.
+    const int nRight = rcFrame.x() + rcFrame.width();
+    const int nWorkRight = rcWork.x() + rcWork.width();
+    if (nRight > nWorkRight - nDistance)
+        pt.setX(nWorkRight - rcFrame.width());
+    const int nBottom = rcFrame.y() + rcFrame.height();
+    const int nWorkBottom = rcWork.y() + rcWork.height();
+    if (nBottom > nWorkBottom - nDistance)
+        pt.setY(nWorkBottom - rcFrame.height());
+    return pt;
+}
+
+void CMainFrm::moveEvent(QMoveEvent* pEvent)
+{
+    QMainWindow::moveEvent(pEvent);
+    if (m_bSnapping || !isVisible() || isMinimized())
+        return;
+    const QScreen* pScreen = screen();
+    if (pScreen == nullptr)
+        return;
+    const QRect rcFrame = frameGeometry();
+    const QPoint ptSnapped = SnapToWorkArea(rcFrame, pScreen->availableGeometry());
+    if (ptSnapped == rcFrame.topLeft())
+        return;
+    m_bSnapping = true;
+    move(ptSnapped);
+    m_bSnapping = false;
+}
+
+// ---------------------------------------------------------------- closing
+
+void CMainFrm::closeEvent(QCloseEvent* pEvent)
+{
+    if (m_bCloseReady || !m_pForm->HasLink())
+    {
+        m_timerPorts.stop();
+        pEvent->accept();
+        return;
+    }
+    // The disconnect frame goes out first; the window stays responsive meanwhile.
+    pEvent->ignore();
+    m_pForm->CloseLink(
+        [this]
+        {
+            m_bCloseReady = true;
+            close();
+        });
+}
+
+// ---------------------------------------------------------------- agent hand-over
+
+int CMainFrm::AgentRefresh(int nOffTime)
+{
+    const QString strDataFolder = m_app.DataFolder();
+    if (!strDataFolder.isEmpty())
+    {
+        CKordexFunc& func = m_app.Func();
+        stKORDEXCONFIG config{};
+        {
+            auto lock = func.LockInfo();
+            if (const stKORDEXCONFIG* pConfig = func.GetConfig())
+                config = *pConfig;
+        }
+        LumorAgent::WriteSettings(strDataFolder + QLatin1String(LumorAgent::s_pszFileName), config,
+                                  m_app.ProgramPath(), m_app.Title(), nOffTime);
+    }
+    if (LumorAgent::RequestReload())
+        return 1;
+    if (LumorAgent::StartAgent(m_app.ProgramFolder()))
+        return 1;
+    CMsgBox::Show(this, "IDS_MSGBOX_LUMOR_NOTFOUND", QMessageBox::Critical);
+    return 0;
+}

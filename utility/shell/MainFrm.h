@@ -1,0 +1,63 @@
+#pragma once
+
+#include <vector>
+#include <string>
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+class CMainApp;
+class CMainForm;
+
+// The utility's top-level window around the main form: fixed size, minimise only, snapping to
+// the work area's edges. It watches the serial ports coming and going and hands the
+// wake-on-LAN settings over to the LUMOR agent.
+class CMainFrm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // A frame edge this close to a work-area edge (or beyond it) jumps onto it.
+    static constexpr int s_nSnapDistance = 15;
+    // How often the serial port list is compared with the system's.
+    static constexpr int s_nPortWatchMs = 1000;
+
+    explicit CMainFrm(CMainApp& app);
+    ~CMainFrm() override;
+
+    // Builds the form, sizes the frame to it and starts the port watch. 1 on success.
+    int Create();
+    // The window is up: the form's initial update.
+    void OnShown();
+
+    CMainForm* Form() const { return m_pForm; }
+
+    // Writes LUMOR.ini from the active record and makes a running agent reload, or starts the
+    // agent; "IDS_MSGBOX_LUMOR_NOTFOUND" when it cannot be started. nOffTime -1 leaves
+    // "OFF_TIME" as it is. Returns 1 when an agent was reached or started.
+    int AgentRefresh(int nOffTime = -1);
+
+    // Compares the present serial ports with the last enumeration and tells the form.
+    void CheckSerialPorts();
+
+    // Where a frame at rcFrame lands after snapping to the work area rcWork.
+    static QPoint SnapToWorkArea(const QRect& rcFrame, const QRect& rcWork,
+                                 int nDistance = s_nSnapDistance);
+
+protected:
+    void moveEvent(QMoveEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    CMainApp& m_app;
+    CMainForm* m_pForm = nullptr;
+    QTimer m_timerPorts;
+    std::vector<std::string> m_vPorts;
+    bool m_bSnapping = false;
+    bool m_bCloseReady = false;
+};
+
+// The main frame (null before its creation and after its end); owner of the agent message box.
+extern CMainFrm* g_pMainFrm;

@@ -1,0 +1,87 @@
+#include "utility/shell/ScriptExport.h"
+
+#include <cstdio>
+
+#include "utility/shell/ConfigTransfer.h"
+
+CScriptExport::CScriptExport(CMainForm& form, QString strAddress, QString strFile,
+                             int nReadyLimitMs)
+    : m_form(form), m_strAddress(std::move(strAddress)), m_strFile(std::move(strFile))
+{
+    m_timerLimit.setSingleShot(true);
+    m_timerLimit.setInterval(nReadyLimitMs);
+}
+
+void CScriptExport::Start()
+{
+    connect(&m_form, &CMainForm::ControllerReady, this, &CScriptExport::OnReady);
+    connect(&m_form, &CMainForm::LinkEnded, this, &CScriptExport::OnLinkEnded);
+    connect(&m_timerLimit, &QTimer::timeout, this,
+            [this]
+            {
+                Finish(1, QStringLiteral("the controller at %1 did not get ready within %2 s")
+                              .arg(m_strAddress)
+                              .arg(m_timerLimit.interval() / 1000));
+            });
+    m_timerLimit.start();
+    // The form's connection is posted; when it did not even open a link, nothing will follow.
+    QMetaObject::invokeMethod(
+        this,
+        [this]
+        {
+            if (!m_bDone && !m_form.HasLink())
+                Finish(1, QStringLiteral("cannot open a link to %1").arg(m_strAddress));
+        },
+        Qt::QueuedConnection);
+}
+
+void CScriptExport::OnReady(bool bFirmwareOnly)
+{
+    if (m_bDone)
+        return;
+    if (bFirmwareOnly)
+    {
+        Finish(1, QStringLiteral("the controller at %1 runs a firmware below 2.0 and has no "
+                                 "configuration to export")
+                      .arg(m_strAddress));
+        return;
+    }
+    QStringList vPictures;
+    if (CConfigTransfer(m_form).ExportTo(m_strFile, &vPictures) != 1)
+    {
+        Finish(1, QStringLiteral("cannot write %1").arg(m_strFile));
+        return;
+    }
+    std::printf("kordex: exported %s and %d pictures\n", qPrintable(m_strFile),
+                static_cast<int>(vPictures.size()));
+    for (const QString& strPicture : vPictures)
+        std::printf("  %s\n", qPrintable(strPicture));
+    std::fflush(stdout);
+    Finish(0, {});
+}
+
+void CScriptExport::OnLinkEnded(CMainForm::ELinkEnd eEnd)
+{
+    if (m_bDone)
+        return;
+    if (eEnd == CMainForm::ELinkEnd::NotFound)
+        Finish(1, QStringLiteral("controller not found at %1").arg(m_strAddress));
+    else
+        Finish(1, QStringLiteral("the link to the controller at %1 was lost").arg(m_strAddress));
+}
+
+void CScriptExport::Finish(int nResult, const QString& strReason)
+{
+    m_bDone = true;
+    m_timerLimit.stop();
+    m_strReason = strReason;
+    if (!strReason.isEmpty())
+        std::fprintf(stderr, "kordex: %s\n", qPrintable(strReason));
+    // The disconnect frame goes out before the status is reported.
+    m_form.CloseLink(
+        [this, nResult]
+        {
+            m_nResult = nResult;
+            emit Finished(nResult);
+        });
+}
