@@ -318,7 +318,10 @@ void CSerialPort::Close()
         {
             int nDtr = TIOCM_DTR;
             ::ioctl(m_hPort, TIOCMBIC, &nDtr);
-            ::tcflush(m_hPort, TCIOFLUSH);
+            // Pending input is discarded; the output is not: the last frame written is the
+            // disconnect, and discarding the output buffer would cut it off the wire (on a
+            // pseudo-terminal, even the bytes the other end has not read yet).
+            ::tcflush(m_hPort, TCIFLUSH);
             ::ioctl(m_hPort, TIOCNXCL);
             ::close(m_hPort);
             m_hPort = -1;

@@ -75,8 +75,8 @@ public:
     int Queue(int nMsg, int nCount, const uint8_t* pBytes, uint32_t dwTimeoutMs);
     // Waits until the last entry queued so far was written at least once.
     bool WaitQueuedWritten(std::chrono::milliseconds timeout);
-    // Empties both buffers, drops DTR, purges the driver buffers, closes the port and ends the
-    // workers.
+    // Empties both buffers, drops DTR, discards pending input, closes the port (bytes still in
+    // the driver's output buffer finish on the wire) and ends the workers.
     void Close();
     bool IsOpen() const { return m_bOpen.load(); }
 

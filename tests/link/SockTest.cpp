@@ -1,0 +1,217 @@
+#include "link/KordexSock.h"
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/DebugTrace.h"
+#include "tests/link/LinkTestUtil.h"
+
+namespace
+{
+using namespace LinkTest;
+
+TEST(LinkNetworkTransport, AddressTextGivesHostAndPort)
+{
+    const struct
+    {
+        const char* pszText;
+        bool bValid;
+        const char* pszHost;
+        int nPort;
+    } aCases[] = {
+        {"192.168.0.10", true, "192.168.0.10", 65535},
+        {"192.168.0.10:5000", true, "192.168.0.10", 5000},
+        {"controller.local:0", true, "controller.local", 0},
+        {"a:b:7", true, "a:b", 7},
+        {"", false, "", 0},
+        {":5000", false, "", 0},
+        {"10.0.0.5:", false, "", 0},
+        {"10.0.0.5:65536", false, "", 0},
+        {"10.0.0.5:50a", false, "", 0},
+        {"10.0.0.5:-1", false, "", 0},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszText);
+        std::string strHost;
+        int nPort = -1;
+        ASSERT_EQ(CKordexSock::ParseAddress(c.pszText, strHost, nPort), c.bValid);
+        if (c.bValid)
+        {
+            EXPECT_EQ(strHost, c.pszHost);
+            EXPECT_EQ(nPort, c.nPort);
+        }
+    }
+}
+
+TEST(LinkNetworkTransport, OpenFailsWithoutLeavingASocket)
+{
+    for (const char* pszText : {"", "127.0.0.1:70000", "127.0.0.1:x"})
+    {
+        SCOPED_TRACE(pszText);
+        CKordexSock sock;
+        EXPECT_EQ(sock.Open(pszText), 0);
+        EXPECT_EQ(sock.GetState(), CWinSockWrapper::SOCKSTATE_NONE);
+        EXPECT_EQ(sock.GetLastError(), CWinSockWrapper::s_nErrInvalid);
+        const std::vector<uint8_t> vFrame = Frame(0x42);
+        EXPECT_EQ(sock.TxD(0x02, 5, vFrame.data(), 1000), 0) << "a closed link queues nothing";
+    }
+}
+
+// The link against a scripted controller on loopback.
+class CLinkSockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_peer.IsBound());
+        m_func.SetNotify(&m_recorder);
+        m_func.AttachNetwork(&m_sock);
+        ASSERT_EQ(m_sock.Open(m_peer.Address()), 1);
+        EXPECT_TRUE(m_sock.IsOpen());
+        EXPECT_FALSE(m_sock.IsBroadcast());
+    }
+    void TearDown() override
+    {
+        m_sock.Close();
+        m_func.AttachNetwork(nullptr);
+        m_func.SetNotify(nullptr);
+    }
+    int Send(int nMsg, const std::vector<uint8_t>& vFrame, uint32_t dwTimeoutMs)
+    {
+        return m_sock.TxD(nMsg, static_cast<int>(vFrame.size()), vFrame.data(), dwTimeoutMs);
+    }
+    sockaddr_in SockAddress() const
+    {
+        sockaddr_in addr = m_sock.GetLocalAddress();
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return addr;
+    }
+
+    CUdpPeer m_peer;
+    CRecorder m_recorder;
+    CKordexFunc m_func;
+    CKordexSock m_sock{&m_func};
+};
+
+TEST_F(CLinkSockTest, QueuedFramesGoOutOneByOneAsAnswersArrive)
+{
+    const std::vector<uint8_t> vStatus = Frame(0x42);
+    const std::vector<uint8_t> vIdentity = Frame(0x45);
+    ASSERT_EQ(Send(0x02, vStatus, 60000), 1);
+    ASSERT_EQ(Send(0x05, vIdentity, 60000), 1);
+    EXPECT_EQ(m_peer.Receive(2s), vStatus);
+    EXPECT_FALSE(m_peer.Receive(100ms).has_value()) << "one frame in flight";
+    // Two answers in one datagram: the first releases the queue, the second is just posted.
+    std::vector<uint8_t> vAnswers = Frame(0x80, {0x00});
+    const std::vector<uint8_t> vAnswer82 = Frame(0x82, std::vector<uint8_t>(49, 0));
+    vAnswers.insert(vAnswers.end(), vAnswer82.begin(), vAnswer82.end());
+    ASSERT_TRUE(m_peer.Reply(vAnswers));
+    EXPECT_EQ(m_peer.Receive(5s), vIdentity);
+    EXPECT_TRUE(m_recorder.WaitFor('D', 0x02, 1, 2s));
+    EXPECT_EQ(m_recorder.Count('D', 0x00), 1u);
+}
+
+TEST_F(CLinkSockTest, FramesFromOtherSendersAndOversizedDatagramsAreIgnored)
+{
+    ASSERT_EQ(Send(0x00, Frame(0x40, {0x00}), 0), 1);
+    ASSERT_TRUE(m_peer.Receive(2s).has_value());
+    const std::vector<uint8_t> vAnswer = Frame(0x80, {0x00});
+    CUdpPeer otherPort("127.0.0.1");
+    CUdpPeer otherHost("127.0.0.2");
+    ASSERT_TRUE(otherPort.SendTo(SockAddress(), vAnswer));
+    if (otherHost.IsBound())
+    {
+        ASSERT_TRUE(otherHost.SendTo(SockAddress(), vAnswer));
+    }
+    std::vector<uint8_t> vHuge(4096, 0xEE);
+    std::copy(vAnswer.begin(), vAnswer.end(), vHuge.begin());
+    ASSERT_TRUE(m_peer.Reply(vHuge));
+    ASSERT_TRUE(m_peer.Reply({}));
+    ASSERT_TRUE(m_peer.Reply(vAnswer));
+    ASSERT_TRUE(m_recorder.WaitFor('D', 0x00, 1, 2s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(m_recorder.Count('D', 0x00), 1u) << "only the peer's last datagram counted";
+    EXPECT_EQ(m_sock.GetRecvLoopState(), CWinSockWrapper::RECVLOOP_RUNNING);
+}
+
+TEST_F(CLinkSockTest, UnansweredCommandGetsThreeAttemptsThenTheLinkIsLost)
+{
+    const std::vector<uint8_t> vWrite = Frame(0x0B, {0x00, 0x04, 0, 0, 1, 0, 7});
+    ASSERT_EQ(Send(0x0B, vWrite, 40), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_peer.Receive(2s), vWrite) << "attempt " << i + 1;
+    EXPECT_TRUE(m_recorder.WaitFor('T', 0, 1, 2s));
+    EXPECT_FALSE(m_peer.Receive(200ms).has_value()) << "dropped after the third";
+}
+
+TEST_F(CLinkSockTest, UnansweredConnectIsNotFoundAtOnce)
+{
+    const std::vector<uint8_t> vConnect = Frame(0x50, {0x01});
+    ASSERT_EQ(Send(KMSG_CONNECT, vConnect, 40), 1);
+    EXPECT_EQ(m_peer.Receive(2s), vConnect);
+    EXPECT_TRUE(m_recorder.WaitFor('T', KMSG_CONNECT, 1, 2s));
+    EXPECT_FALSE(m_peer.Receive(200ms).has_value());
+}
+
+TEST_F(CLinkSockTest, KeepAliveAfterTheReadAllCountsTowardsTheLostLink)
+{
+    m_sock.Sender().SetIdleLimit(0);
+    EXPECT_FALSE(m_sock.IsKeepAlive());
+    m_sock.OnReadAllDone();
+    EXPECT_TRUE(m_sock.IsKeepAlive());
+    EXPECT_EQ(m_sock.Sender().IdleLimit(), CKordexSock::s_dwKeepAliveMs);
+    m_sock.Sender().SetIdleLimit(20); // the 3-second period, shortened
+    const std::vector<uint8_t> vKeepAlive = {0xFA, 0x13, 0x40, 0x00, 0x53, 0xFB};
+    // Unanswered: written again after each 1000 ms timeout, and the third loses the link.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_peer.Receive(3s), vKeepAlive) << "attempt " << i + 1;
+    EXPECT_TRUE(m_recorder.WaitFor('T', 0, 1, 3s));
+}
+
+TEST_F(CLinkSockTest, CloseOfAReadyLinkSendsTheDisconnectAndZeroesTheRecord)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_sock.InfoLock());
+        m_sock.Info().stIdent.byAddress = 0x13;
+        m_sock.Info().stConfig.byReg0400[0] = 0x55;
+    }
+    m_sock.OnReadAllDone();
+    m_sock.Close();
+    EXPECT_EQ(m_peer.Receive(2s), (std::vector<uint8_t>{0xFA, 0x13, 0x50, 0x00, 0x63, 0xFB}));
+    EXPECT_FALSE(m_sock.IsOpen());
+    EXPECT_FALSE(m_sock.IsKeepAlive());
+    EXPECT_EQ(m_sock.Info().stIdent.byAddress, 0);
+    EXPECT_EQ(m_sock.Info().stConfig.byReg0400[0], 0);
+
+    // A link that is not ready closes silently.
+    ASSERT_EQ(m_sock.Open(m_peer.Address()), 1);
+    m_sock.Close();
+    EXPECT_FALSE(m_peer.Receive(200ms).has_value());
+}
+
+std::mutex g_mtxTrace;
+std::string g_strTrace;
+void CollectTrace(std::string_view sv)
+{
+    std::lock_guard<std::mutex> lock(g_mtxTrace);
+    g_strTrace += sv;
+}
+
+TEST_F(CLinkSockTest, EveryFrameIsTraced)
+{
+    Trace::SetSink(&CollectTrace);
+    Trace::SetEnabled(true);
+    Send(0x00, Frame(0x40, {0x00}), 0);
+    Trace::SetEnabled(false);
+    Trace::SetSink(nullptr);
+    std::lock_guard<std::mutex> lock(g_mtxTrace);
+    EXPECT_NE(g_strTrace.find("CKordexSock::TxD [0x00][006] >> FA 13 40 00 53 FB\n"),
+              std::string::npos)
+        << g_strTrace;
+}
+} // namespace
