@@ -74,6 +74,7 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
         if (fate.bLost)
         {
             ++m_stats.nRxLost;
+            m_cvLog.notify_all();
             return;
         }
         if (fate.nCopies > 1)
@@ -131,6 +132,7 @@ void CKordexSim::SendFrame(const std::vector<uint8_t>& vFrame, SteadyClock::time
         if (fate.bLost)
         {
             ++m_stats.nTxLost;
+            m_cvLog.notify_all();
             return;
         }
         m_stats.nTxFrames += static_cast<uint64_t>(fate.nCopies);
@@ -141,6 +143,7 @@ void CKordexSim::SendFrame(const std::vector<uint8_t>& vFrame, SteadyClock::time
         if (!fate.vPieces.empty())
             ++m_stats.nTxSplit;
     }
+    m_cvLog.notify_all();
     SteadyClock::time_point tpDue =
         std::max(tpReady, SteadyClock::now()) + std::chrono::milliseconds(fate.dwDelayMs);
     for (int nCopy = 0; nCopy < fate.nCopies; ++nCopy)
@@ -293,6 +296,13 @@ bool CKordexSim::WaitForCommand(uint8_t byCommand, size_t nCount,
             return n >= nCount;
         },
         timeout);
+}
+
+bool CKordexSim::WaitForStats(const std::function<bool(const stSIMSTATS&)>& fnDone,
+                              std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mtxLog);
+    return m_cvLog.wait_for(lock, timeout, [&] { return fnDone(m_stats); });
 }
 
 stSIMSTATS CKordexSim::Stats() const

@@ -140,6 +140,10 @@ public:
                     std::chrono::milliseconds timeout) const;
     // Waits until nCount controller requests with this command byte have arrived in all.
     bool WaitForCommand(uint8_t byCommand, size_t nCount, std::chrono::milliseconds timeout) const;
+    // Waits until the counters satisfy the predicate (checked whenever a frame was handled or an
+    // answer was sent or dropped), e.g. until every answer has been decided on.
+    bool WaitForStats(const std::function<bool(const stSIMSTATS&)>& fnDone,
+                      std::chrono::milliseconds timeout) const;
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
     int ShutdownNotices() const;

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protocol/ConfigFile.h"
+#include "tests/sim/SimTestUtil.h"
+#include "tools/kordex-sim/KordexSim.h"
+#include "tools/kordex-sim/SimConsole.h"
+
+namespace
+{
+// Everything a command could change, to show that a refused one changed nothing.
+struct stSNAPSHOT
+{
+    SimFactory::RegisterSpace regs;
+    std::array<uint8_t, 48> aStatus;
+    uint8_t byTail;
+    uint8_t byPowerRequest;
+    bool bClockSet;
+    stSIMFAULTS stFaults;
+    bool operator==(const stSNAPSHOT& o) const
+    {
+        return regs == o.regs && aStatus == o.aStatus && byTail == o.byTail &&
+               byPowerRequest == o.byPowerRequest && bClockSet == o.bClockSet &&
+               stFaults.fRxLoss == o.stFaults.fRxLoss && stFaults.fTxDup == o.stFaults.fTxDup &&
+               stFaults.dwDelayMs == o.stFaults.dwDelayMs;
+    }
+};
+
+stSNAPSHOT Snapshot(const CKordexSim& sim)
+{
+    return {sim.Registers(),    sim.Status(),     sim.StatusTail(),
+            sim.PowerRequest(), sim.ClockIsSet(), sim.Faults()};
+}
+
+TEST(SimConsole, CommandsChangeTheSimulator)
+{
+    const struct
+    {
+        const char* pszLine;
+        std::function<bool(const CKordexSim&)> fnCheck;
+    } aCases[] = {
+        {"set 0400 04 04 05",
+         [](const CKordexSim& s) {
+             return s.ReadRegisters(0x400, 3) == std::vector<uint8_t>{4, 4, 5};
+         }},
+        {"set 0x0027 0A000005",
+         [](const CKordexSim& s) {
+             return s.ReadRegisters(0x27, 4) == std::vector<uint8_t>{10, 0, 0, 5};
+         }},
+        {"status 14 02", [](const CKordexSim& s) { return s.Status()[14] == 0x02; }},
+        {"status 48 7f", [](const CKordexSim& s) { return s.StatusTail() == 0x7F; }},
+        {"power-request 1", [](const CKordexSim& s) { return s.PowerRequest() == 1; }},
+        {"clock unset", [](const CKordexSim& s) { return !s.ClockIsSet(); }},
+        {"clock 2024-03-05 14:07:09",
+         [](const CKordexSim& s)
+         {
+             const stKORDEXCLOCK c = s.Clock();
+             return c.nYear == 2024 && c.nMonth == 3 && c.nDay == 5 && c.nDayOfWeek == 2 &&
+                    c.nHour == 14 && c.nMinute == 7;
+         }},
+        {"clock now",
+         [](const CKordexSim& s) { return s.ClockIsSet() && s.Clock().nYear >= 2024; }},
+        {"faults loss=0.5 delay=20", [](const CKordexSim& s)
+         { return s.Faults().fTxLoss == 0.5 && s.Faults().dwDelayMs == 20; }},
+        {"port-data 20 41 42", [](const CKordexSim&) { return true; }},
+        {"unsolicited 83", [](const CKordexSim&) { return true; }},
+        {"", [](const CKordexSim&) { return true; }},
+        {"# a comment", [](const CKordexSim&) { return true; }},
+    };
+    for (const auto& c : aCases)
+    {
+        CKordexSim sim;
+        std::string strError;
+        EXPECT_EQ(SimConsole::Run(sim, c.pszLine, strError), SimConsole::CMD_DONE)
+            << c.pszLine << ": " << strError;
+        EXPECT_TRUE(c.fnCheck(sim)) << c.pszLine;
+    }
+    CKordexSim sim;
+    std::string strError;
+    EXPECT_EQ(SimConsole::Run(sim, "quit", strError), SimConsole::CMD_QUIT);
+}
+
+TEST(SimConsole, MalformedCommandsGetAnErrorAndChangeNothing)
+{
+    const char* apszLines[] = {
+        "set",
+        "set 0400",
+        "set 3800 01",
+        "set 37FF 01 02",
+        "set 0400 0",
+        "set 0400 0g",
+        "set zz 01",
+        "status 49 01",
+        "status 14 100",
+        "status -1 01",
+        "status 14",
+        "power-request 2",
+        "power-request",
+        "port-data 30 01",
+        "port-data 20",
+        "unsolicited 82",
+        "clock 2024-02-30 10:00:00",
+        "clock 2300-01-01 10:00:00",
+        "clock 2024-03-05 25:00:00",
+        "clock 2024-03-05",
+        "clock tomorrow",
+        "faults",
+        "faults loss=2",
+        "faults loss=0.1 bogus=1",
+        "dump",
+        "dump /nonexistent-folder/kordex/x.cfg",
+        "quit now",
+        "reboot",
+    };
+    for (const char* pszLine : apszLines)
+    {
+        CKordexSim sim;
+        const stSNAPSHOT before = Snapshot(sim);
+        std::string strError;
+        EXPECT_EQ(SimConsole::Run(sim, pszLine, strError), SimConsole::CMD_ERROR) << pszLine;
+        EXPECT_FALSE(strError.empty()) << pszLine;
+        EXPECT_TRUE(Snapshot(sim) == before) << pszLine;
+    }
+}
+
+TEST(SimConsole, DumpWritesTheConfigurationFile)
+{
+    SimTest::CTempDir dir;
+    stSIMOPTIONS stOptions;
+    stOptions.stIdent.strName = "ROOM-101";
+    stOptions.stIdent.abyFwVersion = {2, 5, 11, 0};
+    CKordexSim sim(stOptions);
+    std::string strError;
+    ASSERT_EQ(SimConsole::Run(sim, "set 0052 001122334455", strError), SimConsole::CMD_DONE);
+    const std::string strPath = dir.Path("room.cfg");
+    ASSERT_EQ(SimConsole::Run(sim, "dump " + strPath, strError), SimConsole::CMD_DONE) << strError;
+    std::ifstream file(strPath);
+    std::string strFirst;
+    std::getline(file, strFirst);
+    EXPECT_EQ(strFirst, "/* ROOM-101-v2.5.1100 Configuration File */\r");
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    ASSERT_EQ(ConfigFile::ReadFile(strPath, "ROOM-101", pConfig.get()), ConfigFile::CF_OK);
+    EXPECT_EQ(std::vector<uint8_t>(pConfig->byReg0050 + 2, pConfig->byReg0050 + 8),
+              (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
+}
+} // namespace

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "protocol/KordexInfo.h"
+#include "tests/sim/SimTestUtil.h"
+#include "tools/kordex-sim/SimDevice.h"
+#include "tools/kordex-sim/SimFrame.h"
+
+namespace
+{
+using SimTest::ReadRequest;
+using SimTest::Request;
+using SimTest::WriteRequest;
+
+std::vector<uint8_t> One(CSimDevice& device, const std::vector<uint8_t>& vRequest)
+{
+    const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
+    return vAnswers.size() == 1 ? vAnswers[0] : std::vector<uint8_t>();
+}
+
+// The answer as the utility's frame check sees it: its total length, or 0/1 for a frame that
+// would be waited for or skipped.
+int CheckedLength(const std::vector<uint8_t>& vAnswer)
+{
+    return KordexFrame::CheckFrame(vAnswer.data(), vAnswer.size());
+}
+
+TEST(SimDevice, EveryCommandGetsItsAnswerWithTheTableLengthAndChecksum)
+{
+    for (const SimTest::stCOMMAND& command : SimTest::CommandSet())
+    {
+        CSimDevice device;
+        const std::vector<uint8_t> vAnswer = One(device, command.vRequest);
+        ASSERT_GE(vAnswer.size(), 5u) << command.pszName;
+        EXPECT_EQ(vAnswer[2], command.byAnswer) << command.pszName;
+        int nLength = KordexFrame::ResponseLength(command.byAnswer);
+        if (command.byAnswer == 0x8A)
+            nLength += command.vRequest[7] | command.vRequest[8] << 8;
+        EXPECT_EQ(CheckedLength(vAnswer), nLength) << command.pszName;
+        EXPECT_EQ(static_cast<int>(vAnswer.size()), nLength) << command.pszName;
+    }
+}
+
+TEST(SimDevice, RequestsThatFailTheirCheckAreNotAnswered)
+{
+    CSimDevice device;
+    std::vector<uint8_t> vBad = Request(0x45);
+    vBad[3] ^= 0x01;
+    EXPECT_TRUE(device.Handle(vBad.data(), vBad.size()).empty());
+    const std::vector<uint8_t> vShort = {0xFA, 0x13, 0x45};
+    EXPECT_TRUE(device.Handle(vShort.data(), vShort.size()).empty());
+}
+
+TEST(SimDevice, ReadAllTableReturnsTheFactoryContents)
+{
+    CSimDevice device;
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    std::memset(pConfig.get(), 0, sizeof *pConfig);
+    for (int i = 0; i < g_nReadAllEntries; ++i)
+    {
+        const stREADENTRY& entry = GetReadAllEntry(i);
+        const std::vector<uint8_t> vAnswer = One(device, ReadRequest(entry.wAddress, entry.wCount));
+        ASSERT_EQ(CheckedLength(vAnswer), static_cast<int>(vAnswer.size())) << i;
+        const uint32_t dwAddress =
+            vAnswer[3] | vAnswer[4] << 8 | vAnswer[5] << 16 | vAnswer[6] << 24;
+        const int nCount = vAnswer[7] | vAnswer[8] << 8;
+        EXPECT_EQ(dwAddress, entry.wAddress);
+        EXPECT_EQ(nCount, entry.wCount);
+        StoreRegisters(pConfig.get(), nCount, dwAddress, &vAnswer[9]);
+    }
+    const SimFactory::RegisterSpace& factory = SimFactory::Registers();
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        EXPECT_EQ(std::memcmp(RegisterPtr(pConfig.get(), block.wAddress), &factory[block.wAddress],
+                              block.wCount),
+                  0)
+            << std::hex << block.wAddress;
+    // The factory unit looks like a real one: device code, projector #1 on RS-232, a name.
+    EXPECT_EQ(factory[0x0000], 0x13);
+    EXPECT_EQ(factory[0x0716] & 0x07, 2);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&factory[0x0700]), "CLASSROOM PJ");
+}
+
+TEST(SimDevice, ReadsOfTheEndMarkerAndBeyondTheSpace)
+{
+    CSimDevice device;
+    std::vector<uint8_t> vAnswer = One(device, ReadRequest(0xA000, 256));
+    EXPECT_EQ(vAnswer.size(), 11u + 16u) << "the end marker always answers 16 bytes";
+    vAnswer = One(device, ReadRequest(0x37F0, 32));
+    ASSERT_EQ(vAnswer.size(), 11u + 32u);
+    EXPECT_EQ(vAnswer[9 + 16], 0) << "bytes past 0x37FF read 0";
+    vAnswer = One(device, ReadRequest(0x0000, 0));
+    EXPECT_EQ(CheckedLength(vAnswer), 11);
+    vAnswer = One(device, ReadRequest(0x0000, 0xFFFF));
+    EXPECT_EQ(CheckedLength(vAnswer), 11 + 0xFFFF);
+}
+
+TEST(SimDevice, WritesAreStoredAndWritesPastTheSpaceReportFailure)
+{
+    CSimDevice device;
+    std::vector<uint8_t> vAnswer = One(device, WriteRequest(0x0400, {4, 4, 4, 4, 5}));
+    EXPECT_EQ(vAnswer[3], 0);
+    EXPECT_EQ(device.ReadRegisters(0x0400, 5), (std::vector<uint8_t>{4, 4, 4, 4, 5}));
+    vAnswer = One(device, WriteRequest(0x37FE, {1, 2, 3, 4}));
+    EXPECT_NE(vAnswer[3], 0);
+    EXPECT_EQ(device.ReadRegisters(0x37FE, 2), (std::vector<uint8_t>{1, 2}));
+    vAnswer = One(device, WriteRequest(0xA000, {1}));
+    EXPECT_NE(vAnswer[3], 0);
+}
+
+TEST(SimDevice, IdentityCarriesNameVersionModelAndExtraBytes)
+{
+    CSimDevice device;
+    stSIMIDENT stIdent;
+    stIdent.strName = "ROOM-204";
+    stIdent.abyFwVersion = {2, 3, 1, 5};
+    stIdent.strHdmiModel = "TQ.310";
+    stIdent.abyIdentExtra = {9, 8, 7, 6};
+    device.SetIdentity(stIdent);
+    const std::vector<uint8_t> v = One(device, Request(0x45));
+    ASSERT_EQ(v.size(), 53u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&v[3])), "ROOM-204");
+    EXPECT_EQ(std::vector<uint8_t>(&v[23], &v[27]), (std::vector<uint8_t>{2, 3, 1, 5}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&v[27])), "TQ.310");
+    EXPECT_EQ(std::vector<uint8_t>(&v[47], &v[51]), (std::vector<uint8_t>{9, 8, 7, 6}));
+}
+
+// Live status after a sequence of commands: one status byte under a mask.
+struct stSTATUSCASE
+{
+    const char* pszName;
+    std::vector<std::vector<uint8_t>> vRequests;
+    int nByte;
+    uint8_t byMask;
+    uint8_t byExpected;
+};
+
+TEST(SimDevice, LiveStatusFollowsTheCommands)
+{
+    const std::vector<stSTATUSCASE> aCases = {
+        {"system on with preset #1", {Request(0x51, {1, 0x01})}, 1, 0x01, 0x01},
+        {"preset #1 switches projector #1 on", {Request(0x51, {1, 0x01})}, 3, 0x01, 0x01},
+        {"preset #2 starts in MODE #3", {Request(0x51, {1, 0x81})}, 2, 0x0F, 0x05},
+        {"MODE #3 routes USB-C to outputs #1/#2", {Request(0x51, {1, 0x81})}, 11, 0xFF, 0x55},
+        {"system off", {Request(0x51, {1, 0x01}), Request(0x51, {1, 0x00})}, 1, 0x01, 0x00},
+        {"system off powers projector #1 off",
+         {Request(0x51, {1, 0x01}), Request(0x51, {1, 0x00})},
+         3,
+         0x01,
+         0x00},
+        {"mode select from the sound page", {Request(0x56, {0x13, 0})}, 2, 0x0E, 3 << 1},
+        {"MODE #4 keeps outputs #3/#4", {Request(0x56, {0x13, 0})}, 12, 0xFF, 0x43},
+        {"mode index above 4 is ignored", {Request(0x56, {0x07, 0})}, 2, 0x0E, 0},
+        {"mute of MIC #2", {Request(0x57, {6, 0, 0xA8})}, 23, 0xFF, 0xA8},
+        {"level of channel 7 changes nothing", {Request(0x57, {7, 0, 0x10})}, 24, 0xFF, 0},
+        {"USB-C on output #1", {Request(0x6A, {1, 5})}, 11, 0x0F, 0x05},
+        {"input 2 on output #4", {Request(0x6A, {4, 2})}, 12, 0xF0, 0x20},
+        {"output 5 does not exist", {Request(0x6A, {5, 1})}, 12, 0xFF, 0x43},
+        {"projector #2 input 3", {Request(0x55, {2, 0x13})}, 6, 0x0C, 0x08},
+        {"projector #1 picture cut by test code", {Request(0x55, {1, 0xA2})}, 3, 0x02, 0x02},
+        {"projector #1 power on by test code", {Request(0x55, {1, 0x81})}, 3, 0x01, 0x01},
+        {"projector group power", {Request(0x55, {0, 0x01})}, 1, 0x02, 0x02},
+        {"motor #1 down from the motor page", {Request(0x52, {0x03, 0x0E})}, 9, 0x30, 0x20},
+        {"motor #2 up from the test page", {Request(0x52, {0x04, 0x04})}, 9, 0xC0, 0x40},
+        {"motor #1 stop", {Request(0x52, {0x03, 0x0E}), Request(0x52, {0x01, 0x00})}, 9, 0x30, 0},
+        {"save factory data sets the flag", {Request(0x40, {0x05})}, 14, 0x02, 0x02},
+        {"remove factory data clears it",
+         {Request(0x40, {0x05}), Request(0x40, {0x04})},
+         14,
+         0x02,
+         0x00},
+    };
+    for (const stSTATUSCASE& c : aCases)
+    {
+        CSimDevice device;
+        for (const auto& vRequest : c.vRequests)
+            ASSERT_FALSE(One(device, vRequest).empty()) << c.pszName;
+        EXPECT_EQ(device.Status()[c.nByte] & c.byMask, c.byExpected) << c.pszName;
+        const std::vector<uint8_t> vStatus = One(device, Request(0x42));
+        EXPECT_EQ(vStatus[3 + c.nByte] & c.byMask, c.byExpected) << c.pszName << " (answer 0x82)";
+    }
+}
+
+TEST(SimDevice, SystemCodesAnswerWithTheirStatusByte)
+{
+    const struct
+    {
+        uint8_t byCode;
+        uint8_t byStatus;
+    } aCases[] = {
+        {0x00, 0x00}, {0x01, 0x00}, {0x02, 0x10}, {0x03, 0x00},
+        {0x04, 0x10}, {0x05, 0x10}, {0x13, 0x00}, {0x77, 0x01},
+    };
+    for (const auto& c : aCases)
+    {
+        CSimDevice device;
+        EXPECT_EQ(One(device, Request(0x40, {c.byCode}))[3], c.byStatus) << int(c.byCode);
+    }
+}
+
+TEST(SimDevice, FactoryResetRestoresSavedOrShipmentContents)
+{
+    CSimDevice device;
+    const SimFactory::RegisterSpace& factory = SimFactory::Registers();
+    One(device, WriteRequest(0x0027, {10, 0, 0, 5}));
+    One(device, Request(0x40, {0x03}));
+    EXPECT_EQ(device.Registers(), factory);
+
+    One(device, WriteRequest(0x0027, {10, 0, 0, 5}));
+    One(device, Request(0x40, {0x05}));
+    One(device, WriteRequest(0x0027, {10, 0, 0, 9}));
+    One(device, Request(0x40, {0x03}));
+    EXPECT_EQ(device.ReadRegisters(0x0027, 4), (std::vector<uint8_t>{10, 0, 0, 5}))
+        << "the saved user settings come back";
+
+    One(device, Request(0x40, {0x02}));
+    EXPECT_EQ(device.Registers(), factory);
+    EXPECT_FALSE(device.HasUserFactoryData());
+}
+
+TEST(SimDevice, ClockAnswersMarkersWhileUnsetAndKeepsValidDates)
+{
+    CSimDevice device;
+    device.SetClockUnset();
+    std::vector<uint8_t> v = One(device, Request(0x4C));
+    EXPECT_EQ(std::vector<uint8_t>(&v[3], &v[6]), (std::vector<uint8_t>{0xC1, 0xC2, 0xC3}));
+
+    // 2024-03-05 is a Tuesday: day of week byte 3.
+    v = One(device, Request(0x4D, {0x18, 3, 5, 1, 14, 7, 9}));
+    EXPECT_EQ(std::vector<uint8_t>(&v[3], &v[9]), (std::vector<uint8_t>{0x18, 3, 5, 3, 14, 7}));
+    EXPECT_TRUE(device.ClockIsSet());
+
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> vClock;
+    } aRefused[] = {
+        {"month 13", {0x18, 13, 5, 3, 14, 7, 9}},
+        {"30 February", {0x18, 2, 30, 3, 14, 7, 9}},
+        {"hour 24", {0x18, 3, 5, 3, 24, 0, 0}},
+        {"never-set markers", {0xC1, 0xC2, 0xC3, 0, 0, 0, 0}},
+    };
+    for (const auto& c : aRefused)
+    {
+        v = One(device, Request(0x4D, c.vClock));
+        EXPECT_EQ(std::vector<uint8_t>(&v[3], &v[6]), (std::vector<uint8_t>{0x18, 3, 5}))
+            << c.pszName;
+    }
+
+    v = One(device, Request(0x4D, {0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(v[3], 0xC1) << "RTC reset";
+    v = One(device, Request(0x4D, {g_abyRtcEnableCode[0], g_abyRtcEnableCode[1],
+                                   g_abyRtcEnableCode[2], 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(&v[3], &v[6]), (std::vector<uint8_t>{0, 1, 1})) << "RTC enable";
+}
+
+TEST(SimDevice, FirmwareBlocksAreTakenInOrderAndFinishChecksTheSize)
+{
+    CSimDevice device;
+    std::vector<uint8_t> vImage(1000);
+    for (size_t i = 0; i < vImage.size(); ++i)
+        vImage[i] = static_cast<uint8_t>(i * 7);
+    auto Block = [&](uint32_t dwOffset, uint16_t wLength)
+    {
+        std::vector<uint8_t> vPayload = {uint8_t(dwOffset), uint8_t(dwOffset >> 8), 0, 0,
+                                         uint8_t(wLength),  uint8_t(wLength >> 8)};
+        vPayload.insert(vPayload.end(), vImage.begin() + dwOffset,
+                        vImage.begin() + dwOffset + wLength);
+        const std::vector<uint8_t> v = One(device, Request(0x0E, vPayload));
+        return static_cast<uint32_t>(v[3] | v[4] << 8 | v[5] << 16 | v[6] << 24);
+    };
+    auto Finish = [&](uint32_t dwSize) {
+        return One(device, Request(0x0F, {uint8_t(dwSize), uint8_t(dwSize >> 8), 0, 0}))[3];
+    };
+    EXPECT_EQ(Block(0, 256), 256u);
+    EXPECT_EQ(Block(512, 256), 256u) << "a block out of order asks for the missing one";
+    EXPECT_EQ(Block(256, 256), 512u);
+    EXPECT_EQ(Finish(1000), 1) << "incomplete image";
+    EXPECT_EQ(Block(512, 256), 768u);
+    EXPECT_EQ(Block(768, 232), 1000u);
+    EXPECT_EQ(Finish(1000), 0);
+    EXPECT_EQ(device.FirmwareImage(), vImage);
+    EXPECT_EQ(device.FirmwareImages(), 1);
+    EXPECT_EQ(Finish(1000), 1) << "a second finish has no image";
+}
+
+TEST(SimDevice, InfraredLearningFillsAndClearsTheCodeSlots)
+{
+    CSimDevice device;
+    // Function 1, outputs 0 and 1: slots 64 and 65, i.e. 0x2000 and 0x2080.
+    std::vector<uint8_t> v = One(device, Request(0x60, {1, 0x13}));
+    EXPECT_EQ(v[3], 0x02);
+    EXPECT_EQ(v[4], 0x13);
+    EXPECT_NE(device.ReadRegisters(0x2000, 128), std::vector<uint8_t>(128, 0));
+    EXPECT_NE(device.ReadRegisters(0x2080, 128), std::vector<uint8_t>(128, 0));
+    EXPECT_EQ(device.ReadRegisters(0x2100, 128), std::vector<uint8_t>(128, 0));
+
+    v = One(device, Request(0x60, {2, 0x1F}));
+    EXPECT_EQ(v[3], 0x41) << "cleared codes are read back too";
+    EXPECT_EQ(device.ReadRegisters(0x2000, 512), std::vector<uint8_t>(512, 0));
+
+    v = One(device, Request(0x60, {1, 0x91}));
+    EXPECT_EQ(v[3], 0x01) << "there is no function 9";
+}
+
+TEST(SimDevice, AgentSearchPollAndShutdownNotice)
+{
+    CSimDevice device;
+    const std::vector<uint8_t> vSearch = {0xFC, 0x10, 0x10, 0xFD};
+    auto vAnswers = device.HandleAgent(vSearch.data(), vSearch.size());
+    ASSERT_EQ(vAnswers.size(), 1u);
+    const std::vector<uint8_t>& vReply = vAnswers[0];
+    ASSERT_EQ(vReply.size(), 18u);
+    EXPECT_EQ(SimFrame::CheckAgent(vReply.data(), vReply.size()), 1) << "not a request";
+    EXPECT_EQ(vReply[1], 0x50);
+    EXPECT_EQ(std::vector<uint8_t>(&vReply[8], &vReply[14]), device.ReadRegisters(0x0052, 6));
+    EXPECT_EQ(vReply[16], KordexFrame::GetChecksum(18, vReply.data()));
+
+    std::vector<uint8_t> vMac = device.ReadRegisters(0x0020, 6);
+    const std::vector<uint8_t> vPoll = SimFrame::BuildAgent(0x11, vMac);
+    device.SetPowerRequest(1);
+    vAnswers = device.HandleAgent(vPoll.data(), vPoll.size());
+    ASSERT_EQ(vAnswers.size(), 1u);
+    EXPECT_EQ(vAnswers[0], SimFrame::BuildAgent(0x51, {1}));
+
+    vMac[5] ^= 0xFF;
+    const std::vector<uint8_t> vOtherPoll = SimFrame::BuildAgent(0x11, vMac);
+    EXPECT_TRUE(device.HandleAgent(vOtherPoll.data(), vOtherPoll.size()).empty())
+        << "a poll for another controller";
+
+    const std::vector<uint8_t> vNotice = SimFrame::BuildAgent(0x12, {0x2C});
+    EXPECT_TRUE(device.HandleAgent(vNotice.data(), vNotice.size()).empty());
+    EXPECT_EQ(device.ShutdownNotices(), 1);
+    EXPECT_EQ(device.LastShutdownSeconds(), 0x2C);
+}
+
+TEST(SimDevice, UnsolicitedReportsCarryTheLiveStatus)
+{
+    CSimDevice device;
+    device.SetStatusByte(24, 0x5A);
+    device.SetStatusByte(16, 0x11);
+    const struct
+    {
+        uint8_t byCode;
+        size_t nLength;
+        size_t nProbe;
+        uint8_t byValue;
+    } aCases[] = {{0x81, 21, 3 + 11, 0x21}, {0x83, 13, 3 + 0, 0x11}, {0x84, 6, 3, 0x5A}};
+    for (const auto& c : aCases)
+    {
+        const std::vector<uint8_t> v = device.StatusReport(c.byCode);
+        ASSERT_EQ(v.size(), c.nLength) << int(c.byCode);
+        EXPECT_EQ(CheckedLength(v), static_cast<int>(c.nLength));
+        EXPECT_EQ(v[c.nProbe], c.byValue) << int(c.byCode);
+    }
+    const std::vector<uint8_t> vPort = CSimDevice::PortData(0x40, {'O', 'K', '\r'});
+    EXPECT_EQ(CheckedLength(vPort), 12);
+    EXPECT_EQ(vPort[3], 0x40);
+}
+} // namespace
