@@ -161,6 +161,15 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
     pRow->addStretch(1);
     return pRow;
 }
+// A grid of labelled rows of choices, indented under its section title.
+QGridLayout* Grid()
+{
+    auto* pGrid = new QGridLayout;
+    pGrid->setContentsMargins(16, 0, 0, 0);
+    pGrid->setHorizontalSpacing(12);
+    pGrid->setVerticalSpacing(4);
+    return pGrid;
+}
 } // namespace
 
 CTabPageSTARTUP::CTabPageSTARTUP(CKordexFunc* pFunc, QWidget* pParent)
@@ -195,7 +204,7 @@ void CTabPageSTARTUP::Initialise()
         pColumn->addWidget(AddLabel(nId, ELabelStyle::SectionLight));
     };
 
-    // Left column: power-on, front lamp, pad beep, AUX modes, audio inputs.
+    // Left column: power-on, front lamp, pad beep, AUX modes, audio inputs, sensor.
     section(pLeft, 3011);
     pLeft->addLayout(Row({AddRadio({3012, s_fldPowerOn, 0}), AddRadio({3013, s_fldPowerOn, 1}),
                           AddRadio({3014, s_fldPowerOn, 2})}));
@@ -209,9 +218,7 @@ void CTabPageSTARTUP::Initialise()
                           AddCheck({3044, ModeAux(4)})}));
 
     section(pLeft, 3051);
-    auto* pAudio = new QGridLayout;
-    pAudio->setContentsMargins(16, 0, 0, 0);
-    pAudio->setHorizontalSpacing(12);
+    auto* pAudio = Grid();
     for (int nMode = 0; nMode < s_nModes; ++nMode)
     {
         const int nLabel = AudioLabelId(nMode);
@@ -223,11 +230,26 @@ void CTabPageSTARTUP::Initialise()
     pAudio->setColumnStretch(4, 1);
     pLeft->addLayout(pAudio);
 
-    // Right column: USB hosts, DC output, amplifier, sensor.
+    section(pLeft, 3141);
+    auto* pSensor = Grid();
+    pSensor->addWidget(AddLabel(3142), 0, 0);
+    pSensor->addWidget(AddRadio({3143, s_fldSensorType, 0}), 0, 1);
+    pSensor->addWidget(AddRadio({3144, s_fldSensorType, 1}), 0, 2);
+    pSensor->addWidget(AddLabel(3145), 1, 0);
+    pSensor->addWidget(AddRadio({3146, s_fldSensorTrigger, 0}), 1, 1);
+    pSensor->addWidget(AddRadio({3147, s_fldSensorTrigger, 1}), 1, 2);
+    pSensor->addWidget(AddLabel(3148), 2, 0, 1, 3);
+    pSensor->setColumnStretch(3, 1);
+    pLeft->addLayout(pSensor);
+    pLeft->addLayout(Row({AddCheck({3149, s_fldSensorEm}), AddCheck({3150, s_fldSensorPd})}, 32));
+    pLeft->addLayout(Row({AddCheck({3151, s_fldSensorSystem})}, 32));
+    // The preset choice belongs to the system coupling above it.
+    pLeft->addLayout(
+        Row({AddRadio({3152, s_fldSensorPreset, 0}), AddRadio({3153, s_fldSensorPreset, 1})}, 56));
+
+    // Right column: USB hosts, DC output, amplifier.
     section(pRight, 3081);
-    auto* pUsb = new QGridLayout;
-    pUsb->setContentsMargins(16, 0, 0, 0);
-    pUsb->setHorizontalSpacing(12);
+    auto* pUsb = Grid();
     for (int nMode = 0; nMode < s_nModes; ++nMode)
     {
         const int nLabel = UsbLabelId(nMode);
@@ -246,28 +268,8 @@ void CTabPageSTARTUP::Initialise()
                            AddSpin(s_aSpins[1]), AddLabel(3123)}));
 
     section(pRight, 3131);
-    pRight->addLayout(Row({AddLabel(3132), AddSpin(s_aSpins[2])}));
-    pRight->addLayout(Row({AddLabel(3135)}));
-
-    section(pRight, 3141);
-    auto* pSensor = new QGridLayout;
-    pSensor->setContentsMargins(16, 0, 0, 0);
-    pSensor->setHorizontalSpacing(12);
-    pSensor->addWidget(AddLabel(3142), 0, 0);
-    pSensor->addWidget(AddRadio({3143, s_fldSensorType, 0}), 0, 1);
-    pSensor->addWidget(AddRadio({3144, s_fldSensorType, 1}), 0, 2);
-    pSensor->addWidget(AddLabel(3145), 1, 0);
-    pSensor->addWidget(AddRadio({3146, s_fldSensorTrigger, 0}), 1, 1);
-    pSensor->addWidget(AddRadio({3147, s_fldSensorTrigger, 1}), 1, 2);
-    pSensor->addWidget(AddLabel(3148), 2, 0);
-    pSensor->addWidget(AddCheck({3149, s_fldSensorEm}), 2, 1);
-    pSensor->addWidget(AddCheck({3150, s_fldSensorPd}), 2, 2);
-    pSensor->addWidget(AddCheck({3151, s_fldSensorSystem}), 3, 1);
-    pSensor->addLayout(
-        Row({AddRadio({3152, s_fldSensorPreset, 0}), AddRadio({3153, s_fldSensorPreset, 1})}, 0), 3,
-        2, 1, 2);
-    pSensor->setColumnStretch(3, 1);
-    pRight->addLayout(pSensor);
+    pRight->addLayout(Row({AddLabel(3132)}));
+    pRight->addLayout(Row({AddSpin(s_aSpins[2]), AddLabel(3135)}));
 
     for (QVBoxLayout* pColumn : {pLeft, pRight})
         pColumn->addStretch(1);

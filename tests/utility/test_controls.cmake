@@ -1,0 +1,7 @@
+# The custom controls, the language texts and the message box seam.
+kordex_add_test(test_controls GUI
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_controls_arith.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_controls_widgets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_controls_texts.cpp
+  LIBS kordex_utility Qt6::Test)

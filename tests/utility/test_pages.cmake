@@ -1,0 +1,8 @@
+# The settings pages against a recording link.
+kordex_add_test(test_pages GUI
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_support.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_startup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_factory.cpp
+  LIBS kordex_utility Qt6::Test)
+target_compile_definitions(test_pages PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
