@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "agent/AdapterInfo.h"
 #include "agent/LumorAutostart.h"
 #include "agent/LumorFrame.h"
 #include "agent/LumorOptions.h"
@@ -324,5 +325,38 @@ TEST(LumorTray, PicturesTooltipAndBalloons)
     EXPECT_EQ(tray.IconId(), 203);
     // The offscreen platform has no tray: the agent runs without an icon.
     EXPECT_FALSE(tray.IsShown());
+}
+} // namespace
+
+namespace
+{
+TEST(LumorAdapters, ReportAndAddressCheck)
+{
+    stAdapterInfo st = AgentTest::Adapter({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    st.sDescription = QStringLiteral("eth0");
+    st.sIpAddress = QStringLiteral("192.0.2.10");
+    st.sIpMask = QStringLiteral("255.255.255.0");
+    const QString s = AdapterInfo::Report({st});
+    EXPECT_TRUE(s.startsWith(QStringLiteral("\tHost Name . . . . . . . . . : \t")));
+    EXPECT_TRUE(s.contains(QStringLiteral("\nEthernet adapter eth0:\n\n")));
+    EXPECT_TRUE(s.contains(QStringLiteral("\tPhysical Address. . . . . . : 00-1A-2B-3C-4D-5E\n")));
+    EXPECT_TRUE(s.contains(QStringLiteral("\tIP Address. . . . . . . . . : 192.0.2.10\n")));
+    EXPECT_TRUE(s.contains(QStringLiteral("\tSubnet Mask . . . . . . . . : 255.255.255.0\n")));
+    // What this platform does not know is reported empty.
+    EXPECT_TRUE(s.contains(QStringLiteral("\tPrimary WINS Server . . . . : \n")));
+
+    const uint8_t abyHere[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    const uint8_t abyOther[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5F};
+    EXPECT_TRUE(AdapterInfo::HasAddress({st}, abyHere));
+    EXPECT_FALSE(AdapterInfo::HasAddress({st}, abyOther));
+    // Only the first six bytes count; shorter hardware addresses never match.
+    stAdapterInfo stShort = AgentTest::Adapter({0x00, 0x1A, 0x2B});
+    EXPECT_FALSE(AdapterInfo::HasAddress({stShort}, abyHere));
+
+    // The system list leaves the loopback out (its address is all zeros) and stops at ten.
+    const std::vector<stAdapterInfo> vSystem = AdapterInfo::SystemAdapters();
+    EXPECT_LE(vSystem.size(), 10u);
+    for (const stAdapterInfo& a : vSystem)
+        EXPECT_NE(a.nType, 24) << a.sName.toStdString();
 }
 } // namespace
