@@ -226,21 +226,22 @@ int32_t CKordexFunc::OnIdentity(IKordexLink& link, const uint8_t* pFrame)
         stKORDEXIDENT& ident = link.Info().stIdent;
         if (ident.byAddress == 0)
         {
-            auto widen = [](char16_t* pszTo, const uint8_t* pFrom) {
-                int i = 0;
-                for (; i < 20; ++i)
+            // The record is packed, so its texts may sit at odd addresses: they are filled by
+            // a byte copy, never through a char16_t pointer.
+            auto widen = [](void* pTo, const uint8_t* pFrom) {
+                char16_t aszWide[20] = {};
+                for (int i = 0; i < 20; ++i)
                 {
-                    pszTo[i] = pFrom[i];
+                    aszWide[i] = pFrom[i];
                     if (pFrom[i] == 0)
                         break;
                 }
-                for (++i; i < 20; ++i)
-                    pszTo[i] = 0;
+                std::memcpy(pTo, aszWide, sizeof(aszWide));
             };
             ident.byAddress = pFrame[1];
-            widen(ident.szDeviceName, pData);
+            widen(&ident.szDeviceName, pData);
             std::memcpy(ident.byFwVersion, pData + 20, 4);
-            widen(ident.stHdmiInfo.szModelName, pData + 24);
+            widen(&ident.stHdmiInfo.szModelName, pData + 24);
             std::memcpy(ident.byIdentExtra, pData + 44, 4);
             nResult = 1;
         }
