@@ -129,18 +129,32 @@ bool TouchesNetworkBlock(uint32_t dwAddress, size_t nCount)
 }
 } // namespace
 
-std::string DeviceNameUtf8(const stKORDEXIDENT& ident)
+// The texts of the packed record are read element by element through the member itself,
+// never through a char16_t pointer, which could be misaligned.
+template <typename AT> std::string WideTextUtf8(AT at)
 {
     std::string str;
-    for (int i = 0; i < 20 && ident.szDeviceName[i] != 0; ++i)
+    for (int i = 0; i < 20; ++i)
     {
-        char32_t c = ident.szDeviceName[i];
+        char32_t c = at(i);
+        if (c == 0)
+            break;
         // A lone surrogate has no UTF-8 form; show the replacement character.
         if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD;
         AppendUtf8(str, c);
     }
     return str;
+}
+
+std::string DeviceNameUtf8(const stKORDEXIDENT& ident)
+{
+    return WideTextUtf8([&](int i) -> char32_t { return ident.szDeviceName[i]; });
+}
+
+std::string HdmiModelUtf8(const stKORDEXIDENT& ident)
+{
+    return WideTextUtf8([&](int i) -> char32_t { return ident.stHdmiInfo.szModelName[i]; });
 }
 
 std::string HeaderLine(const stKORDEXIDENT& ident)

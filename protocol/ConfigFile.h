@@ -31,6 +31,8 @@ constexpr uint32_t s_dwApplyDelayMs = 1000;
 
 // Name of the controller as UTF-8: up to 20 characters, stopping at the first 0.
 std::string DeviceNameUtf8(const stKORDEXIDENT& ident);
+// The HDMI board's model name as UTF-8, converted the same way.
+std::string HdmiModelUtf8(const stKORDEXIDENT& ident);
 // "/* X-v2.5.1100 Configuration File */" (without line end).
 std::string HeaderLine(const stKORDEXIDENT& ident);
 // The whole file text: header, empty line, the 17 blocks in file order, end record.

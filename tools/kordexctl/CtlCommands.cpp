@@ -25,14 +25,6 @@ constexpr auto s_fwStallTimeout = 15s;
 // A version at which the controller's stored settings change layout.
 constexpr uint32_t s_dwDataResetVersion = 0x02030001;
 
-std::string Utf16Text(const char16_t* psz, size_t nMax)
-{
-    stKORDEXIDENT ident{};
-    for (size_t i = 0; i < nMax && i < 20 && psz[i] != 0; ++i)
-        ident.szDeviceName[i] = psz[i];
-    return ConfigFile::DeviceNameUtf8(ident);
-}
-
 std::string VersionText(const uint8_t* pby)
 {
     char sz[32];
@@ -232,9 +224,9 @@ int Info(const stCTLCONTEXT& ctx, std::string* pError)
     out << "controller:  " << ConfigFile::DeviceNameUtf8(ident) << "\n"
         << "link:        " << conn.Describe() << "\n"
         << "firmware:    " << VersionText(ident.byFwVersion) << "\n"
-        << "hdmi model:  " << Utf16Text(ident.stHdmiInfo.szModelName, 20) << " ("
-        << int(ident.byIdentExtra[0]) << " " << int(ident.byIdentExtra[1]) << " "
-        << int(ident.byIdentExtra[2]) << " " << int(ident.byIdentExtra[3]) << ")\n";
+        << "hdmi model:  " << ConfigFile::HdmiModelUtf8(ident) << " (" << int(ident.byIdentExtra[0])
+        << " " << int(ident.byIdentExtra[1]) << " " << int(ident.byIdentExtra[2]) << " "
+        << int(ident.byIdentExtra[3]) << ")\n";
     if (conn.IsFirmwareOnly())
     {
         out << "state:       firmware below 2.0.0.0: no configuration, firmware update only\n";
