@@ -6,3 +6,10 @@ kordex_add_test(test_pages GUI
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_factory.cpp
   LIBS kordex_utility Qt6::Test)
 target_compile_definitions(test_pages PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The start-up page in the running utility against the simulator on loopback.
+kordex_add_test(test_pages_sim GUI TIMEOUT 120
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_support.h
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_sim.cpp
+  LIBS kordex_utility kordex_sim Qt6::Test)

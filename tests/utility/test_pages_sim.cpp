@@ -1,0 +1,152 @@
+// The start-up page in the running utility against the stand-in controller on loopback: what a
+// click or a number does to the controller's registers.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "link/SerialPort.h"
+#include "protocol/KordexFunc.h"
+#include "tests/utility/test_pages_support.h"
+#include "tools/kordex-sim/KordexSim.h"
+#include "utility/controls/MsgBox.h"
+#include "utility/pages/TabPage.h"
+#include "utility/shell/MainApp.h"
+#include "utility/shell/MainForm.h"
+#include "utility/shell/MainFrm.h"
+
+namespace
+{
+class StartupPageOnSim : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        ASSERT_TRUE(m_tmp.isValid());
+        const QString strRuntime = m_tmp.filePath("run");
+        ASSERT_TRUE(QDir().mkpath(strRuntime));
+        qputenv("ORVENT_DATA_DIR", m_tmp.filePath("data").toUtf8());
+        qputenv("TMPDIR", strRuntime.toUtf8());
+        CSerialPort::SetPortSource({false, {}});
+        CMsgBox::SetNonInteractive(true);
+
+        ASSERT_GT(m_sim.StartUdp("127.0.0.1", 0), 0);
+        // Start-up block: power-on preset #1 with beep, MODE #4 with audio #2 and AUX, DC always
+        // on; everything else of the page 0. Registers 0x0004-0x0007 belong to other pages.
+        ASSERT_TRUE(m_sim.WriteRegisters(0x0001, {0x03, 0x00, 0x00}));
+        ASSERT_TRUE(m_sim.WriteRegisters(0x0008, {0x00, 0x00, 0x00, 0x18, 0x00}));
+        ASSERT_TRUE(m_sim.WriteRegisters(0x000E, {0x01, 0x00}));
+
+        const std::string strIp = "/ip=127.0.0.1:" + std::to_string(m_sim.UdpPort());
+        m_pApp = std::make_unique<CMainApp>(std::vector<std::string>{"kordex", strIp},
+                                            m_tmp.filePath("program"));
+        ASSERT_EQ(m_pApp->InitInstance(true), 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this]
+            {
+                return m_pApp->Func().IsReady() && Page()->IsLoaded() && Page()->isEnabled() &&
+                       Get<QWidget>(3012)->isEnabled();
+            },
+            10000));
+        m_sim.ClearLog();
+    }
+
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_sim.Stop();
+        qunsetenv("TMPDIR");
+        CMsgBox::SetNonInteractive(false);
+    }
+
+    CMainForm& Form() { return *m_pApp->Frame()->Form(); }
+    CTabPage* Page() { return Form().Page(CMainForm::TAB_STARTUP); }
+    template <typename T> T* Get(int nId) { return Page()->findChild<T*>(QString::number(nId)); }
+    void Click(int nId)
+    {
+        auto* pButton = Get<QAbstractButton>(nId);
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_TRUE(pButton->isEnabled()) << nId;
+        QTest::mouseClick(pButton, Qt::LeftButton, {}, QPoint(6, pButton->height() / 2));
+    }
+    bool WaitRegisters(uint32_t dwAddress, const std::vector<uint8_t>& vExpected)
+    {
+        return QTest::qWaitFor(
+            [&] { return m_sim.ReadRegisters(dwAddress, vExpected.size()) == vExpected; }, 3000);
+    }
+    // Register writes that reached the controller since the log was cleared.
+    size_t Writes() const
+    {
+        const std::vector<uint8_t> vCommands = m_sim.ReceivedCommands();
+        return static_cast<size_t>(std::count(vCommands.begin(), vCommands.end(), 0x0B));
+    }
+
+    QTemporaryDir m_tmp;
+    CKordexSim m_sim;
+    std::unique_ptr<CMainApp> m_pApp;
+};
+
+TEST_F(StartupPageOnSim, PageShowsTheControllersSettings)
+{
+    Form().Tabs()->setCurrentIndex(CMainForm::TAB_STARTUP);
+    EXPECT_TRUE(Get<QAbstractButton>(3013)->isChecked());
+    EXPECT_TRUE(Get<QAbstractButton>(3033)->isChecked());
+    EXPECT_TRUE(Get<QAbstractButton>(3043)->isChecked());
+    EXPECT_TRUE(Get<QAbstractButton>(3067)->isChecked());
+    EXPECT_TRUE(Get<QAbstractButton>(3113)->isChecked());
+    EXPECT_FALSE(Get<QWidget>(3122)->isEnabled());
+    EXPECT_EQ(Writes(), 0u);
+}
+
+TEST_F(StartupPageOnSim, ClicksChangeTheControllersRegisters)
+{
+    struct stCASE
+    {
+        const char* pszName;
+        int nId;
+        uint32_t dwAddress;
+        std::vector<uint8_t> vExpected;
+    };
+    const stCASE aCases[] = {
+        {"radio: USB-C for MODE #4 keeps audio and AUX", 3101, 0x000B, {0x1B}},
+        {"radio: power-on standby keeps the beep", 3012, 0x0001, {0x01}},
+        {"check box: AUX to MODE #5", 3044, 0x000C, {0x10}},
+        {"DC radio: follow the system writes the word", 3114, 0x000E, {0x02, 0x00}},
+        {"check box: sensor coupled to the system", 3151, 0x0002, {0x08}},
+    };
+    for (const stCASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        Click(c.nId);
+        EXPECT_TRUE(WaitRegisters(c.dwAddress, c.vExpected));
+    }
+    EXPECT_TRUE(Get<QWidget>(3122)->isEnabled());
+    EXPECT_TRUE(Get<QWidget>(3153)->isEnabled());
+}
+
+TEST_F(StartupPageOnSim, NumberIsWrittenOnceAfterTheLastChange)
+{
+    Click(3114);
+    ASSERT_TRUE(WaitRegisters(0x000E, {0x02, 0x00}));
+    m_sim.ClearLog();
+
+    auto* pSpin = Get<QSpinBox>(3122);
+    ASSERT_NE(pSpin, nullptr);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(pSpin, Qt::Key_Up);
+    EXPECT_TRUE(WaitRegisters(0x000E, {0x02, 0x03}));
+    // Let any further write arrive before counting: the timer fired once.
+    QTest::qWait(CTabPage::s_nEditDelayMs + 200);
+    EXPECT_EQ(Writes(), 1u);
+}
+} // namespace
