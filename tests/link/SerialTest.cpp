@@ -277,6 +277,7 @@ protected:
 TEST_F(CLinkSerialSearch, FixedPortTriesTheRemainingRatesThenReportsNotFound)
 {
     CPty pty;
+    const std::vector<uint8_t> vConnect = {0xFA, 0x13, 0x50, 0x01, 0x64, 0xFB};
     const struct
     {
         int nStartIndex;
@@ -297,6 +298,7 @@ TEST_F(CLinkSerialSearch, FixedPortTriesTheRemainingRatesThenReportsNotFound)
             EXPECT_TRUE(m_comm.IsOpen());
             EXPECT_EQ(m_comm.GetPort(), pty.SlavePath());
             vTried.push_back(m_comm.GetBaud());
+            EXPECT_EQ(pty.Read(2s, vConnect.size()), vConnect) << "each attempt sends connect";
             nResult = m_comm.OnConnectTimeout();
         }
         EXPECT_EQ(nResult, 0);
@@ -305,11 +307,6 @@ TEST_F(CLinkSerialSearch, FixedPortTriesTheRemainingRatesThenReportsNotFound)
         EXPECT_EQ(m_comm.GetBaudIndex(), 0);
         EXPECT_FALSE(m_comm.IsOpen());
     }
-    // Each attempt sent the connect command.
-    const std::vector<uint8_t> vBytes = pty.Read(200ms);
-    const std::vector<uint8_t> vConnect = {0xFA, 0x13, 0x50, 0x01, 0x64, 0xFB};
-    ASSERT_GE(vBytes.size(), vConnect.size());
-    EXPECT_TRUE(std::equal(vConnect.begin(), vConnect.end(), vBytes.begin()));
 }
 
 TEST_F(CLinkSerialSearch, AutomaticSearchCyclesPortsThenRatesAndNeverGivesUp)
