@@ -445,6 +445,11 @@ int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string
                          "are reset to their defaults\n";
     }
 
+    return Upload(conn, fw, ctx, pError);
+}
+
+int Upload(CCtlConnection& conn, const CSTM32Fw& fw, const stCTLCONTEXT& ctx, std::string* pError)
+{
     CFwUpload upload(conn.Func());
     CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "uploading");
     auto tpLastMove = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/firmware/Stm32Fw.h"
 #include "tools/kordexctl/CtlArgs.h"
 #include "tools/kordexctl/CtlConnection.h"
 
@@ -20,6 +21,10 @@ int Read(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::stri
          std::string* pError);
 int Write(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::string& strBytes,
           std::string* pError);
+
+// Uploads an image over an open connection and waits for the controller's result; closes the
+// connection when the controller took the image.
+int Upload(CCtlConnection& conn, const CSTM32Fw& fw, const stCTLCONTEXT& ctx, std::string* pError);
 
 // Connects and writes the configuration file; shared by export and the fleet backup.
 // nOpenResult gets the connection's result code.
