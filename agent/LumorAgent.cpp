@@ -1,5 +1,6 @@
 #include "agent/LumorAgent.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QFileInfo>
@@ -128,32 +129,51 @@ void CLumorAgent::OnLumorRxData(uint64_t nLinkId, const uint8_t* pFrame, int nLe
                                 uint32_t dwSender)
 {
     // The frame is copied: the receive thread goes on at once and never waits for this thread.
-    const QByteArray frame(reinterpret_cast<const char*>(pFrame), nLength);
-    QMetaObject::invokeMethod(
-        this,
-        [this, nLinkId, frame, dwSender]
-        {
-            if (nLinkId != m_nLinkId || !m_pLink)
-                return;
-            const auto* pby = reinterpret_cast<const uint8_t*>(frame.constData());
-            if (pby[1] == LumorFrame::s_byReplySearch)
-                OnSearchReply(pby, dwSender);
-            else
-                OnPollReply(pby[2]);
-        },
-        Qt::QueuedConnection);
+    stLinkEvent ev;
+    ev.nLinkId = nLinkId;
+    ev.nLength = std::min(nLength, static_cast<int>(ev.abyFrame.size()));
+    std::memcpy(ev.abyFrame.data(), pFrame, static_cast<size_t>(ev.nLength));
+    ev.dwSender = dwSender;
+    PostLinkEvent(ev);
 }
 
 void CLumorAgent::OnLumorRxTimeout(uint64_t nLinkId, int nPending)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, nLinkId, nPending]
-        {
-            if (nLinkId == m_nLinkId && m_pLink)
-                OnRxTimeout(nPending);
-        },
-        Qt::QueuedConnection);
+    stLinkEvent ev;
+    ev.nLinkId = nLinkId;
+    ev.bTimeout = true;
+    ev.nPending = nPending;
+    PostLinkEvent(ev);
+}
+
+void CLumorAgent::PostLinkEvent(const stLinkEvent& ev)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_mtxEvents);
+        m_vEvents.push_back(ev);
+    }
+    QMetaObject::invokeMethod(this, "OnLinkEvents", Qt::QueuedConnection);
+}
+
+void CLumorAgent::OnLinkEvents()
+{
+    std::vector<stLinkEvent> vEvents;
+    {
+        std::lock_guard<std::mutex> lk(m_mtxEvents);
+        vEvents.swap(m_vEvents);
+    }
+    for (const stLinkEvent& ev : vEvents)
+    {
+        // Events of a link that a reload replaced meanwhile are dropped.
+        if (ev.nLinkId != m_nLinkId || !m_pLink)
+            continue;
+        if (ev.bTimeout)
+            OnRxTimeout(ev.nPending);
+        else if (ev.abyFrame[1] == LumorFrame::s_byReplySearch)
+            OnSearchReply(ev.abyFrame.data(), ev.dwSender);
+        else
+            OnPollReply(ev.abyFrame[2]);
+    }
 }
 
 void CLumorAgent::OnSearchReply(const uint8_t* pFrame, uint32_t dwSender)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -86,9 +89,25 @@ signals:
     void endRequested();
 
 private:
+    // One notification of a link, handed from its thread to this one.
+    struct stLinkEvent
+    {
+        uint64_t nLinkId = 0;
+        bool bTimeout = false;
+        int nPending = 0;
+        std::array<uint8_t, 18> abyFrame{};
+        int nLength = 0;
+        uint32_t dwSender = 0;
+    };
+
     void OnLumorRxData(uint64_t nLinkId, const uint8_t* pFrame, int nLength,
                        uint32_t dwSender) override;
     void OnLumorRxTimeout(uint64_t nLinkId, int nPending) override;
+
+    // The link's threads queue their events under a lock and wake this thread, which takes
+    // them in order.
+    void PostLinkEvent(const stLinkEvent& ev);
+    Q_INVOKABLE void OnLinkEvents();
 
     void StartCountdown(int nSeconds);
     void StopCountdown();
@@ -99,6 +118,9 @@ private:
     stLumorSettings m_settings;
     std::unique_ptr<CSockLumor> m_pLink;
     uint64_t m_nLinkId = 0;
+
+    std::mutex m_mtxEvents;
+    std::vector<stLinkEvent> m_vEvents;
 
     QTimer m_tmCountdown; // 310
     QTimer m_tmSearch;    // 316
