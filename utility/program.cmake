@@ -24,4 +24,4 @@ add_custom_command(TARGET kordex POST_BUILD
 
 include(GNUInstallDirs)
 install(TARGETS kordex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${kordex_language_files} DESTINATION ${CMAKE_INSTALL_BINDIR}/language/utility)
+install(FILES ${kordex_language_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/kordex/language/utility)

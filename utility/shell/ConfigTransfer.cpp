@@ -43,7 +43,13 @@ QString CConfigTransfer::DialogFilter(const QString& strWindowsFilter)
         strPatterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         // "*.*" means every file here too.
         strPatterns.replace(QLatin1String("*.*"), QLatin1String("*"));
-        vFilters << QStringLiteral("%1 (%2)").arg(vParts[i], strPatterns);
+        // The dialog takes the patterns from the last bracket of an entry, so a description
+        // that shows its patterns in brackets gives them up for the real ones.
+        QString strText = vParts[i].trimmed();
+        const qsizetype nOpen = strText.lastIndexOf(QLatin1Char('('));
+        if (strText.endsWith(QLatin1Char(')')) && nOpen > 0)
+            strText = strText.left(nOpen).trimmed();
+        vFilters << QStringLiteral("%1 (%2)").arg(strText, strPatterns);
     }
     return vFilters.join(QLatin1String(";;"));
 }

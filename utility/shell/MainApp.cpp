@@ -61,6 +61,17 @@ QString CMainApp::FindDataFolder()
            QLatin1Char('/');
 }
 
+QString CMainApp::FilesFolder() const
+{
+    if (QDir(m_strProgramFolder + QLatin1String("/language")).exists())
+        return m_strProgramFolder;
+    const QString strShared =
+        QDir::cleanPath(m_strProgramFolder + QLatin1String("/../share/kordex"));
+    if (QDir(strShared + QLatin1String("/language")).exists())
+        return strShared;
+    return m_strProgramFolder;
+}
+
 QString CMainApp::ProgramPath() const
 {
     return QCoreApplication::applicationFilePath();

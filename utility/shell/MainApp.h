@@ -38,6 +38,9 @@ public:
     const std::array<int, 4>& VersionNumbers() const { return m_anVersion; }
     QString Title() const { return QString::fromLatin1(s_pszTitle); }
     const QString& ProgramFolder() const { return m_strProgramFolder; }
+    // Where the language files and the controller list are: the program folder, or for an
+    // installed program without them beside it, its ../share/kordex.
+    QString FilesFolder() const;
     // Ends with a '/'; empty when no data folder could be determined.
     const QString& DataFolder() const { return m_strDataFolder; }
     const QString& SettingsFile() const { return m_strSettingsFile; }

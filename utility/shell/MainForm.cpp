@@ -225,7 +225,7 @@ void CMainForm::InitialUpdate()
 
 QString CMainForm::LanguageFolder() const
 {
-    return m_app.ProgramFolder() + QLatin1String("/language/utility");
+    return m_app.FilesFolder() + QLatin1String("/language/utility");
 }
 
 CTabPage* CMainForm::Page(int nTab) const
@@ -246,6 +246,7 @@ void CMainForm::SetStatus(const QString& strText, const QColor& clr, int nClearM
     m_timerStatus.stop();
     if (nClearMs != 0)
         m_timerStatus.start(nClearMs);
+    emit StatusChanged(strText, clr);
 }
 
 QString CMainForm::StatusText() const
@@ -396,10 +397,9 @@ void CMainForm::StartConnection()
     }
     if (strText.startsWith(QLatin1String("COM")))
     {
-        // The Windows port names map onto the standard serial devices: COM1 is ttyS0.
-        const int nPort = ComNumber(strText);
-        if (nPort >= 1 && nPort <= 255)
-            StartSerial("/dev/ttyS" + std::to_string(nPort - 1));
+        const std::string strPort = ComPortPath(strText);
+        if (!strPort.empty())
+            StartSerial(strPort);
         return;
     }
     if (strText.startsWith(QLatin1String("/dev/")))
@@ -526,6 +526,17 @@ void CMainForm::OnImport()
 }
 
 // ---------------------------------------------------------------- notices
+
+std::string CMainForm::ComPortPath(const QString& strText)
+{
+    if (!strText.startsWith(QLatin1String("COM")))
+        return {};
+    // The Windows port names map onto the standard serial devices.
+    const int nPort = ComNumber(strText);
+    if (nPort < 1 || nPort > 255)
+        return {};
+    return "/dev/ttyS" + std::to_string(nPort - 1);
+}
 
 int CMainForm::ReadProgress(int nReadIndex)
 {

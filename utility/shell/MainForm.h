@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -132,6 +133,11 @@ public:
 
     // Progress of the read-all sequence in percent, rounded half up.
     static int ReadProgress(int nReadIndex);
+    // The serial device a "COM<n>" text stands for (COM1 is /dev/ttyS0); empty when the text
+    // does not start with "COM" (case-sensitive) or its number is outside 1..255.
+    static std::string ComPortPath(const QString& strText);
+    // The one-second tick of the controller clock (timer 3552).
+    void OnClockTick();
 
     CTabPage* Page(int nTab) const;
     const std::vector<CTabPage*>& Pages() const { return m_vPages; }
@@ -148,6 +154,8 @@ signals:
     void ControllerReady(bool bFirmwareOnly);
     // A connection ended; the link is being closed.
     void LinkEnded(CMainForm::ELinkEnd eEnd);
+    // The status line changed.
+    void StatusChanged(const QString& strText, const QColor& clr);
 
 private:
     void BuildControls();
@@ -157,7 +165,6 @@ private:
     // Cases 1 to 3 of the connect button: whatever link there is gets closed.
     bool CloseActiveLink(ELinkEnd eEnd);
     void FinishClose();
-    void OnClockTick();
     void OnSearchTimer();
     bool IsControllerReady() const;
     void NotifyPages(std::initializer_list<int> tabs, const std::function<void(CTabPage*)>& fn);

@@ -1,0 +1,338 @@
+// The connection flow of the main form against the simulator: typed addresses, list entries,
+// "/ip=", the serial search over a pseudo-terminal, status texts and progress, the ready and
+// firmware-only states, a lost link, an unknown address, factory reset and the clock.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include "tests/utility/test_shell_support.h"
+#include "utility/pages/TabPage.h"
+
+namespace
+{
+struct stSTATUS
+{
+    QString strText;
+    QColor clr;
+};
+
+// Every text the status line showed, in order.
+class CStatusLog
+{
+public:
+    explicit CStatusLog(CMainForm& form)
+    {
+        QObject::connect(&form, &CMainForm::StatusChanged,
+                         [this](const QString& strText, const QColor& clr) {
+                             m_vLog.push_back({strText, clr});
+                         });
+    }
+    bool Saw(const QString& strText) const
+    {
+        return std::any_of(m_vLog.begin(), m_vLog.end(),
+                           [&](const stSTATUS& s) { return s.strText == strText; });
+    }
+    std::vector<stSTATUS> m_vLog;
+};
+
+bool SawFrame(const CKordexSim& sim, const std::vector<uint8_t>& vStart)
+{
+    for (const stSIMFRAME& frame : sim.ReceivedFrames())
+        if (frame.vFrame.size() >= vStart.size() &&
+            std::equal(vStart.begin(), vStart.end(), frame.vFrame.begin()))
+            return true;
+    return false;
+}
+} // namespace
+
+class ShellConnect : public CShellTest
+{
+};
+
+TEST_F(ShellConnect, TypedAddressShowsProgressAndGetsReady)
+{
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp();
+    CStatusLog log(form);
+    // Before any controller: pages and the three buttons are off.
+    EXPECT_FALSE(form.Tabs()->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(CMainForm::IDC_EXPORT)->isEnabled());
+
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+
+    // Korean is the saved choice by default, so the texts are the Korean file's.
+    const QString strSearch = LangText::Text("IDS_MSG_TCPSEARCH");
+    const QString strConnected = LangText::Text("IDS_MSG_TCPCONNECTION");
+    ASSERT_FALSE(strSearch.isEmpty());
+    EXPECT_TRUE(log.Saw(strSearch));
+    EXPECT_TRUE(log.Saw(strConnected));
+    int nLastPercent = -1;
+    int nSteps = 0;
+    for (const stSTATUS& status : log.m_vLog)
+    {
+        if (!status.strText.startsWith(strConnected + QStringLiteral(" [")))
+            continue;
+        EXPECT_EQ(status.clr, QColor(0, 0, 153));
+        const int nPercent = status.strText.section(QLatin1Char('['), -1).chopped(2).toInt();
+        EXPECT_GE(nPercent, nLastPercent);
+        nLastPercent = nPercent;
+        ++nSteps;
+    }
+    EXPECT_EQ(nSteps, g_nReadAllEntries);
+    EXPECT_EQ(nLastPercent, 98);
+    EXPECT_TRUE(form.StatusText().isEmpty());
+
+    // Ready: pages, buttons, tab 0 with its controls; the list stays locked while connected.
+    EXPECT_TRUE(form.Tabs()->isEnabled());
+    EXPECT_EQ(form.Tabs()->currentIndex(), CMainForm::TAB_STARTUP);
+    for (int nId : {CMainForm::IDC_EXPORT, CMainForm::IDC_IMPORT, CMainForm::IDC_FACTORYRESET})
+        EXPECT_TRUE(Control<QPushButton>(nId)->isEnabled()) << nId;
+    EXPECT_FALSE(Control<QComboBox>(CMainForm::IDC_CONTROLLERS)->isEnabled());
+    for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+        EXPECT_TRUE(form.Tabs()->isTabVisible(nTab)) << nTab;
+    // The typed address became an entry of the list.
+    EXPECT_GE(form.Controllers()->findText(Address(sim)), 0);
+
+    // Disconnect: the frame goes out, the form is idle again with the message.
+    sim.ClearLog();
+    Click(CMainForm::IDC_CONNECT);
+    EXPECT_FALSE(Func().IsReady());
+    EXPECT_EQ(form.StatusText(), LangText::Text("IDS_MSG_DISCONNECT"));
+    EXPECT_TRUE(form.StatusTimer().isActive());
+    EXPECT_EQ(form.StatusTimer().interval(), 2000);
+    EXPECT_FALSE(form.Tabs()->isEnabled());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(SawFrame(sim, {0xFA, 0x13, 0x50, 0x00}));
+    EXPECT_TRUE(Control<QComboBox>(CMainForm::IDC_CONTROLLERS)->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(CMainForm::IDC_CONNECT)->isEnabled());
+}
+
+TEST_F(ShellConnect, ListEntriesFromTheControllerFile)
+{
+    CKordexSim& sim = StartSim();
+    const QByteArray byFile = "Building,Room,Address\r\nHall,101," + Address(sim).toLatin1() +
+                              "\r\nHall,102,127.0.0.1:9\r\n";
+    WriteControllerList(byFile);
+    CMainForm& form = StartApp();
+    QComboBox* pList = form.Controllers();
+    const QString strEntry = QStringLiteral("[Hall::101] ") + Address(sim);
+    ASSERT_EQ(pList->itemText(0), QStringLiteral("SERIAL"));
+    const int nEntry = pList->findText(strEntry);
+    ASSERT_GE(nEntry, 1);
+    EXPECT_EQ(pList->itemText(nEntry + 1), QStringLiteral("[Hall::102] 127.0.0.1:9"));
+
+    // A chosen entry connects to the address after its last space.
+    pList->setCurrentIndex(nEntry);
+    Click(CMainForm::IDC_CONNECT);
+    ASSERT_TRUE(WaitReady());
+    Click(CMainForm::IDC_CONNECT);
+    ASSERT_TRUE(WaitIdle());
+
+    // Typing the address of an entry picks the entry, though others follow it.
+    const int nCount = pList->count();
+    ConnectTyped(Address(sim));
+    EXPECT_EQ(pList->currentIndex(), nEntry);
+    EXPECT_EQ(pList->count(), nCount);
+    ASSERT_TRUE(WaitReady());
+}
+
+TEST_F(ShellConnect, IpSwitchConnectsAtStart)
+{
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp({"connect/IP=" + Address(sim).toStdString()});
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(form.Controllers()->currentText(), Address(sim));
+}
+
+TEST_F(ShellConnect, FirmwareOneShowsOnlyTheUpdateTab)
+{
+    stSIMOPTIONS options;
+    options.stIdent.abyFwVersion = {1, 9, 0, 0};
+    CKordexSim& sim = StartSim(options);
+    CMainForm& form = StartApp();
+    bool bFirmwareOnly = false;
+    QObject::connect(&form, &CMainForm::ControllerReady, [&](bool b) { bFirmwareOnly = b; });
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_TRUE(bFirmwareOnly);
+    for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+        EXPECT_EQ(form.Tabs()->isTabVisible(nTab), nTab >= CMainForm::TAB_UPDATE) << nTab;
+    EXPECT_EQ(form.Tabs()->currentIndex(), CMainForm::TAB_UPDATE);
+    // No configuration was read.
+    const auto vCommands = sim.ReceivedCommands();
+    EXPECT_EQ(std::count(vCommands.begin(), vCommands.end(), 0x0A), 0);
+}
+
+TEST_F(ShellConnect, LostLinkClosesWithTheMessage)
+{
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp();
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+    bool bLost = false;
+    QObject::connect(&form, &CMainForm::LinkEnded,
+                     [&](CMainForm::ELinkEnd e) { bLost = e == CMainForm::ELinkEnd::Lost; });
+    CStatusLog log(form);
+
+    sim.Stop();
+    // A command that goes unanswered three times ends the link (sooner than the keep-alive).
+    Click(CMainForm::IDC_FACTORYRESET);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bLost; }, 6000));
+    EXPECT_TRUE(log.Saw(LangText::Text("IDS_MSG_DISCONNECT")));
+    EXPECT_FALSE(Func().IsReady());
+    EXPECT_FALSE(form.Tabs()->isEnabled());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Control<QComboBox>(CMainForm::IDC_CONTROLLERS)->isEnabled());
+}
+
+TEST_F(ShellConnect, UnknownAddressIsNotFound)
+{
+    // A port nobody serves: a simulator that has gone leaves its number free.
+    int nPort = 0;
+    {
+        CKordexSim sim;
+        nPort = sim.StartUdp("127.0.0.1", 0);
+        sim.Stop();
+    }
+    CMainForm& form = StartApp();
+    CStatusLog log(form);
+    ConnectTyped(QStringLiteral("127.0.0.1:%1").arg(nPort));
+    EXPECT_EQ(form.StatusText(), LangText::Text("IDS_MSG_TCPSEARCH"));
+    EXPECT_FALSE(form.Controllers()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.StatusText() == LangText::Text("IDS_MSG_TCPNOTFOUND"); }, 4000));
+    EXPECT_EQ(form.StatusTimer().interval(), 2000);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(form.Controllers()->isEnabled());
+    EXPECT_FALSE(form.Tabs()->isEnabled());
+}
+
+TEST_F(ShellConnect, TextsThatOpenNothing)
+{
+    CMainForm& form = StartApp();
+    // COM numbers outside 1..255 are no port; addresses without a host or with a port out of
+    // range open nothing (and ask no name server).
+    for (const char* pszText : {"COM300", "COM0", ":7000", "127.0.0.1:70000"})
+    {
+        ConnectTyped(QString::fromLatin1(pszText));
+        EXPECT_FALSE(form.HasLink()) << pszText;
+        EXPECT_TRUE(form.Controllers()->isEnabled()) << pszText;
+        EXPECT_TRUE(form.StatusText().isEmpty()) << pszText;
+    }
+}
+
+TEST_F(ShellConnect, FactoryResetAndFactoryData)
+{
+    CKordexSim& sim = StartSim();
+    StartApp();
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+    sim.ClearLog();
+    Click(CMainForm::IDC_FACTORYRESET);
+    ASSERT_TRUE(sim.WaitForCommand(0x40, 1, std::chrono::seconds(2)));
+    EXPECT_TRUE(SawFrame(sim, {0xFA, 0x13, 0x40, 0x03}));
+    // Its answer carries no factory-data flag: no message.
+    QTest::qWait(100);
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+
+    // Saving the user's factory data answers with the flag 0x10.
+    Func().SystemCommand(KSYS_USERFACTORY_SAVE);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !CMsgBox::Shown().isEmpty(); }, 2000));
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDS_MSG_FACTORYDATA_SUCCESS"));
+}
+
+TEST_F(ShellConnect, SerialSearchOverATerminal)
+{
+    CKordexSim& sim = StartSim();
+    const std::string strPty = sim.StartPty();
+    ASSERT_FALSE(strPty.empty());
+    CSerialPort::SetPortSource({false, {strPty}});
+    CMainForm& form = StartApp();
+    const QString strPath = QString::fromStdString(strPty);
+    ASSERT_GE(form.Controllers()->findText(strPath), 1);
+    CStatusLog log(form);
+
+    // The automatic search finds it among the ports.
+    form.Controllers()->setCurrentIndex(0);
+    Click(CMainForm::IDC_CONNECT);
+    EXPECT_EQ(form.StatusText(), LangText::Text("IDS_MSG_SEARCH"));
+    ASSERT_TRUE(WaitReady(10000));
+    EXPECT_TRUE(log.Saw(LangText::Text("IDS_MSG_CONNECT")));
+    EXPECT_TRUE(form.IsSerialAttached());
+
+    // The port goes away under a ready link: closed as lost.
+    sim.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Func().IsReady(); }, 5000));
+    EXPECT_TRUE(log.Saw(LangText::Text("IDS_MSG_DISCONNECT")));
+    ASSERT_TRUE(WaitIdle());
+}
+
+TEST_F(ShellConnect, PortsComingWhileOnTheNetworkOnlyRefreshTheList)
+{
+    CKordexSim& sim = StartSim();
+    CKordexSim& other = StartSim();
+    CMainForm& form = StartApp();
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+
+    const std::string strPty = other.StartPty();
+    ASSERT_FALSE(strPty.empty());
+    CSerialPort::SetPortSource({false, {strPty}});
+    m_pApp->Frame()->CheckSerialPorts();
+    EXPECT_GE(form.Controllers()->findText(QString::fromStdString(strPty)), 1);
+    // The ready network entry stays chosen and the link stays up.
+    EXPECT_EQ(form.Controllers()->currentText(), Address(sim));
+    EXPECT_TRUE(Func().IsReady());
+}
+
+TEST_F(ShellConnect, ClockTicksOnceASecond)
+{
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp();
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+    // The clock answer of the read-all starts the one-second tick.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClockTimer().isActive(); }, 2000));
+    EXPECT_EQ(form.ClockTimer().interval(), 1000);
+    form.ClockTimer().stop();
+
+    stKORDEXCLOCK clock;
+    clock.nYear = 2024;
+    clock.nMonth = 12;
+    clock.nDay = 31;
+    clock.nDayOfWeek = 2;
+    clock.nHour = 23;
+    clock.nMinute = 59;
+    clock.nSecond = 59;
+    Func().StoreClock(clock);
+    form.OnClockTick();
+    const stKORDEXCLOCK next = Func().GetClock();
+    EXPECT_EQ(next.nYear, 2025);
+    EXPECT_EQ(next.nMonth, 1);
+    EXPECT_EQ(next.nDay, 1);
+    EXPECT_EQ(next.nDayOfWeek, 3); // a Wednesday
+    EXPECT_EQ(next.nHour, 0);
+    EXPECT_EQ(next.nMinute, 0);
+    EXPECT_EQ(next.nSecond, 0);
+
+    // A date that is no calendar date: the PC's time goes to the controller.
+    clock.nMonth = 2;
+    clock.nDay = 30;
+    Func().StoreClock(clock);
+    sim.ClearLog();
+    form.OnClockTick();
+    EXPECT_TRUE(sim.WaitForCommand(0x4D, 1, std::chrono::seconds(2)));
+
+    // No valid clock: the tick stops.
+    Func().StoreClock(stKORDEXCLOCK{});
+    form.ClockTimer().start(1000);
+    form.OnClockTick();
+    EXPECT_FALSE(form.ClockTimer().isActive());
+}

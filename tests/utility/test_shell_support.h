@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "link/SerialPort.h"
+#include "protocol/KordexFunc.h"
+#include "tools/kordex-sim/KordexSim.h"
+#include "utility/controls/MsgBox.h"
+#include "utility/shell/LangText.h"
+#include "utility/shell/MainApp.h"
+#include "utility/shell/MainForm.h"
+#include "utility/shell/MainFrm.h"
+
+// One QApplication for the whole test binary (offscreen platform, set by the test runner).
+inline QApplication& ShellTestApp()
+{
+    static int s_nArgc = 1;
+    static char s_szName[] = "kordex";
+    static char* s_apszArgv[] = {s_szName, nullptr};
+    static QApplication* s_pApp = new QApplication(s_nArgc, s_apszArgv);
+    return *s_pApp;
+}
+
+// A utility in a folder of its own: program folder with the language files (and, when asked,
+// a controller list), data folder and runtime folder (the agent's local socket) in a temporary
+// folder; serial ports limited to what the test adds; dialogs answered in advance.
+class CShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ShellTestApp();
+        ASSERT_TRUE(m_tmp.isValid());
+        m_strProgram = m_tmp.filePath(QStringLiteral("program"));
+        m_strData = m_tmp.filePath(QStringLiteral("data"));
+        m_strRuntime = m_tmp.filePath(QStringLiteral("run"));
+        const QString strLanguage = m_strProgram + QStringLiteral("/language/utility");
+        ASSERT_TRUE(QDir().mkpath(strLanguage));
+        ASSERT_TRUE(QDir().mkpath(m_strRuntime));
+        for (const char* pszName : {"Korean.ini", "English.ini"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KORDEX_SOURCE_DIR "/language/utility/") +
+                                        QLatin1String(pszName),
+                                    strLanguage + QLatin1Char('/') + QLatin1String(pszName)));
+        qputenv("ORVENT_DATA_DIR", m_strData.toUtf8());
+        // Local sockets (the agent's "LUMOR") live in the temporary folder of the test.
+        qputenv("TMPDIR", m_strRuntime.toUtf8());
+        qunsetenv("KORDEX_SERIAL_EXTRA");
+        // Never a real serial device: only the simulator's terminals the test adds.
+        CSerialPort::SetPortSource({false, {}});
+        CMsgBox::SetNonInteractive(true);
+        CMsgBox::ClearShown();
+        LangText::SetLanguageFile(QString());
+    }
+
+    void TearDown() override
+    {
+        m_pApp.reset();
+        for (auto& pSim : m_vSims)
+            pSim->Stop();
+        m_vSims.clear();
+        qunsetenv("TMPDIR");
+    }
+
+    // A simulator serving UDP on 127.0.0.1 at a free port.
+    CKordexSim& StartSim(const stSIMOPTIONS& options = stSIMOPTIONS())
+    {
+        m_vSims.push_back(std::make_unique<CKordexSim>(options));
+        CKordexSim& sim = *m_vSims.back();
+        EXPECT_GT(sim.StartUdp("127.0.0.1", 0), 0);
+        return sim;
+    }
+    static QString Address(const CKordexSim& sim)
+    {
+        return QStringLiteral("127.0.0.1:%1").arg(sim.UdpPort());
+    }
+
+    void WriteControllerList(const QByteArray& byText)
+    {
+        QFile file(m_strProgram + QStringLiteral("/ORVENT-LIST.csv"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(byText);
+    }
+
+    // The utility up, with the window shown (offscreen).
+    CMainForm& StartApp(std::vector<std::string> vArgs = {})
+    {
+        vArgs.insert(vArgs.begin(), "kordex");
+        m_pApp = std::make_unique<CMainApp>(vArgs, m_strProgram);
+        EXPECT_EQ(m_pApp->InitInstance(true), 1);
+        return Form();
+    }
+    CMainForm& Form() { return *m_pApp->Frame()->Form(); }
+    CKordexFunc& Func() { return m_pApp->Func(); }
+
+    template <typename T> T* Control(int nId) { return Form().findChild<T*>(QString::number(nId)); }
+    void Click(int nId)
+    {
+        QPushButton* pButton = Control<QPushButton>(nId);
+        ASSERT_NE(pButton, nullptr);
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    }
+    // Types an address into the controller list and presses the connect button.
+    void ConnectTyped(const QString& strText)
+    {
+        Control<QComboBox>(CMainForm::IDC_CONTROLLERS)->setEditText(strText);
+        Click(CMainForm::IDC_CONNECT);
+    }
+    bool WaitReady(int nTimeoutMs = 5000)
+    {
+        // Ready once the form has acted on it: the pages are enabled.
+        return QTest::qWaitFor([this] { return Func().IsReady() && Form().Tabs()->isEnabled(); },
+                               nTimeoutMs);
+    }
+    bool WaitIdle(int nTimeoutMs = 5000)
+    {
+        return QTest::qWaitFor([this] { return !Form().HasLink(); }, nTimeoutMs);
+    }
+
+    QTemporaryDir m_tmp;
+    QString m_strProgram;
+    QString m_strData;
+    QString m_strRuntime;
+    std::vector<std::unique_ptr<CKordexSim>> m_vSims;
+    std::unique_ptr<CMainApp> m_pApp;
+};

@@ -1,0 +1,423 @@
+// Export and import of the whole configuration through the main form's buttons, the scripted
+// export in-process and as the program, languages and their keys, and the agent hand-over.
+
+#include <algorithm>
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTest>
+
+#include "common/IniFile.h"
+#include "protocol/ConfigFile.h"
+#include "tests/utility/test_shell_support.h"
+#include "utility/shell/ConfigTransfer.h"
+#include "utility/shell/LumorAgent.h"
+#include "utility/shell/ScriptExport.h"
+
+namespace
+{
+// Register bytes the export carries (the 17 blocks), from the simulator.
+std::vector<uint8_t> ExportedBytes(const CKordexSim& sim, bool bNetwork)
+{
+    std::vector<uint8_t> vBytes;
+    for (const ConfigFile::stCONFIGWRITE& write : ConfigFile::ImportWrites(bNetwork))
+    {
+        const auto vPart = sim.ReadRegisters(write.wAddress, write.wCount);
+        vBytes.insert(vBytes.end(), vPart.begin(), vPart.end());
+    }
+    return vBytes;
+}
+
+bool SawWriteAt(const CKordexSim& sim, uint16_t wAddress)
+{
+    for (const stSIMFRAME& frame : sim.ReceivedFrames())
+        if (frame.Command() == 0x0B && frame.vFrame.size() > 5 &&
+            frame.vFrame[3] == (wAddress & 0xFF) && frame.vFrame[4] == (wAddress >> 8))
+            return true;
+    return false;
+}
+} // namespace
+
+class ShellTransfer : public CShellTest
+{
+protected:
+    // Connects the form to a simulator by typed address and waits until ready.
+    void Connect(CKordexSim& sim)
+    {
+        ConnectTyped(Address(sim));
+        ASSERT_TRUE(WaitReady());
+    }
+    void Disconnect()
+    {
+        Click(CMainForm::IDC_CONNECT);
+        ASSERT_TRUE(WaitIdle());
+    }
+    // Waits for the import's closing "apply" command (sent by a timer of the form).
+    static bool WaitApply(const CKordexSim& sim)
+    {
+        return QTest::qWaitFor(
+            [&sim]
+            {
+                const auto vLog = sim.ReceivedFrames();
+                return std::any_of(vLog.begin(), vLog.end(),
+                                   [](const stSIMFRAME& f) {
+                                       return f.Command() == 0x40 && f.vFrame.size() > 3 &&
+                                              f.vFrame[3] == 0x01;
+                                   });
+            },
+            10000);
+    }
+};
+
+TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
+{
+    CKordexSim& source = StartSim();
+    CKordexSim& target = StartSim();
+    // Settings that differ from a new unit in every kind of block.
+    source.WriteRegisters(0x0001, {0x0B});
+    source.WriteRegisters(0x0020, {0x02, 0x11, 0x22, 0x33, 0x44, 0x55});
+    source.WriteRegisters(0x0104, {0x21, 0x42});
+    source.WriteRegisters(0x0402, {0x03});
+    source.WriteRegisters(0x1F80, {0xDE, 0xAD, 0xBE, 0xEF});
+    source.WriteRegisters(0x37FF, {0x5A});
+    ASSERT_NE(ExportedBytes(source, true), ExportedBytes(target, true));
+
+    CMainForm& form = StartApp();
+    Connect(source);
+    form.Tabs()->setCurrentIndex(2);
+    const QString strFile = m_tmp.filePath(QStringLiteral("room 101"));
+    CMsgBox::SetNextFileName(strFile);
+    Click(CMainForm::IDC_EXPORT);
+    // The default extension is the caption of the filter key.
+    const QString strWritten = strFile + QStringLiteral(".env");
+    ASSERT_TRUE(QFileInfo::exists(strWritten));
+    for (int n = 1; n <= CConfigTransfer::s_nPictures; ++n)
+    {
+        const QImage image(CConfigTransfer::PictureName(strWritten, n));
+        EXPECT_FALSE(image.isNull()) << n;
+        EXPECT_EQ(image.size(), form.size()) << n;
+    }
+    EXPECT_FALSE(QFileInfo::exists(CConfigTransfer::PictureName(strWritten, 18)));
+    EXPECT_EQ(form.Tabs()->currentIndex(), 2);
+    Disconnect();
+
+    Connect(target);
+    target.ClearLog();
+    CMsgBox::SetNextFileName(strWritten);
+    CMsgBox::SetNextAnswer(QMessageBox::Yes);
+    Click(CMainForm::IDC_IMPORT);
+    ASSERT_TRUE(WaitApply(target));
+    ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDC_MSG_ENVFILE_ETH"));
+    EXPECT_EQ(ExportedBytes(target, true), ExportedBytes(source, true));
+}
+
+TEST_F(ShellTransfer, NetworkBlockOnlyWithConsent)
+{
+    CKordexSim& source = StartSim();
+    CKordexSim& target = StartSim();
+    source.WriteRegisters(0x0026, {10, 1, 2, 3});
+    source.WriteRegisters(0x0003, {0x04});
+    CMainForm& form = StartApp();
+    (void)form;
+    Connect(source);
+    const QString strFile = m_tmp.filePath(QStringLiteral("net.env"));
+    ASSERT_EQ(CConfigTransfer(Form()).ExportTo(strFile), 1);
+    Disconnect();
+
+    Connect(target);
+    const auto vNetwork = target.ReadRegisters(0x0020, 29);
+    target.ClearLog();
+    CMsgBox::SetNextFileName(strFile);
+    CMsgBox::SetNextAnswer(QMessageBox::No);
+    Click(CMainForm::IDC_IMPORT);
+    ASSERT_TRUE(WaitApply(target));
+    EXPECT_FALSE(SawWriteAt(target, 0x0020));
+    EXPECT_EQ(target.ReadRegisters(0x0020, 29), vNetwork);
+    EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
+}
+
+TEST_F(ShellTransfer, RefusedFilesWriteNothing)
+{
+    stSIMOPTIONS options;
+    options.stIdent.strName = "OTHER-UNIT";
+    CKordexSim& other = StartSim(options);
+    CKordexSim& sim = StartSim();
+    StartApp();
+    Connect(other);
+    const QString strOther = m_tmp.filePath(QStringLiteral("other.env"));
+    ASSERT_EQ(CConfigTransfer(Form()).ExportTo(strOther), 1);
+    Disconnect();
+
+    const QString strEmpty = m_tmp.filePath(QStringLiteral("empty.env"));
+    QFile(strEmpty).open(QIODevice::WriteOnly);
+    const struct
+    {
+        QString strFile;
+        const char* pszMessage;
+    } aCases[] = {
+        {strOther, "IDC_MSG_ENVFILE_ERROR"},
+        {strEmpty, "IDS_MSG_ENVFILE_UNREADABLE"},
+        {m_tmp.filePath(QStringLiteral("missing.env")), "IDS_MSG_ENVFILE_UNREADABLE"},
+    };
+    Connect(sim);
+    sim.ClearLog();
+    CMsgBox::ClearShown();
+    for (const auto& c : aCases)
+    {
+        CMsgBox::SetNextFileName(c.strFile);
+        Click(CMainForm::IDC_IMPORT);
+    }
+    // Long enough for the apply command an import sends a second after its writes.
+    QTest::qWait(1300);
+    ASSERT_EQ(CMsgBox::Shown().size(), std::size(aCases));
+    for (size_t i = 0; i < std::size(aCases); ++i)
+    {
+        EXPECT_EQ(CMsgBox::Shown()[i].strKey, QLatin1String(aCases[i].pszMessage)) << i;
+        EXPECT_EQ(CMsgBox::Shown()[i].eIcon, QMessageBox::Critical) << i;
+    }
+    // Neither writes nor the apply command; keep-alive polls may pass.
+    const auto vFrames = sim.ReceivedFrames();
+    EXPECT_TRUE(std::none_of(vFrames.begin(), vFrames.end(),
+                             [](const stSIMFRAME& f) {
+                                 return f.Command() == 0x0B ||
+                                        (f.Command() == 0x40 && f.vFrame[3] != 0x00);
+                             }));
+    // Cancelled dialogs do nothing either.
+    CMsgBox::ClearShown();
+    Click(CMainForm::IDC_IMPORT);
+    Click(CMainForm::IDC_EXPORT);
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+}
+
+TEST_F(ShellTransfer, ScriptedExport)
+{
+    CKordexSim& sim = StartSim();
+    const QString strFile = m_tmp.filePath(QStringLiteral("fleet/room.env"));
+    ASSERT_TRUE(QDir().mkpath(m_tmp.filePath(QStringLiteral("fleet"))));
+    CMainForm& form = StartApp({"/ip=" + Address(sim).toStdString()});
+    CScriptExport job(form, Address(sim), strFile);
+    job.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.Result() >= 0; }, 10000));
+    EXPECT_EQ(job.Result(), 0) << job.Reason().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(strFile));
+    EXPECT_TRUE(QFileInfo::exists(CConfigTransfer::PictureName(strFile, 17)));
+    EXPECT_FALSE(form.HasLink());
+}
+
+TEST_F(ShellTransfer, ScriptedExportFailures)
+{
+    int nFreePort = 0;
+    {
+        CKordexSim gone;
+        nFreePort = gone.StartUdp("127.0.0.1", 0);
+        gone.Stop();
+    }
+    stSIMOPTIONS old;
+    old.stIdent.abyFwVersion = {1, 9, 0, 0};
+    CKordexSim& sim = StartSim(old);
+    const struct
+    {
+        QString strAddress;
+        const char* pszReason;
+    } aCases[] = {
+        {QStringLiteral("127.0.0.1:%1").arg(nFreePort), "controller not found"},
+        {Address(sim), "firmware below 2.0"},
+        {QStringLiteral(":%1").arg(nFreePort), "cannot open a link"},
+    };
+    for (const auto& c : aCases)
+    {
+        CMainForm& form = StartApp({"/ip=" + c.strAddress.toStdString()});
+        CScriptExport job(form, c.strAddress, m_tmp.filePath(QStringLiteral("x.env")));
+        job.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.Result() >= 0; }, 10000)) << c.pszReason;
+        EXPECT_EQ(job.Result(), 1);
+        EXPECT_TRUE(job.Reason().contains(QLatin1String(c.pszReason)))
+            << job.Reason().toStdString();
+        m_pApp.reset();
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("x.env"))));
+}
+
+TEST_F(ShellTransfer, ScriptedExportProgram)
+{
+    const QString strProgram =
+        qEnvironmentVariable("KORDEX_TEST_BINARY_DIR") + QStringLiteral("/utility/kordex");
+    ASSERT_TRUE(QFileInfo(strProgram).isExecutable()) << strProgram.toStdString();
+    CKordexSim& sim = StartSim();
+    int nFreePort = 0;
+    {
+        CKordexSim gone;
+        nFreePort = gone.StartUdp("127.0.0.1", 0);
+        gone.Stop();
+    }
+    const QString strFile = m_tmp.filePath(QStringLiteral("cli.env"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVENT_DATA_DIR"), m_strData);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const struct
+    {
+        QStringList vArgs;
+        int nExit;
+        const char* pszStdErr;
+    } aCases[] = {
+        {{QStringLiteral("/ip=") + Address(sim), QStringLiteral("/export=") + strFile}, 0, ""},
+        {{QStringLiteral("/ip=127.0.0.1:%1").arg(nFreePort), QStringLiteral("/export=") + strFile},
+         1,
+         "controller not found"},
+        {{QStringLiteral("/export=") + strFile}, 1, "usage"},
+    };
+    for (const auto& c : aCases)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(strProgram, c.vArgs);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.nExit) << c.vArgs.join(' ').toStdString();
+        EXPECT_TRUE(process.readAllStandardError().contains(c.pszStdErr)) << c.pszStdErr;
+    }
+    EXPECT_TRUE(QFileInfo::exists(strFile));
+    EXPECT_TRUE(QFileInfo::exists(CConfigTransfer::PictureName(strFile, 1)));
+}
+
+// ---------------------------------------------------------------- languages
+
+TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
+{
+    CMainForm& form = StartApp();
+    QComboBox* pLanguages = form.Languages();
+    ASSERT_EQ(pLanguages->count(), 2);
+    EXPECT_EQ(pLanguages->itemText(0), QStringLiteral("English")); // sorted
+    EXPECT_EQ(pLanguages->currentText(), QStringLiteral("Korean"));
+    EXPECT_EQ(form.Tabs()->tabText(0), QStringLiteral("기본 동작"));
+
+    pLanguages->setCurrentIndex(pLanguages->findText(QStringLiteral("English")));
+    EXPECT_EQ(form.Tabs()->tabText(0), QStringLiteral("Start-up"));
+    EXPECT_EQ(form.Tabs()->tabText(9), form.Tabs()->tabText(10));
+    EXPECT_EQ(Control<QPushButton>(CMainForm::IDC_FACTORYRESET)->text(),
+              QStringLiteral("Factory Reset"));
+    EXPECT_EQ(Ini::GetString(m_pApp->SettingsFile().toStdString(), "ORVENT.KORDEX UTILITY",
+                             "Language", ""),
+              "English");
+
+    // The choice holds at the next start.
+    m_pApp.reset();
+    CMainForm& again = StartApp();
+    EXPECT_EQ(again.Languages()->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(again.Tabs()->tabText(CMainForm::TAB_UPDATE), QStringLiteral("Update and Service"));
+}
+
+TEST_F(ShellTransfer, NoLanguageFilesNoTexts)
+{
+    QDir(m_strProgram + QStringLiteral("/language")).removeRecursively();
+    CMainForm& form = StartApp();
+    EXPECT_EQ(form.Languages()->count(), 0);
+    for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+        EXPECT_TRUE(form.Tabs()->tabText(nTab).isEmpty()) << nTab;
+    EXPECT_EQ(Control<QLabel>(CMainForm::IDC_VERSION)->text(), QStringLiteral("V2.5.11.00"));
+}
+
+// Every text key in the utility's code and every key looked up during a session exists in both
+// shipped language files.
+TEST_F(ShellTransfer, EveryKeyIsInBothLanguageFiles)
+{
+    CIniFile korean;
+    CIniFile english;
+    ASSERT_TRUE(korean.Load(KORDEX_SOURCE_DIR "/language/utility/Korean.ini"));
+    ASSERT_TRUE(english.Load(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
+
+    std::set<std::string> setKeys;
+    const std::regex reKey("\"(ID[SCD]_[A-Z0-9_]+)\"");
+    QDirIterator it(QStringLiteral(KORDEX_SOURCE_DIR "/utility"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::string strText = file.readAll().toStdString();
+        for (std::sregex_iterator m(strText.begin(), strText.end(), reKey), end; m != end; ++m)
+            setKeys.insert((*m)[1]);
+    }
+    EXPECT_TRUE(setKeys.count("IDS_MSG_TCPNOTFOUND"));
+
+    // A session that touches the shell's messages.
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp();
+    form.Languages()->setCurrentIndex(form.Languages()->findText(QStringLiteral("English")));
+    Connect(sim);
+    Disconnect();
+    m_pApp->Frame()->AgentRefresh(-1);
+    for (const QString& strKey : LangText::LookedUpKeys())
+        setKeys.insert(strKey.toStdString());
+
+    for (const std::string& strKey : setKeys)
+    {
+        EXPECT_TRUE(korean.Has("STRING", strKey)) << "Korean.ini lacks " << strKey;
+        EXPECT_TRUE(english.Has("STRING", strKey)) << "English.ini lacks " << strKey;
+    }
+}
+
+// ---------------------------------------------------------------- agent hand-over
+
+TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
+{
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x005B, {0x03}); // wake-on-LAN on
+    StartApp();
+    Connect(sim);
+    CMainFrm& frame = *m_pApp->Frame();
+    const std::string strIni = (m_strData + QStringLiteral("/LUMOR.ini")).toStdString();
+
+    // No agent running and none to start: the settings are written all the same.
+    EXPECT_EQ(frame.AgentRefresh(30), 0);
+    ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDS_MSGBOX_LUMOR_NOTFOUND"));
+    EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "OFF_TIME"), "30");
+    EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "RUN_HWND"), "ORVENT.KORDEX UTILITY");
+    EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "RUN_PROG"), m_pApp->ProgramPath().toStdString());
+    const auto vMac = sim.ReadRegisters(0x0020, 6);
+    EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "SYS_HAID"),
+              LumorAgent::FormatMac(vMac.data()).toStdString());
+
+    // A stand-in agent program in the program folder is started.
+    const QString strMarker = m_tmp.filePath(QStringLiteral("agent-started"));
+    QFile script(m_strProgram + QStringLiteral("/lumor"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(strMarker).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CMsgBox::ClearShown();
+    EXPECT_EQ(frame.AgentRefresh(-1), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(strMarker); }, 5000));
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+    EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "OFF_TIME"), "30");
+
+    // A running agent is asked to reload instead.
+    QFile::remove(strMarker);
+    QLocalServer agent;
+    ASSERT_TRUE(agent.listen(QStringLiteral("LUMOR")));
+    QByteArray byRequest;
+    QObject::connect(&agent, &QLocalServer::newConnection,
+                     [&]
+                     {
+                         QLocalSocket* pClient = agent.nextPendingConnection();
+                         QObject::connect(pClient, &QLocalSocket::readyRead,
+                                          [&byRequest, pClient]
+                                          { byRequest += pClient->readAll(); });
+                     });
+    EXPECT_EQ(frame.AgentRefresh(-1), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return byRequest == "RELOAD\n"; }, 2000));
+    QTest::qWait(200);
+    EXPECT_FALSE(QFileInfo::exists(strMarker));
+}
