@@ -1,7 +1,7 @@
 #include "common/DebugTrace.h"
 
+#include <cstdio>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +19,21 @@ void Capture(std::string_view sv)
 {
     std::lock_guard<std::mutex> lock(s_mtx);
     s_vPieces.emplace_back(sv);
+}
+
+// "<hh:mm:ss.mmm>" at the start of a piece.
+bool HasTimeStamp(const std::string& s)
+{
+    static const char s_szForm[] = "<99:59:59.999>";
+    if (s.size() < 14)
+        return false;
+    for (size_t i = 0; i < 14; ++i)
+    {
+        const char chForm = s_szForm[i];
+        if (chForm >= '0' && chForm <= '9' ? s[i] < '0' || s[i] > chForm : s[i] != chForm)
+            return false;
+    }
+    return true;
 }
 
 std::string Joined()
@@ -60,10 +75,8 @@ TEST_F(CDebugTraceTest, LinesWithAndWithoutTimeStamp)
     EXPECT_TRUE(DebugTrace(true, "GetBoardType() == %d\n", -1));
     ASSERT_EQ(s_vPieces.size(), 2u);
     EXPECT_EQ(s_vPieces[0], "OnRxTimeout = 0x00\n");
-    EXPECT_TRUE(std::regex_match(
-        s_vPieces[1],
-        std::regex(R"(<[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\.[0-9]{3}>GetBoardType\(\) == -1\n)")))
-        << s_vPieces[1];
+    EXPECT_TRUE(HasTimeStamp(s_vPieces[1])) << s_vPieces[1];
+    EXPECT_EQ(s_vPieces[1].substr(14), "GetBoardType() == -1\n") << s_vPieces[1];
 }
 
 TEST_F(CDebugTraceTest, LinesAreCutAt8192Characters)
@@ -115,9 +128,18 @@ TEST_F(CDebugTraceTest, CallsFromManyThreadsStayWhole)
     for (auto& th : vThreads)
         th.join();
     ASSERT_EQ(s_vPieces.size(), 800u);
-    const std::regex line(R"(<\d\d:\d\d:\d\d\.\d{3}>thread \d line \d+\n)");
+    std::vector<int> vNext(4, 0);
     for (const auto& sPiece : s_vPieces)
-        ASSERT_TRUE(std::regex_match(sPiece, line)) << sPiece;
+    {
+        ASSERT_TRUE(HasTimeStamp(sPiece)) << sPiece;
+        int nThread = -1;
+        int nLine = -1;
+        ASSERT_EQ(std::sscanf(sPiece.c_str() + 14, "thread %d line %d\n", &nThread, &nLine), 2);
+        ASSERT_TRUE(nThread >= 0 && nThread < 4);
+        // Each thread's lines arrive whole and in its own order.
+        EXPECT_EQ(nLine, vNext[nThread]++);
+        EXPECT_EQ(sPiece.back(), '\n');
+    }
 }
 
 // The switch is looked up from the program's arguments at the first trace call; each case

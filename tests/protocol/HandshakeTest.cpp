@@ -1,5 +1,6 @@
 #include "protocol/KordexFunc.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -21,6 +22,15 @@ std::string s_sTrace;
 void CaptureTrace(std::string_view sv)
 {
     s_sTrace += sv;
+}
+
+// A text of the packed record, copied out: its members may sit at odd addresses, so they are
+// never read through a char16_t reference. The copy always ends with a terminator.
+std::array<char16_t, 21> RecordText(const void* pText)
+{
+    std::array<char16_t, 21> a{};
+    std::memcpy(a.data(), pText, 20 * sizeof(char16_t));
+    return a;
 }
 
 // The program side of a connection: the protocol object on a fake link, answers fed in as a
@@ -102,9 +112,8 @@ protected:
 TEST_F(CKordexHandshakeTest, FromConnectToReady)
 {
     EXPECT_EQ(ConnectAndIdentify(s_abyFw250), (RxList{{0x05, 1}}));
-    EXPECT_EQ(Ident().szDeviceName[0], u'K');
-    EXPECT_EQ(std::u16string(Ident().szDeviceName), u"KORDEX-7");
-    EXPECT_EQ(std::u16string(Ident().stHdmiInfo.szModelName), u"TQ.220");
+    EXPECT_EQ(std::u16string(RecordText(Ident().szDeviceName).data()), u"KORDEX-7");
+    EXPECT_EQ(std::u16string(RecordText(Ident().stHdmiInfo.szModelName).data()), u"TQ.220");
     EXPECT_EQ(Ident().byFwVersion[1], 5);
     EXPECT_EQ(Ident().byIdentExtra[3], 6);
     // Identified, then cleared again while the configuration is read.
@@ -123,8 +132,8 @@ TEST_F(CKordexHandshakeTest, FromConnectToReady)
     ASSERT_EQ(vSent.size(), 2u);
     EXPECT_EQ(HexText(vSent[0].vFrame), "FA 13 4C 5F FB");
     EXPECT_EQ(HexText(vSent[1].vFrame), "FA 13 42 55 FB");
-    EXPECT_EQ(Ident().bReadDone, 1);
-    EXPECT_EQ(Ident().nReadIndex, 0);
+    EXPECT_EQ(int(Ident().bReadDone), 1);
+    EXPECT_EQ(int(Ident().nReadIndex), 0);
     EXPECT_EQ(m_link.m_nReadAllDone, 1);
 
     Feed(KordexFrame::Build(0x8C, {0x18, 3, 5, 3, 14, 7, 9}));
@@ -147,7 +156,7 @@ TEST_F(CKordexHandshakeTest, FromConnectToReady)
 
     // A further identity answer on a ready link changes nothing.
     EXPECT_EQ(Feed(FakeAnswer::Identity("OTHER", s_abyFw250)), (RxList{{0x05, 0}}));
-    EXPECT_EQ(std::u16string(Ident().szDeviceName), u"KORDEX-7");
+    EXPECT_EQ(std::u16string(RecordText(Ident().szDeviceName).data()), u"KORDEX-7");
     EXPECT_TRUE(SentFrames().empty());
 }
 
@@ -161,7 +170,7 @@ TEST_F(CKordexHandshakeTest, FirmwareBelow200StopsIdentified)
         EXPECT_TRUE(SentFrames().empty());
         EXPECT_EQ(Ident().byAddress, 0x13);
         EXPECT_TRUE(m_func.IsReady());
-        EXPECT_EQ(Ident().bReadDone, 0);
+        EXPECT_EQ(int(Ident().bReadDone), 0);
     }
     // The same link with current firmware goes on to read.
     std::memset(&m_link.m_info, 0, sizeof(m_link.m_info));
@@ -187,7 +196,7 @@ TEST_F(CKordexHandshakeTest, ClockIsAskedOnlyFrom190)
         Ident().nReadIndex = 53;
         m_func.ReadAllStep(0xA000, false);
         EXPECT_EQ(SentFrames(), c.vFrames) << int(c.abyVersion[0]) << "." << int(c.abyVersion[1]);
-        EXPECT_EQ(Ident().bReadDone, 1);
+        EXPECT_EQ(int(Ident().bReadDone), 1);
     }
 }
 
@@ -196,7 +205,7 @@ TEST_F(CKordexHandshakeTest, ReadAllMovesOnlyOnTheAnswerBeingWaitedFor)
     m_func.ReadAllStep(-1, false);
     EXPECT_EQ(SentFrames(), std::vector<std::string>{"FA 13 0A 00 00 00 00 12 00 2F FB"});
     m_func.ReadAllStep(0x0000, false);
-    EXPECT_EQ(Ident().nReadIndex, 1);
+    EXPECT_EQ(int(Ident().nReadIndex), 1);
     EXPECT_EQ(SentFrames(), std::vector<std::string>{"FA 13 0A 60 00 00 00 10 00 0D FB"});
     // A duplicated answer of the previous read, an answer of a later entry and an address that
     // is no entry at all start no second chain of reads.
@@ -204,13 +213,13 @@ TEST_F(CKordexHandshakeTest, ReadAllMovesOnlyOnTheAnswerBeingWaitedFor)
     {
         m_func.ReadAllStep(nAddress, false);
         EXPECT_TRUE(SentFrames().empty()) << nAddress;
-        EXPECT_EQ(Ident().nReadIndex, 1);
+        EXPECT_EQ(int(Ident().nReadIndex), 1);
     }
     // Retry repeats the current read; a restart begins at entry 0.
     m_func.ReadAllStep(-1, true);
     EXPECT_EQ(SentFrames(), std::vector<std::string>{"FA 13 0A 60 00 00 00 10 00 0D FB"});
     m_func.ReadAllStep(-1, false);
-    EXPECT_EQ(Ident().nReadIndex, 0);
+    EXPECT_EQ(int(Ident().nReadIndex), 0);
     EXPECT_EQ(SentFrames(), std::vector<std::string>{"FA 13 0A 00 00 00 00 12 00 2F FB"});
     // Once the sequence is done, read answers (an infrared code read) are only stored.
     Ident().bReadDone = 1;
@@ -223,11 +232,12 @@ TEST_F(CKordexHandshakeTest, TwentyCharacterNamesHaveNoTerminator)
     m_func.Connect(true);
     Feed(KordexFrame::Build(0x90, {0x01}));
     Feed(FakeAnswer::Identity("ABCDEFGHIJKLMNOPQRSTUVWXYZ", s_abyFw250, "\xC4\xE9"));
-    EXPECT_EQ(std::u16string(Ident().szDeviceName, 20), u"ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(std::u16string(RecordText(Ident().szDeviceName).data(), 20), u"ABCDEFGHIJKLMNOPQRST");
     // Bytes are widened one by one, not decoded.
-    EXPECT_EQ(Ident().stHdmiInfo.szModelName[0], char16_t(0xC4));
-    EXPECT_EQ(Ident().stHdmiInfo.szModelName[1], char16_t(0xE9));
-    EXPECT_EQ(Ident().stHdmiInfo.szModelName[2], 0);
+    const auto aszModel = RecordText(Ident().stHdmiInfo.szModelName);
+    EXPECT_EQ(aszModel[0], char16_t(0xC4));
+    EXPECT_EQ(aszModel[1], char16_t(0xE9));
+    EXPECT_EQ(aszModel[2], 0);
 }
 
 // The timeout rules, fed one timeout after another.
