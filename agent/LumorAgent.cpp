@@ -1,11 +1,16 @@
 #include "agent/LumorAgent.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSocketNotifier>
 
 #include "agent/LumorAutostart.h"
 #include "agent/LumorFrame.h"
@@ -70,6 +75,10 @@ CLumorAgent::CLumorAgent(const stLumorAgentConfig& config, CTrayCtrl* pTray, CMa
     if (!m_config.fnOpenProgram)
         m_config.fnOpenProgram = OpenProgram;
 
+    m_fdWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_pWake = new QSocketNotifier(m_fdWake, QSocketNotifier::Read, this);
+    connect(m_pWake, &QSocketNotifier::activated, this, &CLumorAgent::OnLinkEvents);
+
     m_tmCountdown.setInterval(m_config.nTickMs);
     m_tmSearch.setInterval(m_config.nSearchTimeoutMs);
     connect(&m_tmCountdown, &QTimer::timeout, this, &CLumorAgent::OnCountdownTick);
@@ -83,6 +92,8 @@ CLumorAgent::~CLumorAgent()
 {
     // The link's threads end before the object they notify.
     m_pLink.reset();
+    delete m_pWake;
+    ::close(m_fdWake);
 }
 
 int CLumorAgent::Load()
@@ -152,11 +163,18 @@ void CLumorAgent::PostLinkEvent(const stLinkEvent& ev)
         std::lock_guard<std::mutex> lk(m_mtxEvents);
         m_vEvents.push_back(ev);
     }
-    QMetaObject::invokeMethod(this, "OnLinkEvents", Qt::QueuedConnection);
+    // An eventfd rather than a posted Qt event: the link's threads then make no Qt calls at
+    // all, and the queue's lock is all they share with this thread.
+    const uint64_t nOne = 1;
+    if (::write(m_fdWake, &nOne, sizeof(nOne)) < 0)
+        DebugTrace(true, "CLumorAgent: wake-up failed (%d)\n", errno);
 }
 
 void CLumorAgent::OnLinkEvents()
 {
+    uint64_t nCount = 0;
+    if (::read(m_fdWake, &nCount, sizeof(nCount)) < 0 && errno != EAGAIN)
+        DebugTrace(true, "CLumorAgent: wake-up read failed (%d)\n", errno);
     std::vector<stLinkEvent> vEvents;
     {
         std::lock_guard<std::mutex> lk(m_mtxEvents);

@@ -18,6 +18,7 @@
 #include "agent/SockLumor.h"
 
 class CMainFrm;
+class QSocketNotifier;
 class CTrayCtrl;
 
 // What the agent is given from outside: destination, files, and the seams tests replace.
@@ -107,7 +108,7 @@ private:
     // The link's threads queue their events under a lock and wake this thread, which takes
     // them in order.
     void PostLinkEvent(const stLinkEvent& ev);
-    Q_INVOKABLE void OnLinkEvents();
+    void OnLinkEvents();
 
     void StartCountdown(int nSeconds);
     void StopCountdown();
@@ -119,6 +120,8 @@ private:
     std::unique_ptr<CSockLumor> m_pLink;
     uint64_t m_nLinkId = 0;
 
+    int m_fdWake = -1;
+    QSocketNotifier* m_pWake = nullptr;
     std::mutex m_mtxEvents;
     std::vector<stLinkEvent> m_vEvents;
 
