@@ -4,12 +4,54 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
 
 #include "common/CmdLine.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/shell/MainApp.h"
+#include "utility/shell/MainForm.h"
 #include "utility/shell/MainFrm.h"
 #include "utility/shell/ScriptExport.h"
+
+namespace
+{
+// Measurement hook for the benchmarks: with KORDEX_BENCH=shown the program reports when its
+// window has been painted, with KORDEX_BENCH=ready when the controller of "/ip=" is ready,
+// each with its resident memory, and ends.
+void ReportAndQuit(const char* pszWhat)
+{
+    long nRssKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& byLine : status.readAll().split('\n'))
+            if (byLine.startsWith("VmRSS:"))
+                nRssKb = byLine.mid(6).trimmed().split(' ').front().toLong();
+    std::printf("kordex: %s rss_kb=%ld\n", pszWhat, nRssKb);
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
+class CShownProbe : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint && !m_bReported)
+        {
+            m_bReported = true;
+            QMetaObject::invokeMethod(
+                this, [] { ReportAndQuit("shown"); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(pWatched, pEvent);
+    }
+
+private:
+    bool m_bReported = false;
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,7 +78,16 @@ int main(int argc, char** argv)
     if (theApp.InitInstance(!exportFile) == 0)
         return 1;
     if (!exportFile)
+    {
+        const QByteArray byBench = qgetenv("KORDEX_BENCH");
+        CShownProbe probe;
+        if (byBench == "shown")
+            theApp.Frame()->Form()->installEventFilter(&probe);
+        else if (byBench == "ready")
+            QObject::connect(theApp.Frame()->Form(), &CMainForm::ControllerReady, &app,
+                             [] { ReportAndQuit("ready"); });
         return app.exec();
+    }
 
     CScriptExport job(*theApp.Frame()->Form(), QString::fromStdString(*ip),
                       QString::fromStdString(*exportFile));
