@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -132,9 +131,11 @@ private:
 
 int UdpPortOf(const std::string& strLine)
 {
-    std::smatch match;
-    const std::regex re("^kordex-sim: udp 127\\.0\\.0\\.1:([0-9]+)$");
-    return std::regex_match(strLine, match, re) ? std::stoi(match[1]) : -1;
+    const std::string strHead = "kordex-sim: udp 127.0.0.1:";
+    if (strLine.rfind(strHead, 0) != 0 || strLine.size() == strHead.size() ||
+        strLine.find_first_not_of("0123456789", strHead.size()) != std::string::npos)
+        return -1;
+    return std::stoi(strLine.substr(strHead.size()));
 }
 
 std::vector<uint8_t> RegistersInFile(const std::string& strPath, uint32_t dwAddress, size_t nCount)

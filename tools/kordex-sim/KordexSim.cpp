@@ -102,22 +102,21 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
     }
     for (int nCopy = 0; nCopy < fate.nCopies; ++nCopy)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mtxLog);
-            ++m_stats.nRxFrames;
-            m_log.push_back({nLink, bAgent, vFrame});
-            while (m_log.size() > m_stOptions.nLogLimit)
-            {
-                m_log.pop_front();
-                ++m_nLogDropped;
-            }
-        }
-        m_cvLog.notify_all();
         stSIMEVENT stEvent;
         const auto vAnswers = bAgent ? m_device.HandleAgent(vFrame.data(), vFrame.size())
                                      : m_device.Handle(vFrame.data(), vFrame.size(), &stEvent);
         if (stEvent.bFirmwareComplete)
             WriteFirmwareOut();
+        // Logged once its effect is in place and before its answer leaves, so that a test that
+        // saw the frame in the log, or its answer, also sees what it did.
+        {
+            std::lock_guard<std::mutex> lock(m_mtxLog);
+            ++m_stats.nRxFrames;
+            m_log.push_back({nLink, bAgent, vFrame});
+            while (m_log.size() > m_stOptions.nLogLimit)
+                m_log.pop_front();
+        }
+        m_cvLog.notify_all();
         for (const auto& vAnswer : vAnswers)
             SendFrame(vAnswer, tpReady, fnReply);
     }

@@ -135,7 +135,8 @@ public:
     // Command bytes of the controller requests, in order of arrival.
     std::vector<uint8_t> ReceivedCommands() const;
     void ClearLog();
-    // Waits until the log satisfies the predicate (checked on every new frame).
+    // Waits until the log satisfies the predicate (checked on every new frame). A frame is in the
+    // log once its effect on the registers and status is in place, before its answer is sent.
     bool WaitForLog(const std::function<bool(const std::vector<stSIMFRAME>&)>& fnDone,
                     std::chrono::milliseconds timeout) const;
     // Waits until nCount controller requests with this command byte have arrived in all.
@@ -189,6 +190,5 @@ private:
     mutable std::mutex m_mtxLog;
     mutable std::condition_variable m_cvLog;
     std::deque<stSIMFRAME> m_log;
-    uint64_t m_nLogDropped = 0;
     stSIMSTATS m_stats;
 };
