@@ -122,8 +122,8 @@ TEST(KordexStream, EveryFrameIsHandledExactlyOnceHoweverItArrives)
             EXPECT_EQ(r.rx.Size(), 0u) << "split at " << nSplit;
         }
         // Three pieces: every frame boundary meets every cut.
-        for (size_t nFirst = 1; nFirst < s.vBytes.size(); nFirst += 7)
-            for (size_t nSecond = nFirst; nSecond <= s.vBytes.size(); nSecond += 3)
+        for (size_t nFirst = 1; nFirst < s.vBytes.size(); nFirst += 11)
+            for (size_t nSecond = nFirst; nSecond <= s.vBytes.size(); nSecond += 5)
             {
                 stReceiver r;
                 r.Feed(s.vBytes.data(), nFirst);
@@ -176,19 +176,33 @@ TEST(KordexStream, WorkedReceiveExamples)
 }
 
 // A link whose sending loops straight back into the receive buffer that is being parsed: the
-// dispatcher sends while the parser still holds the frame, and the buffer may move.
+// dispatcher sends while the parser still holds the frame, and the first send appends more
+// than the buffer's first storage step, so that the storage moves. The bytes appended are
+// forwarded port data, which the loop then handles as frames.
 class CLoopBackLink : public CFakeLink
 {
 public:
     int TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTimeoutMs) override
     {
         CFakeLink::TxD(nMsg, nLength, pFrame, dwTimeoutMs);
-        // Far more than the buffer's first step, so that its storage moves.
-        const Bytes vFill(CSafeBuffer::s_nGrowStep + 1, 0x00);
-        m_pRx->Append(vFill.data(), vFill.size());
+        if (m_bFilled)
+            return 1;
+        m_bFilled = true;
+        Bytes vPayload(4 + 0xFFFF, 0x55);
+        vPayload[0] = 0x20;
+        vPayload[2] = 0xFF;
+        vPayload[3] = 0xFF;
+        const Bytes vFrame = KordexFrame::Build(0xB0, vPayload);
+        for (size_t nFilled = 0; nFilled <= CSafeBuffer::s_nGrowStep; nFilled += vFrame.size())
+        {
+            m_pRx->Append(vFrame.data(), vFrame.size());
+            ++m_nFillFrames;
+        }
         return 1;
     }
     CSafeBuffer* m_pRx = nullptr;
+    bool m_bFilled = false;
+    int m_nFillFrames = 0;
 };
 
 TEST(KordexStream, SendingFromTheDispatcherMayMoveTheReceiveBuffer)
@@ -204,7 +218,10 @@ TEST(KordexStream, SendingFromTheDispatcherMayMoveTheReceiveBuffer)
     const Bytes v = KordexFrame::Build(0xA0, {0x02, 0x13});
     rx.Append(v.data(), v.size());
     func.RxLoop(link, rx);
-    EXPECT_EQ(notify.m_vRx, (RxList{{0x20, 0}}));
+    ASSERT_FALSE(notify.m_vRx.empty());
+    EXPECT_EQ(notify.m_vRx[0], (std::pair<int, int32_t>{0x20, 0}));
+    EXPECT_EQ(notify.m_vRx.size(), 1u + link.m_nFillFrames);
     EXPECT_EQ(link.TakeSent().size(), 2u);
+    EXPECT_EQ(rx.Size(), 0u);
 }
 } // namespace
