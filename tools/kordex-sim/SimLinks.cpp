@@ -523,9 +523,10 @@ bool CSimPty::WriteAll(const uint8_t* pBytes, size_t nCount)
 void CSimPty::TxLoop()
 {
     const int nBaud = m_sim.Options().nBaud;
-    // Paced output goes out in slices of about 2 ms of wire time, each when it would have
-    // finished crossing the wire.
-    const size_t nSlice = nBaud > 0 ? std::max<size_t>(1, static_cast<size_t>(nBaud) / 5000) : 0;
+    // Paced output goes out in slices of about 2 ms of wire time (at least 4 bytes), each when
+    // it would have finished crossing the wire. Within one frame the line time runs on from
+    // the slice before, so a late wake-up is caught up rather than added.
+    const size_t nSlice = nBaud > 0 ? std::max<size_t>(4, static_cast<size_t>(nBaud) / 5000) : 0;
     Clock::time_point tpLineFree = Clock::now();
     stSIMOUT out;
     while (m_out.Pop(out))
@@ -535,11 +536,11 @@ void CSimPty::TxLoop()
             WriteAll(out.vBytes.data(), out.vBytes.size());
             continue;
         }
+        tpLineFree = std::max(tpLineFree, Clock::now());
         for (size_t nPos = 0; nPos < out.vBytes.size() && m_bRunning; nPos += nSlice)
         {
             const size_t nCount = std::min(nSlice, out.vBytes.size() - nPos);
-            tpLineFree =
-                std::max(tpLineFree, Clock::now()) +
+            tpLineFree +=
                 std::chrono::microseconds(static_cast<int64_t>(nCount) * 10'000'000LL / nBaud);
             if (!m_out.SleepUntil(tpLineFree))
                 return;
