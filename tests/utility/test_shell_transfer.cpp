@@ -318,6 +318,24 @@ TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
     EXPECT_EQ(again.Tabs()->tabText(CMainForm::TAB_UPDATE), QStringLiteral("Update and Service"));
 }
 
+TEST_F(ShellTransfer, FrameAndFormAtStart)
+{
+    CMainForm& form = StartApp();
+    CMainFrm& frame = *m_pApp->Frame();
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("ORVENT.KORDEX UTILITY"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ORVENT+PELL+FORM"));
+    // Neither sizeable nor maximisable, at about the dialog's proportions.
+    EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
+    EXPECT_FALSE(frame.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(frame.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_NEAR(form.width(), 820, 80);
+    EXPECT_NEAR(form.height(), 740, 40);
+    EXPECT_EQ(Control<QLabel>(CMainForm::IDC_VERSION)->text(), QStringLiteral("V2.5.11.00"));
+    EXPECT_EQ(form.Tabs()->count(), CMainForm::TAB_COUNT);
+    EXPECT_EQ(form.Controllers()->itemText(0), QStringLiteral("SERIAL"));
+    EXPECT_TRUE(form.StatusText().isEmpty());
+}
+
 TEST_F(ShellTransfer, NoLanguageFilesNoTexts)
 {
     QDir(m_strProgram + QStringLiteral("/language")).removeRecursively();

@@ -10,6 +10,7 @@
 #include "utility/shell/LumorAgent.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
+#include "utility/shell/UiFonts.h"
 
 CMainFrm* g_pMainFrm = nullptr;
 
@@ -35,6 +36,8 @@ int CMainFrm::Create()
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
+    // The form's dialog font: the interface face, 9 points.
+    setFont(UiFonts::Normal());
     m_pForm = new CMainForm(m_app, this);
     m_pForm->Create();
     setCentralWidget(m_pForm);
