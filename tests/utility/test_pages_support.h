@@ -62,11 +62,14 @@ private:
 // The register-write frame the controller must receive for nCount bytes at an address.
 inline std::vector<uint8_t> WriteFrame(uint32_t dwAddress, const std::vector<uint8_t>& vData)
 {
-    std::vector<uint8_t> vPayload = {
-        static_cast<uint8_t>(dwAddress),       static_cast<uint8_t>(dwAddress >> 8),
-        static_cast<uint8_t>(dwAddress >> 16), static_cast<uint8_t>(dwAddress >> 24),
-        static_cast<uint8_t>(vData.size()),    static_cast<uint8_t>(vData.size() >> 8),
-    };
-    vPayload.insert(vPayload.end(), vData.begin(), vData.end());
+    const size_t nCount = vData.size();
+    std::vector<uint8_t> vPayload;
+    vPayload.reserve(6 + nCount);
+    for (int nShift = 0; nShift < 32; nShift += 8)
+        vPayload.push_back(static_cast<uint8_t>(dwAddress >> nShift));
+    vPayload.push_back(static_cast<uint8_t>(nCount));
+    vPayload.push_back(static_cast<uint8_t>(nCount >> 8));
+    for (uint8_t byData : vData)
+        vPayload.push_back(byData);
     return KordexFrame::Build(0x0B, vPayload);
 }

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
+#include "utility/controls/NumSpinCtrl.h"
 #include "utility/shell/LangText.h"
 #include "utility/shell/UiFonts.h"
 
@@ -29,6 +31,12 @@ void SetControlText(QWidget* pWidget, const QString& strText)
         pGroup->setTitle(strText);
     else if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget))
         pEdit->setText(strText);
+    else if (auto* pList = qobject_cast<QComboBox*>(pWidget))
+    {
+        const QStringList lstEntries = strText.split(u'|');
+        for (int i = 0; i < lstEntries.size() && i < pList->count(); ++i)
+            pList->setItemText(i, lstEntries[i]);
+    }
 }
 
 // The record place of a field's first byte and the block that holds it, or nullptr when the
@@ -243,6 +251,44 @@ void CTabPage::BuildPlaceholder(int nHeaderId)
     pLayout->addStretch(1);
 }
 
+QComboBox* CTabPage::AddList(int nId)
+{
+    auto* pList = Register(nId, new QComboBox(this));
+    const QString strEntries = BuiltInText(nId);
+    if (!strEntries.isEmpty())
+        pList->addItems(strEntries.split(u'|'));
+    connect(pList, &QComboBox::activated, this,
+            [this, nId] { OnControl(nId, EControlEvent::Changed); });
+    return pList;
+}
+
+QComboBox* CTabPage::AddList(const stLISTBIND& bind)
+{
+    auto* pList = Register(bind.nId, new QComboBox(this));
+    const QString strEntries = BuiltInText(bind.nId);
+    if (!strEntries.isEmpty())
+        pList->addItems(strEntries.split(u'|'));
+    m_vLists.push_back(bind);
+    const int nId = bind.nId;
+    // Only the user's choices write: a refresh that selects an entry sends nothing.
+    connect(pList, &QComboBox::activated, this,
+            [this, nId] { OnBoundClick(nId, EControlEvent::Changed); });
+    return pList;
+}
+
+CNumSpinCtrl* CTabPage::AddNumSpin(int nEditId, int nSpinId)
+{
+    auto* pSpin = Register(nSpinId, new CNumSpinCtrl(this));
+    Register(nEditId, pSpin->Edit());
+    connect(pSpin, &CNumSpinCtrl::TextChanged, this,
+            [this, nEditId]
+            {
+                RestartEditTimer(nEditId);
+                OnControl(nEditId, EControlEvent::Changed);
+            });
+    return pSpin;
+}
+
 // --- the record ---
 
 int CTabPage::ReadField(const stREGFIELD& field) const
@@ -299,9 +345,16 @@ void CTabPage::FillBindings()
         if (auto* pSpin = ControlAs<QSpinBox>(bind.nSpinId))
             pSpin->setValue(bConnected ? std::clamp(ReadField(bind.field), bind.nMin, bind.nMax)
                                        : 0);
+    // A value past the list's entries selects nothing.
+    for (const stLISTBIND& bind : m_vLists)
+        if (auto* pList = ControlAs<QComboBox>(bind.nId))
+        {
+            const int nValue = bConnected ? ReadField(bind.field) : -1;
+            pList->setCurrentIndex(nValue >= 0 && nValue < pList->count() ? nValue : -1);
+        }
 }
 
-void CTabPage::OnBoundClick(int nId)
+void CTabPage::OnBoundClick(int nId, EControlEvent eEvent)
 {
     if (IsConnected())
     {
@@ -312,8 +365,13 @@ void CTabPage::OnBoundClick(int nId)
             if (bind.nId == nId)
                 if (auto* pCheck = ControlAs<QCheckBox>(nId))
                     UpdateField(bind.field, pCheck->isChecked() ? 1u : 0u);
+        for (const stLISTBIND& bind : m_vLists)
+            if (bind.nId == nId)
+                if (auto* pList = ControlAs<QComboBox>(nId);
+                    pList != nullptr && pList->currentIndex() >= 0)
+                    UpdateField(bind.field, static_cast<uint32_t>(pList->currentIndex()));
     }
-    OnControl(nId, EControlEvent::Clicked);
+    OnControl(nId, eEvent);
 }
 
 void CTabPage::WriteSpin(const stSPINBIND& bind)

@@ -9,9 +9,11 @@
 #include <QWidget>
 
 class CKordexFunc;
+class CNumSpinCtrl;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -60,8 +62,16 @@ struct stSPINBIND
     uint32_t dwTimeoutMs;
 };
 
+// A drop-down list whose entry index is the field's value; a choice is written at once.
+struct stLISTBIND
+{
+    int nId;
+    stREGFIELD field;
+};
+
 // One keyed text of a page: the control, its language key and the dialog's built-in text,
-// which shows until a language is applied.
+// which shows until a language is applied. For a list the text holds its entries separated by
+// "|"; the pieces replace the entries in order.
 struct stTEXTITEM
 {
     int nId;
@@ -155,6 +165,12 @@ protected:
     QRadioButton* AddRadio(const stRADIOBIND& bind);
     QCheckBox* AddCheck(const stCHECKBIND& bind);
     QSpinBox* AddSpin(const stSPINBIND& bind);
+    // A list with its built-in entries (the "|"-separated built-in text of its id).
+    QComboBox* AddList(int nId);
+    QComboBox* AddList(const stLISTBIND& bind);
+    // A real-valued spin box; the page sets its range and handles its TimerDue (the edit's
+    // timer restarts on every change of the text).
+    CNumSpinCtrl* AddNumSpin(int nEditId, int nSpinId);
     static void SetLabelStyle(QLabel* pLabel, ELabelStyle eStyle);
     static QColor LabelColour(ELabelStyle eStyle);
     QString BuiltInText(int nId) const;
@@ -191,7 +207,7 @@ protected:
 
 private:
     void RegisterWidget(int nId, QWidget* pWidget);
-    void OnBoundClick(int nId);
+    void OnBoundClick(int nId, EControlEvent eEvent = EControlEvent::Clicked);
     void OnTimerDue(int nId);
     void WriteSpin(const stSPINBIND& bind);
     QButtonGroup* GroupOf(const stREGFIELD& field);
@@ -206,6 +222,7 @@ private:
     std::vector<stRADIOBIND> m_vRadios;
     std::vector<stCHECKBIND> m_vChecks;
     std::vector<stSPINBIND> m_vSpins;
+    std::vector<stLISTBIND> m_vLists;
     std::vector<std::pair<stREGFIELD, QButtonGroup*>> m_vGroups;
     QHash<int, QTimer*> m_mapTimers;
     QLabel* m_pTitleLabel = nullptr;
