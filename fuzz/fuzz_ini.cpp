@@ -19,6 +19,14 @@ void Check(bool bCondition)
         std::abort();
 }
 
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 // One scratch file per fuzzing process, in memory, removed when the process ends.
 struct stScratch
 {
@@ -79,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     Check(back.Load(sPath));
     Check(back.GetString("FUZZ", "written") == "value 1");
     for (const auto& v : vBefore)
-        if (!(v.sKey == "Written" || v.sKey == "written" || v.sKey == "WRITTEN"))
+        if (Lower(v.sKey) != "written")
             Check(back.GetString(v.sSection, v.sKey, "", 64) == v.sValue);
     return 0;
 }
