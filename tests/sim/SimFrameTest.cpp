@@ -66,3 +66,51 @@ TEST(SimFrame, ScanTakesAgentFramesOnlyWhereTheyAreServed)
     EXPECT_EQ(scan.nLength, vConnect.size());
 }
 } // namespace
+
+namespace
+{
+std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& vParts)
+{
+    std::vector<uint8_t> v;
+    for (const auto& vPart : vParts)
+        v.insert(v.end(), vPart.begin(), vPart.end());
+    return v;
+}
+
+TEST(SimFrame, CutTakesFramesSkipsGarbageAndGivesUpStaleFramesOnlyWhenAsked)
+{
+    const std::vector<uint8_t> vConnect = SimTest::Request(0x50, {0x01});
+    const std::vector<uint8_t> vSearch = {0xFC, 0x10, 0x10, 0xFD};
+    const std::vector<uint8_t> vTruncated = {0xFA, 0x13, 0x0B, 0, 4, 0, 0, 0x10, 0, 1, 2};
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> vStream;
+        bool bAgent;
+        bool bStale;
+        size_t nFrames;
+        size_t nConsumed;
+        uint64_t nDiscarded;
+    } aCases[] = {
+        {"two requests", Join({vConnect, vConnect}), false, false, 2, 12, 0},
+        {"garbage between", Join({{0x00, 0xFB}, vConnect, {0xFA, 0x13}, vConnect}), false, false, 2,
+         16, 4},
+        {"agent frame served", Join({vSearch, vConnect}), true, false, 2, 10, 0},
+        {"agent frame on the terminal", Join({vSearch, vConnect}), false, false, 1, 10, 4},
+        {"partial frame waits", Join({vConnect, vTruncated}), false, false, 1, 6, 0},
+        {"partial frame given up", Join({vTruncated, vConnect}), false, true, 1, 17, 11},
+        {"partial frame holds back the rest", Join({vTruncated, vConnect}), false, false, 0, 0, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        size_t nFrames = 0;
+        uint64_t nDiscarded = 0;
+        const size_t nConsumed = SimFrame::Cut(
+            c.vStream.data(), c.vStream.size(), c.bAgent, c.bStale,
+            [&](bool, const uint8_t*, size_t) { ++nFrames; }, &nDiscarded);
+        EXPECT_EQ(nFrames, c.nFrames) << c.pszName;
+        EXPECT_EQ(nConsumed, c.nConsumed) << c.pszName;
+        EXPECT_EQ(nDiscarded, c.nDiscarded) << c.pszName;
+    }
+}
+} // namespace

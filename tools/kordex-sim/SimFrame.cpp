@@ -138,4 +138,28 @@ stSCAN Scan(const uint8_t* pBytes, size_t nCount, bool bAgent)
         return {SCAN_DISCARD, 1};
     return {nKind, static_cast<size_t>(nResult)};
 }
+
+size_t Cut(const uint8_t* pBytes, size_t nCount, bool bAgent, bool bStale, const OnFrame& fnFrame,
+           uint64_t* pnDiscarded)
+{
+    size_t nPos = 0;
+    uint64_t nDiscarded = 0;
+    while (nPos < nCount)
+    {
+        const stSCAN scan = Scan(pBytes + nPos, nCount - nPos, bAgent);
+        if (scan.nKind == SCAN_MORE && !bStale)
+            break;
+        if (scan.nKind == SCAN_MORE || scan.nKind == SCAN_DISCARD)
+        {
+            ++nPos;
+            ++nDiscarded;
+            continue;
+        }
+        fnFrame(scan.nKind == SCAN_AGENT, pBytes + nPos, scan.nLength);
+        nPos += scan.nLength;
+    }
+    if (pnDiscarded)
+        *pnDiscarded += nDiscarded;
+    return nPos;
+}
 } // namespace SimFrame

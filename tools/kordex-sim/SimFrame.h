@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Framing on the controller's side of the link: requests from the utility (FA 13 command ...
@@ -41,4 +42,12 @@ struct stSCAN
 };
 // Looks at the head of a buffer: controller requests always, agent frames when bAgent is set.
 stSCAN Scan(const uint8_t* pBytes, size_t nCount, bool bAgent);
+
+// Cuts every complete frame out of a byte stream and hands it on (agent flag, bytes, length);
+// garbage is skipped byte by byte. With bStale the frame at the head that still waits for
+// bytes is given up one byte at a time too, so that a truncated frame cannot hold back what
+// follows it. Returns the number of bytes consumed from the front; counts skipped bytes.
+using OnFrame = std::function<void(bool, const uint8_t*, size_t)>;
+size_t Cut(const uint8_t* pBytes, size_t nCount, bool bAgent, bool bStale, const OnFrame& fnFrame,
+           uint64_t* pnDiscarded = nullptr);
 } // namespace SimFrame

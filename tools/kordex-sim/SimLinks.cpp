@@ -33,36 +33,14 @@ uint64_t PeerKey(const sockaddr_in& st)
     return static_cast<uint64_t>(st.sin_addr.s_addr) << 16 | st.sin_port;
 }
 
-// Cuts every complete frame out of a stream and hands it on. With bStale the frame at the head
-// that still waits for bytes is given up one byte at a time, so that a truncated frame cannot
-// hold back what follows it.
+// Cuts the frames out of a stream, drops what it consumed and counts the skipped bytes.
 template <typename OnFrameFn>
 void CutFrames(CKordexSim& sim, stSIMSTREAM& stream, bool bAgent, bool bStale, OnFrameFn fnFrame)
 {
-    size_t nPos = 0;
     uint64_t nDiscarded = 0;
-    const size_t nSize = stream.vBuf.size();
-    while (nPos < nSize)
-    {
-        const SimFrame::stSCAN scan = SimFrame::Scan(&stream.vBuf[nPos], nSize - nPos, bAgent);
-        if (scan.nKind == SimFrame::SCAN_MORE)
-        {
-            if (!bStale)
-                break;
-            ++nPos;
-            ++nDiscarded;
-            continue;
-        }
-        if (scan.nKind == SimFrame::SCAN_DISCARD)
-        {
-            ++nPos;
-            ++nDiscarded;
-            continue;
-        }
-        fnFrame(scan.nKind == SimFrame::SCAN_AGENT, &stream.vBuf[nPos], scan.nLength);
-        nPos += scan.nLength;
-    }
-    stream.vBuf.erase(stream.vBuf.begin(), stream.vBuf.begin() + static_cast<ptrdiff_t>(nPos));
+    const size_t nUsed =
+        SimFrame::Cut(stream.vBuf.data(), stream.vBuf.size(), bAgent, bStale, fnFrame, &nDiscarded);
+    stream.vBuf.erase(stream.vBuf.begin(), stream.vBuf.begin() + static_cast<ptrdiff_t>(nUsed));
     if (nDiscarded)
         sim.CountDiscarded(nDiscarded, false);
 }
