@@ -125,6 +125,13 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
 void CKordexSim::SendFrame(const std::vector<uint8_t>& vFrame, SteadyClock::time_point tpReady,
                            const Reply& fnReply)
 {
+    if (DebugTrace(true, "kordex-sim tx [%.2X][%zu] >>", vFrame.size() > 2 ? vFrame[2] : 0,
+                   vFrame.size()))
+    {
+        for (uint8_t by : vFrame)
+            DebugTrace(false, " %.2X", by);
+        DebugTrace(false, "\n");
+    }
     const CSimFaults::stTXFATE fate = m_faults.OnSend(vFrame.size());
     {
         std::lock_guard<std::mutex> lock(m_mtxLog);

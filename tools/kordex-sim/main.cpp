@@ -164,7 +164,7 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
     return true;
 }
 
-int Serve(CKordexSim& sim, const stPROGRAM& prog, int fdSignal)
+int Serve(CKordexSim& sim, int fdSignal)
 {
     std::string strPending;
     bool bInput = true;
@@ -201,7 +201,6 @@ int Serve(CKordexSim& sim, const stPROGRAM& prog, int fdSignal)
         }
         if (strPending.size() > 1u << 20)
             strPending.clear();
-        (void)prog;
     }
 }
 } // namespace
@@ -275,7 +274,7 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    const int nExit = Serve(sim, prog, fdSignal);
+    const int nExit = Serve(sim, fdSignal);
     sim.Stop();
     close(fdSignal);
     if (!prog.strDump.empty() && sim.DumpState(prog.strDump) != 1)
