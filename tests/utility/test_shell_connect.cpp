@@ -336,3 +336,23 @@ TEST_F(ShellConnect, ClockTicksOnceASecond)
     form.OnClockTick();
     EXPECT_FALSE(form.ClockTimer().isActive());
 }
+
+TEST_F(ShellConnect, VanishedPortClosesAReadySerialLink)
+{
+    CKordexSim& sim = StartSim();
+    const std::string strPty = sim.StartPty();
+    ASSERT_FALSE(strPty.empty());
+    CSerialPort::SetPortSource({false, {strPty}});
+    CMainForm& form = StartApp();
+    ConnectTyped(QString::fromStdString(strPty));
+    ASSERT_TRUE(WaitReady(10000));
+
+    // The port watch no longer lists it (the adapter was pulled): the list is refilled and the
+    // ready link closed, as the connect button closes it.
+    CSerialPort::SetPortSource({false, {}});
+    m_pApp->Frame()->CheckSerialPorts();
+    EXPECT_EQ(form.Controllers()->findText(QString::fromStdString(strPty)), -1);
+    EXPECT_FALSE(Func().IsReady());
+    EXPECT_EQ(form.StatusText(), LangText::Text("IDS_MSG_DISCONNECT"));
+    ASSERT_TRUE(WaitIdle());
+}

@@ -506,8 +506,9 @@ void CMainForm::OnSerialPortsChanged(const std::vector<std::string>& vPorts)
     if (!IsSerialAttached() || !IsControllerReady())
         return;
     const std::string strPort = m_comm.GetPort();
-    if (std::find(vPorts.begin(), vPorts.end(), strPort) == vPorts.end())
-        OnConnectButton();
+    // The connect button's handling for a ready link: closed, with the disconnect message.
+    if (std::find(vPorts.begin(), vPorts.end(), strPort) == vPorts.end() && !m_bClosing)
+        CloseActiveLink(ELinkEnd::Lost);
 }
 
 void CMainForm::OnFactoryReset()
