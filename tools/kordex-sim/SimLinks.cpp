@@ -45,6 +45,13 @@ void CutFrames(CKordexSim& sim, stSIMSTREAM& stream, bool bAgent, bool bStale, O
         sim.CountDiscarded(nDiscarded, false);
 }
 
+// How long a partial frame may wait for its next bytes; never 0, which would give up every
+// frame that arrives in pieces.
+int ResyncMs(const CKordexSim& sim)
+{
+    return static_cast<int>(std::clamp<uint32_t>(sim.Options().dwResyncMs, 1, 60000));
+}
+
 void Wake(int fd)
 {
     const uint64_t n = 1;
@@ -218,8 +225,7 @@ void CSimUdp::RxLoop()
         for (const auto& entry : m_streams)
             bPending = bPending || !entry.second.vBuf.empty();
         pollfd aFds[2] = {{m_fd, POLLIN, 0}, {m_fdWake, POLLIN, 0}};
-        const int nReady =
-            poll(aFds, 2, bPending ? static_cast<int>(m_sim.Options().dwResyncMs) : -1);
+        const int nReady = poll(aFds, 2, bPending ? ResyncMs(m_sim) : -1);
         if (!m_bRunning)
             break;
         if (nReady < 0 && errno != EINTR)
@@ -267,7 +273,7 @@ void CSimUdp::RxLoop()
         for (auto& [nKey, stream] : m_streams)
         {
             if (!stream.vBuf.empty() &&
-                tpNow - stream.tpLast >= std::chrono::milliseconds(m_sim.Options().dwResyncMs))
+                tpNow - stream.tpLast >= std::chrono::milliseconds(ResyncMs(m_sim)))
             {
                 sockaddr_in stPeer{};
                 stPeer.sin_family = AF_INET;
@@ -443,8 +449,7 @@ void CSimPty::RxLoop()
     while (m_bRunning)
     {
         pollfd aFds[2] = {{m_fdMaster, POLLIN, 0}, {m_fdWake, POLLIN, 0}};
-        const int nReady =
-            poll(aFds, 2, m_stream.vBuf.empty() ? -1 : static_cast<int>(stOptions.dwResyncMs));
+        const int nReady = poll(aFds, 2, m_stream.vBuf.empty() ? -1 : ResyncMs(m_sim));
         if (!m_bRunning)
             break;
         if (nReady < 0 && errno != EINTR)
@@ -471,7 +476,7 @@ void CSimPty::RxLoop()
             Feed(false, std::max(tpNow, m_tpRxLineFree));
         }
         else if (!m_stream.vBuf.empty() &&
-                 tpNow - m_stream.tpLast >= std::chrono::milliseconds(stOptions.dwResyncMs))
+                 tpNow - m_stream.tpLast >= std::chrono::milliseconds(ResyncMs(m_sim)))
             Feed(true, tpNow);
     }
 }
