@@ -26,6 +26,9 @@ int CFwUpload::Start(const CSTM32Fw& fw)
         m_dwLength = std::min(FwPackage::s_dwBlockSize, fw.Size());
         // A fresh upload starts with a clean slate, also after a reset by six failures.
         m_nRetry = 0;
+        m_nCopies = 0;
+        m_nAnswered = 0;
+        m_nStale = 0;
         m_bStop = false;
         m_nWake = 0;
     }
@@ -54,24 +57,53 @@ void CFwUpload::Stop()
     std::lock_guard<std::mutex> lock(m_mtx);
     if (m_eState == FWU_SENDING || m_eState == FWU_FINISHING)
         m_eState = FWU_IDLE;
-    m_dwOffset = 0;
-    m_dwLength = FwPackage::s_dwBlockSize;
+}
+
+void CFwUpload::SendBlock(uint32_t dwOffset, uint32_t dwLength)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        ++m_nCopies;
+        m_tpLastSend = std::chrono::steady_clock::now();
+    }
+    m_func.FirmwareData(dwOffset, m_pFw->Image() + dwOffset, static_cast<int>(dwLength));
 }
 
 void CFwUpload::Worker()
 {
     std::unique_lock<std::mutex> lock(m_mtx);
+    bool bSend = true;
     for (;;)
     {
         if (m_bStop)
             return;
-        const uint32_t dwOffset = m_dwOffset;
-        const uint32_t dwLength = m_dwLength;
         const uint64_t nWake = m_nWake;
-        lock.unlock();
-        m_func.FirmwareData(dwOffset, m_pFw->Image() + dwOffset, static_cast<int>(dwLength));
-        lock.lock();
-        m_cvBlock.wait(lock, [&] { return m_bStop || m_nWake != nWake; });
+        if (bSend)
+        {
+            const uint32_t dwOffset = m_dwOffset;
+            const uint32_t dwLength = m_dwLength;
+            lock.unlock();
+            SendBlock(dwOffset, dwLength);
+            lock.lock();
+        }
+        const bool bWoken = m_cvBlock.wait_for(lock, std::chrono::milliseconds(m_dwSilenceMs),
+                                               [&] { return m_bStop || m_nWake != nWake; });
+        bSend = bWoken;
+        if (bWoken || m_eState != FWU_SENDING)
+            continue;
+        // Neither an answer nor a timeout report came: the block counts as failed once more.
+        if (m_nRetry + 1 >= s_nMaxFailures)
+        {
+            m_nRetry = s_nMaxFailures;
+            m_bStop = true;
+            m_eState = FWU_RESET;
+            lock.unlock();
+            if (m_fnState)
+                m_fnState(FWU_RESET, 0);
+            return;
+        }
+        ++m_nRetry;
+        bSend = true;
     }
 }
 
@@ -85,34 +117,63 @@ void CFwUpload::OnBlockReply(uint32_t dwNextOffset)
 {
     bool bFinish = false;
     bool bFail = false;
+    bool bSend = false;
     uint32_t dwSize = 0;
+    uint32_t dwOffset = 0;
+    uint32_t dwLength = 0;
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         if (m_eState != FWU_SENDING || m_pFw == nullptr)
             return;
         dwSize = m_pFw->Size();
+        const auto tpNow = std::chrono::steady_clock::now();
         if (dwNextOffset == m_dwOffset)
         {
+            if (m_nStale > 0 && tpNow < m_tpStaleUntil && m_nCopies > m_nAnswered)
+            {
+                // The late answer of a copy of the previous block.
+                --m_nStale;
+                return;
+            }
             // The controller wants the same block again.
+            ++m_nAnswered;
             if (++m_nRetry >= s_nMaxFailures)
                 bFail = true;
             else
-                Wake();
-        }
-        else if (dwNextOffset >= dwSize)
-        {
-            bFinish = true;
-            m_eState = FWU_FINISHING;
+                bSend = true;
         }
         else
         {
-            m_nRetry = 0;
-            m_dwOffset = dwNextOffset;
-            // A block never runs past the end of the image, whatever offset is asked for.
-            m_dwLength = std::min(FwPackage::s_dwBlockSize, dwSize - dwNextOffset);
-            Wake();
+            // Every further copy of the block just finished may still be answered: a repeat
+            // answer taken for it may have been a duplicate of the answer before.
+            m_nStale = std::max(0, m_nCopies - 1);
+            m_tpStaleUntil = m_tpLastSend + std::chrono::milliseconds(s_dwReplyMs);
+            m_nCopies = 0;
+            m_nAnswered = 0;
+            if (dwNextOffset >= dwSize)
+            {
+                bFinish = true;
+                m_eState = FWU_FINISHING;
+            }
+            else
+            {
+                m_nRetry = 0;
+                m_dwOffset = dwNextOffset;
+                // A block never runs past the end of the image, whatever offset is asked for.
+                m_dwLength = std::min(FwPackage::s_dwBlockSize, dwSize - dwNextOffset);
+                bSend = true;
+            }
         }
+        if (bSend && !m_bSendOnReply)
+        {
+            Wake();
+            bSend = false;
+        }
+        dwOffset = m_dwOffset;
+        dwLength = m_dwLength;
     }
+    if (bSend)
+        SendBlock(dwOffset, dwLength);
     if (m_fnProgress)
         m_fnProgress(FwPackage::BlockCount(std::min(dwNextOffset, dwSize)), m_dwBlocks);
     if (bFail)
@@ -131,6 +192,8 @@ void CFwUpload::OnBlockTimeout()
         std::lock_guard<std::mutex> lock(m_mtx);
         if (m_eState != FWU_SENDING)
             return;
+        // The link gave up on one copy; its answer is no longer expected.
+        ++m_nAnswered;
         if (++m_nRetry >= s_nMaxFailures)
             bFail = true;
         else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,11 @@ public:
         FWU_RESET,     // six failures for one block; the upload can be started again
     };
     constexpr static int s_nMaxFailures = 6;
+    // Reply timeout of a block; also how long a stale copy's answer is expected.
+    constexpr static uint32_t s_dwReplyMs = 1000;
+    // A block that got neither an answer nor a timeout report for this long is sent again
+    // (counted as a failure), so that the upload can never wait forever.
+    constexpr static uint32_t s_dwSilenceMs = 3000;
 
     // Progress in blocks (position, block count); called on the thread that feeds the answers,
     // and once from Start.
@@ -46,6 +52,13 @@ public:
 
     void SetProgress(ProgressFn fnProgress) { m_fnProgress = std::move(fnProgress); }
     void SetStateChanged(StateFn fnState) { m_fnState = std::move(fnState); }
+    // With this set, a block answer sends the next block at once on the thread that delivers
+    // the answer, instead of waking the worker for it; the worker still sends the first block
+    // and every repeat after a lost answer. For owners whose answers arrive on a thread that
+    // may send (the command-line client takes them on the link's receive thread).
+    void SetSendOnReply(bool bSendOnReply) { m_bSendOnReply = bSendOnReply; }
+    // The silence limit (tests shorten it).
+    void SetSilenceMs(uint32_t dwSilenceMs) { m_dwSilenceMs = dwSilenceMs; }
 
     // Starts sending the image from offset 0. The image must stay unchanged until the upload
     // ends or is stopped. Returns 0 when there is no image or no link.
@@ -69,10 +82,14 @@ private:
     void Wake();
     void Fail();
     void SetState(eSTATE eState, int nStatus = 0);
+    // Sends the block at the current offset; counts the copy. Called without m_mtx held.
+    void SendBlock(uint32_t dwOffset, uint32_t dwLength);
 
     CKordexFunc& m_func;
     const CSTM32Fw* m_pFw = nullptr;
     uint32_t m_dwBlocks = 0;
+    bool m_bSendOnReply = false;
+    uint32_t m_dwSilenceMs = s_dwSilenceMs;
     ProgressFn m_fnProgress;
     StateFn m_fnState;
 
@@ -84,5 +101,17 @@ private:
     uint32_t m_dwOffset = 0;
     uint32_t m_dwLength = 0;
     int m_nRetry = 0;
+    // Copies of the current block sent, and the answers and timeouts seen for them. When the
+    // controller moves on, every further copy is stale: its answer may still come and would
+    // name the offset now current, which looks like a request to send that block again. Stale
+    // answers are taken without a resend while a copy of the current block is still due, so
+    // one duplicated frame or answer costs one extra block instead of doubling every block
+    // after it. Should a real repeat request be taken for a stale answer, the silence rule
+    // sends the block again.
+    int m_nCopies = 0;
+    int m_nAnswered = 0;
+    int m_nStale = 0;
+    std::chrono::steady_clock::time_point m_tpLastSend;
+    std::chrono::steady_clock::time_point m_tpStaleUntil;
     std::thread m_worker;
 };

@@ -66,15 +66,31 @@ struct CUploadFixture
     CKordexFunc func;
     CFwUpload upload{func};
     CSTM32Fw fw;
+    // States arrive on whichever thread changed them (the worker, for the silence rule).
+    std::mutex mtxStates;
+    std::condition_variable cvStates;
     std::vector<CFwUpload::eSTATE> vStates;
     uint32_t dwLastPosition = 0;
 
-    explicit CUploadFixture(size_t nSize)
+    explicit CUploadFixture(size_t nSize, bool bSendOnReply = false)
     {
         func.AttachNetwork(&link);
+        upload.SetSendOnReply(bSendOnReply);
         fw.LoadBytes(PatternBytes(nSize, static_cast<uint32_t>(nSize)));
-        upload.SetStateChanged([this](CFwUpload::eSTATE e, int) { vStates.push_back(e); });
+        upload.SetStateChanged(
+            [this](CFwUpload::eSTATE e, int)
+            {
+                std::lock_guard<std::mutex> lock(mtxStates);
+                vStates.push_back(e);
+                cvStates.notify_all();
+            });
         upload.SetProgress([this](uint32_t dwPos, uint32_t) { dwLastPosition = dwPos; });
+    }
+    bool WaitState(CFwUpload::eSTATE e)
+    {
+        std::unique_lock<std::mutex> lock(mtxStates);
+        return cvStates.wait_for(lock, std::chrono::seconds(2),
+                                 [&] { return !vStates.empty() && vStates.back() == e; });
     }
     // The block frame number i: offset, length and data against the image.
     void ExpectBlock(size_t i, uint32_t dwOffset, uint32_t dwLength)
@@ -103,28 +119,29 @@ TEST(FwUpload, BlocksOfAnImage)
         {512, {{0, 256}, {256, 256}}},
         {100, {{0, 100}}},
     };
-    for (const auto& c : aCases)
-    {
-        CUploadFixture f(c.nSize);
-        ASSERT_EQ(f.upload.Start(f.fw), 1);
-        EXPECT_EQ(f.upload.Blocks(), c.vBlocks.size());
-        for (size_t i = 0; i < c.vBlocks.size(); ++i)
+    for (bool bSendOnReply : {false, true})
+        for (const auto& c : aCases)
         {
-            f.ExpectBlock(i, c.vBlocks[i].first, c.vBlocks[i].second);
-            const uint32_t dwNext = c.vBlocks[i].first + c.vBlocks[i].second;
-            f.upload.OnBlockReply(dwNext);
+            CUploadFixture f(c.nSize, bSendOnReply);
+            ASSERT_EQ(f.upload.Start(f.fw), 1);
+            EXPECT_EQ(f.upload.Blocks(), c.vBlocks.size());
+            for (size_t i = 0; i < c.vBlocks.size(); ++i)
+            {
+                f.ExpectBlock(i, c.vBlocks[i].first, c.vBlocks[i].second);
+                const uint32_t dwNext = c.vBlocks[i].first + c.vBlocks[i].second;
+                f.upload.OnBlockReply(dwNext);
+            }
+            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_FINISHING);
+            EXPECT_EQ(f.dwLastPosition, c.vBlocks.size());
+            // The finish command carries the image size; nothing else follows it.
+            ASSERT_TRUE(f.link.WaitFrames(c.vBlocks.size() + 1));
+            const auto vFrames = f.link.Frames();
+            ASSERT_EQ(vFrames.size(), c.vBlocks.size() + 1);
+            EXPECT_EQ(vFrames.back().vFrame[2], 0x0F);
+            EXPECT_EQ(Le32(&vFrames.back().vFrame[3]), c.nSize);
+            f.upload.OnFinishReply(0);
+            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_DONE);
         }
-        EXPECT_EQ(f.upload.State(), CFwUpload::FWU_FINISHING);
-        EXPECT_EQ(f.dwLastPosition, c.vBlocks.size());
-        // The finish command carries the image size; nothing else follows it.
-        ASSERT_TRUE(f.link.WaitFrames(c.vBlocks.size() + 1));
-        const auto vFrames = f.link.Frames();
-        ASSERT_EQ(vFrames.size(), c.vBlocks.size() + 1);
-        EXPECT_EQ(vFrames.back().vFrame[2], 0x0F);
-        EXPECT_EQ(Le32(&vFrames.back().vFrame[3]), c.nSize);
-        f.upload.OnFinishReply(0);
-        EXPECT_EQ(f.upload.State(), CFwUpload::FWU_DONE);
-    }
 }
 
 TEST(FwUpload, RetryRules)
@@ -146,45 +163,84 @@ TEST(FwUpload, RetryRules)
         {"six lost answers", {TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT, TIMEOUT}, true},
         {"mixed failures add up", {TIMEOUT, REPEAT, TIMEOUT, REPEAT, TIMEOUT, REPEAT}, true},
     };
-    for (const auto& c : aCases)
+    for (bool bSendOnReply : {false, true})
+        for (const auto& c : aCases)
+        {
+            CUploadFixture f(1000, bSendOnReply);
+            ASSERT_EQ(f.upload.Start(f.fw), 1);
+            f.ExpectBlock(0, 0, 256);
+            f.upload.OnBlockReply(256);
+            f.ExpectBlock(1, 256, 256);
+            size_t nSent = 2;
+            for (size_t i = 0; i < c.vFaults.size(); ++i)
+            {
+                if (c.vFaults[i] == REPEAT)
+                    f.upload.OnBlockReply(256);
+                else
+                    f.upload.OnBlockTimeout();
+                if (c.bReset && i + 1 == c.vFaults.size())
+                    break;
+                // Every failure but the last one sends the same block again.
+                f.ExpectBlock(nSent++, 256, 256);
+            }
+            if (c.bReset)
+            {
+                EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET) << c.pszWhat;
+                EXPECT_EQ(f.link.Frames().size(), nSent) << c.pszWhat;
+                // Answers after the reset change nothing; a new start begins at 0 with no failures.
+                f.upload.OnBlockReply(512);
+                EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET);
+                ASSERT_EQ(f.upload.Start(f.fw), 1);
+                f.ExpectBlock(nSent, 0, 256);
+                EXPECT_EQ(f.upload.RetryCount(), 0);
+            }
+            else
+            {
+                EXPECT_EQ(f.upload.RetryCount(), 5) << c.pszWhat;
+                f.upload.OnBlockReply(512);
+                f.ExpectBlock(nSent, 512, 256);
+                EXPECT_EQ(f.upload.RetryCount(), 0) << c.pszWhat;
+                EXPECT_EQ(f.upload.State(), CFwUpload::FWU_SENDING);
+            }
+        }
+}
+
+TEST(FwUpload, DuplicatedAnswersCostOneBlock)
+{
+    for (bool bSendOnReply : {false, true})
     {
-        CUploadFixture f(1000);
+        CUploadFixture f(2048, bSendOnReply);
         ASSERT_EQ(f.upload.Start(f.fw), 1);
         f.ExpectBlock(0, 0, 256);
+        // The answer to block 0 arrives twice: the copy looks like a request for 256 again.
         f.upload.OnBlockReply(256);
         f.ExpectBlock(1, 256, 256);
-        size_t nSent = 2;
-        for (size_t i = 0; i < c.vFaults.size(); ++i)
-        {
-            if (c.vFaults[i] == REPEAT)
-                f.upload.OnBlockReply(256);
-            else
-                f.upload.OnBlockTimeout();
-            if (c.bReset && i + 1 == c.vFaults.size())
-                break;
-            // Every failure but the last one sends the same block again.
-            f.ExpectBlock(nSent++, 256, 256);
-        }
-        if (c.bReset)
-        {
-            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET) << c.pszWhat;
-            EXPECT_EQ(f.link.Frames().size(), nSent) << c.pszWhat;
-            // Answers after the reset change nothing; a new start begins at 0 with no failures.
-            f.upload.OnBlockReply(512);
-            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET);
-            ASSERT_EQ(f.upload.Start(f.fw), 1);
-            f.ExpectBlock(nSent, 0, 256);
-            EXPECT_EQ(f.upload.RetryCount(), 0);
-        }
-        else
-        {
-            EXPECT_EQ(f.upload.RetryCount(), 5) << c.pszWhat;
-            f.upload.OnBlockReply(512);
-            f.ExpectBlock(nSent, 512, 256);
-            EXPECT_EQ(f.upload.RetryCount(), 0) << c.pszWhat;
-            EXPECT_EQ(f.upload.State(), CFwUpload::FWU_SENDING);
-        }
+        f.upload.OnBlockReply(256);
+        f.ExpectBlock(2, 256, 256);
+        // Both copies of block 256 are answered; the second answer is taken without a resend,
+        // so the next frame is block 768 and not block 512 once more.
+        f.upload.OnBlockReply(512);
+        f.ExpectBlock(3, 512, 256);
+        f.upload.OnBlockReply(512);
+        EXPECT_EQ(f.upload.RetryCount(), 0);
+        f.upload.OnBlockReply(768);
+        f.ExpectBlock(4, 768, 256);
+        EXPECT_EQ(f.link.Frames().size(), 5u);
     }
+}
+
+TEST(FwUpload, SilenceResendsAndEndsTheUpload)
+{
+    CUploadFixture f(1000);
+    f.upload.SetSilenceMs(20);
+    ASSERT_EQ(f.upload.Start(f.fw), 1);
+    // Neither answers nor timeout reports: the block goes out again each time, and the sixth
+    // failure resets the upload.
+    for (size_t i = 0; i < 6; ++i)
+        f.ExpectBlock(i, 0, 256);
+    EXPECT_TRUE(f.WaitState(CFwUpload::FWU_RESET));
+    EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET);
+    EXPECT_EQ(f.link.Frames().size(), 6u);
 }
 
 TEST(FwUpload, OffsetsTheControllerAsksFor)
@@ -204,7 +260,7 @@ TEST(FwUpload, OffsetsTheControllerAsksFor)
     EXPECT_EQ(f.upload.State(), CFwUpload::FWU_FINISHING);
     f.upload.OnFinishReply(3);
     EXPECT_EQ(f.upload.State(), CFwUpload::FWU_FAILED);
-    EXPECT_EQ(f.vStates.back(), CFwUpload::FWU_FAILED);
+    EXPECT_TRUE(f.WaitState(CFwUpload::FWU_FAILED));
 }
 
 TEST(FwUpload, StopAndStartConditions)

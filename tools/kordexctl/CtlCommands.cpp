@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <set>
 
 #include "protocol/ConfigFile.h"
@@ -12,6 +13,7 @@
 #include "tools/kordexctl/CtlProgress.h"
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace CtlCommands
 {
@@ -451,44 +453,67 @@ int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string
 int Upload(CCtlConnection& conn, const CSTM32Fw& fw, const stCTLCONTEXT& ctx, std::string* pError)
 {
     CFwUpload upload(conn.Func());
+    upload.SetSendOnReply(true);
     CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "uploading");
-    auto tpLastMove = std::chrono::steady_clock::now();
-    int nFinishStatus = 0;
-    upload.SetProgress([&](uint32_t dwPos, uint32_t dwBlocks)
-                       { progress.Update(dwPos, dwBlocks); });
-    upload.SetStateChanged([&](CFwUpload::eSTATE, int nStatus) { nFinishStatus = nStatus; });
-    conn.OnData(
+    CLinkSession& session = conn.Session();
+    std::atomic<Clock::rep> nLastMove{Clock::now().time_since_epoch().count()};
+    std::atomic<int> nFinishStatus{0};
+    std::atomic<uint32_t> dwShown{UINT32_MAX};
+    // Block answers drive the upload straight from the link's thread; the loop only draws the
+    // progress (when the shown value changes) and watches for the end.
+    upload.SetProgress(
+        [&](uint32_t dwPos, uint32_t dwBlocks)
+        {
+            const uint32_t dwStep = dwBlocks == 0 ? 0 : uint32_t(uint64_t(dwPos) * 100 / dwBlocks);
+            if (dwShown.exchange(dwStep) != dwStep)
+                session.Post([&progress, dwPos, dwBlocks] { progress.Update(dwPos, dwBlocks); });
+        });
+    upload.SetStateChanged(
+        [&](CFwUpload::eSTATE, int nStatus)
+        {
+            nFinishStatus = nStatus;
+            session.Post([] {});
+        });
+    conn.SetDirect(
         [&](int nMsg, int32_t nResult)
         {
-            tpLastMove = std::chrono::steady_clock::now();
-            if (nMsg == KMSG_FW_DATA)
-                upload.OnBlockReply(static_cast<uint32_t>(nResult));
-            else if (nMsg == KMSG_FW_END)
-                upload.OnFinishReply(nResult);
-        });
-    conn.OnTimeout(
+            nLastMove = Clock::now().time_since_epoch().count();
+            if (nMsg != KMSG_FW_DATA)
+                return false;
+            upload.OnBlockReply(static_cast<uint32_t>(nResult));
+            return true;
+        },
         [&](int nReason)
         {
             if (nReason == KMSG_FW_DATA)
                 upload.OnBlockTimeout();
         });
+    conn.OnData(
+        [&](int nMsg, int32_t nResult)
+        {
+            if (nMsg == KMSG_FW_END)
+                upload.OnFinishReply(nResult);
+        });
     if (upload.Start(fw) != 1)
     {
+        conn.SetDirect(nullptr, nullptr);
         *pError = "the upload could not start";
         return 1;
     }
     auto ended = [&]
     {
         const auto eState = upload.State();
+        const Clock::time_point tpLastMove{Clock::duration(nLastMove.load())};
         return eState == CFwUpload::FWU_DONE || eState == CFwUpload::FWU_FAILED ||
-               eState == CFwUpload::FWU_RESET ||
-               std::chrono::steady_clock::now() - tpLastMove > s_fwStallTimeout;
+               eState == CFwUpload::FWU_RESET || Clock::now() - tpLastMove > s_fwStallTimeout;
     };
     const bool bEnded = conn.Wait(ended, std::chrono::hours(1), pError);
-    const auto eState = upload.State();
+    conn.SetDirect(nullptr, nullptr);
     upload.Stop();
+    const auto eState = upload.State();
     conn.OnData(nullptr);
-    conn.OnTimeout(nullptr);
+    // Progress still queued refers to this call's objects.
+    session.RunFor(std::chrono::milliseconds(0));
     progress.Finish();
     if (!bEnded)
     {

@@ -5,6 +5,7 @@
 CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
     : m_ctx(ctx), m_sock(&m_func), m_comm(&m_func), m_session(m_func, &m_comm, &m_sock)
 {
+    m_func.SetNotify(&m_direct);
     m_session.SetRxDataHandler(
         [this](int nMsg, int32_t nResult)
         {
@@ -134,4 +135,39 @@ bool CCtlConnection::WaitAnswer(int nMsg, std::chrono::milliseconds timeout, int
         },
         timeout, pError);
     return bOk;
+}
+
+void CCtlConnection::SetDirect(std::function<bool(int, int32_t)> fnData,
+                               std::function<void(int)> fnTimeout)
+{
+    m_direct.Set(std::move(fnData), std::move(fnTimeout));
+}
+
+void CCtlConnection::CDirectNotify::Set(std::function<bool(int, int32_t)> fnData,
+                                        std::function<void(int)> fnTimeout)
+{
+    // Taking the lock also waits for a handler that is running right now.
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_fnData = std::move(fnData);
+    m_fnTimeout = std::move(fnTimeout);
+}
+
+void CCtlConnection::CDirectNotify::OnRxData(int nMsg, int32_t nResult)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        if (m_fnData && m_fnData(nMsg, nResult))
+            return;
+    }
+    m_next.OnRxData(nMsg, nResult);
+}
+
+void CCtlConnection::CDirectNotify::OnRxTimeout(int nReason)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        if (m_fnTimeout)
+            m_fnTimeout(nReason);
+    }
+    m_next.OnRxTimeout(nReason);
 }

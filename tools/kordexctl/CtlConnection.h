@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,14 +69,40 @@ public:
     void OnData(std::function<void(int, int32_t)> fn) { m_fnData = std::move(fn); }
     void OnTimeout(std::function<void(int)> fn) { m_fnTimeout = std::move(fn); }
 
+    // Handlers that run on the link's own threads, before anything is queued for the loop:
+    // for exchanges whose every answer starts the next request (the firmware upload), so that
+    // the answer does not take a detour through the loop's thread. fnData returns true when it
+    // took the answer, which then is not queued. Both must be thread-safe and must not wait
+    // for the loop. Pass nullptr to remove them; after that they are no longer running.
+    void SetDirect(std::function<bool(int nMsg, int32_t nResult)> fnData,
+                   std::function<void(int nReason)> fnTimeout);
+
     std::string Describe() const;
 
 private:
+    // Sits between the protocol object and the session and offers each notification to the
+    // direct handlers first.
+    class CDirectNotify : public IKordexNotify
+    {
+    public:
+        explicit CDirectNotify(IKordexNotify& next) : m_next(next) {}
+        void Set(std::function<bool(int, int32_t)> fnData, std::function<void(int)> fnTimeout);
+        void OnRxData(int nMsg, int32_t nResult) override;
+        void OnRxTimeout(int nReason) override;
+
+    private:
+        IKordexNotify& m_next;
+        std::mutex m_mtx;
+        std::function<bool(int, int32_t)> m_fnData;
+        std::function<void(int)> m_fnTimeout;
+    };
+
     stCTLCONTEXT m_ctx;
     CKordexFunc m_func;
     CKordexSock m_sock;
     CKordexComm m_comm;
     CLinkSession m_session;
+    CDirectNotify m_direct{m_session};
     int m_nOpenResult = 0;
     bool m_bLost = false;
     std::vector<stRX> m_vRx;
