@@ -3,6 +3,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "link/AnswerScan.h"
+
 namespace
 {
 constexpr size_t s_nCommonHeader = 12; // frame length, reply timeout, message number
@@ -20,8 +22,8 @@ uint32_t GetU32(const uint8_t* p)
 }
 } // namespace
 
-CFrameSender::CFrameSender(size_t nPrefix, stHooks hooks)
-    : m_nPrefix(nPrefix), m_hooks(std::move(hooks))
+CFrameSender::CFrameSender(size_t nPrefix, stHooks hooks, bool bInlineWrite)
+    : m_nPrefix(nPrefix), m_hooks(std::move(hooks)), m_bInlineWrite(bInlineWrite)
 {
 }
 
@@ -58,7 +60,7 @@ void CFrameSender::Stop()
         m_bStop = true;
         m_bActive = false;
     }
-    m_cv.notify_all();
+    NotifyAll();
     const auto idSelf = std::this_thread::get_id();
     if (m_thSend.joinable() && m_thSend.get_id() != idSelf)
         m_thSend.join();
@@ -71,7 +73,7 @@ void CFrameSender::Stop()
     m_bAnswered = false;
     m_nRetry = 0;
     m_bWaitStarted = false;
-    m_bWaitOver = false;
+    m_bInFlight = false;
 }
 
 bool CFrameSender::IsStarted() const
@@ -87,7 +89,7 @@ void CFrameSender::Activate()
         m_bActive = true;
         m_tpIdleSince = Clock::now();
     }
-    m_cv.notify_all();
+    NotifyAll();
 }
 
 void CFrameSender::Deactivate()
@@ -99,12 +101,13 @@ void CFrameSender::Deactivate()
     m_nPendingMsg = 0;
     m_bAnswered = false;
     m_nRetry = 0;
-    m_cv.notify_all();
+    m_bInFlight = false;
+    NotifyAll();
     // A timeout handler may still be queueing a retry; once it returned, the queue is emptied
     // again. The handler never waits for the owner, so this wait is short.
     if (std::this_thread::get_id() != m_thTimeout.get_id())
     {
-        m_cv.wait(lock, [this] { return !m_bInTimeoutHook; });
+        m_cvState.wait(lock, [this] { return !m_bInTimeoutHook; });
         m_queue.Clear();
         m_nSeqHead = m_nSeqNext;
     }
@@ -130,24 +133,24 @@ uint64_t CFrameSender::Queue(int nMsg, const uint8_t* pFrame, int nLength, uint3
     PutU32(pHead + 8, static_cast<uint32_t>(nMsg));
     std::memcpy(pHead + s_nCommonHeader, pFrame, static_cast<size_t>(nLength));
 
-    uint64_t nSeq = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        if (!m_bActive)
-            return 0;
-        if (m_queue.Append(vEntry.data(), vEntry.size()) == 0)
-            return 0;
-        nSeq = m_nSeqNext++;
-    }
-    m_cv.notify_all();
+    std::unique_lock<std::mutex> lock(m_mtx);
+    if (!m_bActive)
+        return 0;
+    if (m_queue.Append(vEntry.data(), vEntry.size()) == 0)
+        return 0;
+    const uint64_t nSeq = m_nSeqNext++;
+    if (m_bInlineWrite)
+        WriteHead(lock);
+    else
+        m_cvSend.notify_one();
     return nSeq;
 }
 
 bool CFrameSender::WaitWritten(uint64_t nSeq, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mtx);
-    m_cv.wait_for(lock, timeout,
-                  [&] { return m_nSeqWritten >= nSeq || !m_bActive || m_nSeqHead > nSeq; });
+    m_cvState.wait_for(lock, timeout,
+                       [&] { return m_nSeqWritten >= nSeq || !m_bActive || m_nSeqHead > nSeq; });
     return m_nSeqWritten >= nSeq;
 }
 
@@ -170,7 +173,7 @@ void CFrameSender::SetIdleLimit(uint32_t dwLimitMs)
         m_dwIdleLimit = dwLimitMs;
         m_tpIdleSince = Clock::now();
     }
-    m_cv.notify_all();
+    m_cvSend.notify_one();
 }
 
 uint32_t CFrameSender::IdleLimit() const
@@ -179,18 +182,29 @@ uint32_t CFrameSender::IdleLimit() const
     return m_dwIdleLimit;
 }
 
-bool CFrameSender::MatchAnswer(int nMsg)
+bool CFrameSender::MatchAnswer(int nMsg, std::optional<uint32_t> answerAddress)
 {
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         if (nMsg != m_nPendingMsg)
             return false;
+        if (answerAddress && m_pendingAddress && *answerAddress != *m_pendingAddress)
+            return false;
         m_bAnswered = true;
         m_nRetry = 0;
         m_nPendingMsg = 0;
         m_bAnswerArrived = true;
+        // The answered entry leaves at once, unless the timeout handler is deciding about it
+        // right now; the send thread then takes over when the decision is made. The timeout
+        // thread finds the answer when the next write or its deadline wakes it.
+        if (!m_bInFlight || m_bInTimeoutHook)
+            return true;
+        RemoveHead();
+        m_bInFlight = false;
+        m_tpIdleSince = Clock::now();
     }
-    m_cv.notify_all();
+    // The send thread writes the next entry, or starts timing the idle period.
+    m_cvSend.notify_one();
     return true;
 }
 
@@ -263,49 +277,93 @@ void CFrameSender::RemoveHead()
     }
 }
 
+void CFrameSender::NotifyAll()
+{
+    m_cvSend.notify_all();
+    m_cvTimeout.notify_all();
+    m_cvState.notify_all();
+}
+
+// Called with m_mtx held; writes the head entry unless one is being written or in flight.
+void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
+{
+    stEntry entry;
+    if (!m_bActive || m_bWriting || m_bInFlight)
+        return;
+    if (!TakeHead(entry))
+    {
+        m_nSeqHead = m_nSeqNext;
+        return;
+    }
+    const uint64_t nSeq = m_nSeqHead;
+    m_bWriting = true;
+    m_nPendingMsg = entry.nMsg;
+    m_pendingAddress =
+        CAnswerScan::RequestAddress(entry.nMsg, entry.vFrame.data(), entry.vFrame.size());
+    m_dwPendingTimeout = entry.dwTimeoutMs;
+    m_bAnswered = false;
+    m_bAnswerArrived = false;
+    const uint64_t nGen = ++m_nFrameGen;
+    lock.unlock();
+    if (m_hooks.pfnWrite)
+        m_hooks.pfnWrite(entry.vFrame.data(), static_cast<int>(entry.vFrame.size()));
+    lock.lock();
+    m_bWriting = false;
+    m_tpWritten = Clock::now();
+    m_tpIdleSince = m_tpWritten;
+    if (nSeq > m_nSeqWritten)
+        m_nSeqWritten = nSeq;
+    m_cvState.notify_all();
+    // Close may have emptied the queue meanwhile; the head is then another entry.
+    if (!m_bActive || nSeq != m_nSeqHead)
+    {
+        m_cvSend.notify_one();
+        return;
+    }
+    // No answer expected, or it came while the frame was still being written.
+    if (entry.dwTimeoutMs == 0 || m_bAnswerArrived)
+    {
+        RemoveHead();
+        if (m_nSeqHead != m_nSeqNext)
+            m_cvSend.notify_one();
+        return;
+    }
+    m_bInFlight = true;
+    m_nInFlightGen = nGen;
+    m_bWaitStarted = true;
+    m_cvTimeout.notify_one();
+}
+
 void CFrameSender::SendLoop()
 {
     std::unique_lock<std::mutex> lock(m_mtx);
-    stEntry entry;
     while (!m_bStop)
     {
-        if (!m_bActive)
+        if (!m_bActive || m_bWriting)
         {
-            m_cv.wait(lock);
+            m_cvSend.wait(lock);
             continue;
         }
-        if (TakeHead(entry))
+        if (m_bInFlight)
         {
-            const uint64_t nSeq = m_nSeqHead;
-            m_nPendingMsg = entry.nMsg;
-            m_dwPendingTimeout = entry.dwTimeoutMs;
-            m_bAnswered = false;
-            m_bAnswerArrived = false;
-            lock.unlock();
-            if (m_hooks.pfnWrite)
-                m_hooks.pfnWrite(entry.vFrame.data(), static_cast<int>(entry.vFrame.size()));
-            lock.lock();
-            m_tpWritten = Clock::now();
-            m_tpIdleSince = m_tpWritten;
-            if (nSeq > m_nSeqWritten)
-                m_nSeqWritten = nSeq;
-            if (entry.dwTimeoutMs != 0)
+            // The timeout rules decided about the frame in flight: dropped (marked answered)
+            // or to be written again.
+            if (m_nWaitOverGen == m_nInFlightGen)
             {
-                m_bWaitOver = false;
-                m_bWaitStarted = true;
-                m_cv.notify_all();
-                m_cv.wait(lock, [this] { return m_bWaitOver || m_bStop || !m_bActive; });
+                m_bInFlight = false;
+                if (m_bAnswered)
+                {
+                    RemoveHead();
+                    m_tpIdleSince = Clock::now();
+                }
+                continue;
             }
-            else
-            {
-                m_cv.notify_all();
-            }
-            // Close may have emptied the queue meanwhile; the head is then another entry.
-            if (m_bActive && nSeq == m_nSeqHead && (m_bAnswered || entry.dwTimeoutMs == 0))
-            {
-                RemoveHead();
-                m_tpIdleSince = Clock::now();
-            }
+            m_cvSend.wait(lock);
+            continue;
+        }
+        if (m_nSeqHead != m_nSeqNext)
+        {
+            WriteHead(lock);
             continue;
         }
         if (m_dwIdleLimit != 0 && m_hooks.pfnIdle)
@@ -319,10 +377,10 @@ void CFrameSender::SendLoop()
                 lock.lock();
                 continue;
             }
-            m_cv.wait_until(lock, tpDue);
+            m_cvSend.wait_until(lock, tpDue);
             continue;
         }
-        m_cv.wait(lock);
+        m_cvSend.wait(lock);
     }
 }
 
@@ -331,14 +389,21 @@ void CFrameSender::TimeoutLoop()
     std::unique_lock<std::mutex> lock(m_mtx);
     while (!m_bStop)
     {
-        m_cv.wait(lock, [this] { return m_bStop || m_bWaitStarted; });
+        m_cvTimeout.wait(lock, [this] { return m_bStop || m_bWaitStarted; });
         if (m_bStop)
             break;
         m_bWaitStarted = false;
+        const uint64_t nGen = m_nFrameGen;
         const auto tpDue = m_tpWritten + std::chrono::milliseconds(m_dwPendingTimeout);
-        const bool bOver = m_cv.wait_until(
-            lock, tpDue, [this] { return m_bAnswerArrived || m_bStop || !m_bActive; });
-        if (!bOver)
+        // Over when answered, when the link closed, or when the send thread already wrote the
+        // next frame (it went on after the answer without waiting for this thread).
+        const bool bOver = m_cvTimeout.wait_until(lock, tpDue,
+                                                  [&] {
+                                                      return m_bAnswerArrived || m_bStop ||
+                                                             !m_bActive || m_bWaitStarted ||
+                                                             m_nFrameGen != nGen;
+                                                  });
+        if (!bOver && m_bInFlight && m_nInFlightGen == nGen)
         {
             const int nMsg = m_nPendingMsg;
             m_bInTimeoutHook = true;
@@ -347,8 +412,9 @@ void CFrameSender::TimeoutLoop()
                 m_hooks.pfnTimeout(nMsg);
             lock.lock();
             m_bInTimeoutHook = false;
+            m_cvState.notify_all();
         }
-        m_bWaitOver = true;
-        m_cv.notify_all();
+        m_nWaitOverGen = nGen;
+        m_cvSend.notify_one();
     }
 }

@@ -6,17 +6,22 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "common/SafeBuffer.h"
 
 // The send queue of a link with its send thread and reply-timeout thread, shared by the serial
-// and the network link. One frame is in flight at a time: the send thread writes the entry at
-// the head of the queue and, when it expects an answer, hands the wait to the timeout thread;
-// the entry leaves the queue once it was answered or dropped by the timeout rules, otherwise it
-// is written again. Both workers wait on a condition, so the next frame goes out as soon as
-// the previous one was answered.
+// and the network link. One frame is in flight at a time: the entry at the head of the queue is
+// written and, when it expects an answer, the timeout thread watches its reply time. The entry
+// leaves the queue as soon as the answer is matched (on the receiving thread), or when the
+// timeout rules drop it; otherwise the send thread writes it again. Workers wait on conditions,
+// so the next frame goes out as soon as the previous one was answered.
+//
+// With inline writes (the network link, whose datagram send never waits for the wire), a frame
+// queued while nothing is in flight is written by the queueing thread itself, which saves a
+// thread hand-over per exchange; the serial link leaves every write to its send thread.
 //
 // Queue entries are stored back to back: a header prefix of the link's own (the serial link's
 // line settings), frame length, reply timeout and message number (32 bits each), then the frame.
@@ -39,7 +44,7 @@ public:
         std::vector<uint8_t> vFrame;
     };
 
-    CFrameSender(size_t nPrefix, stHooks hooks);
+    CFrameSender(size_t nPrefix, stHooks hooks, bool bInlineWrite = false);
     ~CFrameSender();
     CFrameSender(const CFrameSender&) = delete;
     CFrameSender& operator=(const CFrameSender&) = delete;
@@ -73,8 +78,9 @@ public:
     void SetIdleLimit(uint32_t dwLimitMs);
     uint32_t IdleLimit() const;
 
-    // Pending-answer state. MatchAnswer is true when nMsg was the pending message number.
-    bool MatchAnswer(int nMsg);
+    // Pending-answer state. MatchAnswer is true when nMsg was the pending message number and,
+    // for an answer that carries an address, that address is the one the frame asked for.
+    bool MatchAnswer(int nMsg, std::optional<uint32_t> answerAddress = std::nullopt);
     int RetryCount() const;
     void SetTimeoutResult(int nRetry, bool bDrop);
     int PendingMsg() const;
@@ -92,14 +98,21 @@ private:
 
     void SendLoop();
     void TimeoutLoop();
+    void NotifyAll();
     bool TakeHead(stEntry& entry);
     void RemoveHead();
+    void WriteHead(std::unique_lock<std::mutex>& lock);
 
     const size_t m_nPrefix;
     const stHooks m_hooks;
+    const bool m_bInlineWrite;
 
     mutable std::mutex m_mtx;
-    std::condition_variable m_cv;
+    // Separate conditions, so that a wake-up reaches only the thread that has work: the send
+    // thread, the timeout thread, and callers waiting for a write or a close.
+    std::condition_variable m_cvSend;
+    std::condition_variable m_cvTimeout;
+    std::condition_variable m_cvState;
     CSafeBuffer m_queue;
     bool m_bStop = false;
     bool m_bActive = false;
@@ -108,13 +121,18 @@ private:
     uint64_t m_nSeqWritten = 0; // highest entry number written so far
     // Pending-answer state of the frame in flight.
     int m_nPendingMsg = 0;
+    std::optional<uint32_t> m_pendingAddress;
     uint32_t m_dwPendingTimeout = 0;
     bool m_bAnswered = false;
     int m_nRetry = 0;
     bool m_bAnswerArrived = false;
     bool m_bWaitStarted = false;
-    bool m_bWaitOver = false;
     bool m_bInTimeoutHook = false;
+    bool m_bWriting = false;     // a thread is writing the head entry
+    bool m_bInFlight = false;    // the head entry was written and waits for its answer
+    uint64_t m_nInFlightGen = 0; // the write that put it in flight
+    uint64_t m_nFrameGen = 0;    // counts the writes of queued frames
+    uint64_t m_nWaitOverGen = 0; // the write whose reply wait the timeout thread has ended
     Clock::time_point m_tpWritten;
     // Idle keep-alive.
     uint32_t m_dwIdleLimit = 0;

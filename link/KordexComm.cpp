@@ -50,7 +50,7 @@ int CKordexComm::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
 void CKordexComm::MatchAnswer(int nMsg)
 {
     // The connect answer ends the search.
-    if (Sender().MatchAnswer(nMsg) && nMsg == KMSG_CONNECT)
+    if (Sender().MatchAnswer(nMsg, m_answerScan.Next()) && nMsg == KMSG_CONNECT)
         m_bSearching = false;
 }
 
@@ -203,7 +203,10 @@ void CKordexComm::OnRxData(size_t nSize)
     }
     // Pages read the record under this lock; they see every frame of a chunk applied or none.
     std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    auto lockRx = RxBuffer().Lock();
+    m_answerScan.Scan(RxBuffer());
     pFunc->RxLoop(*this, RxBuffer());
+    m_answerScan.Clear();
 }
 
 void CKordexComm::OnRxTimeout(int nMsg)

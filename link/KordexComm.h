@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/AnswerScan.h"
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/KordexLink.h"
@@ -87,6 +88,7 @@ private:
     void ClearInfo();
 
     std::atomic<CKordexFunc*> m_pFunc{nullptr};
+    CAnswerScan m_answerScan; // receiving thread only
     std::atomic<IKordexCommEvents*> m_pEvents{nullptr};
     std::recursive_mutex m_mtxInfo;
     stKORDEXINFO m_info{};

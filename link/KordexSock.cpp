@@ -45,7 +45,8 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc)
                        SimpleFrame(abyFrame, 0x40, KSYS_KEEPALIVE, byAddress);
                        TxD(KMSG_SYSTEM, sizeof(abyFrame), abyFrame, KTIMEOUT_DEFAULT);
                    },
-               })
+               },
+               true)
 {
 }
 
@@ -153,7 +154,7 @@ int CKordexSock::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
 
 void CKordexSock::MatchAnswer(int nMsg)
 {
-    m_sender.MatchAnswer(nMsg);
+    m_sender.MatchAnswer(nMsg, m_answerScan.Next());
 }
 
 int CKordexSock::RetryCount()
@@ -187,5 +188,8 @@ void CKordexSock::OnDataAppended()
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+    auto lockRx = CSafeBuffer::Lock();
+    m_answerScan.Scan(*this);
     pFunc->RxLoop(*this, *this);
+    m_answerScan.Clear();
 }

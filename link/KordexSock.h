@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/WinSockWrapper.h"
+#include "link/AnswerScan.h"
 #include "link/FrameSender.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/KordexLink.h"
@@ -62,6 +63,7 @@ private:
     void ClearInfo();
 
     std::atomic<CKordexFunc*> m_pFunc{nullptr};
+    CAnswerScan m_answerScan; // receiving thread only
     std::recursive_mutex m_mtxInfo;
     stKORDEXINFO m_info{};
     std::atomic<bool> m_bKeepAlive{false};

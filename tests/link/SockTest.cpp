@@ -116,6 +116,38 @@ TEST_F(CLinkSockTest, QueuedFramesGoOutOneByOneAsAnswersArrive)
     EXPECT_EQ(m_recorder.Count('D', 0x00), 1u);
 }
 
+// A read is answered with its address: a late or duplicated answer to the previous read does
+// not release the read in flight (it would be dropped, and with its own answer lost the
+// read-all would stall with nothing left to time out).
+TEST_F(CLinkSockTest, RepeatedAnswerToAnEarlierReadDoesNotReleaseTheReadInFlight)
+{
+    auto Read = [](uint16_t wAddress)
+    {
+        return Frame(0x0A, {static_cast<uint8_t>(wAddress), static_cast<uint8_t>(wAddress >> 8), 0,
+                            0, 2, 0});
+    };
+    auto Answer = [](uint16_t wAddress)
+    {
+        return Frame(0x8A, {static_cast<uint8_t>(wAddress), static_cast<uint8_t>(wAddress >> 8), 0,
+                            0, 2, 0, 0x11, 0x22});
+    };
+    ASSERT_EQ(Send(KMSG_READ, Read(0x0000), 60000), 1);
+    EXPECT_EQ(m_peer.Receive(2s), Read(0x0000));
+    ASSERT_TRUE(m_peer.Reply(Answer(0x0000)));
+    ASSERT_TRUE(m_recorder.WaitFor('D', KMSG_READ, 1, 2s));
+    ASSERT_EQ(Send(KMSG_READ, Read(0x0060), 60000), 1);
+    EXPECT_EQ(m_peer.Receive(2s), Read(0x0060));
+    ASSERT_EQ(Send(0x02, Frame(0x42), 60000), 1);
+
+    ASSERT_TRUE(m_peer.Reply(Answer(0x0000)));
+    ASSERT_TRUE(m_recorder.WaitFor('D', KMSG_READ, 2, 2s));
+    EXPECT_EQ(m_sock.Sender().PendingMsg(), KMSG_READ) << "still waiting for 0x0060";
+    EXPECT_FALSE(m_peer.Receive(100ms).has_value());
+
+    ASSERT_TRUE(m_peer.Reply(Answer(0x0060)));
+    EXPECT_EQ(m_peer.Receive(2s), Frame(0x42)) << "the real answer releases the queue";
+}
+
 TEST_F(CLinkSockTest, FramesFromOtherSendersAndOversizedDatagramsAreIgnored)
 {
     ASSERT_EQ(Send(0x00, Frame(0x40, {0x00}), 0), 1);
