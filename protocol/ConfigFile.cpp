@@ -187,7 +187,7 @@ std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
     return str;
 }
 
-int WriteText(const std::string& strPath, std::string_view text)
+int WriteText(const std::string& strPath, std::string_view text, bool bSync)
 {
     static std::atomic<unsigned> s_nSerial{0};
     const std::string strTemp =
@@ -209,7 +209,7 @@ int WriteText(const std::string& strPath, std::string_view text)
         }
         nDone += static_cast<size_t>(n);
     }
-    if (bOk && ::fsync(fd) != 0)
+    if (bOk && bSync && ::fsync(fd) != 0)
         bOk = false;
     if (::close(fd) != 0)
         bOk = false;
@@ -219,9 +219,20 @@ int WriteText(const std::string& strPath, std::string_view text)
     return 0;
 }
 
-int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
+int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKORDEXCONFIG& config,
+              bool bSync)
 {
-    return WriteText(strPath, BuildText(ident, config));
+    return WriteText(strPath, BuildText(ident, config), bSync);
+}
+
+int SyncFolder(const std::string& strFolder)
+{
+    const int fd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool bOk = ::syncfs(fd) == 0;
+    ::close(fd);
+    return bOk ? 1 : 0;
 }
 
 bool ParseRecord(std::string_view line, stHEXRECORD* pRecord)

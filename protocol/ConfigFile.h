@@ -39,8 +39,13 @@ std::string HeaderLine(const stKORDEXIDENT& ident);
 std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config);
 // Writes the file text, replacing the file in one piece (a temporary file beside it is
 // renamed over it). Returns 1 on success, 0 on failure (the old file is then untouched).
-int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKORDEXCONFIG& config);
-int WriteText(const std::string& strPath, std::string_view text);
+// Without bSync the data is not forced to the disk before the rename; a caller that writes
+// many files syncs their file system once afterwards (SyncFolder).
+int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKORDEXCONFIG& config,
+              bool bSync = true);
+int WriteText(const std::string& strPath, std::string_view text, bool bSync = true);
+// Forces everything written into the folder's file system to the disk. 1 on success.
+int SyncFolder(const std::string& strFolder);
 
 // One parsed Intel HEX line.
 struct stHEXRECORD

@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,6 +79,14 @@ double WireSeconds(size_t nImage)
         fBytes += double(std::min<size_t>(FwPackage::s_dwBlockSize, nImage - n) + 11 + 11);
     fBytes += 9 + 6;
     return fBytes * 10.0 / s_dwBaud;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 stCTLCONTEXT QuietContext(std::ostream& sink)
@@ -198,18 +207,23 @@ void BM_FleetBackup(benchmark::State& state)
                  << "\r\n";
         }
     }
+    double fCpu = 0;
     for (auto _ : state)
     {
         std::ostringstream out, err;
+        const double fCpuStart = ProcessCpuSeconds();
         const auto tpStart = Clock::now();
         const int nStatus =
             KordexCtlMain({"fleet", "--list", (dir / "ORVENT-LIST.csv").string(), "--jobs",
                            std::to_string(nUnits), "-q", "backup", (dir / "out").string()},
                           out, err, false);
         state.SetIterationTime(Seconds(Clock::now() - tpStart));
+        fCpu += ProcessCpuSeconds() - fCpuStart;
         if (nStatus != 0)
             state.SkipWithError(err.str().c_str());
     }
+    // Processor time of the whole process (client and simulators) per backup run.
+    state.counters["process_cpu_ms"] = fCpu * 1000 / static_cast<double>(state.iterations());
     std::filesystem::remove_all(dir);
 }
 } // namespace

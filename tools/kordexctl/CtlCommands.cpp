@@ -239,7 +239,7 @@ int Info(const stCTLCONTEXT& ctx, std::string* pError)
 }
 
 int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenResult,
-             std::string* pError)
+             std::string* pError, bool bSync)
 {
     CCtlConnection conn(ctx);
     const int nOpen = OpenReady(conn, true, pError);
@@ -255,7 +255,7 @@ int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenRes
         config = *conn.Func().GetConfig();
     }
     conn.Close();
-    if (ConfigFile::WriteFile(strFile, ident, config) != 1)
+    if (ConfigFile::WriteFile(strFile, ident, config, bSync) != 1)
     {
         *pError = "cannot write " + strFile;
         return 1;

@@ -28,8 +28,9 @@ int Upload(CCtlConnection& conn, const CSTM32Fw& fw, const stCTLCONTEXT& ctx, st
 
 // Connects and writes the configuration file; shared by export and the fleet backup.
 // nOpenResult gets the connection's result code.
+// Without bSync the file is not forced to the disk (the caller syncs many files at once).
 int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenResult,
-             std::string* pError);
+             std::string* pError, bool bSync = true);
 
 // The folder firmware packages are extracted into: $ORVENT_DATA_DIR, else
 // $XDG_DATA_HOME/ORVENT, else ~/.local/share/ORVENT.

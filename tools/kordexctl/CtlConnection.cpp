@@ -1,5 +1,7 @@
 #include "tools/kordexctl/CtlConnection.h"
 
+#include <atomic>
+
 #include "tools/kordexctl/CtlProgress.h"
 
 CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
@@ -10,8 +12,6 @@ CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
         [this](int nMsg, int32_t nResult)
         {
             m_vRx.push_back({nMsg, nResult});
-            if (m_fnOpenData)
-                m_fnOpenData(nMsg, nResult);
             if (m_fnData)
                 m_fnData(nMsg, nResult);
         });
@@ -37,10 +37,56 @@ std::string CCtlConnection::Describe() const
 
 int CCtlConnection::Open(std::string* pError)
 {
+    // The read-all goes on from the link's own thread: each answer asks for the next block at
+    // once, and only the progress takes the way through the loop.
+    CCtlProgress progress(*m_ctx.pErr, m_ctx.bTerminal, m_ctx.bQuiet, "reading");
+    std::atomic<int> nShown{-1};
+    SetDirect(
+        [&](int nMsg, int32_t nResult)
+        {
+            if (nMsg != KMSG_READ)
+                return false;
+            {
+                auto lock = m_func.LockInfo();
+                const stKORDEXIDENT* pIdent = m_func.GetIdentity();
+                if (pIdent == nullptr || pIdent->bReadDone == 1)
+                    return false;
+            }
+            m_func.ReadAllStep(nResult, false);
+            int nDone = 0;
+            {
+                auto lock = m_func.LockInfo();
+                const stKORDEXIDENT* pIdent = m_func.GetIdentity();
+                if (pIdent == nullptr)
+                    return true;
+                nDone = pIdent->bReadDone == 1 ? g_nReadAllEntries : pIdent->nReadIndex;
+            }
+            const int nPercent = nDone * 100 / g_nReadAllEntries;
+            if (nShown.exchange(nPercent) != nPercent)
+                m_session.Post([&progress, nDone] { progress.Update(nDone, g_nReadAllEntries); });
+            return true;
+        },
+        nullptr);
+
     const bool bNetwork = !m_ctx.strHost.empty();
     const int nStart =
         bNetwork ? m_session.StartNetwork(m_ctx.strHost)
                  : m_session.StartSerial(m_ctx.strSerial == "auto" ? "" : m_ctx.strSerial);
+    bool bDone = false;
+    if (nStart != 0)
+        bDone = m_session.RunUntil(
+            [&]
+            {
+                const auto state = m_session.GetState();
+                return state == CLinkSession::eState::Ready ||
+                       state == CLinkSession::eState::FirmwareOnly ||
+                       state == CLinkSession::eState::Idle;
+            },
+            m_ctx.connectTimeout);
+    SetDirect(nullptr, nullptr);
+    // Progress still queued refers to this call's objects.
+    m_session.RunFor(std::chrono::milliseconds(0));
+    progress.Finish();
     if (nStart == 0)
     {
         *pError = bNetwork ? "cannot open the network link to " + m_ctx.strHost
@@ -48,29 +94,6 @@ int CCtlConnection::Open(std::string* pError)
         m_nOpenResult = CLinkSession::RESULT_OPEN_FAILED;
         return m_nOpenResult;
     }
-
-    // The read-all progress shows how far the configuration has come.
-    CCtlProgress progress(*m_ctx.pErr, m_ctx.bTerminal, m_ctx.bQuiet, "reading");
-    m_fnOpenData = [&](int nMsg, int32_t)
-    {
-        if (nMsg != KMSG_READ)
-            return;
-        auto lock = m_func.LockInfo();
-        if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
-            progress.Update(pIdent->bReadDone ? g_nReadAllEntries : pIdent->nReadIndex,
-                            g_nReadAllEntries);
-    };
-    const bool bDone = m_session.RunUntil(
-        [&]
-        {
-            const auto state = m_session.GetState();
-            return state == CLinkSession::eState::Ready ||
-                   state == CLinkSession::eState::FirmwareOnly ||
-                   state == CLinkSession::eState::Idle;
-        },
-        m_ctx.connectTimeout);
-    m_fnOpenData = nullptr;
-    progress.Finish();
 
     const auto state = m_session.GetState();
     if (bDone && state == CLinkSession::eState::Ready)

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "protocol/ConfigFile.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlProgress.h"
 
@@ -158,7 +159,7 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             int nOpen = 0;
             std::string strError;
             stRESULT& result = vResults[i];
-            if (CtlCommands::ExportTo(unitCtx, vFiles[i], &nOpen, &strError) == 0)
+            if (CtlCommands::ExportTo(unitCtx, vFiles[i], &nOpen, &strError, false) == 0)
             {
                 result.eKind = stRESULT::OK;
                 result.strText = "ok " + vFiles[i];
@@ -184,6 +185,11 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     for (std::thread& th : vThreads)
         th.join();
     progress.Finish();
+    // The files go to the disk together, before any of them is reported as backed up.
+    if (ConfigFile::SyncFolder(strDir) != 1)
+        for (stRESULT& result : vResults)
+            if (result.eKind == stRESULT::OK)
+                result = {stRESULT::FAILED, "failed: the backup could not be written to the disk"};
 
     int nOk = 0, nNotFound = 0, nFailed = 0;
     for (size_t i = 0; i < vUnits.size(); ++i)
