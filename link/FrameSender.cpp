@@ -202,8 +202,10 @@ bool CFrameSender::MatchAnswer(int nMsg, std::optional<uint32_t> answerAddress)
         RemoveHead();
         m_bInFlight = false;
         m_tpIdleSince = Clock::now();
+        // The send thread writes the next entry, or starts timing the idle period.
+        if (m_nSeqHead == m_nSeqNext && m_dwIdleLimit == 0)
+            return true;
     }
-    // The send thread writes the next entry, or starts timing the idle period.
     m_cvSend.notify_one();
     return true;
 }
@@ -331,7 +333,11 @@ void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
     m_bInFlight = true;
     m_nInFlightGen = nGen;
     m_bWaitStarted = true;
-    m_cvTimeout.notify_one();
+    // A timeout thread that still watches an earlier frame wakes at that frame's deadline and
+    // takes this frame then: no wake-up per frame, unless this deadline comes first.
+    if (m_bTimeoutIdle ||
+        m_tpWritten + std::chrono::milliseconds(entry.dwTimeoutMs) < m_tpTimeoutDue)
+        m_cvTimeout.notify_one();
 }
 
 void CFrameSender::SendLoop()
@@ -389,20 +395,20 @@ void CFrameSender::TimeoutLoop()
     std::unique_lock<std::mutex> lock(m_mtx);
     while (!m_bStop)
     {
+        m_bTimeoutIdle = true;
         m_cvTimeout.wait(lock, [this] { return m_bStop || m_bWaitStarted; });
+        m_bTimeoutIdle = false;
         if (m_bStop)
             break;
         m_bWaitStarted = false;
         const uint64_t nGen = m_nFrameGen;
         const auto tpDue = m_tpWritten + std::chrono::milliseconds(m_dwPendingTimeout);
+        m_tpTimeoutDue = tpDue;
         // Over when answered, when the link closed, or when the send thread already wrote the
         // next frame (it went on after the answer without waiting for this thread).
-        const bool bOver = m_cvTimeout.wait_until(lock, tpDue,
-                                                  [&] {
-                                                      return m_bAnswerArrived || m_bStop ||
-                                                             !m_bActive || m_bWaitStarted ||
-                                                             m_nFrameGen != nGen;
-                                                  });
+        const bool bOver = m_cvTimeout.wait_until(
+            lock, tpDue,
+            [&] { return m_bAnswerArrived || m_bStop || !m_bActive || m_nFrameGen != nGen; });
         if (!bOver && m_bInFlight && m_nInFlightGen == nGen)
         {
             const int nMsg = m_nPendingMsg;

@@ -128,12 +128,14 @@ private:
     bool m_bAnswerArrived = false;
     bool m_bWaitStarted = false;
     bool m_bInTimeoutHook = false;
+    bool m_bTimeoutIdle = false; // the timeout thread waits for a frame to watch
     bool m_bWriting = false;     // a thread is writing the head entry
     bool m_bInFlight = false;    // the head entry was written and waits for its answer
     uint64_t m_nInFlightGen = 0; // the write that put it in flight
     uint64_t m_nFrameGen = 0;    // counts the writes of queued frames
     uint64_t m_nWaitOverGen = 0; // the write whose reply wait the timeout thread has ended
     Clock::time_point m_tpWritten;
+    Clock::time_point m_tpTimeoutDue; // deadline the timeout thread waits for
     // Idle keep-alive.
     uint32_t m_dwIdleLimit = 0;
     Clock::time_point m_tpIdleSince;

@@ -197,6 +197,11 @@ void CLinkSession::SetRxTimeoutHandler(std::function<void(int)> fn)
 
 void CLinkSession::OnRxData(int nMsg, int32_t nResult)
 {
+    // With no progress to show first, the next read goes out from the receiving thread at
+    // once: the read-all then costs no thread hand-over per block. ReadAllStep ignores an
+    // answer that is not the one being waited for, and does nothing once the read is done.
+    if (nMsg == KMSG_READ && m_state.load() != eState::Idle)
+        m_func.ReadAllStep(nResult, false);
     Post([this, nMsg, nResult] { HandleRxData(nMsg, nResult); });
 }
 
@@ -256,10 +261,7 @@ void CLinkSession::HandleRxData(int nMsg, int32_t nResult)
             break;
         case KMSG_READ:
             if (!bReadDone)
-            {
                 m_state = eState::Reading;
-                m_func.ReadAllStep(nResult, false);
-            }
             break;
         case KMSG_IDENTITY:
             if (nResult == -1)

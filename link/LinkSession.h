@@ -17,7 +17,8 @@
 // A plain event loop for programs without a GUI (the command-line client, tests, benchmarks):
 // it receives the notifications of the protocol object and of the serial link on any thread,
 // queues them, and handles them on the thread that runs it, the way the main form does:
-// read-all steps, search continuation and its 500 ms retry, lost link and not found.
+// search continuation and its 500 ms retry, lost link and not found. Read-all steps are taken
+// at once on the receiving thread, as there is no progress to show before them.
 //
 // Typical use:
 //     CKordexFunc func; CKordexSock sock(&func); CKordexComm comm(&func);

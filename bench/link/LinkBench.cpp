@@ -1,6 +1,12 @@
-// Connect-to-ready against kordex-sim: over loopback UDP next to a plain blocking-socket loop
-// doing the same exchanges (the floor on this machine), and over the pseudo-terminal at
-// 115200 baud next to the wire time of every byte exchanged.
+// Connect-to-ready against kordex-sim, each run paired with a plain blocking loop that does the
+// same request/answer exchanges on the same simulator (the floor on this machine), so that a
+// busy machine slows both alike:
+//   - over loopback UDP: the link next to one blocking UDP socket;
+//   - over the pseudo-terminal with the simulator pacing at 115200 baud: the link next to one
+//     blocking descriptor and next to the wire time of every byte exchanged (10 bits a byte).
+// Reported per benchmark: link_ms and base_ms (medians of 20 runs of the link and of the
+// loop), x_base (median of link/loop per run), and for the serial link wire_ms and x_wire.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -64,65 +70,86 @@ size_t AnswerLength(const std::vector<uint8_t>& vRequest)
     return nLength;
 }
 
-// The floor: one blocking UDP socket, each request followed by a wait for its whole answer.
-void BM_UdpBaseline(benchmark::State& state)
+// The plain loop: each request written, then its whole answer awaited. fnSend and fnReceive
+// are the descriptor's send and receive (a datagram socket, or a terminal).
+template <typename FnSend, typename FnReceive>
+bool PlainExchanges(int hHandle, FnSend fnSend, FnReceive fnReceive)
 {
-    CKordexSim sim;
-    const int nPort = sim.StartUdp("127.0.0.1", 0);
-    const auto vRequests = HandshakeRequests();
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(nPort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int hSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    static const std::vector<std::vector<uint8_t>> s_vRequests = HandshakeRequests();
     std::vector<uint8_t> vBuffer(65536);
-    for (auto _ : state)
+    for (const auto& vRequest : s_vRequests)
     {
-        const auto tpStart = Clock::now();
-        for (const auto& vRequest : vRequests)
+        if (!fnSend(vRequest))
+            return false;
+        size_t nGot = 0;
+        const size_t nWant = AnswerLength(vRequest);
+        while (nGot < nWant)
         {
-            ::sendto(hSocket, vRequest.data(), vRequest.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
-            size_t nGot = 0;
-            const size_t nWant = AnswerLength(vRequest);
-            while (nGot < nWant)
-            {
-                pollfd fd{hSocket, POLLIN, 0};
-                if (::poll(&fd, 1, 1000) <= 0)
-                {
-                    state.SkipWithError("no answer");
-                    break;
-                }
-                const ssize_t n = ::recv(hSocket, vBuffer.data(), vBuffer.size(), 0);
-                nGot += n > 0 ? static_cast<size_t>(n) : 0;
-            }
+            pollfd fd{hHandle, POLLIN, 0};
+            if (::poll(&fd, 1, 1000) <= 0)
+                return false;
+            const ssize_t n = fnReceive(vBuffer);
+            nGot += n > 0 ? static_cast<size_t>(n) : 0;
         }
-        state.SetIterationTime(Seconds(Clock::now() - tpStart));
     }
-    ::close(hSocket);
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void BM_UdpConnectToReady(benchmark::State& state)
 {
     CKordexSim sim;
-    const std::string strAddress = "127.0.0.1:" + std::to_string(sim.StartUdp("127.0.0.1", 0));
+    const int nPort = sim.StartUdp("127.0.0.1", 0);
+    const std::string strAddress = "127.0.0.1:" + std::to_string(nPort);
     CKordexFunc func;
     CKordexSock sock(&func);
     CLinkSession session(func, nullptr, &sock);
+
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(nPort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int hSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    auto fnSend = [&](const std::vector<uint8_t>& v)
+    {
+        return ::sendto(hSocket, v.data(), v.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
+                        sizeof(addr)) == static_cast<ssize_t>(v.size());
+    };
+    auto fnReceive = [&](std::vector<uint8_t>& v)
+    { return ::recv(hSocket, v.data(), v.size(), 0); };
+
+    std::vector<double> vLink;
+    std::vector<double> vBase;
+    std::vector<double> vRatio;
     for (auto _ : state)
     {
+        const auto tpBase = Clock::now();
+        if (!PlainExchanges(hSocket, fnSend, fnReceive))
+            state.SkipWithError("plain loop got no answer");
+        const double fBase = Seconds(Clock::now() - tpBase);
+
         const auto tpStart = Clock::now();
         const int nResult = session.ConnectNetwork(strAddress, 10s);
-        const auto tpReady = Clock::now();
+        const double fLink = Seconds(Clock::now() - tpStart);
         if (nResult != CLinkSession::RESULT_READY)
             state.SkipWithError("not ready");
-        state.SetIterationTime(Seconds(tpReady - tpStart));
+        state.SetIterationTime(fLink);
         session.Close();
+        vLink.push_back(fLink);
+        vBase.push_back(fBase);
+        vRatio.push_back(fLink / fBase);
     }
+    ::close(hSocket);
+    state.counters["link_ms"] = Median(vLink) * 1000.0;
+    state.counters["base_ms"] = Median(vBase) * 1000.0;
+    state.counters["x_base"] = Median(vRatio);
 }
 
-// At 115200 baud with the simulator pacing both directions, the floor is the wire time of all
-// bytes: 10 bits each.
 void BM_PtyConnectToReady115200(benchmark::State& state)
 {
     stSIMOPTIONS options;
@@ -136,90 +163,58 @@ void BM_PtyConnectToReady115200(benchmark::State& state)
     for (const auto& vRequest : HandshakeRequests())
         nBytes += vRequest.size() + AnswerLength(vRequest);
     const double fWire = static_cast<double>(nBytes) * 10.0 / 115200.0;
-    double fTotal = 0;
+
+    std::vector<double> vLink;
+    std::vector<double> vBase;
+    std::vector<double> vRatio;
+    std::vector<double> vWire;
     for (auto _ : state)
     {
+        const int hPort = ::open(strPty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        ::tcgetattr(hPort, &tio);
+        ::cfmakeraw(&tio);
+        ::cfsetspeed(&tio, B115200);
+        ::tcsetattr(hPort, TCSANOW, &tio);
+        auto fnSend = [&](const std::vector<uint8_t>& v)
+        { return ::write(hPort, v.data(), v.size()) == static_cast<ssize_t>(v.size()); };
+        auto fnReceive = [&](std::vector<uint8_t>& v) { return ::read(hPort, v.data(), v.size()); };
+        const auto tpBase = Clock::now();
+        if (!PlainExchanges(hPort, fnSend, fnReceive))
+            state.SkipWithError("plain loop got no answer");
+        const double fBase = Seconds(Clock::now() - tpBase);
+        ::close(hPort);
+
         comm.SetBaudIndex(0);
         const auto tpStart = Clock::now();
         const int nResult = session.ConnectSerial(strPty, 20s);
-        const auto tpReady = Clock::now();
+        const double fLink = Seconds(Clock::now() - tpStart);
         if (nResult != CLinkSession::RESULT_READY)
             state.SkipWithError("not ready");
-        state.SetIterationTime(Seconds(tpReady - tpStart));
-        fTotal += Seconds(tpReady - tpStart);
+        state.SetIterationTime(fLink);
         session.Close();
+        vLink.push_back(fLink);
+        vBase.push_back(fBase);
+        vRatio.push_back(fLink / fBase);
+        vWire.push_back(fLink / fWire);
     }
-    state.counters["wire_ms"] = fWire * 1000.0;
     state.counters["bytes"] = static_cast<double>(nBytes);
-    state.counters["x_wire"] = fTotal / static_cast<double>(state.iterations()) / fWire;
+    state.counters["wire_ms"] = fWire * 1000.0;
+    state.counters["link_ms"] = Median(vLink) * 1000.0;
+    state.counters["base_ms"] = Median(vBase) * 1000.0;
+    state.counters["x_base"] = Median(vRatio);
+    state.counters["x_wire"] = Median(vWire);
 }
 
-// The same exchanges over the pseudo-terminal by one blocking loop: what the paced simulator
-// itself allows.
-void BM_PtyBaseline115200(benchmark::State& state)
-{
-    stSIMOPTIONS options;
-    options.nBaud = 115200;
-    CKordexSim sim(options);
-    const std::string strPty = sim.StartPty();
-    const auto vRequests = HandshakeRequests();
-    const int hPort = ::open(strPty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    ::tcgetattr(hPort, &tio);
-    ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, B115200);
-    ::tcsetattr(hPort, TCSANOW, &tio);
-    std::vector<uint8_t> vBuffer(65536);
-    for (auto _ : state)
-    {
-        const auto tpStart = Clock::now();
-        for (const auto& vRequest : vRequests)
-        {
-            if (::write(hPort, vRequest.data(), vRequest.size()) < 0)
-                state.SkipWithError("write");
-            size_t nGot = 0;
-            const size_t nWant = AnswerLength(vRequest);
-            while (nGot < nWant)
-            {
-                pollfd fd{hPort, POLLIN, 0};
-                if (::poll(&fd, 1, 1000) <= 0)
-                {
-                    state.SkipWithError("no answer");
-                    break;
-                }
-                const ssize_t n = ::read(hPort, vBuffer.data(), vBuffer.size());
-                nGot += n > 0 ? static_cast<size_t>(n) : 0;
-            }
-        }
-        state.SetIterationTime(Seconds(Clock::now() - tpStart));
-    }
-    ::close(hPort);
-}
-
-BENCHMARK(BM_UdpBaseline)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(s_nRuns)
-    ->ReportAggregatesOnly(true);
+// One benchmark run holds the 20 paired runs, so that the counters are medians over them.
 BENCHMARK(BM_UdpConnectToReady)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(s_nRuns)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PtyBaseline115200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(s_nRuns)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(s_nRuns);
 BENCHMARK(BM_PtyConnectToReady115200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(s_nRuns)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(s_nRuns);
 } // namespace
 
 BENCHMARK_MAIN();
