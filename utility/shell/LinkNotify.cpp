@@ -9,48 +9,71 @@ void CLinkNotify::SetTarget(CMainForm* pForm)
 
 void CLinkNotify::OnRxData(int nMsg, int32_t nResult)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, nMsg, nResult]
-        {
-            if (m_pForm)
-                m_pForm->OnKordexRxData(nMsg, nResult);
-        },
-        Qt::QueuedConnection);
+    Post({ENotice::RxData, nMsg, nResult});
 }
 
 void CLinkNotify::OnRxTimeout(int nReason)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, nReason]
-        {
-            if (m_pForm)
-                m_pForm->OnKordexRxTimeout(nReason);
-        },
-        Qt::QueuedConnection);
+    Post({ENotice::RxTimeout, nReason, 0});
 }
 
 void CLinkNotify::OnSearchContinue(int nDelayMs)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, nDelayMs]
-        {
-            if (m_pForm)
-                m_pForm->OnSearchContinue(nDelayMs);
-        },
-        Qt::QueuedConnection);
+    Post({ENotice::SearchContinue, nDelayMs, 0});
 }
 
 void CLinkNotify::OnPortLost()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this]
+    Post({ENotice::PortLost, 0, 0});
+}
+
+void CLinkNotify::Post(const stNOTICE& notice)
+{
+    bool bWake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_vNotices.push_back(notice);
+        bWake = !m_bPosted;
+        m_bPosted = true;
+    }
+    // Nothing captured crosses the threads: the wake-up is a call by name.
+    if (bWake)
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+}
+
+void CLinkNotify::Deliver()
+{
+    // One notice per wake-up, the oldest first; the next wake-up is posted before the notice is
+    // handled, so a message box that a notice opens does not hold up the ones after it.
+    stNOTICE notice;
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        if (m_vNotices.empty())
         {
-            if (m_pForm)
-                m_pForm->OnPortLost();
-        },
-        Qt::QueuedConnection);
+            m_bPosted = false;
+            return;
+        }
+        notice = m_vNotices.front();
+        m_vNotices.pop_front();
+        m_bPosted = !m_vNotices.empty();
+        if (m_bPosted)
+            QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+    }
+    if (!m_pForm)
+        return;
+    switch (notice.eNotice)
+    {
+    case ENotice::RxData:
+        m_pForm->OnKordexRxData(notice.nFirst, notice.nSecond);
+        break;
+    case ENotice::RxTimeout:
+        m_pForm->OnKordexRxTimeout(notice.nFirst);
+        break;
+    case ENotice::SearchContinue:
+        m_pForm->OnSearchContinue(notice.nFirst);
+        break;
+    case ENotice::PortLost:
+        m_pForm->OnPortLost();
+        break;
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
 
 #include <QObject>
 #include <QPointer>
@@ -11,9 +13,10 @@
 class CMainForm;
 
 // Carries the notices of the protocol object and the serial link from their worker threads to
-// the main form on the interface thread. Every notice is queued and never waited for, so a
-// worker is never held up by the window; notices that arrive while no form is set are dropped.
-// The object outlives the links, so a worker can always reach it.
+// the main form on the interface thread. A worker only appends the notice to a locked queue and
+// posts a wake-up, so it is never held up by the window; the interface thread takes the queue
+// and hands the notices on in their order. Notices that arrive while no form is set are
+// dropped. The object outlives the links, so a worker can always reach it.
 class CLinkNotify : public QObject, public IKordexNotify, public IKordexCommEvents
 {
     Q_OBJECT
@@ -31,6 +34,28 @@ public:
     void OnSearchContinue(int nDelayMs) override;
     void OnPortLost() override;
 
+private slots:
+    void Deliver();
+
 private:
+    enum class ENotice
+    {
+        RxData,
+        RxTimeout,
+        SearchContinue,
+        PortLost,
+    };
+    struct stNOTICE
+    {
+        ENotice eNotice = ENotice::RxData;
+        int nFirst = 0;
+        int32_t nSecond = 0;
+    };
+
+    void Post(const stNOTICE& notice);
+
     QPointer<CMainForm> m_pForm;
+    std::mutex m_mtx;
+    std::deque<stNOTICE> m_vNotices;
+    bool m_bPosted = false;
 };

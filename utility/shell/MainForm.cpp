@@ -483,7 +483,9 @@ void CMainForm::CloseLink(std::function<void()> fnDone)
                 m_comm.Close();
             if (bNetwork)
                 m_sock.Close();
-            QMetaObject::invokeMethod(this, &CMainForm::FinishClose, Qt::QueuedConnection);
+            // By name: the call is made inside the event system and nothing of this thread's
+            // making is handed over.
+            QMetaObject::invokeMethod(this, "FinishClose", Qt::QueuedConnection);
         });
 }
 

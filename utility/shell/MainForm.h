@@ -157,6 +157,9 @@ signals:
     // The status line changed.
     void StatusChanged(const QString& strText, const QColor& clr);
 
+private slots:
+    void FinishClose();
+
 private:
     void BuildControls();
     void StartConnection();
@@ -164,7 +167,6 @@ private:
     void StartNetwork();
     // Cases 1 to 3 of the connect button: whatever link there is gets closed.
     bool CloseActiveLink(ELinkEnd eEnd);
-    void FinishClose();
     void OnSearchTimer();
     bool IsControllerReady() const;
     void NotifyPages(std::initializer_list<int> tabs, const std::function<void(CTabPage*)>& fn);
