@@ -30,7 +30,7 @@ void CAnswerScan::Scan(const CSafeBuffer& rxBuffer)
         }
         const uint8_t* pFrame = pHead + nOffset;
         const uint8_t byCode = pFrame[2];
-        if ((byCode == 0x8A || byCode == 0x8E) && nLength >= 9)
+        if (byCode == 0x8A && nLength >= 9)
             m_items.emplace_back(GetLe32(pFrame + 3));
         else
             m_items.emplace_back(std::nullopt);
@@ -49,7 +49,7 @@ std::optional<uint32_t> CAnswerScan::Next()
 
 std::optional<uint32_t> CAnswerScan::RequestAddress(int nMsg, const uint8_t* pFrame, size_t nLength)
 {
-    if ((nMsg != KMSG_READ && nMsg != KMSG_FW_DATA) || pFrame == nullptr || nLength < 9)
+    if (nMsg != KMSG_READ || pFrame == nullptr || nLength < 9)
         return std::nullopt;
     return GetLe32(pFrame + 3);
 }

@@ -6,7 +6,9 @@
 
 #include "common/SafeBuffer.h"
 
-// Register reads and firmware chunks are answered with the address they asked for. Answer
+// Register reads are answered with the address they asked for. (A firmware chunk's answer
+// carries the next offset the controller wants, which differs from the chunk's own offset, so
+// firmware chunks are matched by message number.) Answer
 // matching by message number alone would take a late or duplicated answer to the previous read
 // for the answer to the read in flight, drop that read from the queue, and, should its own
 // answer then be lost, stall the read-all sequence with nothing left to time out.
