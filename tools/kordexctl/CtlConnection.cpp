@@ -1,6 +1,5 @@
 #include "tools/kordexctl/CtlConnection.h"
 
-#include <atomic>
 
 #include "tools/kordexctl/CtlProgress.h"
 
@@ -12,6 +11,8 @@ CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
         [this](int nMsg, int32_t nResult)
         {
             m_vRx.push_back({nMsg, nResult});
+            if (m_fnOpenData)
+                m_fnOpenData(nMsg, nResult);
             if (m_fnData)
                 m_fnData(nMsg, nResult);
         });
@@ -37,36 +38,18 @@ std::string CCtlConnection::Describe() const
 
 int CCtlConnection::Open(std::string* pError)
 {
-    // The read-all goes on from the link's own thread: each answer asks for the next block at
-    // once, and only the progress takes the way through the loop.
+    // The session steps the read-all on the link's own thread; the answers it queues for the
+    // loop only move the progress.
     CCtlProgress progress(*m_ctx.pErr, m_ctx.bTerminal, m_ctx.bQuiet, "reading");
-    std::atomic<int> nShown{-1};
-    SetDirect(
-        [&](int nMsg, int32_t nResult)
-        {
-            if (nMsg != KMSG_READ)
-                return false;
-            {
-                auto lock = m_func.LockInfo();
-                const stKORDEXIDENT* pIdent = m_func.GetIdentity();
-                if (pIdent == nullptr || pIdent->bReadDone == 1)
-                    return false;
-            }
-            m_func.ReadAllStep(nResult, false);
-            int nDone = 0;
-            {
-                auto lock = m_func.LockInfo();
-                const stKORDEXIDENT* pIdent = m_func.GetIdentity();
-                if (pIdent == nullptr)
-                    return true;
-                nDone = pIdent->bReadDone == 1 ? g_nReadAllEntries : pIdent->nReadIndex;
-            }
-            const int nPercent = nDone * 100 / g_nReadAllEntries;
-            if (nShown.exchange(nPercent) != nPercent)
-                m_session.Post([&progress, nDone] { progress.Update(nDone, g_nReadAllEntries); });
-            return true;
-        },
-        nullptr);
+    m_fnOpenData = [&](int nMsg, int32_t)
+    {
+        if (nMsg != KMSG_READ)
+            return;
+        auto lock = m_func.LockInfo();
+        if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
+            progress.Update(pIdent->bReadDone == 1 ? g_nReadAllEntries : pIdent->nReadIndex,
+                            g_nReadAllEntries);
+    };
 
     const bool bNetwork = !m_ctx.strHost.empty();
     const int nStart =
@@ -83,9 +66,7 @@ int CCtlConnection::Open(std::string* pError)
                        state == CLinkSession::eState::Idle;
             },
             m_ctx.connectTimeout);
-    SetDirect(nullptr, nullptr);
-    // Progress still queued refers to this call's objects.
-    m_session.RunFor(std::chrono::milliseconds(0));
+    m_fnOpenData = nullptr;
     progress.Finish();
     if (nStart == 0)
     {

@@ -106,6 +106,7 @@ private:
     int m_nOpenResult = 0;
     bool m_bLost = false;
     std::vector<stRX> m_vRx;
+    std::function<void(int, int32_t)> m_fnOpenData; // read progress while opening
     std::function<void(int, int32_t)> m_fnData;
     std::function<void(int)> m_fnTimeout;
 };
