@@ -1,6 +1,5 @@
 #include "tools/kordexctl/CtlConnection.h"
 
-
 #include "tools/kordexctl/CtlProgress.h"
 
 CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
