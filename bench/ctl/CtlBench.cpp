@@ -247,6 +247,13 @@ BENCHMARK(BM_FwUploadPty)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+// The full 512 KiB image over the paced line: some 48 s of wire time, so one run only.
+BENCHMARK(BM_FwUploadPty)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1);
 BENCHMARK(BM_FleetBackup)
     ->Arg(1)
     ->Arg(20)
