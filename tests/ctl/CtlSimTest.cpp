@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/SerialPort.h"
 #include "protocol/ConfigFile.h"
 #include "tests/ctl/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
@@ -240,6 +241,24 @@ TEST(CtlService, InfoClockReadWrite)
     std::tm tmNow{};
     localtime_r(&now, &tmNow);
     EXPECT_EQ(pSim->Clock().nYear, tmNow.tm_year + 1900);
+}
+
+TEST(CtlService, SerialLink)
+{
+    CTempDir dir;
+    CKordexSim sim;
+    const std::string strPty = sim.StartPty();
+    ASSERT_FALSE(strPty.empty());
+    // The search looks at the simulator's terminal only, never at the machine's own ports.
+    const stSerialPortSource oldSource = CSerialPort::GetPortSource();
+    CSerialPort::SetPortSource({false, {strPty}});
+    for (const std::string& strPort : {strPty, std::string("auto")})
+    {
+        const stRUN run = Ctl({"--serial", strPort, "-q", "export", dir / "serial.env"});
+        EXPECT_EQ(run.nStatus, 0) << strPort << ": " << run.strErr;
+        EXPECT_EQ(ReadText(dir / "serial.env"), Dump(sim, dir, "dump.env")) << strPort;
+    }
+    CSerialPort::SetPortSource(oldSource);
 }
 
 TEST(CtlService, BadArguments)
