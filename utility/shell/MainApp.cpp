@@ -26,6 +26,12 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libQt6Widgets.so.6\n";
 }
 
+// The font configuration library keeps a cache entry for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so.1\n";
+}
+
 CMainApp::CMainApp(std::vector<std::string> vArgs, QString strProgramFolder)
     : m_vArgs(std::move(vArgs)), m_strVersion(QString::fromLatin1(s_pszVersion)),
       m_strProgramFolder(std::move(strProgramFolder))
