@@ -265,17 +265,24 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_DATA_DIR"), m_strData);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString strIp = QStringLiteral("/ip=") + Address(sim);
+    const QString strExport = QStringLiteral("/export=") + strFile;
+    const QByteArray byTrace = "CKordexSock::TxD";
     const struct
     {
         QStringList vArgs;
         int nExit;
-        const char* pszStdErr;
+        QByteArray byStdErr; // expected in standard error
+        bool bTrace;         // the frames were traced
     } aCases[] = {
-        {{QStringLiteral("/ip=") + Address(sim), QStringLiteral("/export=") + strFile}, 0, ""},
-        {{QStringLiteral("/ip=127.0.0.1:%1").arg(nFreePort), QStringLiteral("/export=") + strFile},
+        {{strIp, strExport}, 0, "", false},
+        {{strIp, strExport, QStringLiteral("/DEBUG")}, 0, byTrace, true},
+        {{strIp, strExport, QStringLiteral("/debugx")}, 0, "", false},
+        {{QStringLiteral("/ip=127.0.0.1:%1").arg(nFreePort), strExport},
          1,
-         "controller not found"},
-        {{QStringLiteral("/export=") + strFile}, 1, "usage"},
+         "controller not found",
+         false},
+        {{strExport}, 1, "usage", false},
     };
     for (const auto& c : aCases)
     {
@@ -283,9 +290,12 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
         process.setProcessEnvironment(env);
         process.start(strProgram, c.vArgs);
         ASSERT_TRUE(process.waitForFinished(20000));
+        const QString strCase = c.vArgs.join(' ');
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), c.nExit) << c.vArgs.join(' ').toStdString();
-        EXPECT_TRUE(process.readAllStandardError().contains(c.pszStdErr)) << c.pszStdErr;
+        EXPECT_EQ(process.exitCode(), c.nExit) << strCase.toStdString();
+        const QByteArray byStdErr = process.readAllStandardError();
+        EXPECT_TRUE(byStdErr.contains(c.byStdErr)) << strCase.toStdString();
+        EXPECT_EQ(byStdErr.contains(byTrace), c.bTrace) << strCase.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(strFile));
     EXPECT_TRUE(QFileInfo::exists(CConfigTransfer::PictureName(strFile, 1)));
