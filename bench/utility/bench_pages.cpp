@@ -1,0 +1,125 @@
+// The settings pages and controls: building the thirteen pages with their texts (part of the
+// start to the window), one refresh of the start-up page from the record (every page is
+// refreshed whenever the controller becomes ready or goes), the spin box's text and a firmware
+// upload's worth of progress positions. Runs on the offscreen platform.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "protocol/KordexFunc.h"
+#include "protocol/KordexLink.h"
+#include "utility/controls/NumSpinCtrl.h"
+#include "utility/controls/ProgTextCtrl.h"
+#include "utility/pages/PageFactory.h"
+#include "utility/pages/TabPage.h"
+#include "utility/pages/system/TabPageSTARTUP.h"
+#include "utility/shell/LangText.h"
+
+namespace
+{
+// A ready link that accepts every frame and keeps none.
+class CNullLink : public IKordexLink
+{
+public:
+    CNullLink()
+    {
+        std::memset(&m_info, 0, sizeof m_info);
+        m_info.stIdent.byAddress = 0x13;
+    }
+    int TxD(int, int, const uint8_t*, uint32_t) override { return 1; }
+    stKORDEXINFO& Info() override { return m_info; }
+    std::recursive_mutex& InfoLock() override { return m_mtx; }
+    void MatchAnswer(int) override {}
+    int RetryCount() override { return 0; }
+    void SetTimeoutResult(int, bool) override {}
+
+private:
+    stKORDEXINFO m_info;
+    std::recursive_mutex m_mtx;
+};
+
+void BM_CreateThirteenPages(benchmark::State& state)
+{
+    LangText::SetLanguageFile(QStringLiteral(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
+    CKordexFunc func;
+    for (auto _ : state)
+    {
+        QWidget host;
+        for (CTabPage* pPage : CreateTabPages(&func, &host))
+            pPage->ApplyTexts();
+    }
+    LangText::SetLanguageFile({});
+}
+BENCHMARK(BM_CreateThirteenPages)->Unit(benchmark::kMillisecond);
+
+void BM_StartupPageRefresh(benchmark::State& state)
+{
+    CKordexFunc func;
+    CNullLink link;
+    func.AttachNetwork(&link);
+    CTabPageSTARTUP page(&func);
+    page.Initialise();
+    page.resize(820, 660);
+    uint8_t byValue = 0;
+    for (auto _ : state)
+    {
+        // A different record each time, so every control really changes.
+        std::memset(link.Info().stConfig.byReg0000, byValue++,
+                    sizeof link.Info().stConfig.byReg0000);
+        page.Refresh();
+    }
+}
+BENCHMARK(BM_StartupPageRefresh)->Unit(benchmark::kMicrosecond);
+
+void BM_NumSpinValueText(benchmark::State& state)
+{
+    NumSpin::stPARAMS params;
+    params.nPrecision = 2;
+    double dValue = 0.0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(NumSpin::ValueText(dValue, params));
+        dValue += 0.01;
+    }
+}
+BENCHMARK(BM_NumSpinValueText);
+
+// One firmware upload sets the position once per acknowledged block; only width changes repaint.
+void BM_ProgressUpload(benchmark::State& state)
+{
+    const int nBlocks = static_cast<int>(state.range(0));
+    CProgTextCtrl bar;
+    bar.resize(400, 22);
+    bar.SetTemplate(QStringLiteral("%d"));
+    bar.show();
+    int nRedraws = 0;
+    for (auto _ : state)
+    {
+        bar.SetRange(0, nBlocks);
+        const int nBefore = bar.RedrawCount();
+        for (int i = 0; i <= nBlocks; ++i)
+            bar.SetPos(i);
+        nRedraws = bar.RedrawCount() - nBefore;
+    }
+    state.counters["repaints"] = nRedraws;
+}
+BENCHMARK(BM_ProgressUpload)->Arg(2048)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int nQtArgc = 1;
+    QApplication app(nQtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
