@@ -243,6 +243,7 @@ QSpinBox* CTabPage::AddSpin(const stSPINBIND& bind)
 void CTabPage::BuildPlaceholder(int nHeaderId)
 {
     auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(16, 12, 16, 12);
     if (nHeaderId != 0)
         pLayout->addWidget(AddLabel(nHeaderId, ELabelStyle::Header));
     m_pTitleLabel = new QLabel(Title(), this);

@@ -189,11 +189,11 @@ void CTabPageSTARTUP::Initialise()
     pColumns->setSpacing(24);
     auto* pLeft = new QVBoxLayout;
     auto* pRight = new QVBoxLayout;
-    for (QVBoxLayout* pColumn : {pLeft, pRight})
-    {
-        pColumn->setSpacing(4);
-        pColumns->addLayout(pColumn, 1);
-    }
+    // The USB rows are the widest: the right column takes the room the left one leaves.
+    pLeft->setSpacing(4);
+    pRight->setSpacing(4);
+    pColumns->addLayout(pLeft, 0);
+    pColumns->addLayout(pRight, 1);
     pPage->addLayout(pColumns);
     pPage->addStretch(1);
 
