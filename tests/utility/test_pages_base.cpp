@@ -1,6 +1,8 @@
 // What the page base gives every page beyond the start-up page's kinds of control: lists bound
 // to a field with "|"-separated texts, real-valued spins on the edit timer, and fields that
 // cannot be written.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -58,14 +60,15 @@ protected:
         LangText::SetLanguageFile({});
         m_link.SetReady(true);
         m_func.AttachNetwork(&m_link);
-        m_page.Initialise();
-        m_page.show();
+        m_pPage = std::make_unique<CTestPage>(&m_func);
+        m_pPage->Initialise();
+        m_pPage->show();
     }
-    QComboBox* List() { return m_page.findChild<QComboBox*>("10"); }
+    QComboBox* List() { return m_pPage->findChild<QComboBox*>("10"); }
 
     CKordexFunc m_func;
     CRecordingLink m_link;
-    CTestPage m_page{&m_func};
+    std::unique_ptr<CTestPage> m_pPage; // made once the application exists
 };
 
 TEST_F(PageBase, ListFollowsItsFieldAndWritesTheUsersChoice)
@@ -82,18 +85,18 @@ TEST_F(PageBase, ListFollowsItsFieldAndWritesTheUsersChoice)
     for (const stCASE& c : {stCASE{0x08, 2}, stCASE{0xE3, 0}, stCASE{0x1C, -1}})
     {
         m_link.Reg(0x0004) = c.byRegister;
-        m_page.Refresh();
+        m_pPage->Refresh();
         EXPECT_EQ(List()->currentIndex(), c.nIndex) << int(c.byRegister);
     }
     EXPECT_TRUE(m_link.m_vSent.empty());
 
     m_link.Reg(0x0004) = 0xE3;
-    m_page.Refresh();
+    m_pPage->Refresh();
     QTest::keyClick(List(), Qt::Key_Down);
     ASSERT_EQ(m_link.m_vSent.size(), 1u);
     EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x0004, {0xE7}));
-    ASSERT_FALSE(m_page.m_vEvents.empty());
-    EXPECT_EQ(m_page.m_vEvents.back(), std::make_pair(10, EControlEvent::Changed));
+    ASSERT_FALSE(m_pPage->m_vEvents.empty());
+    EXPECT_EQ(m_pPage->m_vEvents.back(), std::make_pair(10, EControlEvent::Changed));
 }
 
 TEST_F(PageBase, ListEntriesTakeTheKeysPiecesInOrder)
@@ -105,7 +108,7 @@ TEST_F(PageBase, ListEntriesTakeTheKeysPiecesInOrder)
     file.write("[STRING]\nIDC_TEST_LIST=Off|On\n");
     file.close();
     LangText::SetLanguageFile(dir.filePath("L.ini"));
-    m_page.ApplyTexts();
+    m_pPage->ApplyTexts();
     EXPECT_EQ(List()->itemText(0), "Off");
     EXPECT_EQ(List()->itemText(1), "On");
     EXPECT_EQ(List()->itemText(2), QString::fromUtf8("자동"))
@@ -115,25 +118,25 @@ TEST_F(PageBase, ListEntriesTakeTheKeysPiecesInOrder)
 
 TEST_F(PageBase, RealSpinRestartsItsEditTimer)
 {
-    m_page.Refresh();
-    m_page.m_pSpin->SetValue(1.0);
-    EXPECT_EQ(m_page.m_pSpin->Edit()->text(), "1.0");
-    EXPECT_EQ(m_page.findChild<QLineEdit*>("20"), m_page.m_pSpin->Edit());
-    ASSERT_TRUE(m_page.IsEditTimerActive(20));
-    m_page.m_vEvents.clear();
-    EXPECT_TRUE(m_page.FireEditTimer(20));
-    ASSERT_EQ(m_page.m_vEvents.size(), 1u);
-    EXPECT_EQ(m_page.m_vEvents[0], std::make_pair(20, EControlEvent::TimerDue));
+    m_pPage->Refresh();
+    m_pPage->m_pSpin->SetValue(1.0);
+    EXPECT_EQ(m_pPage->m_pSpin->Edit()->text(), "1.0");
+    EXPECT_EQ(m_pPage->findChild<QLineEdit*>("20"), m_pPage->m_pSpin->Edit());
+    ASSERT_TRUE(m_pPage->IsEditTimerActive(20));
+    m_pPage->m_vEvents.clear();
+    EXPECT_TRUE(m_pPage->FireEditTimer(20));
+    ASSERT_EQ(m_pPage->m_vEvents.size(), 1u);
+    EXPECT_EQ(m_pPage->m_vEvents[0], std::make_pair(20, EControlEvent::TimerDue));
 }
 
 TEST_F(PageBase, FieldsTheRecordCannotHoldAreNotWritten)
 {
-    EXPECT_EQ(m_page.UpdateField(s_fldPastBlock, 1), 0);
-    EXPECT_EQ(m_page.UpdateField({0x0015, 1, 0, 8}, 1), 0) << "a gap between blocks";
+    EXPECT_EQ(m_pPage->UpdateField(s_fldPastBlock, 1), 0);
+    EXPECT_EQ(m_pPage->UpdateField({0x0015, 1, 0, 8}, 1), 0) << "a gap between blocks";
     EXPECT_TRUE(m_link.m_vSent.empty());
     // Without a link nothing is written either.
     m_func.AttachNetwork(nullptr);
-    EXPECT_EQ(m_page.UpdateField(s_fldList, 1), 0);
+    EXPECT_EQ(m_pPage->UpdateField(s_fldList, 1), 0);
     EXPECT_TRUE(m_link.m_vSent.empty());
 }
 } // namespace
