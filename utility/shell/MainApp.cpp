@@ -16,22 +16,6 @@
 
 CMainApp* g_pMainApp = nullptr;
 
-// ThreadSanitizer cannot see the locks inside the Qt libraries, which are not built with it, so
-// what those libraries do to memory through intercepted calls (their event queues, their
-// painting threads) stays out of its reports. Without the sanitizer nothing calls this.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libQt6Core.so.6\n"
-           "called_from_lib:libQt6Gui.so.6\n"
-           "called_from_lib:libQt6Widgets.so.6\n";
-}
-
-// The font configuration library keeps a cache entry for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so.1\n";
-}
-
 CMainApp::CMainApp(std::vector<std::string> vArgs, QString strProgramFolder)
     : m_vArgs(std::move(vArgs)), m_strVersion(QString::fromLatin1(s_pszVersion)),
       m_strProgramFolder(std::move(strProgramFolder))
