@@ -162,18 +162,18 @@ QString FormatText(const QString& strTemplate, const std::vector<stFORMATARG>& v
         // precision taken from the arguments ('*') and any unknown letter make the template
         // unusable, as do too few or too many arguments or a kind that does not match.
         size_t j = i + 1;
-        std::string strSpec = "%";
+        std::string strConv = "%";
         while (j < strIn.size() && std::string_view("-+ #0").find(strIn[j]) != std::string::npos)
-            strSpec += strIn[j++];
+            strConv += strIn[j++];
         int nDigits = 0;
         while (j < strIn.size() && strIn[j] >= '0' && strIn[j] <= '9' && nDigits++ < 3)
-            strSpec += strIn[j++];
+            strConv += strIn[j++];
         if (j < strIn.size() && strIn[j] == '.')
         {
-            strSpec += strIn[j++];
+            strConv += strIn[j++];
             nDigits = 0;
             while (j < strIn.size() && strIn[j] >= '0' && strIn[j] <= '9' && nDigits++ < 3)
-                strSpec += strIn[j++];
+                strConv += strIn[j++];
         }
         while (j < strIn.size() && std::string_view("hlLqjzt").find(strIn[j]) != std::string::npos)
             ++j;
@@ -195,29 +195,29 @@ QString FormatText(const QString& strTemplate, const std::vector<stFORMATARG>& v
             if (arg.eKind != stFORMATARG::Integer)
                 return strTemplate;
             if (chConv == 'c')
-                nWritten = std::snprintf(szPiece, sizeof szPiece, (strSpec + 'c').c_str(),
+                nWritten = std::snprintf(szPiece, sizeof szPiece, (strConv + 'c').c_str(),
                                          static_cast<int>(arg.llValue));
             else
-                nWritten = std::snprintf(szPiece, sizeof szPiece, (strSpec + "ll" + chConv).c_str(),
+                nWritten = std::snprintf(szPiece, sizeof szPiece, (strConv + "ll" + chConv).c_str(),
                                          arg.llValue);
         }
         else if (std::string_view("fFeEgGaA").find(chConv) != std::string::npos)
         {
             if (arg.eKind != stFORMATARG::Real)
                 return strTemplate;
-            strSpec += chConv;
-            nWritten = std::snprintf(szPiece, sizeof szPiece, strSpec.c_str(), arg.dValue);
+            strConv += chConv;
+            nWritten = std::snprintf(szPiece, sizeof szPiece, strConv.c_str(), arg.dValue);
         }
         else if (chConv == 's')
         {
             if (arg.eKind != stFORMATARG::String)
                 return strTemplate;
-            strSpec += 's';
-            const int nNeed = std::snprintf(nullptr, 0, strSpec.c_str(), arg.strValue.c_str());
+            strConv += 's';
+            const int nNeed = std::snprintf(nullptr, 0, strConv.c_str(), arg.strValue.c_str());
             if (nNeed < 0)
                 return strTemplate;
             std::string strPiece(static_cast<size_t>(nNeed) + 1, '\0');
-            std::snprintf(strPiece.data(), strPiece.size(), strSpec.c_str(), arg.strValue.c_str());
+            std::snprintf(strPiece.data(), strPiece.size(), strConv.c_str(), arg.strValue.c_str());
             strPiece.resize(static_cast<size_t>(nNeed));
             strOut += strPiece;
             i = j;
