@@ -4,5 +4,4 @@ kordex_add_test(test_controls GUI
     ${CMAKE_CURRENT_LIST_DIR}/test_controls_arith.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_controls_widgets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_controls_texts.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_pages_lsan.cpp
   LIBS kordex_utility Qt6::Test)

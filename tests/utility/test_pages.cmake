@@ -5,7 +5,6 @@ kordex_add_test(test_pages GUI
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_startup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_factory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_base.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_pages_lsan.cpp
   LIBS kordex_utility Qt6::Test)
 target_compile_definitions(test_pages PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
@@ -14,5 +13,4 @@ kordex_add_test(test_pages_sim GUI TIMEOUT 120
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_support.h
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_sim.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_pages_lsan.cpp
   LIBS kordex_utility kordex_sim Qt6::Test)
