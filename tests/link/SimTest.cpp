@@ -192,7 +192,8 @@ TEST(LinkSimSerialSearch, FixedPortFindsTheRateAndKeepsItForTheNextSearch)
     const std::string strPty = rig.sim.StartPty();
     ASSERT_FALSE(strPty.empty());
     CRateTrace trace;
-    ASSERT_EQ(rig.session.ConnectSerial(strPty, 10s), CLinkSession::RESULT_READY);
+    // The time limits only guard against a hang; a busy machine may stretch the attempts.
+    ASSERT_EQ(rig.session.ConnectSerial(strPty, 20s), CLinkSession::RESULT_READY);
     EXPECT_EQ(CRateTrace::Take(), (std::vector<uint32_t>{115200, 57600, 38400}));
     EXPECT_EQ(rig.comm.GetBaudIndex(), 2);
     EXPECT_TRUE(RecordMatches(rig.func, rig.sim));
@@ -200,11 +201,11 @@ TEST(LinkSimSerialSearch, FixedPortFindsTheRateAndKeepsItForTheNextSearch)
 
     // The next search starts at 38400: against a port that never answers it tries the rest.
     CPty silent;
-    EXPECT_EQ(rig.session.ConnectSerial(silent.SlavePath(), 10s), CLinkSession::RESULT_NOT_FOUND);
+    EXPECT_EQ(rig.session.ConnectSerial(silent.SlavePath(), 20s), CLinkSession::RESULT_NOT_FOUND);
     EXPECT_EQ(CRateTrace::Take(), (std::vector<uint32_t>{38400, 19200, 9600}));
     EXPECT_EQ(rig.comm.GetBaudIndex(), 0);
     // From the first rate, a silent port costs all five.
-    EXPECT_EQ(rig.session.ConnectSerial(silent.SlavePath(), 10s), CLinkSession::RESULT_NOT_FOUND);
+    EXPECT_EQ(rig.session.ConnectSerial(silent.SlavePath(), 20s), CLinkSession::RESULT_NOT_FOUND);
     EXPECT_EQ(CRateTrace::Take(), (std::vector<uint32_t>{115200, 57600, 38400, 19200, 9600}));
 }
 
