@@ -2,23 +2,13 @@
 
 #include <cstdlib>
 
+#include "common/HexDigit.h"
 #include "common/IniFile.h"
 
 namespace LumorSettings
 {
 namespace
 {
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string EnvOrEmpty(const char* pszName)
 {
     const char* psz = std::getenv(pszName);
@@ -44,7 +34,7 @@ bool ParseAddress(const std::string& sText, uint8_t (&abyOut)[6])
             ++nColons;
             continue;
         }
-        const int nDigit = HexValue(c);
+        const int nDigit = HexDigit(c);
         if (nDigit < 0)
             continue;
         abyOut[nIndex] = static_cast<uint8_t>((abyOut[nIndex] << 4) | nDigit);

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/HexDigit.h"
+
 namespace ConfigFile
 {
 namespace
@@ -63,17 +65,6 @@ void AppendRecord(std::string& str, uint16_t wAddress, const uint8_t* pData, int
     }
     std::snprintf(szHex, sizeof(szHex), "%.2X\r\n", static_cast<uint8_t>(-bySum));
     str += szHex;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool HexByte(std::string_view text, size_t nPos, uint8_t* pbyValue)

@@ -507,7 +507,7 @@ int CKordexFunc::SetClock(const stKORDEXCLOCK& clock)
                        static_cast<uint8_t>(clock.nSecond)});
 }
 
-int CKordexFunc::SetClockNow()
+stKORDEXCLOCK LocalClockNow()
 {
     const std::time_t t = std::time(nullptr);
     std::tm tmLocal{};
@@ -519,8 +519,14 @@ int CKordexFunc::SetClockNow()
     clock.nDayOfWeek = tmLocal.tm_wday;
     clock.nHour = tmLocal.tm_hour;
     clock.nMinute = tmLocal.tm_min;
-    clock.nSecond = tmLocal.tm_sec;
-    return SetClock(clock);
+    // A leap second reads as 60; the controller counts 0..59.
+    clock.nSecond = std::min(tmLocal.tm_sec, 59);
+    return clock;
+}
+
+int CKordexFunc::SetClockNow()
+{
+    return SetClock(LocalClockNow());
 }
 
 int CKordexFunc::RtcEnable()

@@ -22,6 +22,9 @@ struct stKORDEXCLOCK
     int nMilliseconds = 0;
 };
 
+// This PC's local time in the controller's clock form (seconds 0..59).
+stKORDEXCLOCK LocalClockNow();
+
 // Message numbers of the controller commands (answer code = 0x80 + number).
 enum : int
 {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/HexDigit.h"
 #include "protocol/ConfigFile.h"
 #include "tools/kordex-sim/KordexSim.h"
 
@@ -10,17 +11,6 @@ namespace SimConsole
 {
 namespace
 {
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Hex without a prefix, as registers and codes are written: "0400", "0x0400" and "20".
 bool ParseHex(const std::string& str, unsigned long nMax, unsigned long& nValue)
 {

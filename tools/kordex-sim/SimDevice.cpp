@@ -512,17 +512,7 @@ bool CSimDevice::SetClock(const stKORDEXCLOCK& clock)
 
 void CSimDevice::SetClockNow()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tmLocal{};
-    localtime_r(&t, &tmLocal);
-    stKORDEXCLOCK clock;
-    clock.nYear = tmLocal.tm_year + 1900;
-    clock.nMonth = tmLocal.tm_mon + 1;
-    clock.nDay = tmLocal.tm_mday;
-    clock.nHour = tmLocal.tm_hour;
-    clock.nMinute = tmLocal.tm_min;
-    clock.nSecond = std::min(tmLocal.tm_sec, 59);
-    SetClock(clock);
+    SetClock(LocalClockNow());
 }
 
 bool CSimDevice::ClockIsSet() const
