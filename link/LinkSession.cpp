@@ -110,6 +110,11 @@ void CLinkSession::Close()
     m_func.AttachSerial(nullptr);
     m_func.AttachNetwork(nullptr);
     m_func.PortData().Clear();
+    {
+        // What the closing links reported while they closed belongs to them as well.
+        std::lock_guard<std::mutex> lock(m_mtx);
+        ++m_nTimerGen;
+    }
     m_state = eState::Idle;
 }
 
@@ -202,45 +207,48 @@ void CLinkSession::OnRxData(int nMsg, int32_t nResult)
     // answer that is not the one being waited for, and does nothing once the read is done.
     if (nMsg == KMSG_READ && m_state.load() != eState::Idle)
         m_func.ReadAllStep(nResult, false);
-    Post([this, nMsg, nResult] { HandleRxData(nMsg, nResult); });
+    PostForConnection([this, nMsg, nResult] { HandleRxData(nMsg, nResult); });
 }
 
 void CLinkSession::OnRxTimeout(int nReason)
 {
-    Post([this, nReason] { HandleRxTimeout(nReason); });
+    PostForConnection([this, nReason] { HandleRxTimeout(nReason); });
+}
+
+void CLinkSession::PostForConnection(std::function<void()> fn, std::chrono::milliseconds delay)
+{
+    // A notice that is still queued when its connection closes is dropped: a late answer to
+    // the disconnect frame would otherwise end the search of the next connection.
+    uint64_t nGen = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        nGen = m_nTimerGen;
+    }
+    PostAt(Clock::now() + delay, nGen, std::move(fn));
 }
 
 void CLinkSession::OnSearchContinue(int nDelayMs)
 {
-    uint64_t nGen = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        nGen = m_nTimerGen;
-    }
-    PostAt(Clock::now() + std::chrono::milliseconds(nDelayMs), nGen,
-           [this]
-           {
-               if (m_pComm != nullptr && m_pComm->IsSearching())
-                   m_pComm->OnConnectTimeout();
-           });
+    PostForConnection(
+        [this]
+        {
+            if (m_pComm != nullptr && m_pComm->IsSearching())
+                m_pComm->OnConnectTimeout();
+        },
+        std::chrono::milliseconds(nDelayMs));
 }
 
 void CLinkSession::OnPortLost()
 {
-    uint64_t nGen = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        nGen = m_nTimerGen;
-    }
-    PostAt(Clock::now(), nGen,
-           [this]
-           {
-               // While searching, the unanswered connect moves the search on by itself.
-               if (m_pComm != nullptr && m_pComm->IsSearching())
-                   return;
-               if (m_state.load() != eState::Idle)
-                   EndConnection(RESULT_LOST);
-           });
+    PostForConnection(
+        [this]
+        {
+            // While searching, the unanswered connect moves the search on by itself.
+            if (m_pComm != nullptr && m_pComm->IsSearching())
+                return;
+            if (m_state.load() != eState::Idle)
+                EndConnection(RESULT_LOST);
+        });
 }
 
 void CLinkSession::HandleRxData(int nMsg, int32_t nResult)

@@ -100,6 +100,9 @@ private:
     void EndConnection(int nReason);
     int WaitResult(std::chrono::milliseconds timeout);
     void PostAt(Clock::time_point tpDue, uint64_t nTimerGen, std::function<void()> fn);
+    // Posts an event of the current connection; Close drops it when it has not run by then.
+    void PostForConnection(std::function<void()> fn,
+                           std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
     CKordexFunc& m_func;
     CKordexComm* m_pComm;
