@@ -58,6 +58,20 @@ void Wake(int fd)
     if (fd >= 0)
         (void)!write(fd, &n, sizeof n);
 }
+
+// Ends a transport's receive and send threads: the receive thread waits on the wake event,
+// the send thread on the output queue.
+void StopWorkers(std::atomic<bool>& bRunning, int fdWake, CSimOutQueue& out, std::thread& rx,
+                 std::thread& tx)
+{
+    bRunning = false;
+    Wake(fdWake);
+    out.Stop();
+    if (rx.joinable())
+        rx.join();
+    if (tx.joinable())
+        tx.join();
+}
 } // namespace
 
 // --- send queue ---
@@ -164,13 +178,7 @@ int CSimUdp::Start(const std::string& strHost, int nPort)
 
 void CSimUdp::Stop()
 {
-    m_bRunning = false;
-    Wake(m_fdWake);
-    m_out.Stop();
-    if (m_rxThread.joinable())
-        m_rxThread.join();
-    if (m_txThread.joinable())
-        m_txThread.join();
+    StopWorkers(m_bRunning, m_fdWake, m_out, m_rxThread, m_txThread);
     if (m_fd >= 0)
         close(m_fd);
     if (m_fdWake >= 0)
@@ -387,13 +395,7 @@ std::string CSimPty::Start(const std::string& strLinkPath)
 
 void CSimPty::Stop()
 {
-    m_bRunning = false;
-    Wake(m_fdWake);
-    m_out.Stop();
-    if (m_rxThread.joinable())
-        m_rxThread.join();
-    if (m_txThread.joinable())
-        m_txThread.join();
+    StopWorkers(m_bRunning, m_fdWake, m_out, m_rxThread, m_txThread);
     if (!m_strLink.empty())
     {
         // Only our own link: something else may have been put there meanwhile.
