@@ -110,8 +110,6 @@ protected:
         (void)nCount;
         return false;
     }
-    // Listening sockets only.
-    virtual bool OnAccept() { return false; }
     // The receive loop ended: 1 for a datagram socket (back to SOCKSTATE_CREATED), 0 for a
     // stream socket (closed).
     virtual void OnClosed(int nFlag) { (void)nFlag; }

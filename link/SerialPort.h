@@ -108,7 +108,6 @@ protected:
 private:
     int OpenDevice();
     void ReceiveLoop();
-    void CloseDevice();
 
     mutable std::mutex m_mtxPort; // settings and the device handle
     std::mutex m_mtxWrite;        // one writer at a time on the device

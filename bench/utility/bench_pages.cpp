@@ -17,7 +17,7 @@
 #include "utility/pages/PageFactory.h"
 #include "utility/pages/TabPage.h"
 #include "utility/pages/system/TabPageSTARTUP.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 
 namespace
 {

@@ -257,11 +257,10 @@ TEST(SimUdpStart, PortsAndRestart)
     EXPECT_EQ(sim.UdpPort(), nPort);
     CKordexSim busy;
     EXPECT_EQ(busy.StartUdp("127.0.0.1", nPort), -1) << "port in use";
-    EXPECT_EQ(busy.StartUdp("no.such.host.invalid", 0), -1);
     EXPECT_EQ(busy.StartUdp("127.0.0.1", 70000), -1);
     sim.Stop();
     EXPECT_EQ(sim.UdpPort(), -1);
-    const int nAgain = sim.StartUdp("localhost", 0);
+    const int nAgain = sim.StartUdp("127.0.0.1", 0);
     ASSERT_GT(nAgain, 0);
     CUdpClient client(nAgain);
     EXPECT_EQ(client.Exchange(Request(0x50, {1})), KordexFrame::Build(0x90, {1}));

@@ -7,7 +7,7 @@
 
 #include "tests/utility/test_pages_support.h"
 #include "utility/controls/MsgBox.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "tests/utility/test_pages_support.h"
 #include "utility/controls/NumSpinCtrl.h"
 #include "utility/pages/TabPage.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 
 namespace
 {

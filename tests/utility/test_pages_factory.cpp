@@ -9,7 +9,7 @@
 #include "tests/utility/test_pages_support.h"
 #include "utility/pages/PageFactory.h"
 #include "utility/pages/TabPage.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "protocol/KordexFunc.h"
 #include "tests/utility/test_pages_support.h"
 #include "utility/pages/system/TabPageSTARTUP.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "protocol/KordexFunc.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/controls/MsgBox.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 #include "utility/shell/MainFrm.h"

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QQueue>
 
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 
 #include "protocol/KordexFunc.h"
 #include "utility/controls/NumSpinCtrl.h"
-#include "utility/shell/LangText.h"
-#include "utility/shell/UiFonts.h"
+#include "utility/base/LangText.h"
+#include "utility/base/UiFonts.h"
 
 namespace
 {

@@ -10,10 +10,10 @@
 #include "utility/controls/CaptureImage.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/TabPage.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
-#include "utility/shell/PageNotices.h"
+#include "utility/base/PageNotices.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "protocol/KordexFunc.h"
 #include "utility/shell/LinkNotify.h"
 #include "utility/shell/MainFrm.h"
-#include "utility/shell/UiFonts.h"
+#include "utility/base/UiFonts.h"
 
 CMainApp* g_pMainApp = nullptr;
 

@@ -24,11 +24,11 @@
 #include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 #include "utility/shell/LinkNotify.h"
 #include "utility/shell/MainApp.h"
-#include "utility/shell/PageNotices.h"
-#include "utility/shell/UiFonts.h"
+#include "utility/base/PageNotices.h"
+#include "utility/base/UiFonts.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "utility/shell/LumorAgent.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
-#include "utility/shell/UiFonts.h"
+#include "utility/base/UiFonts.h"
 
 CMainFrm* g_pMainFrm = nullptr;
 

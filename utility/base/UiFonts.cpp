@@ -1,4 +1,4 @@
-#include "utility/shell/UiFonts.h"
+#include "utility/base/UiFonts.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

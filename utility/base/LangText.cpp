@@ -1,4 +1,4 @@
-#include "utility/shell/LangText.h"
+#include "utility/base/LangText.h"
 
 #include <algorithm>
 #include <cstdio>
