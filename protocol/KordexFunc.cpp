@@ -662,12 +662,72 @@ int CKordexFunc::GetBlockAddress(const void* pBlockStart) const
 int CKordexFunc::WriteRegisters(const void* pBlockStart, const void* pField, int nCount,
                                 uint32_t dwTimeoutMs)
 {
-    const int nBlock = GetBlockAddress(pBlockStart);
+    int nBlock = GetBlockAddress(pBlockStart);
     if (nBlock < 0)
-        return 0;
+    {
+        // The register areas are written by address as well, so that no change of the record
+        // stays unsent.
+        const auto* pBase = reinterpret_cast<const uint8_t*>(GetConfig());
+        for (int i = 13; pBase != nullptr && i < g_nRegBlocks; ++i)
+            if (pBase + g_aRegBlocks[i].wOffset == pBlockStart)
+                nBlock = g_aRegBlocks[i].wAddress;
+        if (nBlock < 0)
+            return 0;
+    }
     const auto nDistance = static_cast<const uint8_t*>(pField) - static_cast<const uint8_t*>(pBlockStart);
     return WriteBlock(static_cast<uint32_t>(nBlock + nDistance), static_cast<const uint8_t*>(pField),
                       nCount, dwTimeoutMs);
+}
+
+int CKordexFunc::WriteRange(uint32_t dwAddress, int nCount, uint32_t dwTimeoutMs)
+{
+    if (nCount <= 0)
+        return 0;
+    std::vector<uint8_t> vData;
+    {
+        auto lock = LockInfo();
+        const stKORDEXCONFIG* pConfig = GetConfig();
+        if (pConfig == nullptr)
+            return 0;
+        // The whole range must lie in one block or area of the record.
+        const uint8_t* pFirst = RegisterPtr(pConfig, dwAddress);
+        const uint8_t* pLast = RegisterPtr(pConfig, dwAddress + uint32_t(nCount) - 1);
+        if (pFirst == nullptr || pLast == nullptr || pLast - pFirst != nCount - 1)
+            return 0;
+        vData.assign(pFirst, pLast + 1);
+    }
+    return WriteBlock(dwAddress, vData.data(), nCount, dwTimeoutMs);
+}
+
+std::optional<int32_t> CKordexFunc::ReadField(const stFIELD& field) const
+{
+    auto lock = LockInfo();
+    const stKORDEXCONFIG* pConfig = GetConfig();
+    if (pConfig == nullptr || FieldCatalog::BlockOf(field) == nullptr)
+        return std::nullopt;
+    return FieldCatalog::Load(*pConfig, field);
+}
+
+bool CKordexFunc::StoreField(const stFIELD& field, int32_t nValue)
+{
+    auto lock = LockInfo();
+    stKORDEXCONFIG* pConfig = GetConfig();
+    return pConfig != nullptr && FieldCatalog::Store(*pConfig, field, nValue);
+}
+
+int CKordexFunc::WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs)
+{
+    if (!StoreField(field, nValue))
+        return 0;
+    return WriteRange(field.wAddress, field.wBytes, dwTimeoutMs);
+}
+
+int CKordexFunc::WriteFieldIfChanged(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs)
+{
+    const std::optional<int32_t> nStored = ReadField(field);
+    if (!nStored || *nStored == nValue)
+        return 0;
+    return WriteField(field, nValue, dwTimeoutMs);
 }
 
 int CKordexFunc::GetBoardType() const

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "common/SafeBuffer.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/KordexInfo.h"
 #include "protocol/KordexLink.h"
+#include "protocol/catalog/FieldCatalog.h"
 
 // The controller clock as last reported; all zero when the controller has no valid clock.
 struct stKORDEXCLOCK
@@ -135,8 +137,23 @@ public:
     int StoreRegisters(int nCount, uint32_t dwAddress, const uint8_t* pData);
     int GetBlockAddress(const void* pBlockStart) const;
     // Writes a field of a register block: address = block address + (field - block start).
+    // The register areas' starts are accepted too.
     int WriteRegisters(const void* pBlockStart, const void* pField, int nCount,
                        uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    // Writes nCount bytes of the record from a register address; the range must lie inside one
+    // block or area. A reply timeout of 0 sends without waiting for the answer.
+    int WriteRange(uint32_t dwAddress, int nCount, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+
+    // --- fields of the catalogue, under the record's lock ---
+    // The field's value, or nothing without an active record.
+    std::optional<int32_t> ReadField(const stFIELD& field) const;
+    // Stores a number into the record without writing it.
+    bool StoreField(const stFIELD& field, int32_t nValue);
+    // Stores a number and writes the field's bytes (1 = queued).
+    int WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    // Writes only when the record holds another value (0 when nothing was sent).
+    int WriteFieldIfChanged(const stFIELD& field, int32_t nValue,
+                            uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // 0 for the "TQ.220" HDMI board, -1 otherwise.
     int GetBoardType() const;
     bool IsBoardType0() const;

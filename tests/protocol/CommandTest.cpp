@@ -200,3 +200,34 @@ TEST_F(CKordexCommandTest, MuteHelperSetsClearsOrAddsBit7)
     EXPECT_EQ(m_func.SetAudioMute(8, 1), 0);
 }
 } // namespace
+
+// Writes reach the register areas too, and a range never runs across two parts of the record.
+TEST_F(CKordexCommandTest, WritesReachEveryPartOfTheRecord)
+{
+    stKORDEXCONFIG& config = *m_func.GetConfig();
+    config.byArea3000[0x40] = 0x41;
+    config.byArea3000[0x41] = 0x0D;
+    EXPECT_EQ(m_func.WriteRegisters(config.byArea3000, config.byArea3000 + 0x40, 2), 1);
+    EXPECT_EQ(m_func.WriteRange(0x3040, 2, 0), 1);
+    config.byArea1000[0xFFF] = 0x77;
+    EXPECT_EQ(m_func.WriteRange(0x1FFF, 1), 1);
+    auto vSent = m_link.TakeSent();
+    ASSERT_EQ(vSent.size(), 3u);
+    EXPECT_EQ(vSent[0].vFrame, vSent[1].vFrame);
+    EXPECT_EQ(vSent[1].dwTimeoutMs, 0u) << "fire and forget";
+    EXPECT_EQ(HexText(vSent[2].vFrame).substr(0, 26), "FA 13 0B FF 1F 00 00 01 00");
+
+    EXPECT_EQ(m_func.WriteRange(0x1FFF, 2), 0) << "0x2000 is another area";
+    EXPECT_EQ(m_func.WriteRange(0x0010, 4), 0) << "past the end of block 0x0000";
+    EXPECT_EQ(m_func.WriteRange(0x0012, 1), 0) << "between blocks";
+    EXPECT_TRUE(m_link.TakeSent().empty());
+
+    const stFIELD* pField = FieldCatalog::Find("hdmi.mode1.multiview");
+    ASSERT_NE(pField, nullptr);
+    config.byReg0400[0x11] = 0x02;
+    EXPECT_EQ(m_func.WriteFieldIfChanged(*pField, 0), 0) << "unchanged";
+    EXPECT_EQ(m_func.WriteFieldIfChanged(*pField, 3), 1);
+    vSent = m_link.TakeSent();
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(HexText(vSent[0].vFrame).substr(0, 29), "FA 13 0B 11 04 00 00 01 00 32");
+}
