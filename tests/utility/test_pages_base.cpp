@@ -1,31 +1,34 @@
-// What the page base gives every page beyond the start-up page's kinds of control: lists bound
-// to a field with "|"-separated texts, real-valued spins on the edit timer, and fields that
-// cannot be written.
+// The page kit's binder on a small page of its own: lists keyed by value code, Apply groups,
+// extra bytes and spans, typed spins, texts in bytes, rows that rebind, rules, real spins.
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
 #include "tests/utility/test_pages_support.h"
+#include "utility/base/LangText.h"
 #include "utility/controls/NumSpinCtrl.h"
 #include "utility/pages/TabPage.h"
-#include "utility/base/LangText.h"
 
 namespace
 {
+constexpr int s_nApply = 50;
 const stTEXTITEM s_aTexts[] = {
-    {10, "IDC_TEST_LIST", "끄기|켜기|자동"},
+    {10, "IDC_TEST_LIST", "A|B|C|D|E|F"},
+    {11, "IDC_TEST_LIST", "A|B|C|D|E|F"},
+    {12, "IDC_TEST_LIST", "A|B|C|D|E|F"},
 };
-constexpr stREGFIELD s_fldList{0x0004, 1, 2, 3};
-// The last register of block 0x0000 (18 bytes): a word there would run into the gap.
-constexpr stREGFIELD s_fldPastBlock{0x0011, 2, 0, 8};
 
 class CTestPage : public CTabPage
 {
@@ -37,21 +40,29 @@ public:
     void Initialise() override
     {
         auto* pLayout = new QVBoxLayout(this);
-        pLayout->addWidget(AddList({10, s_fldList}));
-        m_pSpin = AddNumSpin(20, 21);
-        m_pSpin->SetPrecision(1);
-        m_pSpin->SetTrimZeros(false);
-        m_pSpin->SetRangeAndStep(0.5, 2.0, 0.1);
-        pLayout->addWidget(m_pSpin);
+        // Three EDID lists written together by one Apply; one list written at once.
+        for (int i = 0; i < 3; ++i)
+            pLayout->addWidget(AddList(List(10 + i, FieldName("hdmi.input%d.edid", i + 1)).Group(s_nApply)));
+        pLayout->addWidget(AddApplyButton(s_nApply));
+        pLayout->addWidget(AddList(List(13, "hdmi.mode{row}.out1.source")));
+        // The PIP size goes out with three fixed bytes before it, six bytes in all.
+        pLayout->addWidget(AddSpin(Spin(20, 21, "hdmi.pip.size")
+                                       .Extra({{0x045D, 0xC0}, {0x045E, 0xC0}, {0x045F, 0xC0}})
+                                       .Span(0x045D, 6)
+                                       .Timer()));
+        pLayout->addWidget(AddSpin(Spin(22, 23, "motor1.up.time").Typed()));
+        pLayout->addWidget(AddEdit(Text(30, "hdmi.pip.prefix"))); // three bytes as text
+        pLayout->addWidget(AddCheck(Check(40, "motor1.down.projector1")));
+        pLayout->addWidget(AddLabel(41));
+        AddRules(m_aRules);
     }
     void OnControl(int nId, EControlEvent eEvent) override { m_vEvents.emplace_back(nId, eEvent); }
-    using CTabPage::UpdateField;
 
-    CNumSpinCtrl* m_pSpin = nullptr;
+    stRULE m_aRules[1] = {EnableWhenChecked(40, {41})};
     std::vector<std::pair<int, EControlEvent>> m_vEvents;
 };
 
-class PageBase : public ::testing::Test
+class PageKit : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -64,79 +75,176 @@ protected:
         m_pPage->Initialise();
         m_pPage->show();
     }
-    QComboBox* List() { return m_pPage->findChild<QComboBox*>("10"); }
+    template <typename T> T* Get(int nId) { return m_pPage->findChild<T*>(QString::number(nId)); }
+    void Choose(int nId, int nIndex)
+    {
+        auto* pList = Get<QComboBox>(nId);
+        pList->setCurrentIndex(nIndex);
+        emit pList->activated(nIndex);
+    }
 
     CKordexFunc m_func;
     CRecordingLink m_link;
     std::unique_ptr<CTestPage> m_pPage; // made once the application exists
 };
 
-TEST_F(PageBase, ListFollowsItsFieldAndWritesTheUsersChoice)
+TEST_F(PageKit, ListsShowTheirCodeAndAnUnknownCodeShowsNothing)
 {
-    ASSERT_NE(List(), nullptr);
-    EXPECT_EQ(List()->count(), 3);
-    EXPECT_EQ(List()->itemText(1), QString::fromUtf8("켜기"));
+    struct stCASE
+    {
+        uint8_t byStored;
+        int nIndex;
+    };
+    for (const stCASE& c : {stCASE{1, 0}, stCASE{6, 5}, stCASE{0, -1}, stCASE{0xFF, -1}})
+    {
+        m_link.Reg(0x0400) = c.byStored;
+        m_pPage->Refresh();
+        EXPECT_EQ(Get<QComboBox>(10)->currentIndex(), c.nIndex) << int(c.byStored);
+    }
+    EXPECT_TRUE(m_link.m_vSent.empty()) << "a refresh writes nothing";
+}
+
+// Nothing goes out before Apply; Apply sends the group's run of registers once, and a list the
+// page could not show keeps its byte.
+TEST_F(PageKit, ApplyWritesTheGroupOnceAndKeepsUnknownCodes)
+{
+    m_link.Reg(0x0400) = 1;
+    m_link.Reg(0x0401) = 0x77; // no entry
+    m_link.Reg(0x0402) = 3;
+    m_pPage->Refresh();
+    Choose(10, 3);
+    EXPECT_TRUE(m_link.m_vSent.empty());
+    QTest::mouseClick(Get<QPushButton>(s_nApply), Qt::LeftButton);
+    ASSERT_EQ(m_link.m_vSent.size(), 1u);
+    EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x0400, {4, 0x77, 3}));
+}
+
+TEST_F(PageKit, RowsRebindWithoutKeepingTheRecord)
+{
+    m_link.Reg(0x040D) = 2;      // MODE #1 output 1
+    m_link.Reg(0x040D + 5) = 15; // MODE #2 output 1
+    m_pPage->Refresh();
+    EXPECT_EQ(Get<QComboBox>(13)->currentData().toInt(), 2);
+    m_pPage->Binder().SetRow(2);
+    m_pPage->Refresh();
+    EXPECT_EQ(Get<QComboBox>(13)->currentData().toInt(), 15);
+    Choose(13, 4);
+    ASSERT_EQ(m_link.m_vSent.size(), 1u);
+    EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x040D + 5, {5}));
+
+    // Another link with another record: the page reads it at once.
+    CRecordingLink other;
+    other.SetReady(true);
+    other.Reg(0x040D + 5) = 3;
+    m_func.AttachNetwork(&other);
+    m_pPage->Refresh();
+    EXPECT_EQ(Get<QComboBox>(13)->currentData().toInt(), 3);
+    m_func.AttachNetwork(&m_link);
+}
+
+TEST_F(PageKit, ExtraBytesAndSpanGoOutWithTheValueAfterTheTimer)
+{
+    m_link.Reg(0x0461) = 40;
+    m_link.Reg(0x0462) = 60;
+    m_pPage->Refresh();
+    Get<QSpinBox>(21)->stepUp();
+    EXPECT_TRUE(m_link.m_vSent.empty());
+    ASSERT_TRUE(m_pPage->IsEditTimerActive(20));
+    EXPECT_TRUE(m_pPage->FireEditTimer(20));
+    ASSERT_EQ(m_link.m_vSent.size(), 1u);
+    EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x045D, {0xC0, 0xC0, 0xC0, 1, 40, 60}));
+    EXPECT_EQ(m_link.m_vSent[0].dwTimeoutMs, 300u);
+
+    // Back at the record's value: the timer finds nothing to write.
+    m_link.m_vSent.clear();
+    Get<QSpinBox>(21)->stepUp();
+    Get<QSpinBox>(21)->stepDown();
+    EXPECT_TRUE(m_pPage->FireEditTimer(20));
+    EXPECT_TRUE(m_link.m_vSent.empty());
+}
+
+// Typed numbers: clamped when the edit is left, saturating rather than wrapping; a stored
+// value past the range shows clamped and is not written back by the refresh.
+TEST_F(PageKit, TypedSpinsClampAndSaturate)
+{
+    m_link.Reg(0x0042) = 250;
+    m_pPage->Refresh();
+    EXPECT_EQ(Get<QSpinBox>(23)->value(), 240);
+    EXPECT_TRUE(m_link.m_vSent.empty());
 
     struct stCASE
     {
-        uint8_t byRegister;
-        int nIndex;
+        const char* pszTyped;
+        int nShown;
     };
-    for (const stCASE& c : {stCASE{0x08, 2}, stCASE{0xE3, 0}, stCASE{0x1C, -1}})
+    for (const stCASE& c : {stCASE{"17", 17}, stCASE{"300", 240}, stCASE{"9999999999999999", 240},
+                            stCASE{"-5", 0}})
     {
-        m_link.Reg(0x0004) = c.byRegister;
-        m_pPage->Refresh();
-        EXPECT_EQ(List()->currentIndex(), c.nIndex) << int(c.byRegister);
+        QLineEdit* pEdit = Get<QLineEdit>(22);
+        pEdit->selectAll();
+        QTest::keyClicks(pEdit, c.pszTyped);
+        QTest::keyClick(pEdit, Qt::Key_Return);
+        EXPECT_EQ(Get<QSpinBox>(23)->value(), c.nShown) << c.pszTyped;
+        EXPECT_EQ(m_link.Reg(0x0042), c.nShown) << c.pszTyped;
     }
-    EXPECT_TRUE(m_link.m_vSent.empty());
-
-    m_link.Reg(0x0004) = 0xE3;
-    m_pPage->Refresh();
-    QTest::keyClick(List(), Qt::Key_Down);
-    ASSERT_EQ(m_link.m_vSent.size(), 1u);
-    EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x0004, {0xE7}));
-    ASSERT_FALSE(m_pPage->m_vEvents.empty());
-    EXPECT_EQ(m_pPage->m_vEvents.back(), std::make_pair(10, EControlEvent::Changed));
 }
 
-TEST_F(PageBase, ListEntriesTakeTheKeysPiecesInOrder)
+TEST_F(PageKit, TextsAreBytesAndUnchangedTextWritesNothing)
+{
+    m_link.Reg(0x045D) = 'a';
+    m_pPage->Refresh();
+    QLineEdit* pEdit = Get<QLineEdit>(30);
+    EXPECT_EQ(pEdit->text(), "a");
+    QTest::keyClicks(pEdit, "x");
+    QTest::keyClick(pEdit, Qt::Key_Backspace);
+    EXPECT_TRUE(m_pPage->FireEditTimer(30));
+    EXPECT_TRUE(m_link.m_vSent.empty()) << "the same text again";
+
+    pEdit->setText(QString::fromUtf8("\xED\x95\x9C" "b")); // 4 bytes into 3
+    emit pEdit->textEdited(pEdit->text());
+    EXPECT_TRUE(m_pPage->FireEditTimer(30));
+    ASSERT_EQ(m_link.m_vSent.size(), 1u);
+    EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x045D, {0xED, 0x95, 0x9C}))
+        << "cut on the character boundary";
+}
+
+TEST_F(PageKit, RulesFollowTheControls)
+{
+    m_link.Reg(0x0040) = 0x01;
+    m_pPage->Refresh();
+    EXPECT_TRUE(Get<QWidget>(41)->isEnabled());
+    Get<QCheckBox>(40)->click();
+    EXPECT_FALSE(Get<QWidget>(41)->isEnabled());
+    EXPECT_EQ(m_link.Reg(0x0040), 0x00);
+    ASSERT_FALSE(m_pPage->m_vEvents.empty());
+    EXPECT_EQ(m_pPage->m_vEvents.back(), std::make_pair(40, EControlEvent::Clicked));
+}
+
+TEST_F(PageKit, WithoutControllerNothingIsWrittenAndControlsClear)
+{
+    m_link.Reg(0x0400) = 2;
+    m_pPage->Refresh();
+    m_link.SetReady(false);
+    m_pPage->Refresh();
+    EXPECT_EQ(Get<QComboBox>(10)->currentIndex(), -1);
+    Choose(13, 1);
+    QTest::mouseClick(Get<QPushButton>(s_nApply), Qt::LeftButton);
+    EXPECT_TRUE(m_link.m_vSent.empty());
+}
+
+TEST_F(PageKit, ListEntriesTakeTheKeysPiecesInOrder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath("L.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[STRING]\nIDC_TEST_LIST=Off|On\n");
+    file.write("[STRING]\nIDC_TEST_LIST=One|Two\n");
     file.close();
     LangText::SetLanguageFile(dir.filePath("L.ini"));
     m_pPage->ApplyTexts();
-    EXPECT_EQ(List()->itemText(0), "Off");
-    EXPECT_EQ(List()->itemText(1), "On");
-    EXPECT_EQ(List()->itemText(2), QString::fromUtf8("자동"))
-        << "entries without a piece keep their text";
+    EXPECT_EQ(Get<QComboBox>(10)->itemText(0), "One");
+    EXPECT_EQ(Get<QComboBox>(10)->itemText(2), "C") << "entries without a piece keep their text";
+    EXPECT_EQ(Get<QComboBox>(10)->itemData(1).toInt(), 2) << "codes stay with their entries";
     LangText::SetLanguageFile({});
-}
-
-TEST_F(PageBase, RealSpinRestartsItsEditTimer)
-{
-    m_pPage->Refresh();
-    m_pPage->m_pSpin->SetValue(1.0);
-    EXPECT_EQ(m_pPage->m_pSpin->Edit()->text(), "1.0");
-    EXPECT_EQ(m_pPage->findChild<QLineEdit*>("20"), m_pPage->m_pSpin->Edit());
-    ASSERT_TRUE(m_pPage->IsEditTimerActive(20));
-    m_pPage->m_vEvents.clear();
-    EXPECT_TRUE(m_pPage->FireEditTimer(20));
-    ASSERT_EQ(m_pPage->m_vEvents.size(), 1u);
-    EXPECT_EQ(m_pPage->m_vEvents[0], std::make_pair(20, EControlEvent::TimerDue));
-}
-
-TEST_F(PageBase, FieldsTheRecordCannotHoldAreNotWritten)
-{
-    EXPECT_EQ(m_pPage->UpdateField(s_fldPastBlock, 1), 0);
-    EXPECT_EQ(m_pPage->UpdateField({0x0015, 1, 0, 8}, 1), 0) << "a gap between blocks";
-    EXPECT_TRUE(m_link.m_vSent.empty());
-    // Without a link nothing is written either.
-    m_func.AttachNetwork(nullptr);
-    EXPECT_EQ(m_pPage->UpdateField(s_fldList, 1), 0);
-    EXPECT_TRUE(m_link.m_vSent.empty());
 }
 } // namespace

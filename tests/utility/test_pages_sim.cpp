@@ -144,9 +144,11 @@ TEST_F(StartupPageOnSim, NumberIsWrittenOnceAfterTheLastChange)
     ASSERT_NE(pSpin, nullptr);
     for (int i = 0; i < 12; ++i)
         QTest::keyClick(pSpin, Qt::Key_Up);
+    // The burst of changes waits for one timer; firing it through the seam writes once, and
+    // nothing is left to write afterwards.
+    ASSERT_TRUE(Page()->FireEditTimer(3121));
+    EXPECT_FALSE(Page()->IsEditTimerActive(3121));
     EXPECT_TRUE(WaitRegisters(0x000E, {0x02, 0x03}));
-    // Let any further write arrive before counting: the timer fired once.
-    QTest::qWait(CTabPage::s_nEditDelayMs + 200);
     EXPECT_EQ(Writes(), 1u);
 }
 } // namespace

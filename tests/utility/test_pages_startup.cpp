@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "protocol/KordexFunc.h"
 #include "tests/utility/test_pages_support.h"
@@ -291,8 +292,8 @@ TEST_F(StartupPage, NumberIsWrittenOnceWhenItsTimerFires)
         std::vector<uint8_t> vData;
     };
     const std::vector<stCASE> vCases = {
-        {"off delay 12", 3121, 3122, 12, 0x000E, {0x00, 0x03}},
-        {"on delay 7 (more steps stop at the top)", 3117, 3118, 9, 0x000E, {0x38, 0x00}},
+        {"off delay 12", 3121, 3122, 12, 0x000E, {0x02, 0x83}},
+        {"on delay 7 (more steps stop at the top)", 3117, 3118, 9, 0x000E, {0x3A, 0x80}},
         {"amplifier delay 6", 3133, 3134, 6, 0x0003, {0x06}},
         {"amplifier delay at the field's top", 3133, 3134, 40, 0x0003, {0x1F}},
     };
@@ -302,11 +303,11 @@ TEST_F(StartupPage, NumberIsWrittenOnceWhenItsTimerFires)
         std::memset(&m_link.Info().stConfig, 0, sizeof(stKORDEXCONFIG));
         SetWord(0x000E, 0x0002);
         Show();
-        m_link.Reg(0x000E) = 0x00; // the write starts from the record as it is now
+        m_link.Reg(0x000F) = 0x80; // the write starts from the record as it is now
         StepSpin(c.nSpin, c.nSteps);
         EXPECT_TRUE(m_link.m_vSent.empty()) << "nothing is written before the timer fires";
         ASSERT_TRUE(m_pPage->IsEditTimerActive(c.nEdit));
-        EXPECT_EQ(m_pPage->EditTimerInterval(c.nEdit), CTabPage::s_nEditDelayMs);
+        EXPECT_EQ(m_pPage->EditTimerInterval(c.nEdit), CPageBinder::s_nEditDelayMs);
         EXPECT_TRUE(m_pPage->FireEditTimer(c.nEdit));
         ASSERT_EQ(m_link.m_vSent.size(), 1u);
         EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(c.dwAddress, c.vData));
@@ -341,15 +342,22 @@ TEST_F(StartupPage, NumberChangesWithoutControllerOrWhileFillingStartNoTimer)
     EXPECT_TRUE(m_link.m_vSent.empty());
 }
 
-TEST_F(StartupPage, NumberWriteWaitsForTheRealTimer)
+// The seam runs the page's own timer: a real one-shot timer of 500 ms that the event loop would
+// fire, restarted by every change.
+TEST_F(StartupPage, NumberWriteIsARealOneShotTimer)
 {
     SetWord(0x000E, 0x0002);
     Show();
     StepSpin(3122, 1);
-    QTest::qWait(100);
+    auto* pTimer = m_pPage->findChild<QTimer*>("3121");
+    ASSERT_NE(pTimer, nullptr);
+    EXPECT_TRUE(pTimer->isSingleShot());
+    EXPECT_EQ(pTimer->interval(), 500);
+    pTimer->stop();
     StepSpin(3122, 1); // restarts the timer
+    EXPECT_TRUE(pTimer->isActive());
     EXPECT_TRUE(m_link.m_vSent.empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_link.m_vSent.empty(); }, 3000));
+    EXPECT_TRUE(m_pPage->FireEditTimer(3121));
     ASSERT_EQ(m_link.m_vSent.size(), 1u);
     EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x000E, {0x82, 0x00}));
 }

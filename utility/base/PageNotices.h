@@ -4,8 +4,8 @@
 
 // What the main form passes on to a page besides refresh and texts: the controller's status
 // notices, the clock, the firmware upload's answers, projector port data, and the views the
-// export takes pictures of. A page that needs any of them derives from this next to CTabPage;
-// the form looks for it with dynamic_cast, so pages that need none stay untouched.
+// export takes pictures of. Every page has them (the page base derives from this), with
+// no-ops by default, so the form calls them directly.
 class IPageNotices
 {
 public:
@@ -20,12 +20,15 @@ public:
     virtual void OnFirmwareAck(uint32_t dwAddress) { (void)dwAddress; }
     // A firmware chunk went unanswered.
     virtual void OnFirmwareTimeout() {}
-    // Port data for this page is waiting in the protocol object's port-data queue; the form
-    // clears the queue after this returns.
+    // The firmware upload ended with the controller's result byte (0 = success).
+    virtual void OnFirmwareEnd(int nResult) { (void)nResult; }
+    // Port data for this page (port 0x20 or 0x40) is waiting in the protocol object's
+    // port-data queue.
     virtual void OnPortData() {}
 
     // The export takes one picture per view: the number of views beyond the page's normal one
     // (0 = just the page), and the selection of one of them (-1 = back to the normal view).
+    // Selecting a view never sends anything to the controller.
     virtual int PictureViews() const { return 0; }
     virtual void SelectPictureView(int nView) { (void)nView; }
 };

@@ -42,6 +42,8 @@ QChar DecimalSeparator();
 class CNumSpinCtrl : public QAbstractSpinBox
 {
     Q_OBJECT
+    // The page binder reads and sets the value through this property.
+    Q_PROPERTY(double value READ GetValue WRITE SetValue)
 
 public:
     explicit CNumSpinCtrl(QWidget* pParent = nullptr);

@@ -115,7 +115,7 @@ int CConfigTransfer::ExportTo(const QString& strFile, QStringList* pvPictures)
             capture();
             continue;
         }
-        auto* pNotices = dynamic_cast<IPageNotices*>(m_form.Page(nTab));
+        CTabPage* pNotices = m_form.Page(nTab);
         const int nViews = pNotices != nullptr ? pNotices->PictureViews() : 0;
         for (int nView = 0; nView < s_nSoundViews; ++nView)
         {

@@ -186,6 +186,13 @@ void CMainForm::BuildControls()
     m_pTab->setUsesScrollButtons(true);
     m_pTab->tabBar()->setExpanding(false);
     pLayout->addWidget(m_pTab, 1);
+    // A page shown again shows the record as it is now (status and other pages change it).
+    connect(m_pTab, &QTabWidget::currentChanged, this,
+            [this](int nTab)
+            {
+                if (CTabPage* pPage = Page(nTab); pPage != nullptr && IsControllerReady())
+                    pPage->Refresh();
+            });
 
     // Language, export, import, factory reset, version.
     auto* pBottom = new QHBoxLayout;
@@ -274,10 +281,11 @@ void CMainForm::SetUiState(bool bFirmwareOnly)
     for (int i = 0; i < TAB_UPDATE; ++i)
         m_pTab->setTabVisible(i, !bFirmwareOnly);
     m_pTab->setCurrentIndex(bFirmwareOnly && bReady ? TAB_UPDATE : TAB_STARTUP);
-    if (CTabPage* pPage = Page(TAB_STARTUP))
-        pPage->SetControlsEnabled(bReady);
     for (CTabPage* pPage : m_vPages)
+    {
+        pPage->SetControlsEnabled(bReady);
         pPage->Refresh();
+    }
 }
 
 void CMainForm::FillControllerList()
@@ -557,14 +565,7 @@ void CMainForm::NotifyPages(std::initializer_list<int> tabs,
 void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
 {
     const bool bReady = IsControllerReady();
-    auto status = [this](int n)
-    {
-        return [n](CTabPage* pPage)
-        {
-            if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
-                pNotices->OnStatusNotice(n);
-        };
-    };
+    auto status = [](int n) { return [n](CTabPage* pPage) { pPage->OnStatusNotice(n); }; };
     switch (nMsg)
     {
     case 0x00:
@@ -636,22 +637,13 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
     case 0x0C:
     case 0x0D:
         m_timerClock.stop();
-        NotifyPages({TAB_TOUCHLCD},
-                    [](CTabPage* pPage)
-                    {
-                        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
-                            pNotices->OnClockNotice();
-                    });
+        NotifyPages({TAB_TOUCHLCD}, [](CTabPage* pPage) { pPage->OnClockNotice(); });
         if (m_func.GetClock().nMonth != 0)
             m_timerClock.start(1000);
         break;
     case 0x0E:
-        NotifyPages({TAB_UPDATE},
-                    [nResult](CTabPage* pPage)
-                    {
-                        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
-                            pNotices->OnFirmwareAck(static_cast<uint32_t>(nResult));
-                    });
+        NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage)
+                    { pPage->OnFirmwareAck(static_cast<uint32_t>(nResult)); });
         break;
     case 0x0F:
         if (nResult != 0)
@@ -672,11 +664,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
     case 0x30:
         if (nResult == 0x20 || nResult == 0x40)
             NotifyPages({nResult == 0x20 ? TAB_PROJ1 : TAB_PROJ2},
-                        [](CTabPage* pPage)
-                        {
-                            if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
-                                pNotices->OnPortData();
-                        });
+                        [](CTabPage* pPage) { pPage->OnPortData(); });
         m_func.PortData().Clear();
         break;
     default:
@@ -709,12 +697,7 @@ void CMainForm::OnKordexRxTimeout(int nReason)
         break;
     }
     case 0x0E:
-        NotifyPages({TAB_UPDATE},
-                    [](CTabPage* pPage)
-                    {
-                        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
-                            pNotices->OnFirmwareTimeout();
-                    });
+        NotifyPages({TAB_UPDATE}, [](CTabPage* pPage) { pPage->OnFirmwareTimeout(); });
         break;
     default:
         break;
@@ -750,11 +733,7 @@ void CMainForm::OnClockTick()
         m_timerClock.stop();
         return;
     }
-    auto clockNotice = [](CTabPage* pPage)
-    {
-        if (auto* pNotices = dynamic_cast<IPageNotices*>(pPage))
-            pNotices->OnClockNotice();
-    };
+    auto clockNotice = [](CTabPage* pPage) { pPage->OnClockNotice(); };
     stKORDEXCLOCK clock = m_func.GetClock();
     if (clock.nMonth == 0 || clock.nDay == 0)
     {

@@ -10,35 +10,6 @@
 
 namespace
 {
-// Fields of register block 0x0000.
-constexpr stREGFIELD s_fldBeep{0x0001, 1, 0, 1};
-constexpr stREGFIELD s_fldPowerOn{0x0001, 1, 1, 2};
-constexpr stREGFIELD s_fldFrontLamp{0x0001, 1, 3, 1};
-constexpr stREGFIELD s_fldSensorType{0x0002, 1, 0, 1};
-constexpr stREGFIELD s_fldSensorTrigger{0x0002, 1, 1, 1};
-constexpr stREGFIELD s_fldSensorPd{0x0002, 1, 2, 1};
-constexpr stREGFIELD s_fldSensorSystem{0x0002, 1, 3, 1};
-constexpr stREGFIELD s_fldSensorPreset{0x0002, 1, 4, 1};
-constexpr stREGFIELD s_fldSensorEm{0x0002, 1, 5, 1};
-constexpr stREGFIELD s_fldAmpDelay{0x0003, 1, 0, 5};
-constexpr stREGFIELD s_fldDcMode{0x000E, 2, 0, 3};
-constexpr stREGFIELD s_fldDcOnDelay{0x000E, 2, 3, 3};
-constexpr stREGFIELD s_fldDcOffDelay{0x000E, 2, 6, 5};
-
-// The mode registers 0x0008 - 0x000C (MODE #1 - #5).
-constexpr stREGFIELD ModeUsb(int nMode)
-{
-    return {static_cast<uint16_t>(0x0008 + nMode), 1, 0, 2};
-}
-constexpr stREGFIELD ModeAudio(int nMode)
-{
-    return {static_cast<uint16_t>(0x0008 + nMode), 1, 2, 2};
-}
-constexpr stREGFIELD ModeAux(int nMode)
-{
-    return {static_cast<uint16_t>(0x0008 + nMode), 1, 4, 1};
-}
-
 constexpr int s_nModes = 5;
 constexpr int AudioLabelId(int nMode)
 {
@@ -49,17 +20,44 @@ constexpr int UsbLabelId(int nMode)
     return 3082 + 5 * nMode;
 }
 
-// The numbers are written 500 ms after their last change, with a short reply timeout. The
-// amplifier delay field has five bits, so its edit offers what the field can hold.
-constexpr uint32_t s_dwNumberTimeoutMs = 300;
-const stSPINBIND s_aSpins[] = {
-    {3117, 3118, s_fldDcOnDelay, 0, 7, s_dwNumberTimeoutMs},
-    {3121, 3122, s_fldDcOffDelay, 0, 30, s_dwNumberTimeoutMs},
-    {3133, 3134, s_fldAmpDelay, 0, 31, s_dwNumberTimeoutMs},
-};
+// Choices are written at once; the three numbers 500 ms after their last change, with a short
+// reply timeout. The amplifier delay field has five bits, so its edit offers what it can hold.
+std::vector<stBIND> Bindings()
+{
+    std::vector<stBIND> v;
+    auto add = [&v](std::vector<stBIND> vMore) { v.insert(v.end(), vMore.begin(), vMore.end()); };
+    add(Radios({3012, 3013, 3014}, "startup.power_on"));
+    add(Radios({3022, 3023}, "startup.front_lamp"));
+    add(Radios({3032, 3033}, "startup.pad_beep"));
+    for (int nMode = 3; nMode <= 5; ++nMode)
+        v.push_back(Check(3042 + nMode - 3, FieldName("startup.mode%d.aux", nMode)));
+    for (int nMode = 0; nMode < s_nModes; ++nMode)
+    {
+        const int nAudio = AudioLabelId(nMode);
+        add(Radios({nAudio + 1, nAudio + 2, nAudio + 3}, FieldName("startup.mode%d.audio", nMode + 1)));
+        const int nUsb = UsbLabelId(nMode);
+        add(Radios({nUsb + 1, nUsb + 2, nUsb + 3, nUsb + 4},
+                   FieldName("startup.mode%d.usb", nMode + 1)));
+    }
+    add(Radios({3112, 3113, 3114}, "startup.dc.mode"));
+    v.push_back(Spin(3117, 3118, "startup.dc.on_delay").Timer());
+    v.push_back(Spin(3121, 3122, "startup.dc.off_delay").Timer());
+    v.push_back(Spin(3133, 3134, "startup.amp_delay").Timer());
+    add(Radios({3143, 3144}, "startup.sensor.type"));
+    add(Radios({3146, 3147}, "startup.sensor.trigger"));
+    v.push_back(Check(3149, "startup.sensor.em"));
+    v.push_back(Check(3150, "startup.sensor.pd"));
+    v.push_back(Check(3151, "startup.sensor.system"));
+    add(Radios({3152, 3153}, "startup.sensor.preset"));
+    return v;
+}
 
-// The controls that follow the DC mode rule.
-constexpr int s_aDcDelayIds[] = {3116, 3117, 3118, 3119, 3120, 3121, 3122, 3123};
+// The DC delays follow the DC mode; the sensor's preset choice follows its system coupling.
+const stRULE s_aRules[] = {
+    EnableWhen("startup.dc.mode", [](int32_t n) { return n >= 2; },
+               {3116, 3117, 3118, 3119, 3120, 3121, 3122, 3123}),
+    EnableWhen("startup.sensor.system", [](int32_t n) { return n == 1; }, {3152, 3153}),
+};
 
 const stTEXTITEM s_aTexts[] = {
     {3001, "IDC_PAGESTARTUP_HEADER", "컨트롤러 기본 동작을 설정할 수 있습니다."},
@@ -180,6 +178,12 @@ CTabPageSTARTUP::CTabPageSTARTUP(CKordexFunc* pFunc, QWidget* pParent)
 
 void CTabPageSTARTUP::Initialise()
 {
+    for (const stBIND& bind : Bindings())
+        Add(bind);
+    AddRules(s_aRules);
+    // Bound controls by id: spins by their arrows, which hold the edit.
+    auto w = [this](int nId) { return Control(nId); };
+
     auto* pPage = new QVBoxLayout(this);
     pPage->setContentsMargins(16, 12, 16, 12);
     pPage->setSpacing(10);
@@ -206,16 +210,13 @@ void CTabPageSTARTUP::Initialise()
 
     // Left column: power-on, front lamp, pad beep, AUX modes, audio inputs, sensor.
     section(pLeft, 3011);
-    pLeft->addLayout(Row({AddRadio({3012, s_fldPowerOn, 0}), AddRadio({3013, s_fldPowerOn, 1}),
-                          AddRadio({3014, s_fldPowerOn, 2})}));
+    pLeft->addLayout(Row({w(3012), w(3013), w(3014)}));
     section(pLeft, 3021);
-    pLeft->addLayout(
-        Row({AddRadio({3022, s_fldFrontLamp, 0}), AddRadio({3023, s_fldFrontLamp, 1})}));
+    pLeft->addLayout(Row({w(3022), w(3023)}));
     section(pLeft, 3031);
-    pLeft->addLayout(Row({AddRadio({3032, s_fldBeep, 0}), AddRadio({3033, s_fldBeep, 1})}));
+    pLeft->addLayout(Row({w(3032), w(3033)}));
     section(pLeft, 3041);
-    pLeft->addLayout(Row({AddCheck({3042, ModeAux(2)}), AddCheck({3043, ModeAux(3)}),
-                          AddCheck({3044, ModeAux(4)})}));
+    pLeft->addLayout(Row({w(3042), w(3043), w(3044)}));
 
     section(pLeft, 3051);
     auto* pAudio = Grid();
@@ -224,8 +225,7 @@ void CTabPageSTARTUP::Initialise()
         const int nLabel = AudioLabelId(nMode);
         pAudio->addWidget(AddLabel(nLabel), nMode, 0);
         for (int nValue = 0; nValue < 3; ++nValue)
-            pAudio->addWidget(AddRadio({nLabel + 1 + nValue, ModeAudio(nMode), nValue}), nMode,
-                              1 + nValue);
+            pAudio->addWidget(w(nLabel + 1 + nValue), nMode, 1 + nValue);
     }
     pAudio->setColumnStretch(4, 1);
     pLeft->addLayout(pAudio);
@@ -233,19 +233,18 @@ void CTabPageSTARTUP::Initialise()
     section(pLeft, 3141);
     auto* pSensor = Grid();
     pSensor->addWidget(AddLabel(3142), 0, 0);
-    pSensor->addWidget(AddRadio({3143, s_fldSensorType, 0}), 0, 1);
-    pSensor->addWidget(AddRadio({3144, s_fldSensorType, 1}), 0, 2);
+    pSensor->addWidget(w(3143), 0, 1);
+    pSensor->addWidget(w(3144), 0, 2);
     pSensor->addWidget(AddLabel(3145), 1, 0);
-    pSensor->addWidget(AddRadio({3146, s_fldSensorTrigger, 0}), 1, 1);
-    pSensor->addWidget(AddRadio({3147, s_fldSensorTrigger, 1}), 1, 2);
+    pSensor->addWidget(w(3146), 1, 1);
+    pSensor->addWidget(w(3147), 1, 2);
     pSensor->addWidget(AddLabel(3148), 2, 0, 1, 3);
     pSensor->setColumnStretch(3, 1);
     pLeft->addLayout(pSensor);
-    pLeft->addLayout(Row({AddCheck({3149, s_fldSensorEm}), AddCheck({3150, s_fldSensorPd})}, 32));
-    pLeft->addLayout(Row({AddCheck({3151, s_fldSensorSystem})}, 32));
+    pLeft->addLayout(Row({w(3149), w(3150)}, 32));
+    pLeft->addLayout(Row({w(3151)}, 32));
     // The preset choice belongs to the system coupling above it.
-    pLeft->addLayout(
-        Row({AddRadio({3152, s_fldSensorPreset, 0}), AddRadio({3153, s_fldSensorPreset, 1})}, 56));
+    pLeft->addLayout(Row({w(3152), w(3153)}, 56));
 
     // Right column: USB hosts, DC output, amplifier.
     section(pRight, 3081);
@@ -255,59 +254,20 @@ void CTabPageSTARTUP::Initialise()
         const int nLabel = UsbLabelId(nMode);
         pUsb->addWidget(AddLabel(nLabel), nMode, 0);
         for (int nValue = 0; nValue < 4; ++nValue)
-            pUsb->addWidget(AddRadio({nLabel + 1 + nValue, ModeUsb(nMode), nValue}), nMode,
-                            1 + nValue);
+            pUsb->addWidget(w(nLabel + 1 + nValue), nMode, 1 + nValue);
     }
     pUsb->setColumnStretch(5, 1);
     pRight->addLayout(pUsb);
 
     section(pRight, 3111);
-    pRight->addLayout(Row({AddRadio({3112, s_fldDcMode, 0}), AddRadio({3113, s_fldDcMode, 1}),
-                           AddRadio({3114, s_fldDcMode, 2})}));
-    pRight->addLayout(Row({AddLabel(3116), AddSpin(s_aSpins[0]), AddLabel(3119), AddLabel(3120),
-                           AddSpin(s_aSpins[1]), AddLabel(3123)}));
+    pRight->addLayout(Row({w(3112), w(3113), w(3114)}));
+    pRight->addLayout(Row({AddLabel(3116), w(3118), AddLabel(3119), AddLabel(3120), w(3122),
+                           AddLabel(3123)}));
 
     section(pRight, 3131);
     pRight->addLayout(Row({AddLabel(3132)}));
-    pRight->addLayout(Row({AddSpin(s_aSpins[2]), AddLabel(3135)}));
+    pRight->addLayout(Row({w(3134), AddLabel(3135)}));
 
     for (QVBoxLayout* pColumn : {pLeft, pRight})
         pColumn->addStretch(1);
-}
-
-void CTabPageSTARTUP::Refresh()
-{
-    CFilling filling(this);
-    FillBindings();
-    if (IsConnected())
-    {
-        ApplyDcRule();
-        ApplySensorRule();
-    }
-}
-
-void CTabPageSTARTUP::OnControl(int nId, EControlEvent eEvent)
-{
-    if (eEvent != EControlEvent::Clicked)
-        return;
-    if (nId >= 3112 && nId <= 3114)
-        ApplyDcRule();
-    else if (nId == 3151)
-        ApplySensorRule();
-}
-
-void CTabPageSTARTUP::ApplyDcRule()
-{
-    const bool bFollows = ReadField(s_fldDcMode) >= 2;
-    for (int nId : s_aDcDelayIds)
-        if (QWidget* pControl = Control(nId))
-            pControl->setEnabled(bFollows);
-}
-
-void CTabPageSTARTUP::ApplySensorRule()
-{
-    const bool bSystem = ReadField(s_fldSensorSystem) == 1;
-    for (int nId : {3152, 3153})
-        if (QWidget* pControl = Control(nId))
-            pControl->setEnabled(bSystem);
 }

@@ -1,0 +1,236 @@
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class CKordexFunc;
+class QTimer;
+struct stFIELD;
+
+// The kinds of bound control.
+enum class EBind
+{
+    Radio,    // checked when the field holds nValue; a click stores nValue
+    Check,    // checked when the field holds nValue (1 unless given); unchecked stores 0
+    List,     // drop-down list keyed by value code (the item data)
+    Spin,     // integer spin box; typed or stepped
+    RealSpin, // CNumSpinCtrl showing the field in its unit (scale and decimals of the field)
+    Slider,   // vertical or horizontal slider
+    Text,     // line edit of UTF-8 text limited to the field's bytes
+    Ip,       // line edit of a dotted IPv4 address
+    Hex,      // line edit of hexadecimal bytes
+    Time,     // time of day: hour field (strField) and minute field (strField2)
+};
+
+// When a bound control's change reaches the controller.
+enum class EWrite
+{
+    Now,   // at once (choices; spins that write on every step)
+    Timer, // after the edit timer, only when the value differs from the record
+    Group, // with the Apply button nGroup
+    Never, // shown only
+};
+
+// A byte stored next to a bound value before the write: a fixed byte, or the value itself.
+struct stEXTRA
+{
+    uint16_t wAddress;
+    int nByte; // 0..255, or s_nSameValue
+    static constexpr int s_nSameValue = -1;
+};
+
+// One bound control: what it shows, where its value lives and when it is written. Field names
+// may hold "{row}", replaced by the binder's row (1-based) each time the field is resolved, so
+// a sub-dialog rebinds to another channel without keeping anything of the old one.
+struct stBIND
+{
+    EBind eKind = EBind::Check;
+    int nId = 0;  // the control (for spins: the edit)
+    int nId2 = 0; // spins: the arrows
+    std::string strField;
+    std::string strField2;
+    int32_t nValue = 1;             // radio value; check box value when checked
+    int32_t nMin = INT32_MIN;       // range on the page when it differs from the field's
+    int32_t nMax = INT32_MAX;
+    EWrite eWrite = EWrite::Now;
+    int nGroup = 0;                 // Apply button of a group write
+    uint32_t dwTimeoutMs = 1000;    // reply timeout of the write; 0 = fire and forget
+    bool bTyped = false;            // spins: the edit takes typed numbers
+    std::vector<int32_t> vCodes;    // lists: codes in entry order (default: the field's values)
+    std::vector<stEXTRA> vExtra;
+    uint16_t wSpanAddress = 0;      // write this range instead of the field's bytes
+    uint16_t wSpanCount = 0;
+    // In place of the register write: the command that carries the value (1 = sent).
+    std::function<int(CKordexFunc&, int32_t)> fnCommand;
+    // Control position <-> raw field value, for sliders and spins whose scale is not the field's.
+    std::function<int32_t(int32_t)> fnToField;
+    std::function<int32_t(int32_t)> fnFromField;
+
+    stBIND& Timer(uint32_t dwReplyTimeoutMs = 300);
+    stBIND& Group(int nApplyId);
+    stBIND& Never();
+    stBIND& Timeout(uint32_t dwReplyTimeoutMs);
+    stBIND& Typed();
+    stBIND& Range(int32_t nLow, int32_t nHigh);
+    stBIND& Codes(std::vector<int32_t> vCodeList);
+    stBIND& Extra(std::vector<stEXTRA> vBytes);
+    stBIND& Span(uint16_t wAddress, uint16_t wCount);
+    stBIND& Command(std::function<int(CKordexFunc&, int32_t)> fn);
+    stBIND& Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom);
+};
+
+// Builders for the page tables.
+stBIND Radio(int nId, std::string strField, int32_t nValue);
+// Radios standing for the values 0, 1, 2 ... in order.
+std::vector<stBIND> Radios(std::initializer_list<int> ids, const std::string& strField);
+stBIND Check(int nId, std::string strField, int32_t nOnValue = 1);
+stBIND List(int nId, std::string strField);
+stBIND Spin(int nEditId, int nSpinId, std::string strField);
+stBIND RealSpin(int nEditId, int nSpinId, std::string strField);
+stBIND Slider(int nId, std::string strField);
+stBIND Text(int nId, std::string strField);
+stBIND Ip(int nId, std::string strField);
+stBIND Hex(int nId, std::string strField);
+stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField);
+
+// Enable and visibility rules as data: the controls follow a condition after every fill and
+// every change the user makes.
+struct stRULE
+{
+    bool bVisibility = false;
+    std::vector<int> vIds;
+    std::function<bool(const class CPageBinder&)> fnWhen;
+};
+// Enabled while the field's value satisfies the condition.
+stRULE EnableWhen(std::string strField, std::function<bool(int32_t)> fnCondition,
+                  std::vector<int> vIds);
+// Enabled while a check box is checked.
+stRULE EnableWhenChecked(int nCheckId, std::vector<int> vIds);
+// Shown while the condition on the controller holds (firmware version, board type ...).
+stRULE ShowWhen(std::function<bool(const CKordexFunc&)> fnCondition, std::vector<int> vIds);
+
+// Walks a page's (or a sub-dialog's) bindings: fills the controls from the active record,
+// writes a user's change by its rule, runs the edit timers and the Apply groups, and keeps the
+// rules. It holds no pointer into the record: every access resolves the field by name through
+// the protocol object, so a new link or another row is picked up at once.
+class CPageBinder : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Write timers of numeric edits fire this long after the last change.
+    static constexpr int s_nEditDelayMs = 500;
+
+    CPageBinder(CKordexFunc* pFunc, QWidget* pHost);
+
+    CKordexFunc* Func() const { return m_pFunc; }
+    // The row that "{row}" stands for (1-based); a sub-dialog moves it to another channel.
+    void SetRow(int nRow) { m_nRow = nRow; }
+    int Row() const { return m_nRow; }
+
+    // --- controls ---
+    // Gives a control its id (object name) and places it under the lookup.
+    void RegisterControl(int nId, QWidget* pWidget);
+    QWidget* Control(int nId) const { return m_mapControls.value(nId, nullptr); }
+    const QHash<int, QWidget*>& Controls() const { return m_mapControls; }
+    // Binds a control made for the binding (see pages/BoundControls): a QRadioButton, QCheckBox,
+    // QComboBox, QSpinBox (its edit gets nId, the box nId2), a real-valued spin with a "value"
+    // property and a line edit inside (same ids), QAbstractSlider, QLineEdit or QTimeEdit.
+    // List entries get their codes as item data here.
+    void Bind(const stBIND& bind, QWidget* pWidget);
+    void AddRule(stRULE rule);
+    const std::vector<stBIND>& Bindings() const { return m_vBinds; }
+    const std::vector<stRULE>& Rules() const { return m_vRules; }
+
+    // --- state ---
+    bool IsConnected() const;
+    // Set after the first fill; clear while a fill runs.
+    bool IsLoaded() const { return m_bLoaded && m_nFilling == 0; }
+    // Fills every bound control from the record (clears them without a ready controller), then
+    // runs the rules.
+    void Fill();
+    void RunRules();
+    // Clears the loaded flag for as long as it lives (nesting allowed).
+    class CFilling
+    {
+    public:
+        explicit CFilling(CPageBinder& binder);
+        ~CFilling();
+        CFilling(const CFilling&) = delete;
+        CFilling& operator=(const CFilling&) = delete;
+
+    private:
+        CPageBinder& m_binder;
+    };
+
+    // --- the record through the catalogue ---
+    // The catalogue field of a name with "{row}" resolved, or nullptr.
+    const stFIELD* Field(const std::string& strName) const;
+    std::optional<int32_t> Read(const std::string& strField) const;
+    // The value the control of a binding shows, in field units; nothing when it shows none
+    // (an unselected list, unparsable text).
+    std::optional<int32_t> ShownValue(const stBIND& bind) const;
+
+    // --- writes ---
+    // Stores and writes a binding's value by its rule's form (extras, span, command).
+    int WriteBinding(const stBIND& bind);
+    // Stores every binding of an Apply group and writes each contiguous run of registers once.
+    // Returns the number of writes sent.
+    int ApplyGroup(int nGroup);
+    // Sets back the controls of an Apply group from the record (a Cancel button).
+    void RevertGroup(int nGroup);
+
+    // --- edit timers (tests drive them without waiting) ---
+    void RestartEditTimer(int nId, int nDelayMs = s_nEditDelayMs);
+    bool IsEditTimerActive(int nId) const;
+    int EditTimerInterval(int nId) const;
+    bool FireEditTimer(int nId);
+    void StopTimers();
+
+signals:
+    // A control changed (user or program, not a fill); bound writes have been done already.
+    void ControlEvent(int nId, int eEvent);
+
+private:
+    void OnUserChange(int nId);
+    void OnTimerDue(int nId);
+    void FillOne(const stBIND& bind, bool bConnected);
+    std::vector<const stBIND*> BindsOf(int nId) const;
+    // The binding's value clamped into its range.
+    int32_t Clamp(const stBIND& bind, int32_t nValue) const;
+    int32_t LowOf(const stBIND& bind) const;
+    int32_t HighOf(const stBIND& bind) const;
+    int StoreBinding(const stBIND& bind, int32_t nValue);
+    int StoreBytes(const stBIND& bind);
+    std::optional<std::vector<uint8_t>> ShownBytes(const stBIND& bind) const;
+
+    CKordexFunc* m_pFunc;
+    QWidget* m_pHost;
+    int m_nRow = 1;
+    bool m_bLoaded = false;
+    int m_nFilling = 0;
+    QHash<int, QWidget*> m_mapControls;
+    std::vector<stBIND> m_vBinds;
+    std::vector<stRULE> m_vRules;
+    QHash<int, QTimer*> m_mapTimers;
+};
+
+// What happened to a control; the binder's ControlEvent carries it as an int.
+enum class EControlEvent
+{
+    Clicked,
+    Changed,  // an edit's value or a list's selection changed
+    TimerDue, // the control's one-shot edit timer fired
+};
