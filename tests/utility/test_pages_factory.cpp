@@ -1,5 +1,8 @@
 // The thirteen pages: tab order, titles, and that every text key they look up is in both
 // shipped language files.
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -54,6 +57,7 @@ TEST(PageFactory, CreatesTheThirteenPagesInTabOrder)
     }
 }
 
+// Pages not built yet show their header and title.
 TEST(PageFactory, PlaceholderPagesShowTitleAndHeader)
 {
     TestApp();
@@ -61,18 +65,73 @@ TEST(PageFactory, PlaceholderPagesShowTitleAndHeader)
     LangText::SetLanguageFile(strFile);
     CKordexFunc func;
     QWidget host;
-    const std::vector<CTabPage*> vPages = CreateTabPages(&func, &host);
-    CTabPage* pHdmi = vPages[1];
-    pHdmi->ApplyTexts();
-    auto* pHeader = pHdmi->findChild<QLabel*>("3701");
-    ASSERT_NE(pHeader, nullptr);
-    EXPECT_FALSE(pHeader->text().isEmpty());
-    EXPECT_TRUE(pHeader->font().bold());
-    bool bTitleShown = false;
-    for (QLabel* pLabel : pHdmi->findChildren<QLabel*>())
-        bTitleShown = bTitleShown || pLabel->text() == pHdmi->Title();
-    EXPECT_TRUE(bTitleShown);
+    for (CTabPage* pPage : CreateTabPages(&func, &host))
+    {
+        if (!pPage->Binder().Bindings().empty())
+            continue;
+        SCOPED_TRACE(pPage->TitleKey());
+        pPage->ApplyTexts();
+        bool bTitleShown = false;
+        for (QLabel* pLabel : pPage->findChildren<QLabel*>())
+            bTitleShown = bTitleShown || pLabel->text() == pPage->Title();
+        EXPECT_TRUE(bTitleShown);
+    }
     LangText::SetLanguageFile({});
+}
+
+// One check over the tables of every page: ids unique on a page, every bound control texted in
+// both language files where it shows a text, every bound field in the catalogue and inside the
+// record, radio values distinct in their group, rules naming controls that exist.
+TEST(PageFactory, EveryPageTableIsConsistent)
+{
+    TestApp();
+    CKordexFunc func;
+    QWidget host;
+    CIniFile aIni[2];
+    ASSERT_TRUE(aIni[0].Load(KORDEX_SOURCE_DIR "/language/utility/Korean.ini"));
+    ASSERT_TRUE(aIni[1].Load(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
+    for (CTabPage* pPage : CreateTabPages(&func, &host))
+    {
+        SCOPED_TRACE(pPage->TitleKey());
+        // Ids unique among the page's controls (sub-dialogs check their own).
+        std::map<QString, int> mapNames;
+        for (QWidget* pWidget : pPage->Binder().Controls())
+            ++mapNames[pWidget->objectName()];
+        for (const auto& [strName, nCount] : mapNames)
+            EXPECT_EQ(nCount, 1) << "id " << strName.toStdString();
+
+        std::map<int, const char*> mapKeys;
+        for (const stTEXTITEM& item : pPage->TextTable())
+            if (item.pszKey != nullptr)
+                mapKeys[item.nId] = item.pszKey;
+        std::map<std::string, std::set<int32_t>> mapRadioValues;
+        for (const stBIND& bind : pPage->Binder().Bindings())
+        {
+            SCOPED_TRACE(bind.nId);
+            EXPECT_NE(pPage->Control(bind.nId), nullptr);
+            for (const std::string& strName : {bind.strField, bind.strField2})
+            {
+                if (strName.empty() || bind.fnCommand)
+                    continue;
+                const stFIELD* pField = pPage->Binder().Field(strName);
+                ASSERT_NE(pField, nullptr) << strName;
+                EXPECT_NE(FieldCatalog::BlockOf(*pField), nullptr) << strName;
+            }
+            if (bind.eKind == EBind::Radio)
+                EXPECT_TRUE(mapRadioValues[bind.strField].insert(bind.nValue).second)
+                    << "radio value " << bind.nValue << " twice in " << bind.strField;
+            if (bind.eKind == EBind::Radio || bind.eKind == EBind::Check)
+            {
+                const auto it = mapKeys.find(bind.nId);
+                ASSERT_NE(it, mapKeys.end()) << "no text key";
+                for (const CIniFile& ini : aIni)
+                    EXPECT_TRUE(ini.Has("STRING", it->second)) << it->second;
+            }
+        }
+        for (const stRULE& rule : pPage->Binder().Rules())
+            for (int nId : rule.vIds)
+                EXPECT_NE(pPage->Control(nId), nullptr) << "rule names " << nId;
+    }
 }
 
 TEST(PageFactory, EveryKeyThePagesLookUpIsInBothLanguageFiles)

@@ -73,3 +73,90 @@ inline std::vector<uint8_t> WriteFrame(uint32_t dwAddress, const std::vector<uin
         vPayload.push_back(byData);
     return KordexFrame::Build(0x0B, vPayload);
 }
+
+// --- the shared page fixture ---
+#include <memory>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include "protocol/KordexFunc.h"
+#include "utility/base/LangText.h"
+
+// A page of class TPage on a recording link whose record the test fills: Show() refreshes it
+// (the way the form does once the configuration was read) and forgets what was sent, so each
+// case starts from the record it set. Timers run through the page's seam (FireEditTimer).
+// Pages with constructor arguments override MakePage.
+template <class TPage> class CPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        LangText::SetLanguageFile({});
+        m_link.SetReady(true);
+        m_func.AttachNetwork(&m_link);
+        m_pPage = MakePage(&m_func);
+        m_pPage->Initialise();
+        m_pPage->resize(1100, 700);
+        m_pPage->show();
+    }
+    void TearDown() override
+    {
+        m_pPage.reset();
+        m_func.AttachNetwork(nullptr);
+    }
+    virtual std::unique_ptr<TPage> MakePage(CKordexFunc* pFunc)
+    {
+        return std::make_unique<TPage>(pFunc);
+    }
+
+    void Show()
+    {
+        m_pPage->Refresh();
+        m_link.m_vSent.clear();
+    }
+    template <typename T = QWidget> T* Get(int nId) const
+    {
+        return m_pPage->template findChild<T*>(QString::number(nId));
+    }
+    // A click the way the user makes it (buttons, radios, check boxes).
+    void Click(int nId)
+    {
+        auto* pButton = Get<QAbstractButton>(nId);
+        ASSERT_NE(pButton, nullptr) << nId;
+        pButton->click();
+    }
+    // Chooses the list entry whose item data is nCode, as a user's choice.
+    void ChooseCode(int nId, int nCode)
+    {
+        auto* pList = Get<QComboBox>(nId);
+        ASSERT_NE(pList, nullptr) << nId;
+        const int nIndex = pList->findData(nCode);
+        ASSERT_GE(nIndex, 0) << "code " << nCode;
+        pList->setCurrentIndex(nIndex);
+        emit pList->activated(nIndex);
+    }
+    void ChooseIndex(int nId, int nIndex)
+    {
+        auto* pList = Get<QComboBox>(nId);
+        ASSERT_NE(pList, nullptr) << nId;
+        pList->setCurrentIndex(nIndex);
+        emit pList->activated(nIndex);
+    }
+    // Frames sent since the last Show (or TakeSent), in order; the list is emptied.
+    std::vector<std::vector<uint8_t>> TakeSent()
+    {
+        std::vector<std::vector<uint8_t>> vFrames;
+        for (const CRecordingLink::stSENT& sent : m_link.m_vSent)
+            vFrames.push_back(sent.vFrame);
+        m_link.m_vSent.clear();
+        return vFrames;
+    }
+
+    CKordexFunc m_func;
+    CRecordingLink m_link;
+    std::unique_ptr<TPage> m_pPage; // made once the application exists
+};
