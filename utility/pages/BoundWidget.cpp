@@ -50,8 +50,19 @@ CBoundWidget::~CBoundWidget() = default;
 void CBoundWidget::ApplyTexts()
 {
     for (const stTEXTITEM& item : m_texts)
-        if (item.pszKey != nullptr)
-            SetControlText(Control(item.nId), LangText::Text(item.pszKey));
+    {
+        if (item.pszKey == nullptr)
+            continue;
+        QString strText = LangText::Text(item.pszKey);
+        if (item.nPiece >= 0)
+        {
+            const QStringList lstPieces = strText.split(u'|');
+            strText = item.nPiece < lstPieces.size() && !strText.isEmpty()
+                          ? lstPieces[item.nPiece]
+                          : QString::fromUtf8(item.pszBuiltIn);
+        }
+        SetControlText(Control(item.nId), strText);
+    }
 }
 
 void CBoundWidget::Refresh()

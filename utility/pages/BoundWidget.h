@@ -33,6 +33,9 @@ struct stTEXTITEM
     int nId;
     const char* pszKey;
     const char* pszBuiltIn;
+    // Labels that share one key take its "|"-separated piece of this index (a missing piece
+    // keeps the built-in text); -1 takes the whole text.
+    int nPiece = -1;
 };
 
 // Colours of the page labels.

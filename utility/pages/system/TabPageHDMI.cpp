@@ -1,19 +1,233 @@
 #include "utility/pages/system/TabPageHDMI.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "utility/base/LangText.h"
+#include "utility/controls/MsgBox.h"
+
 namespace
 {
-const stTEXTITEM s_aTexts[] = {
-    {3701, "IDC_PAGEHDMI_HEADER", "HDMI 기본 동작을 설정할 수 있습니다."},
-};
+constexpr int s_nModes = 5;
+constexpr int s_nApplyEdid = 10076;
+constexpr int s_nApplyRes = 10077;
+constexpr int s_nApplyFan = 3814;
+
+// Mode m (0-based) row: outputs 1-4, speakers, multiview.
+constexpr int ModeListId(int nMode, int nColumn)
+{
+    return 3721 + 10 * nMode + nColumn;
+}
+
+constexpr const char* s_pszVideo = "HDMI In #1|HDMI In #2|HDMI In #3|HDMI In #4|USB-C In|No Change";
+constexpr const char* s_pszAudio =
+    "Mute|HDMI In #1|HDMI In #2|HDMI In #3|HDMI In #4|USB-C In|Link with Out #1";
+constexpr const char* s_pszMultiview = "Disable|PIP|2 Split|4 Split";
+constexpr const char* s_pszResolution = "3840(60Hz)|3840(30Hz)|1080P|720P|1280x1024|1024x768";
+constexpr const char* s_pszEmbedded = "Mute|Selected|Full Audio";
+
+std::vector<stTEXTITEM> Texts()
+{
+    std::vector<stTEXTITEM> v = {
+        {3701, "IDC_PAGEHDMI_HEADER", "HDMI 기본 동작을 설정할 수 있습니다."},
+        {3711, "IDC_STATIC_HDMI_MODE",
+         "매트릭스 컨트롤러 모드별 출력 설정을 지정하여 사용할 수 있습니다."},
+        {3771, "IDC_STATIC_HDMI_EDID",
+         "입력포트에 사용할 EDID를 선택해 주십시오.  변경 후, '적용' 버튼을 눌러 적용해야 합니다."},
+        {3772, "IDC_STATIC_HDMI_EDID1", "입력 #1 ~ #5 :"},
+        {s_nApplyEdid, "IDC_BUTTON_HDMI_EDIDSET", "적용"},
+        {3781, "IDC_STATIC_HDMI_RES",
+         "각 출력포트에 사용할 해상도를 선택해 주십시오.  변경 후, '적용' 버튼을 눌러 적용해야 합니다."},
+        {3782, "IDC_STATIC_HDMI_RES1", "출력 #1 ~ #4 :"},
+        {s_nApplyRes, "IDC_BUTTON_HDMI_RESSET", "적용"},
+        {3791, "IDC_STATIC_HDMI_AUDIO", "HDMI 출력에 포함할 오디오를 선택해 주십시오."},
+        {3792, "IDC_STATIC_HDMI_AUDIO1", "출력 #1 ~ #4 :"},
+        {3797, "IDC_STATIC_HDMI_AUDIO2",
+         "'선택기기'를 선택하면 HDMI 입력으로 들어오는 오디오만 HDMI 출력에 임베디드 됩니다."},
+        {3798, "IDC_STATIC_HDMI_AUDIO3",
+         "'전체오디오'를 선택하면 마이크를 포함한 모든 오디오가 HDMI 출력에 임베디드 됩니다."},
+        {3801, nullptr,
+         "멀티뷰를 설정할 수 있습니다.  해당값을 조정하면 현재 화면이 변경되고 모드 버튼을 이용해 "
+         "화면을 복구할 수 있습니다."},
+        {3802, nullptr, "2분할 화면비 :"},
+        {3803, "IDC_COMBO_HDMI_MV1", "16:9 Screen|Crop L/R Screen"},
+        {3804, nullptr, "PIP 크기 및 좌표 :"},
+        {3811, "IDC_STATIC_HDMI_PANSPEED", "팬 속도 :"},
+        {s_nApplyFan, "IDC_BUTTON_HDMI_PANSPEED", "적용"},
+    };
+    static const char* const s_apszColumns[] = {"OUT #1", "OUT #2", "OUT #3",
+                                                "OUT #4", "AUDIO",  "MULTI VIEW"};
+    for (int i = 0; i < 6; ++i)
+        v.push_back({3712 + i, "IDC_STATIC_HDMI_MODE01", s_apszColumns[i], i});
+    static const char* const s_apszRows[] = {"MODE #1 :", "MODE #2 :", "MODE #3 :", "MODE #4 :",
+                                             "MODE #5 :"};
+    for (int nMode = 0; nMode < s_nModes; ++nMode)
+    {
+        v.push_back({3720 + 10 * nMode, "IDC_STATIC_HDMI_MODE10", s_apszRows[nMode], nMode});
+        for (int nOut = 0; nOut < 4; ++nOut)
+            v.push_back({ModeListId(nMode, nOut), "IDC_COMBO_HDMI_MODE_VIDEO", s_pszVideo});
+        v.push_back({ModeListId(nMode, 4), "IDC_COMBO_HDMI_MODE_AUDIO", s_pszAudio});
+        v.push_back({ModeListId(nMode, 5), "IDC_COMBO_HDMI_MODE_MULTIVIEW", s_pszMultiview});
+    }
+    for (int i = 0; i < 5; ++i)
+        v.push_back({3773 + i, "IDC_COMBO_HDMI_EDID", s_pszResolution});
+    for (int i = 0; i < 4; ++i)
+    {
+        v.push_back({3783 + i, "IDC_COMBO_HDMI_RES", s_pszResolution});
+        v.push_back({3793 + i, "IDC_COMBO_HDMI_AUDIO", s_pszEmbedded});
+    }
+    return v;
+}
+const std::vector<stTEXTITEM> s_vTexts = Texts();
+
+// Routing, speakers, multiview and embedded audio are written at once; EDIDs and resolutions
+// by their Apply; the PIP values after the edit timer, each with the three C0 bytes before
+// them; the 2-split ratio with its companion bytes; the fan speed by its own Apply.
+std::vector<stBIND> Bindings()
+{
+    std::vector<stBIND> v;
+    for (int nMode = 1; nMode <= s_nModes; ++nMode)
+    {
+        for (int nOut = 1; nOut <= 4; ++nOut)
+            v.push_back(List(ModeListId(nMode - 1, nOut - 1),
+                             FieldName("hdmi.mode%d.out%d.source", nMode, nOut)));
+        v.push_back(List(ModeListId(nMode - 1, 4), FieldName("hdmi.mode%d.speaker", nMode)));
+        v.push_back(List(ModeListId(nMode - 1, 5), FieldName("hdmi.mode%d.multiview", nMode)));
+    }
+    for (int nInput = 1; nInput <= 5; ++nInput)
+        v.push_back(
+            List(3773 + nInput - 1, FieldName("hdmi.input%d.edid", nInput)).Group(s_nApplyEdid));
+    for (int nOut = 1; nOut <= 4; ++nOut)
+    {
+        v.push_back(
+            List(3783 + nOut - 1, FieldName("hdmi.out%d.resolution", nOut)).Group(s_nApplyRes));
+        v.push_back(List(3793 + nOut - 1, FieldName("hdmi.out%d.audio", nOut)));
+    }
+    v.push_back(List(3803, "hdmi.split.ratio")
+                    .Extra({{0x0463, 0xC0},
+                            {0x0464, 0xC0},
+                            {0x0465, 0xC0},
+                            {0x0467, stEXTRA::s_nSameValue},
+                            {0x0468, 0x00}})
+                    .Span(0x0463, 6));
+    const std::vector<stEXTRA> vPipPrefix = {{0x045D, 0xC0}, {0x045E, 0xC0}, {0x045F, 0xC0}};
+    v.push_back(Spin(3805, 3806, "hdmi.pip.size").Extra(vPipPrefix).Span(0x045D, 6).Timer());
+    v.push_back(Spin(3807, 3808, "hdmi.pip.x").Extra(vPipPrefix).Span(0x045D, 6).Timer());
+    v.push_back(Spin(3809, 3810, "hdmi.pip.y").Extra(vPipPrefix).Span(0x045D, 6).Timer());
+    v.push_back(Spin(3812, 3813, "hdmi.fan.speed").Never());
+    return v;
+}
+
+QGridLayout* Grid()
+{
+    auto* pGrid = new QGridLayout;
+    pGrid->setContentsMargins(16, 0, 0, 0);
+    pGrid->setHorizontalSpacing(10);
+    pGrid->setVerticalSpacing(4);
+    return pGrid;
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
+{
+    auto* pRow = new QHBoxLayout;
+    pRow->setContentsMargins(nIndent, 0, 0, 0);
+    pRow->setSpacing(8);
+    for (QWidget* pWidget : widgets)
+        pRow->addWidget(pWidget);
+    pRow->addStretch(1);
+    return pRow;
+}
 } // namespace
 
 CTabPageHDMI::CTabPageHDMI(CKordexFunc* pFunc, QWidget* pParent)
     : CTabPage(pFunc, 3700, "IDD_PAGEHDMI", pParent)
 {
-    SetTextTable(s_aTexts);
+    SetTextTable(s_vTexts);
 }
 
 void CTabPageHDMI::Initialise()
 {
-    BuildPlaceholder(3701);
+    for (const stBIND& bind : Bindings())
+        Add(bind);
+    auto w = [this](int nId) { return Control(nId); };
+
+    auto* pPage = new QVBoxLayout(this);
+    pPage->setContentsMargins(16, 12, 16, 12);
+    pPage->setSpacing(6);
+    pPage->addWidget(AddLabel(3701, ELabelStyle::Header));
+
+    // Routing per mode: a row of six lists under six column labels.
+    pPage->addWidget(AddLabel(3711, ELabelStyle::SectionLight));
+    auto* pModes = Grid();
+    for (int nColumn = 0; nColumn < 6; ++nColumn)
+        pModes->addWidget(AddLabel(3712 + nColumn), 0, 1 + nColumn, Qt::AlignCenter);
+    for (int nMode = 0; nMode < s_nModes; ++nMode)
+    {
+        pModes->addWidget(AddLabel(3720 + 10 * nMode), 1 + nMode, 0);
+        for (int nColumn = 0; nColumn < 6; ++nColumn)
+            pModes->addWidget(w(ModeListId(nMode, nColumn)), 1 + nMode, 1 + nColumn);
+    }
+    pModes->setColumnStretch(7, 1);
+    pPage->addLayout(pModes);
+
+    auto section = [this, pPage](int nId)
+    {
+        pPage->addSpacing(6);
+        pPage->addWidget(AddLabel(nId, ELabelStyle::SectionLight));
+    };
+    section(3771);
+    pPage->addLayout(Row({AddLabel(3772), w(3773), w(3774), w(3775), w(3776), w(3777),
+                          AddApplyButton(s_nApplyEdid)}));
+    section(3781);
+    pPage->addLayout(Row({AddLabel(3782), w(3783), w(3784), w(3785), w(3786),
+                          AddApplyButton(s_nApplyRes)}));
+    section(3791);
+    pPage->addLayout(Row({AddLabel(3792), w(3793), w(3794), w(3795), w(3796)}));
+    auto* pNote1 = AddLabel(3797);
+    auto* pNote2 = AddLabel(3798);
+    for (QLabel* pNote : {pNote1, pNote2})
+        pNote->setWordWrap(true);
+    pPage->addLayout(Row({pNote1}));
+    pPage->addLayout(Row({pNote2}));
+
+    pPage->addSpacing(6);
+    auto* pMultiview = AddLabel(3801);
+    pMultiview->setWordWrap(true);
+    pPage->addLayout(Row({pMultiview}, 0));
+    pPage->addLayout(Row({AddLabel(3802), w(3803), AddLabel(3804), w(3806), w(3808), w(3810)}));
+    pPage->addLayout(Row({AddLabel(3811), w(3813), AddButton(s_nApplyFan)}));
+    pPage->addStretch(1);
+}
+
+void CTabPageHDMI::OnControl(int nId, EControlEvent eEvent)
+{
+    if (nId == s_nApplyFan && eEvent == EControlEvent::Clicked)
+        ApplyFanSpeed();
+}
+
+void CTabPageHDMI::ApplyFanSpeed()
+{
+    auto* pSpin = ControlAs<QSpinBox>(3813);
+    const std::optional<int32_t> nStored = ReadField("hdmi.fan.speed");
+    const std::optional<int32_t> nLowest = ReadField("hdmi.fan.lowest");
+    if (pSpin == nullptr || !nStored || !nLowest || !IsConnected())
+        return;
+    const int nSpeed = pSpin->value();
+    if (nSpeed < *nLowest)
+    {
+        const QString strText = LangText::Format("IDC_MSGBOX_HDMI_PANSPEED", *nLowest);
+        if (CMsgBox::ShowText(this, LangText::BodyOf(strText), LangText::CaptionOf(strText),
+                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
+        {
+            CFilling filling(Binder());
+            pSpin->setValue(*nStored);
+            return;
+        }
+    }
+    WriteField("hdmi.fan.speed", nSpeed);
 }
