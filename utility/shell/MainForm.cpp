@@ -417,7 +417,8 @@ void CMainForm::OnConnectButton()
 
 bool CMainForm::CloseActiveLink(ELinkEnd eEnd)
 {
-    if (IsControllerReady())
+    // While the record is read again the controller is not ready, but it was and will be.
+    if (IsControllerReady() || (m_bRereading && HasLink()))
     {
         m_pControllers->setEnabled(true);
         CloseLink();
