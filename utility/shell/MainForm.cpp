@@ -349,6 +349,13 @@ void CMainForm::FillControllerList()
     }
     m_pControllers->addItems(ControllerList::ReadFile(
         m_app.ProgramFolder() + QLatin1Char('/') + QLatin1String(ControllerList::s_pszFileName)));
+    // A user's own list in the data folder follows (the program folder may not be writable);
+    // entries already listed are not repeated.
+    if (!m_app.DataFolder().isEmpty())
+        for (const QString& strEntry : ControllerList::ReadFile(
+                 m_app.DataFolder() + QLatin1String(ControllerList::s_pszFileName)))
+            if (m_pControllers->findText(strEntry, Qt::MatchFixedString) < 0)
+                m_pControllers->addItem(strEntry);
 
     m_pControllers->setCurrentIndex(0);
     const int nFound = m_pControllers->findText(strRemembered, Qt::MatchFixedString);
