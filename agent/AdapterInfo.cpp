@@ -1,5 +1,7 @@
 #include "agent/AdapterInfo.h"
 
+#include <memory>
+
 #include <cstring>
 
 #include <QFile>
@@ -146,13 +148,21 @@ std::vector<stAdapterInfo> SystemAdapters(QString* psReport)
 
 Provider SystemProvider()
 {
-    return []
+    // The report goes to the trace the first time and whenever it changed, not at every check
+    // (a search reply comes every two seconds).
+    auto pLast = std::make_shared<QString>();
+    return [pLast]
     {
         if (!Trace::IsEnabled())
             return SystemAdapters();
         QString sReport;
         std::vector<stAdapterInfo> v = SystemAdapters(&sReport);
-        DebugTrace(false, "%s", sReport.toUtf8().constData());
+        if (sReport != *pLast)
+        {
+            DebugTrace(true, "adapter report%s:\n", pLast->isEmpty() ? "" : " (changed)");
+            DebugTrace(false, "%s", sReport.toUtf8().constData());
+            *pLast = sReport;
+        }
         return v;
     };
 }

@@ -18,6 +18,7 @@
 #include "agent/MainFrm.h"
 #include "agent/TrayCtrl.h"
 #include "agent/TrayIcons.h"
+#include "agent/UtilityInstance.h"
 #include "agent/WindowFinder.h"
 #include "common/DebugTrace.h"
 
@@ -38,9 +39,34 @@ void ShowErrorBox(const QString& sText, const QString& sCaption)
     QMessageBox::critical(nullptr, sCaption, sText, QMessageBox::Ok);
 }
 
-// The configuration program to the front when it runs, else started without a shell.
+// The name of a tray state for the trace.
+const char* StateName(int nIcon)
+{
+    switch (nIcon)
+    {
+    case 0:
+        return "hidden";
+    case TrayIcons::s_nStart:
+        return "start";
+    case TrayIcons::s_nSearching:
+        return "searching";
+    case TrayIcons::s_nConnected:
+        return "connected";
+    case TrayIcons::s_nShutdown:
+        return "power-off requested";
+    case TrayIcons::s_nError:
+        return "error";
+    default:
+        return "?";
+    }
+}
+
+// The configuration program to the front when it runs (asked through its own local socket,
+// else through the window list), else started without a shell.
 void OpenProgram(const std::string& sTitle, const std::string& sCommand)
 {
+    if (!sTitle.empty() && UtilityInstance::AskToShow(QString::fromStdString(sTitle)))
+        return;
     if (!sTitle.empty() && WindowFinder::Activate(QString::fromStdString(sTitle)))
         return;
     const QString sLine = QString::fromStdString(sCommand).trimmed();
@@ -186,6 +212,16 @@ void CLumorAgent::OnLinkEvents()
         if (ev.nLinkId != m_nLinkId || !m_pLink)
             continue;
         if (ev.bTimeout)
+            DebugTrace(true, "CLumorAgent: no reply to 0x%.2X\n", ev.nPending);
+        else if (DebugTrace(true, "CLumorAgent: received [%.3d] from %u.%u.%u.%u >>", ev.nLength,
+                            ev.dwSender >> 24, (ev.dwSender >> 16) & 0xFF,
+                            (ev.dwSender >> 8) & 0xFF, ev.dwSender & 0xFF))
+        {
+            for (int i = 0; i < ev.nLength; ++i)
+                DebugTrace(false, " %.2X", ev.abyFrame[static_cast<size_t>(i)]);
+            DebugTrace(false, "\n");
+        }
+        if (ev.bTimeout)
             OnRxTimeout(ev.nPending);
         else if (ev.abyFrame[1] == LumorFrame::s_byReplySearch)
             OnSearchReply(ev.abyFrame.data(), ev.dwSender);
@@ -246,8 +282,11 @@ void CLumorAgent::OnSearchTimeout()
 
 void CLumorAgent::StartCountdown(int nSeconds)
 {
+    DebugTrace(true, "CLumorAgent: countdown of %d s\n", nSeconds);
     m_tmCountdown.stop();
     m_nCounter = nSeconds;
+    m_nPowerOffTries = 0;
+    m_nPowerOffResult = -1;
     m_tmCountdown.start();
     m_pFrame->ShowCentred();
     OnCountdownTick();
@@ -255,6 +294,8 @@ void CLumorAgent::StartCountdown(int nSeconds)
 
 void CLumorAgent::StopCountdown()
 {
+    if (m_tmCountdown.isActive())
+        DebugTrace(true, "CLumorAgent: countdown withdrawn by the controller\n");
     m_tmCountdown.stop();
     m_pFrame->SetCountdownLine(QString());
 }
@@ -267,14 +308,23 @@ void CLumorAgent::OnCountdownTick()
         m_pFrame->SetCountdownLine(LumorTexts::FormatSeconds(nLeft));
         return;
     }
-    // The timer keeps running: every further second asks again until the system ends us.
+    // The timer keeps running: every further second asks again until the system ends us (a
+    // refused request is retried; a dry run is never ended). The trace notes the first
+    // request and every change of the answer, not each second.
     const int nResult = m_config.fnPowerOff();
-    DebugTrace(true, "SYSTEM OFF %d = %d\n", m_nCounter, nResult);
+    ++m_nPowerOffTries;
+    if (nResult != m_nPowerOffResult)
+        DebugTrace(true, "SYSTEM OFF %d = %d (%s)\n", m_nCounter, nResult,
+                   nResult == 1 ? "accepted" : "refused, asking again every second");
+    m_nPowerOffResult = nResult;
     m_pFrame->SetCountdownLine(QString::asprintf("SYSTEM OFF %d = %d", m_nCounter, nResult));
+    m_pFrame->SetStatusLine(LumorTexts::PowerOffState(nResult, m_nPowerOffTries,
+                                                      m_config.bDryRun));
 }
 
 void CLumorAgent::CancelByUser()
 {
+    DebugTrace(true, "CLumorAgent: countdown cancelled by the user\n");
     m_tmCountdown.stop();
     m_pFrame->SetCountdownLine(QString());
     m_pFrame->hide();
@@ -295,6 +345,8 @@ void CLumorAgent::OnBalloonClicked()
 
 void CLumorAgent::SetTrayState(int nBalloon, int nIcon, int nTip)
 {
+    DebugTrace(true, "CLumorAgent: state %s (icon %d, tooltip %d, balloon %d)\n",
+               StateName(nIcon), nIcon, nTip, nBalloon);
     m_tmSearch.stop();
     m_nTrayState = nIcon;
     if (nIcon == 0)

@@ -38,6 +38,7 @@ struct stLumorAgentConfig
     stLumorTiming timing;
     int nTickMs = 1000;           // timer 310: one countdown second
     int nSearchTimeoutMs = 10000; // timer 316: no reply at all after opening
+    bool bDryRun = false;         // the power-off only records the request
 };
 
 // The agent's main window logic: settings and link, the tray states, the countdown and the
@@ -130,4 +131,6 @@ private:
     int m_nTrayState = 0;
     bool m_bCountdownMark = false;
     int m_nCounter = 0;
+    int m_nPowerOffTries = 0;
+    int m_nPowerOffResult = -1;
 };

@@ -59,6 +59,28 @@ const char* English(int nId)
         return "It is shuting down in %d second(s).";
     case s_nCountdownHint:
         return "If you do not want to shut down your computer, click here.";
+    case s_nAutostartError:
+        return "The power agent is not registered to start with the desktop session.\n\nTo "
+               "let the controller switch this computer on and off, the agent must start with "
+               "every session.\n\nInstall the configuration program again to mend this.\nLUMOR";
+    case s_nNotConfigured:
+        return "The PC controller is not set up. Please set up the PC controller.";
+    case s_nConnected:
+        return "Linked to the power controller.";
+    case s_nShutdownRequested:
+        return "The power controller asked to shut down this computer. It will shut down "
+               "shortly.";
+    case s_nSearching:
+        return "Searching for the power controller...";
+    case s_nNotFound:
+        return "The power controller cannot be found. Please check its settings.";
+    case s_nLost:
+        return "The link to the power controller was lost. Please check the controller.";
+    case s_nAdapterMissing:
+        return "The network adapter set in the power controller is not in this computer. "
+               "Please set up the power controller again.";
+    case s_nCancelled:
+        return "The shutdown was cancelled by the user.";
     default:
         return nullptr;
     }
@@ -76,6 +98,23 @@ QString Load(int nId)
     if (psz == nullptr)
         psz = Korean(nId);
     return psz != nullptr ? QString::fromUtf8(psz) : QString();
+}
+
+QString PowerOffState(int nResult, int nTries, bool bDryRun)
+{
+    const bool bEnglish = s_bEnglish.load();
+    if (bDryRun)
+        return bEnglish ? QStringLiteral("Dry run: power-off asked %1 time(s); the PC stays on.")
+                              .arg(nTries)
+                        : QStringLiteral("시험 실행: 종료를 %1번 요청했습니다. PC는 켜져 있습니다.")
+                              .arg(nTries);
+    if (nResult == 1)
+        return bEnglish ? QStringLiteral("Shutting down...")
+                        : QStringLiteral("컴퓨터를 종료하는 중...");
+    return bEnglish ? QStringLiteral("The system refused to shut down; asking again (%1).")
+                          .arg(nTries)
+                    : QStringLiteral("시스템이 종료를 거부했습니다. 다시 요청합니다 (%1).")
+                          .arg(nTries);
 }
 
 QString FormatSeconds(int nSeconds)

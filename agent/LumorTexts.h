@@ -19,10 +19,13 @@ constexpr int s_nLost = 318;
 constexpr int s_nAdapterMissing = 319;
 constexpr int s_nCancelled = 320;
 
-// The countdown lines 310-312 also exist in English; the others only in Korean.
+// Every text exists in Korean and in English; English is chosen for an English system.
 void SetEnglish(bool bEnglish);
 // The text of a resource number; empty for unknown numbers.
 QString Load(int nId);
 // Text 311 with the seconds left.
 QString FormatSeconds(int nSeconds);
+// What the countdown window says once the power-off was asked for: nResult 1 accepted, 0
+// refused (asked again every second); nTries requests so far; a dry run only records them.
+QString PowerOffState(int nResult, int nTries, bool bDryRun);
 } // namespace LumorTexts

@@ -1,6 +1,9 @@
 #include "agent/MainFrm.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,7 +59,53 @@ QFont CMainFrm::BoldFont()
 void CMainFrm::SetCountdownLine(const QString& sText)
 {
     m_asLines[1] = sText;
+    if (sText.isEmpty())
+        m_sStatus.clear();
     update();
+}
+
+void CMainFrm::SetStatusLine(const QString& sText)
+{
+    m_sStatus = sText;
+    update();
+}
+
+std::vector<QRect> CMainFrm::LayoutLines(const QStringList& vLines, QFont* pFont,
+                                         const QSize& size)
+{
+    constexpr int s_nMargin = 10;
+    constexpr int s_nGap = 6;
+    const int nWidth = size.width() - 2 * s_nMargin;
+    std::vector<QRect> vRects;
+    for (;;)
+    {
+        const QFontMetrics fm(*pFont);
+        vRects.clear();
+        int nTotal = 0;
+        for (const QString& sLine : vLines)
+        {
+            const int nHeight =
+                sLine.isEmpty()
+                    ? fm.height()
+                    : fm.boundingRect(QRect(0, 0, nWidth, 10000),
+                                      Qt::AlignHCenter | Qt::TextWordWrap, sLine)
+                          .height();
+            vRects.emplace_back(s_nMargin, 0, nWidth, nHeight);
+            nTotal += nHeight;
+        }
+        nTotal += s_nGap * (static_cast<int>(vLines.size()) - 1);
+        if (nTotal <= size.height() - 2 * s_nMargin || pFont->pointSize() <= 7)
+        {
+            int y = std::max(s_nMargin, (size.height() - nTotal) / 2);
+            for (QRect& rc : vRects)
+            {
+                rc.moveTop(y);
+                y += rc.height() + s_nGap;
+            }
+            return vRects;
+        }
+        pFont->setPointSize(pFont->pointSize() - 1);
+    }
 }
 
 QString CMainFrm::Line(int nLine) const
@@ -84,12 +133,18 @@ void CMainFrm::paintEvent(QPaintEvent*)
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRect(1, 1, width() - 2, height() - 2), 5, 5);
-    p.setFont(m_font);
+    // The three lines keep their colours and order; their places come from the font, so
+    // letters below the line and long translations are never cut.
+    const QStringList vLines = {m_asLines[0], m_sStatus.isEmpty() ? m_asLines[1] : m_sStatus,
+                                m_asLines[2]};
+    QFont font = m_font;
+    const std::vector<QRect> vRects = LayoutLines(vLines, &font, size());
+    p.setFont(font);
     for (int i = 0; i < 3; ++i)
     {
         p.setPen(s_aLines[i].cr);
-        p.drawText(QRect(10, s_aLines[i].nTop, width() - 20, 20),
-                   Qt::AlignCenter | Qt::TextSingleLine, m_asLines[i]);
+        p.drawText(vRects[static_cast<size_t>(i)], Qt::AlignCenter | Qt::TextWordWrap,
+                   vLines[i]);
     }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include <QFont>
+#include <QRect>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +23,15 @@ public:
     // Line 2 carries the seconds left or the power-off line; empty between countdowns.
     void SetCountdownLine(const QString& sText);
     QString Line(int nLine) const;
+    // After zero the window says plainly what became of the power-off in place of line 2's
+    // "SYSTEM OFF" figures (which go to the trace); empty otherwise.
+    void SetStatusLine(const QString& sText);
+    QString StatusLine() const { return m_sStatus; }
+    // Where the three lines are drawn with font in a window of size: each line wraps within
+    // the width, and the font shrinks (to 7 points at least) until all three fit the height.
+    // The font used is returned through pFont.
+    static std::vector<QRect> LayoutLines(const QStringList& vLines, QFont* pFont,
+                                          const QSize& size);
     // Centres the window in the work area of the screen, shows it and puts it on top.
     void ShowCentred();
     // The interface face in bold, or the default face when it is not installed.
@@ -33,5 +46,6 @@ protected:
 
 private:
     QString m_asLines[3];
+    QString m_sStatus;
     QFont m_font;
 };

@@ -51,6 +51,8 @@ int main(int argc, char** argv)
     config.sSettingsPath = LumorSettings::SettingsPath();
     config.sAutostartFolder = LumorAutostart::Folder();
     config.sExePath = QApplication::applicationFilePath().toStdString();
+    config.bDryRun = !options.sDryRunFile.empty();
+    config.fnAdapters = AdapterInfo::SystemProvider();
     config.fnPowerOff = options.sDryRunFile.empty()
                             ? PowerOff::Logind()
                             : PowerOff::DryRun(QString::fromStdString(options.sDryRunFile));
@@ -59,6 +61,9 @@ int main(int argc, char** argv)
                (options.dwTarget >> 16) & 0xFF, (options.dwTarget >> 8) & 0xFF,
                options.dwTarget & 0xFF, options.nTargetPort,
                options.sDryRunFile.empty() ? "" : ", dry-run power-off");
+    // The adapter report once at start (and again only when the adapters change).
+    if (Trace::IsEnabled())
+        config.fnAdapters();
 
     CMainFrm frame;
     CTrayCtrl tray;

@@ -336,6 +336,25 @@ void CKordexFunc::ReadAllStep(int nAddress, bool bRetry)
     }
 }
 
+int CKordexFunc::ReadAllAgain()
+{
+    IKordexLink* pLink = ActiveLink();
+    if (pLink == nullptr)
+        return 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+        stKORDEXIDENT& ident = pLink->Info().stIdent;
+        if (ident.byAddress == 0 || ident.bReadDone != 1)
+            return 0;
+        // The same state the handshake leaves before its read-all: not ready, reading from 0.
+        // The status answer after the last read asks for the identity, which makes it ready.
+        ident.byAddress = 0;
+        StartReadAll(ident);
+    }
+    const stREADENTRY& entry = GetReadAllEntry(0);
+    return ReadBlock(entry.wAddress, entry.wCount);
+}
+
 void CKordexFunc::OnRxTimeout(int nMsg)
 {
     DebugTrace(true, "OnRxTimeout = 0x%.2X\n", 0);

@@ -166,6 +166,11 @@ public:
     // Called with the address of each answered read-block (by the owner of the notification),
     // or with -1 to retry (bRetry) or restart the sequence.
     void ReadAllStep(int nAddress, bool bRetry);
+    // Reads the whole configuration again, as after the handshake: the record stops being
+    // ready (so nothing can write from it) until the read-all and the identity that follows it
+    // are answered. For changes the controller made on its own (factory reset, import, factory
+    // data, firmware). Returns 1 when the first read was queued, 0 without a ready controller.
+    int ReadAllAgain();
     void OnRxTimeout(int nMsg);
 
     stKORDEXCLOCK GetClock() const;

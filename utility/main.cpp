@@ -10,6 +10,7 @@
 #include "utility/controls/MsgBox.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
+#include "utility/shell/InstanceServer.h"
 #include "utility/shell/MainFrm.h"
 #include "utility/shell/ScriptExport.h"
 
@@ -72,6 +73,15 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    // One utility per user: a second start brings the running one to the front and ends. The
+    // unattended export works beside a running utility.
+    CInstanceServer instance(QString::fromLatin1(CMainApp::s_pszTitle));
+    if (!exportFile)
+    {
+        if (CInstanceServer::AskToShow(QString::fromLatin1(CMainApp::s_pszTitle)))
+            return 0;
+        instance.Listen();
+    }
     CMainApp theApp(vArgs);
     if (exportFile)
         CMsgBox::SetNonInteractive(true);
@@ -79,6 +89,14 @@ int main(int argc, char** argv)
         return 1;
     if (!exportFile)
     {
+        QObject::connect(&instance, &CInstanceServer::showRequested, &app,
+                         [&theApp]
+                         {
+                             CMainFrm* pFrame = theApp.Frame();
+                             pFrame->showNormal();
+                             pFrame->raise();
+                             pFrame->activateWindow();
+                         });
         const QByteArray byBench = qgetenv("KORDEX_BENCH");
         CShownProbe probe;
         if (byBench == "shown")

@@ -15,6 +15,7 @@
 #include "agent/LumorOptions.h"
 #include "agent/LumorSettings.h"
 #include "agent/LumorTexts.h"
+#include "agent/MainFrm.h"
 #include "agent/TrayCtrl.h"
 #include "agent/TrayIcons.h"
 #include "tests/agent/AgentTestUtil.h"
@@ -286,11 +287,50 @@ TEST(LumorTexts, ErrorBoxSplitAndCountdownLine)
     EXPECT_EQ(LumorTexts::FormatSeconds(7), QString::fromUtf8("7초 후 컴퓨터를 종료합니다."));
     LumorTexts::SetEnglish(true);
     EXPECT_EQ(LumorTexts::FormatSeconds(3), QStringLiteral("It is shuting down in 3 second(s)."));
-    // Texts without an English version stay Korean.
+    // The balloons follow the agent's language too.
     EXPECT_EQ(LumorTexts::Load(LumorTexts::s_nCancelled),
-              QString::fromUtf8("사용자에의해 컴퓨터 종료가 취소되었습니다."));
+              QStringLiteral("The shutdown was cancelled by the user."));
+    const QString s202en = LumorTexts::Load(LumorTexts::s_nAutostartError);
+    EXPECT_EQ(s202en.mid(s202en.lastIndexOf('\n') + 1), QStringLiteral("LUMOR"));
+    // After zero the window says what became of the request.
+    EXPECT_TRUE(LumorTexts::PowerOffState(1, 3, true).contains(QLatin1String("Dry run")));
+    EXPECT_TRUE(LumorTexts::PowerOffState(0, 2, false).contains(QLatin1String("refused")));
     LumorTexts::SetEnglish(false);
+    for (int nId = LumorTexts::s_nNotConfigured; nId <= LumorTexts::s_nCancelled; ++nId)
+        EXPECT_FALSE(LumorTexts::Load(nId).isEmpty()) << nId;
     EXPECT_TRUE(LumorTexts::Load(999).isEmpty());
+}
+
+// The countdown window's lines wrap within its width and are placed by the font's metrics, so
+// no line is cut at its ends or below its baseline, in either language.
+TEST(LumorWindow, CountdownLinesFitTheWindow)
+{
+    AgentTest::App();
+    for (const bool bEnglish : {true, false})
+    {
+        LumorTexts::SetEnglish(bEnglish);
+        const QStringList vLines = {LumorTexts::Load(LumorTexts::s_nCountdownHead),
+                                    LumorTexts::PowerOffState(0, 12, false),
+                                    LumorTexts::Load(LumorTexts::s_nCountdownHint)};
+        QFont font = CMainFrm::BoldFont();
+        const QSize size(CMainFrm::s_nWidth, CMainFrm::s_nHeight);
+        const std::vector<QRect> vRects = CMainFrm::LayoutLines(vLines, &font, size);
+        ASSERT_EQ(vRects.size(), 3u);
+        const QFontMetrics fm(font);
+        for (int i = 0; i < 3; ++i)
+        {
+            const QRect& rc = vRects[static_cast<size_t>(i)];
+            const QRect rcNeeded = fm.boundingRect(QRect(0, 0, rc.width(), 10000),
+                                                   Qt::AlignHCenter | Qt::TextWordWrap, vLines[i]);
+            EXPECT_GE(rc.height(), rcNeeded.height()) << bEnglish << i;
+            EXPECT_GE(rc.height(), fm.height()) << bEnglish << i;
+            EXPECT_LE(rcNeeded.width(), rc.width()) << bEnglish << i;
+            EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(rc)) << bEnglish << i;
+            if (i > 0)
+                EXPECT_GE(rc.top(), vRects[static_cast<size_t>(i - 1)].bottom()) << bEnglish << i;
+        }
+    }
+    LumorTexts::SetEnglish(false);
 }
 
 TEST(LumorTray, PicturesTooltipAndBalloons)

@@ -3,11 +3,14 @@
 // firmware-only states, a lost link, an unknown address, factory reset and the clock.
 
 #include <algorithm>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -181,8 +184,11 @@ TEST_F(ShellConnect, LostLinkClosesWithTheMessage)
                      [&](CMainForm::ELinkEnd e) { bLost = e == CMainForm::ELinkEnd::Lost; });
     CStatusLog log(form);
 
+    const QString strAddress = Address(sim);
     sim.Stop();
-    // A command that goes unanswered three times ends the link (sooner than the keep-alive).
+    // A command that goes unanswered three times ends the link (sooner than the keep-alive);
+    // a read-again that was running then counts as a ready controller's.
+    CMsgBox::SetNextAnswer(QMessageBox::Yes);
     Click(CMainForm::IDC_FACTORYRESET);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bLost; }, 6000));
     EXPECT_TRUE(log.Saw(LangText::Text("IDS_MSG_DISCONNECT")));
@@ -190,6 +196,83 @@ TEST_F(ShellConnect, LostLinkClosesWithTheMessage)
     EXPECT_FALSE(form.Tabs()->isEnabled());
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Control<QComboBox>(CMainForm::IDC_CONTROLLERS)->isEnabled());
+    // The read-again the reset started ended with the link, without its "done" message.
+    EXPECT_FALSE(form.IsRereading());
+
+    // The lost link stays on the indicator after the message is cleared, until the next
+    // connection attempt.
+    QLabel* pState = Control<QLabel>(CMainForm::IDC_LINKSTATE);
+    ASSERT_NE(pState, nullptr);
+    form.ClearStatus(); // as the status line's timer does
+    EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Lost);
+    EXPECT_TRUE(pState->text().contains(form.LinkStateText()));
+    EXPECT_TRUE(pState->text().contains(strAddress));
+    ConnectTyped(strAddress);
+    EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Searching);
+}
+
+TEST_F(ShellConnect, EnterInTheAddressConnectsAndTheIndicatorFollows)
+{
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp();
+    EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Idle);
+    std::vector<CMainForm::ELinkState> vStates;
+    QObject::connect(&form, &CMainForm::StatusChanged,
+                     [&] { vStates.push_back(form.LinkState()); });
+    form.Controllers()->setEditText(Address(sim));
+    QTest::keyClick(form.Controllers()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Searching);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Ready);
+    // "Reading" was shown while the progress ran, never "ready" before the end.
+    EXPECT_NE(std::find(vStates.begin(), vStates.end(), CMainForm::ELinkState::Reading),
+              vStates.end());
+    EXPECT_TRUE(Control<QLabel>(CMainForm::IDC_LINKSTATE)->text().contains(Address(sim)));
+
+    // A manual disconnect is not a lost link.
+    Click(CMainForm::IDC_CONNECT);
+    EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Idle);
+    ASSERT_TRUE(WaitIdle());
+}
+
+TEST_F(ShellConnect, UnusableAddressesGetAMessage)
+{
+    CMainForm& form = StartApp();
+    // Addresses without a host, with a port out of 1..65535 or not a number (no name server is
+    // asked for any of them).
+    for (const char* pszText : {":7000", "127.0.0.1:70000", "127.0.0.1:0", "127.0.0.1:x"})
+    {
+        CMsgBox::ClearShown();
+        ConnectTyped(QString::fromLatin1(pszText));
+        EXPECT_FALSE(form.HasLink()) << pszText;
+        EXPECT_TRUE(form.Controllers()->isEnabled()) << pszText;
+        ASSERT_EQ(CMsgBox::Shown().size(), 1) << pszText;
+        EXPECT_TRUE(CMsgBox::Shown().front().strBody.contains(QLatin1String(pszText))) << pszText;
+        EXPECT_FALSE(CMsgBox::Shown().front().strCaption.isEmpty());
+    }
+}
+
+TEST_F(ShellConnect, SerialPortWithoutPermissionIsNamed)
+{
+    CKordexSim& sim = StartSim();
+    const std::string strPty = sim.StartPty();
+    ASSERT_FALSE(strPty.empty());
+    CSerialPort::SetPortSource({false, {strPty}});
+    // The tests run with rights that are never refused: the refusal comes through the seam.
+    const auto fnSaved = CMainForm::s_fnSerialAccess;
+    CMainForm::s_fnSerialAccess = [](const std::string&) { return EACCES; };
+    CMainForm& form = StartApp();
+    for (const QString& strChoice : {QStringLiteral("SERIAL"), QString::fromStdString(strPty)})
+    {
+        CMsgBox::ClearShown();
+        ConnectTyped(strChoice);
+        EXPECT_FALSE(form.HasLink());
+        ASSERT_EQ(CMsgBox::Shown().size(), 1);
+        const QString strBody = CMsgBox::Shown().front().strBody;
+        EXPECT_TRUE(strBody.contains(QString::fromStdString(strPty))) << strBody.toStdString();
+        EXPECT_TRUE(strBody.contains(QLatin1String("usermod -aG"))) << strBody.toStdString();
+    }
+    CMainForm::s_fnSerialAccess = fnSaved;
 }
 
 TEST_F(ShellConnect, UnknownAddressIsNotFound)
@@ -228,19 +311,58 @@ TEST_F(ShellConnect, TextsThatOpenNothing)
     }
 }
 
-TEST_F(ShellConnect, FactoryResetAndFactoryData)
+TEST_F(ShellConnect, FactoryResetAsksReadsAgainAndRefreshes)
+{
+    CKordexSim& sim = StartSim();
+    // MODE #5 as a user left it: USB 1, audio 2, AUX on (the factory value is 0x01).
+    sim.WriteRegisters(0x000C, {0x19});
+    CMainForm& form = StartApp();
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+    const auto Radio = [&](int nId) { return Form().findChild<QRadioButton*>(QString::number(nId)); };
+    // Mode #5's audio radios are 3069..3071 (value 0..2), its USB radios 3103..3105.
+    ASSERT_NE(Radio(3071), nullptr);
+    EXPECT_TRUE(Radio(3071)->isChecked());
+
+    // "No" leaves the controller alone.
+    sim.ClearLog();
+    CMsgBox::SetNextAnswer(QMessageBox::No);
+    Click(CMainForm::IDC_FACTORYRESET);
+    ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDS_MSG_FACTORYRESET_ASK"));
+    EXPECT_EQ(CMsgBox::Shown().front().eIcon, QMessageBox::Question);
+    EXPECT_FALSE(form.IsRereading());
+    EXPECT_TRUE(form.Tabs()->isEnabled());
+
+    // "Yes": reset, then the pages are locked until the whole record is read again.
+    CMsgBox::ClearShown();
+    CMsgBox::SetNextAnswer(QMessageBox::Yes);
+    Click(CMainForm::IDC_FACTORYRESET);
+    EXPECT_TRUE(form.IsRereading());
+    EXPECT_FALSE(form.Tabs()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return CMsgBox::Shown().size() == 2; }, 10000));
+    EXPECT_EQ(CMsgBox::Shown().back().strKey, QStringLiteral("IDS_MSG_FACTORYRESET_DONE"));
+    EXPECT_TRUE(SawFrame(sim, {0xFA, 0x13, 0x40, 0x03}));
+    const auto vCommands = sim.ReceivedCommands();
+    EXPECT_EQ(std::count(vCommands.begin(), vCommands.end(), 0x0A), g_nReadAllEntries);
+    EXPECT_TRUE(form.Tabs()->isEnabled());
+    EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Ready);
+    EXPECT_TRUE(Radio(3069)->isChecked());
+    EXPECT_TRUE(Radio(3104)->isChecked());
+
+    // A later click writes its field onto the reset byte, not the old bits.
+    QTest::mouseClick(Radio(3105), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.ReadRegisters(0x000C, 1)[0] == 0x02; }, 3000))
+        << int(sim.ReadRegisters(0x000C, 1)[0]);
+}
+
+TEST_F(ShellConnect, FactoryDataMessage)
 {
     CKordexSim& sim = StartSim();
     StartApp();
     ConnectTyped(Address(sim));
     ASSERT_TRUE(WaitReady());
-    sim.ClearLog();
-    Click(CMainForm::IDC_FACTORYRESET);
-    ASSERT_TRUE(sim.WaitForCommand(0x40, 1, std::chrono::seconds(2)));
-    EXPECT_TRUE(SawFrame(sim, {0xFA, 0x13, 0x40, 0x03}));
-    // Its answer carries no factory-data flag: no message.
-    QTest::qWait(100);
-    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
 
     // Saving the user's factory data answers with the flag 0x10.
     Func().SystemCommand(KSYS_USERFACTORY_SAVE);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDate>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
@@ -97,10 +99,27 @@ TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
     form.Tabs()->setCurrentIndex(2);
     const QString strFile = m_tmp.filePath(QStringLiteral("room 101"));
     CMsgBox::SetNextFileName(strFile);
+    CMsgBox::ClearShown();
     Click(CMainForm::IDC_EXPORT);
+    // The dialog proposed the data folder's export folder (made for it) and a name of the
+    // controller and the day.
+    const QString strFolder = m_strData + QStringLiteral("/export");
+    EXPECT_TRUE(QFileInfo(strFolder).isDir());
+    QString strName;
+    {
+        auto lock = Func().LockInfo();
+        strName = QString::fromStdString(ConfigFile::DeviceNameUtf8(*Func().GetIdentity()));
+    }
+    EXPECT_EQ(CMsgBox::LastProposedName(),
+              strFolder + QLatin1Char('/') +
+                  CConfigTransfer::DefaultFileName(strName, QDate::currentDate(),
+                                                   QStringLiteral("env")));
     // The default extension is the caption of the filter key.
     const QString strWritten = strFile + QStringLiteral(".env");
     ASSERT_TRUE(QFileInfo::exists(strWritten));
+    // Done, naming the file.
+    ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_TRUE(CMsgBox::Shown().front().strBody.contains(strWritten));
     for (int n = 1; n <= CConfigTransfer::s_nPictures; ++n)
     {
         const QImage image(CConfigTransfer::PictureName(strWritten, n));
@@ -113,13 +132,60 @@ TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
 
     Connect(target);
     target.ClearLog();
+    CMsgBox::ClearShown();
     CMsgBox::SetNextFileName(strWritten);
     CMsgBox::SetNextAnswer(QMessageBox::Yes);
     Click(CMainForm::IDC_IMPORT);
+    // The pages are locked from the import on until the record is read back.
+    EXPECT_TRUE(form.IsRereading());
+    EXPECT_FALSE(form.Tabs()->isEnabled());
     ASSERT_TRUE(WaitApply(target));
-    ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CMsgBox::Shown().size() == 2; }, 10000));
     EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDC_MSG_ENVFILE_ETH"));
+    EXPECT_EQ(CMsgBox::Shown().back().strKey, QStringLiteral("IDS_MSG_IMPORT_DONE"));
     EXPECT_EQ(ExportedBytes(target, true), ExportedBytes(source, true));
+    // The pages show what the controller now holds: 0x0001 = 0x0B is beep on, start preset
+    // #1 at power-on, front lamp off a minute after system off.
+    EXPECT_TRUE(form.Tabs()->isEnabled());
+    for (int nId : {3033, 3013, 3023})
+        EXPECT_TRUE(Form().findChild<QAbstractButton*>(QString::number(nId))->isChecked()) << nId;
+}
+
+TEST(ShellTransferUnits, DifferingRegistersAndDefaultName)
+{
+    stKORDEXCONFIG file{};
+    stKORDEXCONFIG have{};
+    *RegisterPtr(&have, 0x0001) = 0x19;
+    *RegisterPtr(&file, 0x0001) = 0x01;
+    *RegisterPtr(&have, 0x0020) = 0x02; // the network block counts only when it was written
+    for (uint32_t a = 0x1000; a < 0x1020; ++a)
+        *RegisterPtr(&have, a) = 0xFF;
+    int nCount = 0;
+    const QStringList vDiffs = CConfigTransfer::DifferingRegisters(file, have, false, &nCount);
+    EXPECT_EQ(nCount, 33);
+    ASSERT_EQ(vDiffs.size(), CConfigTransfer::s_nListedDiffs);
+    EXPECT_EQ(vDiffs.front(), QStringLiteral("0x0001: 01 -> 19"));
+    CConfigTransfer::DifferingRegisters(file, have, true, &nCount);
+    EXPECT_EQ(nCount, 34);
+    CConfigTransfer::DifferingRegisters(file, file, true, &nCount);
+    EXPECT_EQ(nCount, 0);
+
+    const QDate date(2025, 3, 7);
+    const struct
+    {
+        const char* pszName;
+        const char* pszFile;
+    } aCases[] = {
+        {"KORDEX-2000", "KORDEX-2000 2025-03-07.env"},
+        {"Hall/101:A", "Hall_101_A 2025-03-07.env"},
+        {"", "KORDEX 2025-03-07.env"},
+        {"..", "KORDEX.. 2025-03-07.env"},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(CConfigTransfer::DefaultFileName(QString::fromUtf8(c.pszName), date,
+                                                   QStringLiteral("env")),
+                  QString::fromUtf8(c.pszFile))
+            << c.pszName;
 }
 
 TEST_F(ShellTransfer, NetworkBlockOnlyWithConsent)

@@ -57,6 +57,7 @@ bool TakeFileName(QString& strName)
     }
     return false;
 }
+QString g_strLastProposed;
 } // namespace
 
 CMsgBox::Button CMsgBox::Show(QWidget* pParent, const char* pszKey, QMessageBox::Icon eIcon,
@@ -78,6 +79,7 @@ QString CMsgBox::GetOpenFileName(QWidget* pParent, const QString& strCaption,
                                  const QString& strFolder, const QString& strFilter)
 {
     QString strName;
+    g_strLastProposed = strFolder;
     if (TakeFileName(strName))
         return strName;
     return QFileDialog::getOpenFileName(pParent, strCaption, strFolder, strFilter);
@@ -87,6 +89,7 @@ QString CMsgBox::GetSaveFileName(QWidget* pParent, const QString& strCaption,
                                  const QString& strFolder, const QString& strFilter)
 {
     QString strName;
+    g_strLastProposed = strFolder;
     if (TakeFileName(strName))
         return strName;
     return QFileDialog::getSaveFileName(pParent, strCaption, strFolder, strFilter);
@@ -105,6 +108,11 @@ void CMsgBox::SetNextFileName(const QString& strName)
 void CMsgBox::SetNonInteractive(bool bOn)
 {
     g_bNonInteractive = bOn;
+}
+
+QString CMsgBox::LastProposedName()
+{
+    return g_strLastProposed;
 }
 
 QList<CMsgBox::stSHOWN> CMsgBox::Shown()

@@ -39,6 +39,8 @@ public:
     // When set, a message box or file dialog with no answer queued is not shown either: the
     // message box returns its default button (else its first one), a file dialog an empty name.
     static void SetNonInteractive(bool bOn);
+    // The folder or file name the last file dialog proposed.
+    static QString LastProposedName();
 
     // One message shown (or answered in advance), for tests to inspect.
     struct stSHOWN

@@ -1,5 +1,6 @@
 #include "utility/shell/ConfigTransfer.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -59,22 +60,56 @@ QString CConfigTransfer::DefaultExtension()
     return LangText::Caption("IDS_FILTER");
 }
 
-QString CConfigTransfer::InitialFolder() const
+QString CConfigTransfer::ExportFolder() const
 {
-    return QDir::homePath() + QLatin1Char('/') + QLatin1String(s_pszInitialFolder);
+    const QString& strData = m_form.App().DataFolder();
+    if (strData.isEmpty())
+        return QDir::homePath();
+    const QString strFolder = strData + QLatin1String(s_pszExportFolder);
+    return QDir().mkpath(strFolder) ? strFolder : QDir::homePath();
+}
+
+QString CConfigTransfer::DefaultFileName(const QString& strController, const QDate& date,
+                                         const QString& strExtension)
+{
+    QString strName = strController.trimmed();
+    for (QChar& ch : strName)
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') ||
+            ch.category() == QChar::Other_Control)
+            ch = QLatin1Char('_');
+    if (strName.isEmpty() || strName.startsWith(QLatin1Char('.')))
+        strName.prepend(QLatin1String("KORDEX"));
+    strName += QLatin1Char(' ') + date.toString(Qt::ISODate);
+    if (!strExtension.isEmpty())
+        strName += QLatin1Char('.') + strExtension;
+    return strName;
 }
 
 void CConfigTransfer::Export()
 {
+    QString strController;
+    {
+        CKordexFunc& func = m_form.App().Func();
+        auto lock = func.LockInfo();
+        if (const stKORDEXIDENT* pIdent = func.GetIdentity())
+            strController = QString::fromStdString(ConfigFile::DeviceNameUtf8(*pIdent));
+    }
+    const QString strExtension = DefaultExtension();
+    const QString strProposed =
+        ExportFolder() + QLatin1Char('/') +
+        DefaultFileName(strController, QDate::currentDate(), strExtension);
     QString strFile =
-        CMsgBox::GetSaveFileName(&m_form, LangText::Text("IDC_BUTTON_SAVE"), InitialFolder(),
+        CMsgBox::GetSaveFileName(&m_form, LangText::Text("IDC_BUTTON_SAVE"), strProposed,
                                  DialogFilter(LangText::Body("IDS_FILTER")));
     if (strFile.isEmpty())
         return;
-    const QString strExtension = DefaultExtension();
     if (QFileInfo(strFile).suffix().isEmpty() && !strExtension.isEmpty())
         strFile += QLatin1Char('.') + strExtension;
-    ExportTo(strFile);
+    if (ExportTo(strFile) != 1)
+        return;
+    const QString strText = LangText::Format("IDS_MSG_EXPORT_DONE", QDir::toNativeSeparators(strFile));
+    CMsgBox::ShowText(&m_form, LangText::BodyOf(strText), LangText::CaptionOf(strText),
+                      QMessageBox::Information);
 }
 
 int CConfigTransfer::ExportTo(const QString& strFile, QStringList* pvPictures)
@@ -133,7 +168,7 @@ int CConfigTransfer::ExportTo(const QString& strFile, QStringList* pvPictures)
 void CConfigTransfer::Import()
 {
     const QString strFile =
-        CMsgBox::GetOpenFileName(&m_form, LangText::Text("IDC_BUTTON_LOAD"), InitialFolder(),
+        CMsgBox::GetOpenFileName(&m_form, LangText::Text("IDC_BUTTON_LOAD"), ExportFolder(),
                                  DialogFilter(LangText::Body("IDS_FILTER")));
     if (strFile.isEmpty())
         return;
@@ -175,7 +210,69 @@ int CConfigTransfer::ImportFrom(const QString& strFile)
     for (const ConfigFile::stCONFIGWRITE& write : ConfigFile::ImportWrites(bNetwork))
         func.WriteBlock(write.wAddress, RegisterPtr(&config, write.wAddress), write.wCount,
                         write.dwTimeoutMs);
-    QTimer::singleShot(static_cast<int>(ConfigFile::s_dwApplyDelayMs), &m_form,
-                       [&func] { func.SystemCommand(KSYS_APPLY); });
+    // The pages are locked at once; "apply" follows the writes after the controller's delay,
+    // then the whole record is read back, shown and compared with the file.
+    CMainForm* pForm = &m_form;
+    pForm->RereadConfiguration(
+        [pForm, config, bNetwork](bool bOk)
+        {
+            if (!bOk)
+            {
+                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_LOST", QMessageBox::Warning);
+                return;
+            }
+            stKORDEXCONFIG have{};
+            {
+                CKordexFunc& func = pForm->App().Func();
+                auto lock = func.LockInfo();
+                if (const stKORDEXCONFIG* pConfig = func.GetConfig())
+                    have = *pConfig;
+            }
+            int nCount = 0;
+            const QStringList vDiffs = DifferingRegisters(config, have, bNetwork, &nCount);
+            if (nCount == 0)
+            {
+                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_DONE", QMessageBox::Information);
+                return;
+            }
+            QString strList = vDiffs.join(QLatin1Char('\n'));
+            if (nCount > vDiffs.size())
+                strList += QStringLiteral("\n...");
+            const QString strText = LangText::Format("IDS_MSG_IMPORT_DIFFERS", nCount, strList);
+            CMsgBox::ShowText(pForm, LangText::BodyOf(strText), LangText::CaptionOf(strText),
+                              QMessageBox::Warning);
+        },
+        static_cast<int>(ConfigFile::s_dwApplyDelayMs),
+        [&func] { func.SystemCommand(KSYS_APPLY); });
     return 1;
+}
+
+QStringList CConfigTransfer::DifferingRegisters(const stKORDEXCONFIG& file,
+                                                const stKORDEXCONFIG& have, bool bNetwork,
+                                                int* pnCount)
+{
+    QStringList vDiffs;
+    int nCount = 0;
+    for (const ConfigFile::stCONFIGWRITE& write : ConfigFile::ImportWrites(bNetwork))
+    {
+        const uint8_t* pWant = RegisterPtr(&file, write.wAddress);
+        const uint8_t* pHave = RegisterPtr(&have, write.wAddress);
+        if (pWant == nullptr || pHave == nullptr)
+            continue;
+        for (int i = 0; i < write.wCount; ++i)
+        {
+            if (pWant[i] == pHave[i])
+                continue;
+            if (++nCount <= s_nListedDiffs)
+                vDiffs << QStringLiteral("0x%1: %2 -> %3")
+                              .arg(write.wAddress + i, 4, 16, QLatin1Char('0'))
+                              .arg(pWant[i], 2, 16, QLatin1Char('0'))
+                              .arg(pHave[i], 2, 16, QLatin1Char('0'))
+                              .toUpper()
+                              .replace(QLatin1String("0X"), QLatin1String("0x"));
+        }
+    }
+    if (pnCount != nullptr)
+        *pnCount = nCount;
+    return vDiffs;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include "protocol/KordexInfo.h"
 
 class CMainForm;
 
@@ -13,7 +16,10 @@ class CConfigTransfer
 public:
     // Pictures of one export: tabs 0-7, six views of the sound page, tabs 9-11.
     static constexpr int s_nPictures = 17;
-    static constexpr const char* s_pszInitialFolder = "ORVENT";
+    // Exports go into this folder of the data folder unless the user picks another.
+    static constexpr const char* s_pszExportFolder = "export";
+    // An import names at most this many differing registers.
+    static constexpr int s_nListedDiffs = 16;
 
     explicit CConfigTransfer(CMainForm& form) : m_form(form) {}
 
@@ -24,9 +30,21 @@ public:
     int ExportTo(const QString& strFile, QStringList* pvPictures = nullptr);
     // Asks for a file and imports it.
     void Import();
-    // Reads the file into the record and writes it to the controller. Returns 1 when the
-    // writes were queued, 0 when the file was refused or unreadable.
+    // Reads the file into the record and writes it to the controller; then the controller's
+    // record is read again (the pages show it) and compared with the file, and the result is
+    // reported. Returns 1 when the writes were queued, 0 when the file was refused or
+    // unreadable.
     int ImportFrom(const QString& strFile);
+
+    // The registers of the import's writes where the controller's record differs from the
+    // file's, as "0xADDR: XX -> YY" (the file's byte, then the controller's; the first
+    // s_nListedDiffs of them), and their number.
+    static QStringList DifferingRegisters(const stKORDEXCONFIG& file, const stKORDEXCONFIG& have,
+                                          bool bNetwork, int* pnCount);
+    // "<controller name> <yyyy-MM-dd>.<extension>", with characters that cannot stand in a
+    // file name replaced.
+    static QString DefaultFileName(const QString& strController, const QDate& date,
+                                   const QString& strExtension);
 
     // "name (NN).png" beside the configuration file, from its name without the extension.
     static QString PictureName(const QString& strFile, int nNumber);
@@ -36,7 +54,8 @@ public:
     static QString DefaultExtension();
 
 private:
-    QString InitialFolder() const;
+    // The data folder's export folder, created when missing (the home folder without one).
+    QString ExportFolder() const;
 
     CMainForm& m_form;
 };

@@ -65,6 +65,8 @@ void CLinkNotify::Deliver()
     {
     case ENotice::RxData:
         m_pForm->OnKordexRxData(notice.nFirst, notice.nSecond);
+        if (m_pForm)
+            m_pForm->UpdateLinkState(notice.nFirst, notice.nSecond);
         break;
     case ENotice::RxTimeout:
         m_pForm->OnKordexRxTimeout(notice.nFirst);

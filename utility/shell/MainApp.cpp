@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include "common/DebugTrace.h"
 #include "common/IniFile.h"
@@ -127,6 +129,36 @@ void CMainApp::SaveLanguage(const QString& strName) const
         return;
     Ini::WriteString(m_strSettingsFile.toStdString(), s_pszTitle, "Language",
                      strName.toStdString());
+}
+
+QLocale CMainApp::LocaleOf(const QString& strLanguage)
+{
+    for (int n = QLocale::AnyLanguage + 1; n <= QLocale::LastLanguage; ++n)
+    {
+        const auto eLanguage = static_cast<QLocale::Language>(n);
+        if (QLocale::languageToString(eLanguage).compare(strLanguage, Qt::CaseInsensitive) == 0)
+            return QLocale(eLanguage);
+    }
+    return QLocale::c();
+}
+
+bool CMainApp::LoadQtTranslations(const QString& strLanguage)
+{
+    if (m_pQtTranslator)
+    {
+        QCoreApplication::removeTranslator(m_pQtTranslator.get());
+        m_pQtTranslator.reset();
+    }
+    const QLocale locale = LocaleOf(strLanguage);
+    if (locale.language() == QLocale::C || QCoreApplication::instance() == nullptr)
+        return false;
+    auto pTranslator = std::make_unique<QTranslator>();
+    if (!pTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(pTranslator.get());
+    m_pQtTranslator = std::move(pTranslator);
+    return true;
 }
 
 int CMainApp::RtcInit() const

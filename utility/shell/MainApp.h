@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <QLocale>
 #include <QString>
 
 class CKordexFunc;
+class QTranslator;
 class CKordexComm;
 class CKordexSock;
 class CMainFrm;
@@ -51,6 +53,12 @@ public:
     // The language choice of the settings file ("Korean" when none is saved).
     QString Language() const;
     void SaveLanguage(const QString& strName) const;
+    // The standard dialogs (file dialogs, Yes/No) in the chosen language: Qt's own translations
+    // of that language when the system has them. Returns true when they were loaded.
+    bool LoadQtTranslations(const QString& strLanguage);
+    // The locale a language file's name stands for ("Korean" -> ko); C when none matches.
+    static QLocale LocaleOf(const QString& strLanguage);
+
     // The maintenance switch "RTC_INIT" of section "DEBUG" in the program settings file.
     int RtcInit() const;
 
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<CKordexComm> m_pComm;
     std::unique_ptr<CKordexSock> m_pSock;
     std::unique_ptr<CMainFrm> m_pFrame;
+    std::unique_ptr<QTranslator> m_pQtTranslator;
 };
 
 // The one application object (null before its construction and after its end).

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,6 +31,7 @@
 #include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
+#include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
 #include "utility/shell/LinkNotify.h"
 #include "utility/shell/MainApp.h"
@@ -75,10 +83,30 @@ CMainForm::CMainForm(CMainApp& app, QWidget* pParent)
     connect(&m_timerSearch, &QTimer::timeout, this, &CMainForm::OnSearchTimer);
     m_timerClock.setObjectName(QString::number(TIMER_CLOCK));
     connect(&m_timerClock, &QTimer::timeout, this, &CMainForm::OnClockTick);
+
+    // The indicator follows the two ends of a connection; whatever ends a link also ends a
+    // read-again that was waiting for it.
+    connect(this, &CMainForm::ControllerReady, this,
+            [this]
+            {
+                SetLinkState(ELinkState::Ready);
+                if (m_bRereading)
+                    FinishReread(true);
+            });
+    connect(this, &CMainForm::LinkEnded, this,
+            [this](ELinkEnd eEnd)
+            {
+                if (m_bRereading)
+                    FinishReread(false);
+                SetLinkState(eEnd == ELinkEnd::Lost       ? ELinkState::Lost
+                             : eEnd == ELinkEnd::NotFound ? ELinkState::NotFound
+                                                          : ELinkState::Idle);
+            });
 }
 
 CMainForm::~CMainForm()
 {
+    ConfigReread::SetHandler({});
     m_app.Notify().SetTarget(nullptr);
     m_timerSearch.stop();
     m_timerClock.stop();
@@ -102,6 +130,8 @@ void CMainForm::Create()
     m_pVersion->setText(QStringLiteral("V%1").arg(m_app.Version()));
     m_pVersion->setFont(UiFonts::Normal());
     m_app.Notify().SetTarget(this);
+    ConfigReread::SetHandler([this](ConfigReread::Done fnDone)
+                             { return RereadConfiguration(std::move(fnDone)); });
 
     m_vPages = CreateTabPages(&m_func, m_pTab);
     for (int i = 0; i < TAB_COUNT && i < static_cast<int>(m_vPages.size()); ++i)
@@ -144,8 +174,19 @@ void CMainForm::Create()
 
     if (const auto ip = CmdLine::FindIpSwitch(m_app.Arguments()))
     {
-        m_pControllers->addItem(QString::fromStdString(*ip));
-        m_pControllers->setCurrentIndex(m_pControllers->count() - 1);
+        // An entry of the controller list with this address is chosen rather than repeated.
+        const QString strIp = QString::fromStdString(*ip);
+        int nFound = -1;
+        for (int i = 0; i < m_pControllers->count() && nFound < 0; ++i)
+            if (ControllerList::AddressOf(m_pControllers->itemText(i))
+                    .compare(strIp, Qt::CaseInsensitive) == 0)
+                nFound = i;
+        if (nFound < 0)
+        {
+            m_pControllers->addItem(strIp);
+            nFound = m_pControllers->count() - 1;
+        }
+        m_pControllers->setCurrentIndex(nFound);
         QMetaObject::invokeMethod(this, &CMainForm::OnConnectButton, Qt::QueuedConnection);
     }
 }
@@ -159,8 +200,9 @@ void CMainForm::BuildControls()
     // Connection bar: status line, controller list and the connect button.
     auto* pFrame = new QGroupBox(this);
     pFrame->setObjectName(QString::number(IDC_FRAME));
-    auto* pBar = new QHBoxLayout(pFrame);
+    auto* pBar = new QGridLayout(pFrame);
     pBar->setContentsMargins(8, 6, 8, 6);
+    pBar->setVerticalSpacing(4);
     m_pStatus = new QLabel(pFrame);
     m_pStatus->setObjectName(QString::number(IDC_STATUS));
     m_pStatus->setMinimumWidth(300);
@@ -175,10 +217,24 @@ void CMainForm::BuildControls()
     m_pConnect->setObjectName(QString::number(IDC_CONNECT));
     m_pConnect->setMinimumWidth(110);
     m_pConnect->setAutoDefault(false);
-    pBar->addWidget(m_pStatus, 1);
-    pBar->addWidget(m_pControllers);
-    pBar->addWidget(m_pConnect);
+    // Below them the lasting state of the connection, which no message clears.
+    m_pLinkState = new QLabel(pFrame);
+    m_pLinkState->setObjectName(QString::number(IDC_LINKSTATE));
+    m_pLinkState->setTextFormat(Qt::PlainText);
+    m_pLinkState->setFont(UiFonts::Bold());
+    pBar->addWidget(m_pStatus, 0, 0);
+    pBar->addWidget(m_pControllers, 0, 1);
+    pBar->addWidget(m_pConnect, 0, 2);
+    pBar->addWidget(m_pLinkState, 1, 0, 1, 3);
+    pBar->setColumnStretch(0, 1);
     pLayout->addWidget(pFrame);
+    // Enter in the address connects, as the button does (the list is locked while linked).
+    connect(m_pControllers->lineEdit(), &QLineEdit::returnPressed, this,
+            [this]
+            {
+                if (m_pControllers->isEnabled() && !HasLink())
+                    OnConnectButton();
+            });
 
     // The tab control takes the place of the page rectangle.
     m_pTab = new QTabWidget(this);
@@ -301,6 +357,13 @@ void CMainForm::FillControllerList()
     }
     m_pControllers->addItems(ControllerList::ReadFile(
         m_app.ProgramFolder() + QLatin1Char('/') + QLatin1String(ControllerList::s_pszFileName)));
+    // A user's own list in the data folder follows (the program folder may not be writable);
+    // entries already listed are not repeated.
+    if (!m_app.DataFolder().isEmpty())
+        for (const QString& strEntry : ControllerList::ReadFile(
+                 m_app.DataFolder() + QLatin1String(ControllerList::s_pszFileName)))
+            if (m_pControllers->findText(strEntry, Qt::MatchFixedString) < 0)
+                m_pControllers->addItem(strEntry);
 
     m_pControllers->setCurrentIndex(0);
     const int nFound = m_pControllers->findText(strRemembered, Qt::MatchFixedString);
@@ -324,6 +387,7 @@ void CMainForm::ApplyLanguage(const QString& strName)
     LangText::SetLanguageFile(LanguageFolder() + QLatin1Char('/') + strName +
                               QLatin1String(".ini"));
     m_app.SaveLanguage(strName);
+    m_app.LoadQtTranslations(strName);
     ApplyTexts();
 }
 
@@ -335,6 +399,7 @@ void CMainForm::ApplyTexts()
     m_pExport->setText(LangText::Text("IDC_BUTTON_SAVE"));
     m_pImport->setText(LangText::Text("IDC_BUTTON_LOAD"));
     m_pFactoryReset->setText(LangText::Text("IDC_BUTTON_FACTORYRESET"));
+    ShowLinkState();
     for (CTabPage* pPage : m_vPages)
         pPage->ApplyTexts();
 }
@@ -367,7 +432,8 @@ void CMainForm::OnConnectButton()
 
 bool CMainForm::CloseActiveLink(ELinkEnd eEnd)
 {
-    if (IsControllerReady())
+    // While the record is read again the controller is not ready, but it was and will be.
+    if (IsControllerReady() || (m_bRereading && HasLink()))
     {
         m_pControllers->setEnabled(true);
         CloseLink();
@@ -420,6 +486,12 @@ void CMainForm::StartConnection()
 
 void CMainForm::StartSerial(const std::string& strPort)
 {
+    if (ReportSerialDenied(strPort))
+        return;
+    m_strLinkPlace = strPort.empty() ? LangText::Text("IDS_LINK_SERIAL_ANY")
+                                     : LangText::Format("IDS_LINK_SERIAL", strPort);
+    m_bLinkAnswered = false;
+    SetLinkState(ELinkState::Searching);
     m_pControllers->setEnabled(false);
     m_func.AttachNetwork(nullptr);
     m_func.AttachSerial(&m_comm);
@@ -431,6 +503,7 @@ void CMainForm::StartSerial(const std::string& strPort)
     // A search that cannot even start leaves nothing to stop: give the list back.
     m_func.AttachSerial(nullptr);
     m_pControllers->setEnabled(true);
+    SetLinkState(ELinkState::NotFound);
     SetStatus(LangText::Text("IDS_MSG_COMNOTFOUND"), Qt::black, s_nMessageMs);
 }
 
@@ -457,8 +530,21 @@ void CMainForm::StartNetwork()
     }
 
     m_func.AttachSerial(nullptr);
-    if (m_sock.Open(strAddress.toStdString()) == 0)
+    // An address that cannot be used is said so, instead of nothing happening; the port of a
+    // controller is never 0.
+    std::string strHost;
+    int nPort = 0;
+    if (!CKordexSock::ParseAddress(strAddress.toStdString(), strHost, nPort) || nPort < 1 ||
+        m_sock.Open(strAddress.toStdString()) == 0)
+    {
+        const QString strText = LangText::Format("IDS_MSG_ADDRESS_BAD", strAddress);
+        CMsgBox::ShowText(this, LangText::BodyOf(strText), LangText::CaptionOf(strText),
+                          QMessageBox::Warning);
         return;
+    }
+    m_strLinkPlace = LangText::Format("IDS_LINK_NETWORK", strAddress);
+    m_bLinkAnswered = false;
+    SetLinkState(ELinkState::Searching);
     m_pControllers->setEnabled(false);
     SetStatus(LangText::Text("IDS_MSG_TCPSEARCH"));
     m_func.AttachNetwork(&m_sock);
@@ -523,7 +609,179 @@ void CMainForm::OnSerialPortsChanged(const std::vector<std::string>& vPorts)
 
 void CMainForm::OnFactoryReset()
 {
-    m_func.SystemCommand(KSYS_FACTORY_RESET);
+    // Every setting of the controller goes: asked first, and the pages show the reset values
+    // before anything can be written again.
+    if (CMsgBox::Show(this, "IDS_MSG_FACTORYRESET_ASK", QMessageBox::Question,
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!IsControllerReady() || m_func.SystemCommand(KSYS_FACTORY_RESET) != 1)
+        return;
+    RereadConfiguration(
+        [this](bool bOk)
+        {
+            if (bOk)
+                CMsgBox::Show(this, "IDS_MSG_FACTORYRESET_DONE", QMessageBox::Information);
+        });
+}
+
+// ---------------------------------------------------------------- reading again
+
+bool CMainForm::RereadConfiguration(std::function<void(bool)> fnDone, int nDelayMs,
+                                    std::function<void()> fnBeforeRead)
+{
+    if (!IsControllerReady() && !m_bRereading)
+        return false;
+    if (fnDone)
+        m_vRereadDone.push_back(std::move(fnDone));
+    if (m_bRereading)
+    {
+        // One read serves every change that came meanwhile; a command that must precede it
+        // still goes out.
+        if (fnBeforeRead)
+            QTimer::singleShot(nDelayMs, this, std::move(fnBeforeRead));
+        return true;
+    }
+    m_bRereading = true;
+    m_nRereadTab = m_pTab->currentIndex();
+    m_pTab->setEnabled(false);
+    m_pExport->setEnabled(false);
+    m_pImport->setEnabled(false);
+    m_pFactoryReset->setEnabled(false);
+    SetLinkState(ELinkState::Reading);
+    QTimer::singleShot(nDelayMs, this,
+                       [this, fnBeforeRead = std::move(fnBeforeRead)]
+                       {
+                           if (!m_bRereading)
+                               return;
+                           if (fnBeforeRead)
+                               fnBeforeRead();
+                           if (m_func.ReadAllAgain() != 1)
+                           {
+                               FinishReread(false);
+                               SetUiState(false);
+                           }
+                       });
+    return true;
+}
+
+void CMainForm::FinishReread(bool bOk)
+{
+    m_bRereading = false;
+    if (bOk && m_nRereadTab >= 0 && m_nRereadTab < m_pTab->count() &&
+        m_pTab->isTabVisible(m_nRereadTab))
+        m_pTab->setCurrentIndex(m_nRereadTab);
+    auto vDone = std::move(m_vRereadDone);
+    m_vRereadDone.clear();
+    for (auto& fn : vDone)
+        fn(bOk);
+}
+
+// ---------------------------------------------------------------- connection indicator
+
+void CMainForm::SetLinkState(ELinkState eState)
+{
+    m_eLinkState = eState;
+    ShowLinkState();
+}
+
+void CMainForm::UpdateLinkState(int nMsg, int32_t nResult)
+{
+    if ((nMsg == KMSG_CONNECT && nResult == 1) || nMsg == KMSG_READ)
+        m_bLinkAnswered = true;
+    if (m_eLinkState == ELinkState::Searching && m_bLinkAnswered && HasLink() && !m_bClosing)
+        m_eLinkState = ELinkState::Reading;
+    if (m_eLinkState == ELinkState::Reading)
+        ShowLinkState();
+}
+
+QString CMainForm::LinkStateText() const
+{
+    switch (m_eLinkState)
+    {
+    case ELinkState::Idle:
+        return LangText::Text("IDS_LINK_IDLE");
+    case ELinkState::Searching:
+        return LangText::Format("IDS_LINK_SEARCHING", m_strLinkPlace);
+    case ELinkState::Reading:
+    {
+        int nPercent = 0;
+        auto lock = m_func.LockInfo();
+        if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
+            if (pIdent->bReadDone == 0)
+                nPercent = ReadProgress(pIdent->nReadIndex);
+        return LangText::Format("IDS_LINK_READING", m_strLinkPlace, nPercent);
+    }
+    case ELinkState::Ready:
+        return LangText::Format("IDS_LINK_READY", m_strLinkPlace);
+    case ELinkState::Lost:
+        return LangText::Format("IDS_LINK_LOST", m_strLinkPlace);
+    case ELinkState::NotFound:
+        return LangText::Format("IDS_LINK_NOTFOUND", m_strLinkPlace);
+    }
+    return {};
+}
+
+void CMainForm::ShowLinkState()
+{
+    if (m_pLinkState == nullptr)
+        return;
+    QColor clr(90, 90, 90);
+    switch (m_eLinkState)
+    {
+    case ELinkState::Searching:
+    case ELinkState::Reading:
+        clr = s_clrProgress;
+        break;
+    case ELinkState::Ready:
+        clr = QColor(0, 120, 40);
+        break;
+    case ELinkState::Lost:
+    case ELinkState::NotFound:
+        clr = QColor(200, 0, 0);
+        break;
+    case ELinkState::Idle:
+        break;
+    }
+    QPalette pal = m_pLinkState->palette();
+    pal.setColor(QPalette::WindowText, clr);
+    m_pLinkState->setPalette(pal);
+    m_pLinkState->setText(QStringLiteral("\u25CF ") + LinkStateText());
+}
+
+// ---------------------------------------------------------------- serial access
+
+std::function<int(const std::string&)> CMainForm::s_fnSerialAccess =
+    [](const std::string& strPath)
+{ return ::access(strPath.c_str(), R_OK | W_OK) == 0 ? 0 : errno; };
+
+bool CMainForm::ReportSerialDenied(const std::string& strPort)
+{
+    const std::vector<std::string> vPorts =
+        strPort.empty() ? CSerialPort::EnumeratePortPaths() : std::vector<std::string>{strPort};
+    QStringList vDenied;
+    QString strGroup;
+    for (const std::string& strPath : vPorts)
+    {
+        if (s_fnSerialAccess(strPath) != EACCES)
+            continue;
+        vDenied << QString::fromStdString(strPath);
+        // The group that owns the device is the one to join (normally "dialout").
+        struct stat st{};
+        if (strGroup.isEmpty() && ::stat(strPath.c_str(), &st) == 0 && st.st_gid != 0)
+            if (const group* pGroup = ::getgrgid(st.st_gid))
+                strGroup = QString::fromLocal8Bit(pGroup->gr_name);
+    }
+    // The automatic search goes on while any port can be opened.
+    if (vDenied.isEmpty() || vDenied.size() < static_cast<qsizetype>(vPorts.size()))
+        return false;
+    if (strGroup.isEmpty())
+        strGroup = QStringLiteral("dialout");
+    const QString strText =
+        LangText::Format("IDS_MSG_SERIAL_DENIED", vDenied.join(QLatin1String(", ")), strGroup, strGroup);
+    CMsgBox::ShowText(this, LangText::BodyOf(strText), LangText::CaptionOf(strText),
+                      QMessageBox::Warning);
+    SetLinkState(ELinkState::Idle);
+    return true;
 }
 
 void CMainForm::OnExport()

@@ -35,6 +35,7 @@ public:
     {
         IDC_FRAME = 1011,
         IDC_STATUS = 1012,
+        IDC_LINKSTATE = 1013,
         IDC_PAGE_RECT = 1020,
         IDC_TAB = 1021,
         IDC_EXPORT = 1031,
@@ -69,6 +70,17 @@ public:
     enum class ELinkEnd
     {
         User,
+        Lost,
+        NotFound,
+    };
+
+    // The lasting connection indicator.
+    enum class ELinkState
+    {
+        Idle,
+        Searching,
+        Reading,
+        Ready,
         Lost,
         NotFound,
     };
@@ -115,6 +127,23 @@ public:
     // link whose port is gone.
     void OnSerialPortsChanged(const std::vector<std::string>& vPorts);
 
+    // --- reading the record again ---
+    // After the controller changed outside the pages (import, factory reset, factory data,
+    // firmware): the pages and the transfer buttons are disabled at once, fnBeforeRead runs
+    // after nDelayMs (a command that must precede the read), the whole record is read again
+    // (the record is not ready meanwhile, so no page can write from it), every page is
+    // refreshed on the tab it was on, and fnDone runs. bOk is false when the link ended first.
+    // Returns false without a ready controller.
+    bool RereadConfiguration(std::function<void(bool bOk)> fnDone = {}, int nDelayMs = 0,
+                             std::function<void()> fnBeforeRead = {});
+    bool IsRereading() const { return m_bRereading; }
+
+    // --- connection indicator ---
+    ELinkState LinkState() const { return m_eLinkState; }
+    QString LinkStateText() const;
+    // Follows a notice of the link (after the form has acted on it).
+    void UpdateLinkState(int nMsg, int32_t nResult);
+
     // --- closing ---
     // Detaches the links and closes them off the interface thread (the disconnect frame may
     // have to wait its turn); fnDone runs on the interface thread once both are closed.
@@ -130,6 +159,10 @@ public:
     void OnKordexRxTimeout(int nReason);
     void OnSearchContinue(int nDelayMs);
     void OnPortLost();
+
+    // Whether this user may open a serial device: 0, or the errno of the refusal (a seam: tests
+    // run with rights that are never refused).
+    static std::function<int(const std::string&)> s_fnSerialAccess;
 
     // Progress of the read-all sequence in percent, rounded half up.
     static int ReadProgress(int nReadIndex);
@@ -169,6 +202,12 @@ private:
     bool CloseActiveLink(ELinkEnd eEnd);
     void OnSearchTimer();
     bool IsControllerReady() const;
+    void FinishReread(bool bOk);
+    void SetLinkState(ELinkState eState);
+    void ShowLinkState();
+    // A fixed serial port, or every listed port for the automatic search, that this user may
+    // not open: the message names them and the group that may. True when it was shown.
+    bool ReportSerialDenied(const std::string& strPort);
     void NotifyPages(std::initializer_list<int> tabs, const std::function<void(CTabPage*)>& fn);
 
     CMainApp& m_app;
@@ -177,6 +216,7 @@ private:
     CKordexSock& m_sock;
 
     QLabel* m_pStatus = nullptr;
+    QLabel* m_pLinkState = nullptr;
     QComboBox* m_pControllers = nullptr;
     QPushButton* m_pConnect = nullptr;
     QComboBox* m_pLanguage = nullptr;
@@ -190,6 +230,15 @@ private:
     QTimer m_timerStatus;
     QTimer m_timerSearch;
     QTimer m_timerClock;
+
+    bool m_bRereading = false;
+    int m_nRereadTab = 0;
+    std::vector<std::function<void(bool)>> m_vRereadDone;
+
+    ELinkState m_eLinkState = ELinkState::Idle;
+    // The link kind and address of the indicator ("network 10.0.0.5:7000").
+    QString m_strLinkPlace;
+    bool m_bLinkAnswered = false;
 
     bool m_bClosing = false;
     std::thread m_thClose;

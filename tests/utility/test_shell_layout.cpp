@@ -1,0 +1,94 @@
+// Texts that fit: every label, choice and list row of the start-up page and the connection bar
+// is at least as tall as its font's line, in both languages, with the frame at its fixed size.
+// With KORDEX_SCREENSHOT_DIR set the frame is also saved as a picture per language and tab, for
+// a look under a real display (xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include "tests/utility/test_shell_support.h"
+#include "utility/pages/TabPage.h"
+
+namespace
+{
+// Widgets of w showing a text, whose height is below the font's line.
+QStringList ClippedTexts(QWidget* pRoot)
+{
+    QStringList vClipped;
+    const auto vWidgets = pRoot->findChildren<QWidget*>();
+    for (QWidget* pWidget : vWidgets)
+    {
+        if (!pWidget->isVisibleTo(pRoot))
+            continue;
+        QString strText;
+        if (auto* pLabel = qobject_cast<QLabel*>(pWidget))
+            strText = pLabel->text();
+        else if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
+            strText = pButton->text();
+        else if (auto* pList = qobject_cast<QComboBox*>(pWidget))
+            strText = pList->currentText();
+        if (strText.trimmed().isEmpty())
+            continue;
+        const QFontMetrics fm(pWidget->font());
+        if (pWidget->height() < fm.height() || pWidget->width() < fm.horizontalAdvance(QLatin1Char('M')))
+            vClipped << QStringLiteral("%1 \"%2\" %3x%4 < line %5")
+                            .arg(pWidget->objectName(), strText.left(30))
+                            .arg(pWidget->width())
+                            .arg(pWidget->height())
+                            .arg(fm.height());
+    }
+    return vClipped;
+}
+} // namespace
+
+class ShellLayout : public CShellTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ShellLayout, TextsAreAtLeastOneLineHigh)
+{
+    CMainForm& form = StartApp();
+    const int nLanguage = form.Languages()->findText(QLatin1String(GetParam()));
+    ASSERT_GE(nLanguage, 0);
+    form.Languages()->setCurrentIndex(nLanguage);
+    CMainFrm* pFrame = m_pApp->Frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pFrame));
+
+    const QString strShots = qEnvironmentVariable("KORDEX_SCREENSHOT_DIR");
+    for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+    {
+        form.Tabs()->setCurrentIndex(nTab);
+        QApplication::processEvents();
+        // The start-up page and the connection bar are where cut letters were seen; every
+        // page is checked.
+        const QStringList vClipped = ClippedTexts(form.Tabs()->currentWidget());
+        EXPECT_TRUE(vClipped.isEmpty()) << GetParam() << " tab " << nTab << ": "
+                                        << vClipped.join(QLatin1String("; ")).toStdString();
+        if (!strShots.isEmpty())
+        {
+            QDir().mkpath(strShots);
+            pFrame->grab().save(QStringLiteral("%1/%2-tab%3.png")
+                                    .arg(strShots, QLatin1String(GetParam()))
+                                    .arg(nTab, 2, 10, QLatin1Char('0')));
+        }
+    }
+    for (int nId : {CMainForm::IDC_STATUS, CMainForm::IDC_LINKSTATE, CMainForm::IDC_CONTROLLERS,
+                    CMainForm::IDC_CONNECT, CMainForm::IDC_EXPORT, CMainForm::IDC_VERSION})
+    {
+        QWidget* pWidget = Control<QWidget>(nId);
+        ASSERT_NE(pWidget, nullptr) << nId;
+        EXPECT_GE(pWidget->height(), QFontMetrics(pWidget->font()).height()) << nId;
+    }
+    // A list row is as tall as its text.
+    QComboBox* pList = form.Controllers();
+    EXPECT_GE(pList->view()->sizeHintForRow(0), QFontMetrics(pList->font()).height());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellLayout, ::testing::Values("English", "Korean"));
