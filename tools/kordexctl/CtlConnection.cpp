@@ -78,7 +78,7 @@ int CCtlConnection::Open(std::string* pError)
             std::max(left, std::chrono::milliseconds(0)));
         const bool bNotFound = bDone && m_session.GetState() == CLinkSession::eState::Idle &&
                                m_session.GetEndReason() == CLinkSession::RESULT_NOT_FOUND;
-        if (!bNetwork || !bNotFound || nTry >= m_ctx.nTries ||
+        if (!bNetwork || !bNotFound || nTry >= m_ctx.nConnectTries ||
             std::chrono::steady_clock::now() >= tpDeadline)
             break;
         m_session.Close();

@@ -41,7 +41,7 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     ctx.bQuiet = args.bQuiet;
     ctx.bJson = args.bJson;
     ctx.strFile = args.strFile;
-    ctx.nTries = args.nTries;
+    ctx.nConnectTries = args.nTries;
 
     const std::string& strCommand = args.strCommand;
     const auto& v = args.vArgs;

@@ -236,10 +236,7 @@ bool Check(const std::vector<std::string>& vAssignments, stKORDEXCONFIG& config,
         }
         const std::string_view strValue = std::string_view(strItem).substr(nEq + 1);
         std::string strReason;
-        const auto bytes = FieldCatalog::ParseValue(
-            config, *pField,
-            pField->eKind == EFieldKind::Text ? strValue : WithoutUnit(*pField, strValue),
-            strReason);
+        const auto bytes = ParseText(config, *pField, strValue, &strReason);
         if (!bytes)
         {
             *pError = strName + "=" + std::string(strValue) + ": " + strReason;
@@ -250,6 +247,14 @@ bool Check(const std::vector<std::string>& vAssignments, stKORDEXCONFIG& config,
     }
     *pvChanges = std::move(vChanges);
     return true;
+}
+
+std::optional<std::vector<uint8_t>> ParseText(const stKORDEXCONFIG& config, const stFIELD& field,
+                                              std::string_view strValue, std::string* pError)
+{
+    return FieldCatalog::ParseValue(
+        config, field, field.eKind == EFieldKind::Text ? strValue : WithoutUnit(field, strValue),
+        *pError);
 }
 
 std::string ValueText(const stKORDEXCONFIG& config, const stFIELD& field)

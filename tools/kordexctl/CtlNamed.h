@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ bool Select(const std::vector<std::string>& vPatterns, std::vector<const stFIELD
 // may then hold the earlier ones, so callers pass a copy.
 bool Check(const std::vector<std::string>& vAssignments, stKORDEXCONFIG& config,
            std::vector<stCHANGE>* pvChanges, std::string* pError);
+// A value for one field as set takes it: ParseValue, with a number's unit allowed after it.
+std::optional<std::vector<uint8_t>> ParseText(const stKORDEXCONFIG& config, const stFIELD& field,
+                                              std::string_view strValue, std::string* pError);
 // A field's value as get prints it: FormatValue, with the unit after numbers.
 std::string ValueText(const stKORDEXCONFIG& config, const stFIELD& field);
 // The value as a JSON value: numbers as numbers, the rest as strings.
