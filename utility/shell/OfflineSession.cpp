@@ -75,6 +75,15 @@ bool COfflineSession::Open(const QString& strFile, QString* pError)
         *pError = LangText::Format("IDS_MSG_OFFLINE_BADFILE", strFile);
         return false;
     }
+    // A file with no usable record would open as a factory-new unit and be saved as one.
+    ConfigFile::stCONFIGPARSE parse;
+    auto pCheck = std::make_unique<stKORDEXCONFIG>();
+    if (ConfigFile::ReadFile(strPath, nullptr, pCheck.get(), &parse) != ConfigFile::CF_OK ||
+        parse.nStored == 0)
+    {
+        *pError = LangText::Format("IDS_MSG_OFFLINE_BADFILE", strFile);
+        return false;
+    }
     auto pSim = std::make_unique<CKordexSim>(options);
     if (pSim->LoadState(strPath) != ConfigFile::CF_OK || pSim->StartUdp("127.0.0.1", 0) <= 0)
     {
