@@ -252,7 +252,8 @@ bool Validate(const stCTLARGS& args, std::string* pError)
     }
     if (bNeedsSource && nSources != 1)
     {
-        *pError = nSources > 1 ? "give one of --host, --serial and --file"
+        *pError = nSources > 1 ? (args.strFile.empty() ? "give either --host or --serial, not both"
+                                                       : "give one of --host, --serial and --file")
                   : bFileCapable ? "give the controller with --host or --serial, or --file"
                                  : "give the controller with --host or --serial";
         return false;

@@ -82,7 +82,6 @@ int CCtlConnection::Open(std::string* pError)
             std::chrono::steady_clock::now() >= tpDeadline)
             break;
         m_session.Close();
-        progress.Update(0, g_nReadAllEntries);
     }
     m_fnOpenData = nullptr;
     progress.Finish();
