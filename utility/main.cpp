@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,13 @@ int main(int argc, char** argv)
                              pFrame->raise();
                              pFrame->activateWindow();
                          });
+        // "--open FILE" or "--open=FILE": the pages edit a configuration file offline.
+        std::optional<std::string> openFile = CmdLine::FindValue(vArgs, {"--open="});
+        for (size_t i = 1; !openFile && i + 1 < vArgs.size(); ++i)
+            if (vArgs[i] == "--open")
+                openFile = vArgs[i + 1];
+        if (openFile && !theApp.Frame()->OpenFile(QString::fromStdString(*openFile)))
+            return 1;
         const QByteArray byBench = qgetenv("KORDEX_BENCH");
         CShownProbe probe;
         if (byBench == "shown")

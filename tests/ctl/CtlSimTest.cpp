@@ -277,7 +277,7 @@ TEST(CtlService, BadArguments)
         {{"--host", "a", "write", "0x0400", "0G"}, "hex bytes"},
         {{"--host", "a", "write", "0x0400", "012"}, "hex bytes"},
         {{"--host", "a", "--bogus", "info"}, "unknown option"},
-        {{"fleet", "--list", "x.csv", "restore", "dir"}, "only backup"},
+        {{"fleet", "--list", "x.csv", "restore"}, "usage"},
         {{"fleet", "backup", "dir"}, "--list"},
         {{"--host", "a", "info", "--network"}, "--network belongs to import"},
         {{"--jobs", "0", "fleet", "--list", "x", "backup", "d"}, "whole number"},

@@ -7,7 +7,8 @@ kordex_add_test(test_shell GUI TIMEOUT 120
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_connect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_transfer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_layout.cpp
-  LIBS kordex_utility kordex_sim Qt6::Test)
+    ${CMAKE_CURRENT_LIST_DIR}/test_shell_offline.cpp
+  LIBS kordex_utility kordex_sim kordexctl_core Qt6::Test)
 target_compile_definitions(test_shell PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The scripted export runs the program itself.
 add_dependencies(test_shell kordex)

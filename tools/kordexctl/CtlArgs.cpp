@@ -1,6 +1,7 @@
 #include "tools/kordexctl/CtlArgs.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace
 {
@@ -43,11 +44,59 @@ const stCOMMANDHELP s_aCommands[] = {
     {"write", "write ADDR HEXBYTES",
      "Writes bytes (hex, e.g. C0A80001 or \"C0 A8 00 01\") at register address ADDR (hex).", 2, 2,
      true},
-    {"fleet", "fleet --list ORVENT-LIST.csv [--jobs N] backup DIR",
-     "Exports every controller of the list file into DIR, N at a time; each file is named\n"
-     "after the controller's place. Prints one line per controller (ok, not found, failed)\n"
-     "and ends with a non-zero status when any of them was not backed up.",
+    {"names", "names [PATTERN]",
+     "Lists the named fields of the configuration (all, or those PATTERN matches) with their\n"
+     "register address, range or value names, unit and description. A pattern is a name, a\n"
+     "name's beginning up to a dot (\"hdmi.mode3\"), or a glob with * and ?. With --json: a\n"
+     "list of objects with name, address, bytes, shift, bits, kind, description and either\n"
+     "values (list fields), or min, max, decimals and unit (numbers). min and max are integers\n"
+     "in the unit of get and set times 10^decimals: a field of tenths of dB from -80.0 to 10.0\n"
+     "has decimals 1, min -800, max 100.",
+     0, 1, false},
+    {"get", "get NAME|PATTERN...",
+     "Prints \"name = value\" for every field the names and patterns select: list values by\n"
+     "their value names, numbers scaled into their unit (the unit follows the number), text\n"
+     "as it is, addresses dotted. Reads the controller, or FILE with --file. --json prints\n"
+     "one object of name: value.",
+     1, SIZE_MAX, false},
+    {"set", "set NAME=VALUE...",
+     "Checks every assignment first (unknown name, value out of range, unknown value name:\n"
+     "a one-line reason and nothing is written); then writes the fields, waits for every\n"
+     "acknowledgement, reads them back and compares. A number may carry its unit (\"5 s\").\n"
+     "With --file the configuration file is changed instead (rewritten in one piece).",
+     1, SIZE_MAX, false},
+    {"diff", "diff A B",
+     "Compares two configurations, each a configuration file or \"live\" (the controller of\n"
+     "--host/--serial, or FILE of --file). Prints one line per differing field with both\n"
+     "values, and the register ranges that differ outside named fields. Exit status 0 when\n"
+     "they are equal, 1 when they differ, 2 on errors.",
      2, 2, false},
+    {"fleet", "fleet --list ORVENT-LIST.csv [--jobs N] ACTION ...",
+     "Runs one action on every controller of the list file, N at a time, and prints one line\n"
+     "per controller (in list order) with its result or the reason it failed; a controller\n"
+     "that fails never holds up the others. The exit status is non-zero when any failed.\n"
+     "  backup DIR             exports each controller into DIR (named after its place)\n"
+     "  restore DIR [--network]  imports each controller's backup from DIR, read back and\n"
+     "                         compared (the network block only with --network)\n"
+     "  info                   place, room, address, name, firmware, HDMI model, reachable\n"
+     "  set NAME=VALUE...      as set, on every controller (checked once before any)\n"
+     "  firmware PACKAGE.zip   uploads the firmware package to every controller",
+     1, SIZE_MAX, false},
+};
+
+// The fleet's actions and the words each takes after its name.
+struct stFLEETACTION
+{
+    const char* pszName;
+    size_t nMinArgs;
+    size_t nMaxArgs;
+};
+const stFLEETACTION s_aFleetActions[] = {
+    {"backup", 1, 1},
+    {"restore", 1, 1},
+    {"info", 0, 0},
+    {"set", 1, SIZE_MAX},
+    {"firmware", 1, 1},
 };
 
 const stCOMMANDHELP* FindCommand(const std::string& strName)
@@ -116,19 +165,28 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
             if (!value(&args.strList))
                 return false;
         }
-        else if (strArg == "--jobs" || strArg == "--timeout")
+        else if (strArg == "--file")
+        {
+            if (!value(&args.strFile))
+                return false;
+        }
+        else if (strArg == "--jobs" || strArg == "--timeout" || strArg == "--tries")
         {
             std::string str;
             int n = 0;
             if (!value(&str))
                 return false;
-            if (!ParseInt(str, &n) || n < 1 || n > (strArg == "--jobs" ? 256 : 3600))
+            const int nMax = strArg == "--jobs" ? 256 : strArg == "--tries" ? 20 : 3600;
+            if (!ParseInt(str, &n) || n < 1 || n > nMax)
             {
                 *pError = strArg + " takes a whole number (" + str + ")";
                 return false;
             }
-            (strArg == "--jobs" ? args.nJobs : args.nTimeoutSec) = n;
+            (strArg == "--jobs" ? args.nJobs : strArg == "--tries" ? args.nTries : args.nTimeoutSec) =
+                n;
         }
+        else if (strArg == "--json")
+            args.bJson = true;
         else if (strArg == "--debug")
             args.bDebug = true;
         else if (strArg == "--quiet" || strArg == "-q")
@@ -178,10 +236,26 @@ bool Validate(const stCTLARGS& args, std::string* pError)
         *pError = std::string("usage: kordexctl ") + pCommand->pszUsage;
         return false;
     }
-    if (pCommand->bNeedsLink && args.strHost.empty() == args.strSerial.empty())
+    // get, set and diff work on a controller or on the file of --file; diff needs a source
+    // only when one side is "live".
+    const std::string& strCommand = args.strCommand;
+    const bool bFileCapable = strCommand == "get" || strCommand == "set" || strCommand == "diff";
+    const bool bNeedsSource =
+        pCommand->bNeedsLink || strCommand == "get" || strCommand == "set" ||
+        (strCommand == "diff" && (args.vArgs[0] == "live" || args.vArgs[1] == "live"));
+    const int nSources =
+        !args.strHost.empty() + !args.strSerial.empty() + (bFileCapable && !args.strFile.empty());
+    if (!args.strFile.empty() && !bFileCapable)
     {
-        *pError = args.strHost.empty() ? "give the controller with --host or --serial"
-                                       : "give either --host or --serial, not both";
+        *pError = "--file belongs to get, set and diff";
+        return false;
+    }
+    if (bNeedsSource && nSources != 1)
+    {
+        *pError = nSources > 1 ? (args.strFile.empty() ? "give either --host or --serial, not both"
+                                                       : "give one of --host, --serial and --file")
+                  : bFileCapable ? "give the controller with --host or --serial, or --file"
+                                 : "give the controller with --host or --serial";
         return false;
     }
     if (args.strCommand == "fleet")
@@ -191,15 +265,27 @@ bool Validate(const stCTLARGS& args, std::string* pError)
             *pError = "fleet needs --list FILE";
             return false;
         }
-        if (args.vArgs[0] != "backup")
+        const stFLEETACTION* pAction = nullptr;
+        for (const auto& a : s_aFleetActions)
+            if (args.vArgs[0] == a.pszName)
+                pAction = &a;
+        if (pAction == nullptr)
         {
-            *pError = "unknown fleet action " + args.vArgs[0] + " (only backup)";
+            *pError = "unknown fleet action " + args.vArgs[0] +
+                      " (backup, restore, info, set, firmware)";
+            return false;
+        }
+        if (args.vArgs.size() - 1 < pAction->nMinArgs ||
+            args.vArgs.size() - 1 > pAction->nMaxArgs)
+        {
+            *pError = std::string("usage: kordexctl ") + pCommand->pszUsage + " (see --help)";
             return false;
         }
     }
-    if (args.bNetwork && args.strCommand != "import")
+    if (args.bNetwork && args.strCommand != "import" &&
+        !(args.strCommand == "fleet" && args.vArgs[0] == "restore"))
     {
-        *pError = "--network belongs to import";
+        *pError = "--network belongs to import and fleet restore";
         return false;
     }
     if (args.bSetNow && args.strCommand != "clock")
@@ -215,18 +301,24 @@ void PrintHelp(std::ostream& out, const std::string& strCommand)
     if (const stCOMMANDHELP* pCommand = FindCommand(strCommand))
     {
         out << "usage: kordexctl (--host HOST[:PORT] | --serial PATH|auto) [--debug] [--quiet] "
+               "[--json] "
             << pCommand->pszUsage << "\n\n"
             << pCommand->pszText << "\n";
         return;
     }
-    out << "usage: kordexctl (--host HOST[:PORT] | --serial PATH|auto) [--debug] [--quiet]\n"
-           "                 [--timeout SECONDS] COMMAND ...\n\n"
+    out << "usage: kordexctl (--host HOST[:PORT] | --serial PATH|auto | --file FILE) [--debug]\n"
+           "                 [--quiet] [--json] [--timeout SECONDS] [--tries N] COMMAND ...\n\n"
            "Configures and services a KORDEX controller over the network (UDP, default port\n"
            "65535) or a serial port.\n\ncommands:\n";
     for (const auto& c : s_aCommands)
         out << "  " << c.pszUsage << "\n";
     out << "\n--debug traces every frame to standard error; --quiet shows no progress.\n"
            "--timeout limits connecting and reading the configuration (default 30 s).\n"
+           "--tries N: over the network the connect exchange is tried N times (default 3)\n"
+           "before the controller counts as not found; one lost datagram does not end a run.\n"
+           "--json prints the reports of info, names, get, diff and fleet as JSON.\n"
+           "--file FILE lets get, set and diff work on a configuration file (as export writes\n"
+           "it) in place of a controller.\n"
            "kordexctl COMMAND --help describes one command. The exit status is 0 on success;\n"
            "otherwise a one-line reason goes to standard error.\n";
 }

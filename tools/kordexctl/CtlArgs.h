@@ -5,7 +5,8 @@
 #include <vector>
 
 // The command line of kordexctl:
-//   kordexctl (--host HOST[:PORT] | --serial PATH|auto) [--debug] [--quiet] COMMAND ...
+//   kordexctl (--host HOST[:PORT] | --serial PATH|auto | --file FILE) [--debug] [--quiet]
+//             [--json] [--tries N] COMMAND ...
 // Options may stand before or after the command word.
 struct stCTLARGS
 {
@@ -22,6 +23,9 @@ struct stCTLARGS
     bool bSetNow = false;           // clock: set to this PC's time
     std::string strList;            // fleet: the controller list file
     int nJobs = 1;                  // fleet: controllers handled at a time
+    bool bJson = false;             // reports as JSON (info, names, get, diff, fleet)
+    std::string strFile;            // get, set, diff: a configuration file in place of a link
+    int nTries = 3;                 // connect exchanges over UDP before "not found"
 };
 
 namespace CtlArgs

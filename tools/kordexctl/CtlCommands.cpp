@@ -10,6 +10,7 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/FwUpload.h"
+#include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlProgress.h"
 
 using namespace std::chrono_literals;
@@ -210,6 +211,15 @@ std::string HexDump(uint32_t dwAddress, const uint8_t* pBytes, size_t nCount)
     return str;
 }
 
+std::string InfoJson(const std::string& strLink, const stKORDEXIDENT& ident, bool bFirmwareOnly)
+{
+    return "{\"name\": " + CtlJson::Quote(ConfigFile::DeviceNameUtf8(ident)) +
+           ", \"link\": " + CtlJson::Quote(strLink) +
+           ", \"firmware\": " + CtlJson::Quote(VersionText(ident.byFwVersion)) +
+           ", \"hdmi_model\": " + CtlJson::Quote(ConfigFile::HdmiModelUtf8(ident)) +
+           ", \"firmware_only\": " + CtlJson::Bool(bFirmwareOnly) + "}";
+}
+
 int Info(const stCTLCONTEXT& ctx, std::string* pError)
 {
     CCtlConnection conn(ctx);
@@ -223,6 +233,11 @@ int Info(const stCTLCONTEXT& ctx, std::string* pError)
         config = *conn.Func().GetConfig();
     }
     std::ostream& out = *ctx.pOut;
+    if (ctx.bJson)
+    {
+        out << InfoJson(conn.Describe(), ident, conn.IsFirmwareOnly()) << "\n";
+        return 0;
+    }
     out << "controller:  " << ConfigFile::DeviceNameUtf8(ident) << "\n"
         << "link:        " << conn.Describe() << "\n"
         << "firmware:    " << VersionText(ident.byFwVersion) << "\n"

@@ -13,6 +13,8 @@
 namespace CtlCommands
 {
 int Info(const stCTLCONTEXT& ctx, std::string* pError);
+// info --json: name, link, firmware, HDMI model, firmware-only.
+std::string InfoJson(const std::string& strLink, const stKORDEXIDENT& ident, bool bFirmwareOnly);
 int Export(const stCTLCONTEXT& ctx, const std::string& strFile, std::string* pError);
 int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, std::string* pError);
 int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string* pError);

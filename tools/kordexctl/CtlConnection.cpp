@@ -1,5 +1,7 @@
 #include "tools/kordexctl/CtlConnection.h"
 
+#include <algorithm>
+
 #include "tools/kordexctl/CtlProgress.h"
 
 CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
@@ -51,11 +53,20 @@ int CCtlConnection::Open(std::string* pError)
     };
 
     const bool bNetwork = !m_ctx.strHost.empty();
-    const int nStart =
-        bNetwork ? m_session.StartNetwork(m_ctx.strHost)
-                 : m_session.StartSerial(m_ctx.strSerial == "auto" ? "" : m_ctx.strSerial);
+    const auto tpDeadline = std::chrono::steady_clock::now() + m_ctx.connectTimeout;
+    int nStart = 0;
     bool bDone = false;
-    if (nStart != 0)
+    // A connect frame or its answer lost on the way gives "not found" at once; over the network
+    // the exchange is tried again (the serial search has retries of its own).
+    for (int nTry = 1;; ++nTry)
+    {
+        nStart = bNetwork
+                     ? m_session.StartNetwork(m_ctx.strHost)
+                     : m_session.StartSerial(m_ctx.strSerial == "auto" ? "" : m_ctx.strSerial);
+        if (nStart == 0)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            tpDeadline - std::chrono::steady_clock::now());
         bDone = m_session.RunUntil(
             [&]
             {
@@ -64,7 +75,14 @@ int CCtlConnection::Open(std::string* pError)
                        state == CLinkSession::eState::FirmwareOnly ||
                        state == CLinkSession::eState::Idle;
             },
-            m_ctx.connectTimeout);
+            std::max(left, std::chrono::milliseconds(0)));
+        const bool bNotFound = bDone && m_session.GetState() == CLinkSession::eState::Idle &&
+                               m_session.GetEndReason() == CLinkSession::RESULT_NOT_FOUND;
+        if (!bNetwork || !bNotFound || nTry >= m_ctx.nConnectTries ||
+            std::chrono::steady_clock::now() >= tpDeadline)
+            break;
+        m_session.Close();
+    }
     m_fnOpenData = nullptr;
     progress.Finish();
     if (nStart == 0)

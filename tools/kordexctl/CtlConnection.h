@@ -25,6 +25,11 @@ struct stCTLCONTEXT
     std::ostream* pErr = nullptr;
     bool bTerminal = false;
     bool bQuiet = false;
+    bool bJson = false;
+    std::string strFile; // get, set, diff: the configuration file that stands in for a link
+    // Over the network, connect exchanges before the controller counts as not found: one lost
+    // datagram must not end a backup.
+    int nConnectTries = 3;
 };
 
 // One controller connection of the command-line client: the protocol object, both links and

@@ -10,6 +10,7 @@
 
 #include "protocol/ConfigFile.h"
 #include "tools/kordexctl/CtlCommands.h"
+#include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlProgress.h"
 
 namespace CtlFleet
@@ -91,6 +92,12 @@ std::vector<stFLEETUNIT> ParseList(std::string_view text)
     return vUnits;
 }
 
+std::string UnitJson(const stFLEETUNIT& unit)
+{
+    return "\"place\": " + CtlJson::Quote(unit.strPlace1) + ", \"room\": " +
+           CtlJson::Quote(unit.strPlace2) + ", \"address\": " + CtlJson::Quote(unit.strAddress);
+}
+
 std::string BackupName(const stFLEETUNIT& unit)
 {
     std::string strName = SafeNamePart(unit.strPlace1);
@@ -104,31 +111,28 @@ std::string BackupName(const stFLEETUNIT& unit)
     return strName + ".env";
 }
 
-int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
-           const std::string& strDir, std::string* pError)
+bool LoadList(const std::string& strList, std::vector<stFLEETUNIT>* pvUnits, std::string* pError)
 {
     std::ifstream file(strList, std::ios::binary);
     if (!file)
     {
         *pError = "cannot read the controller list " + strList;
-        return 1;
+        return false;
     }
     std::stringstream text;
     text << file.rdbuf();
-    const std::vector<stFLEETUNIT> vUnits = ParseList(text.str());
-    if (vUnits.empty())
+    *pvUnits = ParseList(text.str());
+    if (pvUnits->empty())
     {
         *pError = strList + " lists no controller";
-        return 1;
+        return false;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(strDir, ec);
-    if (!std::filesystem::is_directory(strDir))
-    {
-        *pError = "cannot create the folder " + strDir;
-        return 1;
-    }
+    return true;
+}
 
+std::vector<std::string> BackupFiles(const std::vector<stFLEETUNIT>& vUnits,
+                                     const std::string& strDir)
+{
     // Two units at the same place get their own files.
     std::vector<std::string> vFiles;
     std::set<std::string> setUsed;
@@ -139,6 +143,24 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             strName = BackupName(unit).insert(BackupName(unit).size() - 4, "-" + std::to_string(n));
         vFiles.push_back((std::filesystem::path(strDir) / strName).string());
     }
+    return vFiles;
+}
+
+int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
+           const std::string& strDir, std::string* pError)
+{
+    std::vector<stFLEETUNIT> vUnits;
+    if (!LoadList(strList, &vUnits, pError))
+        return 1;
+    std::error_code ec;
+    std::filesystem::create_directories(strDir, ec);
+    if (!std::filesystem::is_directory(strDir))
+    {
+        *pError = "cannot create the folder " + strDir;
+        return 1;
+    }
+
+    const std::vector<std::string> vFiles = BackupFiles(vUnits, strDir);
 
     std::vector<stRESULT> vResults(vUnits.size());
     std::atomic<size_t> nNext{0};
@@ -194,14 +216,26 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     int nOk = 0, nNotFound = 0, nFailed = 0;
     for (size_t i = 0; i < vUnits.size(); ++i)
     {
-        *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
-                  << vUnits[i].strAddress << ": " << vResults[i].strText << "\n";
+        if (ctx.bJson)
+            *ctx.pOut << (i == 0 ? "{\"action\": \"backup\", \"units\": [\n" : ",\n")
+                      << "  {" << UnitJson(vUnits[i]) << ", \"result\": \""
+                      << (vResults[i].eKind == stRESULT::OK          ? "ok"
+                          : vResults[i].eKind == stRESULT::NOT_FOUND ? "not_found"
+                                                                     : "failed")
+                      << "\", \"text\": " << CtlJson::Quote(vResults[i].strText) << "}";
+        else
+            *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
+                      << vUnits[i].strAddress << ": " << vResults[i].strText << "\n";
         (vResults[i].eKind == stRESULT::OK          ? nOk
          : vResults[i].eKind == stRESULT::NOT_FOUND ? nNotFound
                                                     : nFailed)++;
     }
-    *ctx.pOut << "fleet backup: " << nOk << " ok, " << nNotFound << " not found, " << nFailed
-              << " failed\n";
+    if (ctx.bJson)
+        *ctx.pOut << "\n], \"ok\": " << nOk << ", \"not_found\": " << nNotFound
+                  << ", \"failed\": " << nFailed << "}\n";
+    else
+        *ctx.pOut << "fleet backup: " << nOk << " ok, " << nNotFound << " not found, "
+                  << nFailed << " failed\n";
     if (nOk == static_cast<int>(vUnits.size()))
         return 0;
     *pError = std::to_string(vUnits.size() - nOk) + " of " + std::to_string(vUnits.size()) +

@@ -21,9 +21,18 @@ struct stFLEETUNIT
 };
 std::vector<stFLEETUNIT> ParseList(std::string_view text);
 
+// Reads and parses the list file; false with a reason when it cannot be read or lists nobody.
+bool LoadList(const std::string& strList, std::vector<stFLEETUNIT>* pvUnits, std::string* pError);
+// "place": ..., "room": ..., "address": ... for the JSON reports.
+std::string UnitJson(const stFLEETUNIT& unit);
+
 // The backup file's name inside the folder, from the unit's place: "place1_place2.env", with
 // characters that a file name cannot hold replaced by '_'.
 std::string BackupName(const stFLEETUNIT& unit);
+
+// Each unit's backup file inside strDir (BackupName; a repeated name gets "-2", "-3", ...).
+std::vector<std::string> BackupFiles(const std::vector<stFLEETUNIT>& vUnits,
+                                     const std::string& strDir);
 
 // Exports every unit of the list into strDir (created when missing), nJobs at a time, and
 // prints one report line per unit in list order. Returns the exit status: 0 when every unit was

@@ -3,7 +3,10 @@
 #include "common/DebugTrace.h"
 #include "tools/kordexctl/CtlArgs.h"
 #include "tools/kordexctl/CtlCommands.h"
+#include "tools/kordexctl/CtlDiff.h"
 #include "tools/kordexctl/CtlFleet.h"
+#include "tools/kordexctl/CtlFleetOps.h"
+#include "tools/kordexctl/CtlNamed.h"
 
 int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std::ostream& err,
                   bool bTerminal)
@@ -36,6 +39,9 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     ctx.pErr = &err;
     ctx.bTerminal = bTerminal;
     ctx.bQuiet = args.bQuiet;
+    ctx.bJson = args.bJson;
+    ctx.strFile = args.strFile;
+    ctx.nConnectTries = args.nTries;
 
     const std::string& strCommand = args.strCommand;
     const auto& v = args.vArgs;
@@ -54,9 +60,20 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         nStatus = CtlCommands::Read(ctx, v[0], v[1], &strError);
     else if (strCommand == "write")
         nStatus = CtlCommands::Write(ctx, v[0], v[1], &strError);
-    else if (strCommand == "fleet")
+    else if (strCommand == "names")
+        nStatus = CtlNamed::Names(ctx, v, &strError);
+    else if (strCommand == "get")
+        nStatus = CtlNamed::Get(ctx, v, &strError);
+    else if (strCommand == "set")
+        nStatus = CtlNamed::Set(ctx, v, &strError);
+    else if (strCommand == "diff")
+        nStatus = CtlDiff::Diff(ctx, v[0], v[1], &strError);
+    else if (strCommand == "fleet" && v[0] == "backup")
         nStatus = CtlFleet::Backup(ctx, args.strList, args.nJobs, v[1], &strError);
-    if (nStatus != 0)
+    else if (strCommand == "fleet")
+        nStatus = CtlFleetOps::Run(ctx, args.strList, args.nJobs, v, args.bNetwork, &strError);
+    // diff ends with 1 and no reason when the two differ.
+    if (nStatus != 0 && !strError.empty())
         err << "kordexctl: " << strError << "\n";
     return nStatus;
 }

@@ -1,6 +1,9 @@
 #include "utility/shell/MainFrm.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -10,6 +13,8 @@
 #include "utility/shell/LumorAgent.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
+#include "utility/shell/OfflineSession.h"
+#include "utility/base/LangText.h"
 #include "utility/base/UiFonts.h"
 
 CMainFrm* g_pMainFrm = nullptr;
@@ -41,6 +46,9 @@ int CMainFrm::Create()
     m_pForm = new CMainForm(m_app, this);
     m_pForm->Create();
     setCentralWidget(m_pForm);
+    m_pOffline = new COfflineSession(*m_pForm, this);
+    connect(m_pOffline, &COfflineSession::FileChanged, this, &CMainFrm::OnFileChanged);
+    BuildMenu();
 
     // The form's size at the dialog's proportions (540 x 450 units of the 9-point face).
     m_pForm->setFixedSize(m_pForm->sizeHint().expandedTo(QSize(820, 740)));
@@ -51,6 +59,63 @@ int CMainFrm::Create()
     connect(&m_timerPorts, &QTimer::timeout, this, &CMainFrm::CheckSerialPorts);
     m_timerPorts.start();
     return 1;
+}
+
+void CMainFrm::BuildMenu()
+{
+    m_pFileMenu = menuBar()->addMenu(QString());
+    m_pOpenAction = m_pFileMenu->addAction(QString(), this, &CMainFrm::OnOpenFile);
+    m_pOpenAction->setObjectName(QStringLiteral("OpenConfigurationFile"));
+    m_pOpenAction->setShortcut(QKeySequence::Open);
+    m_pSaveAction = m_pFileMenu->addAction(QString(), this, &CMainFrm::OnSaveFile);
+    m_pSaveAction->setObjectName(QStringLiteral("SaveConfigurationFile"));
+    m_pSaveAction->setShortcut(QKeySequence::Save);
+    m_pSaveAction->setEnabled(false);
+    ApplyMenuTexts();
+    // The form sets the language's texts first; the menu follows.
+    connect(m_pForm->Languages(), &QComboBox::currentIndexChanged, this,
+            &CMainFrm::ApplyMenuTexts);
+}
+
+void CMainFrm::ApplyMenuTexts()
+{
+    m_pFileMenu->setTitle(LangText::Text("IDS_MENU_FILE"));
+    m_pOpenAction->setText(LangText::Text("IDS_MENU_OPENFILE"));
+    m_pSaveAction->setText(LangText::Text("IDS_MENU_SAVEFILE"));
+}
+
+bool CMainFrm::OpenFile(const QString& strFile)
+{
+    QString strError;
+    if (m_pOffline->Open(strFile, &strError))
+        return true;
+    CMsgBox::ShowText(this, strError, m_app.Title(), QMessageBox::Warning);
+    return false;
+}
+
+void CMainFrm::OnOpenFile()
+{
+    const QString strFile = CMsgBox::GetOpenFileName(
+        this, LangText::Text("IDS_MENU_OPENFILE").remove(QLatin1Char('&')), QString(),
+        LangText::Body("IDS_FILTER").split(QLatin1Char('|')).value(0));
+    if (!strFile.isEmpty())
+        OpenFile(strFile);
+}
+
+void CMainFrm::OnSaveFile()
+{
+    QString strError;
+    if (!m_pOffline->Save(&strError))
+        CMsgBox::ShowText(this, strError, m_app.Title(), QMessageBox::Warning);
+}
+
+void CMainFrm::OnFileChanged(const QString& strFile)
+{
+    // The title names the file being edited.
+    setWindowTitle(strFile.isEmpty() ? m_app.Title()
+                                     : QFileInfo(strFile).fileName() + QStringLiteral(" - ") +
+                                           m_app.Title());
+    m_pSaveAction->setEnabled(!strFile.isEmpty());
 }
 
 void CMainFrm::OnShown()

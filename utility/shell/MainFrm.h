@@ -10,6 +10,9 @@
 
 class CMainApp;
 class CMainForm;
+class COfflineSession;
+class QAction;
+class QMenu;
 
 // The utility's top-level window around the main form: fixed size, minimise only, snapping to
 // the work area's edges. It watches the serial ports coming and going and hands the
@@ -33,6 +36,14 @@ public:
     void OnShown();
 
     CMainForm* Form() const { return m_pForm; }
+    COfflineSession* Offline() const { return m_pOffline; }
+
+    // Offline editing: the pages edit a configuration file with no controller ("--open" and
+    // the menu's Open); Save writes it back. Open shows a message and returns false when the
+    // file cannot be used.
+    bool OpenFile(const QString& strFile);
+    void OnOpenFile();
+    void OnSaveFile();
 
     // Writes LUMOR.ini from the active record and makes a running agent reload, or starts the
     // agent; "IDS_MSGBOX_LUMOR_NOTFOUND" when it cannot be started. nOffTime -1 leaves
@@ -52,7 +63,15 @@ protected:
 
 private:
     CMainApp& m_app;
+    void BuildMenu();
+    void ApplyMenuTexts();
+    void OnFileChanged(const QString& strFile);
+
     CMainForm* m_pForm = nullptr;
+    COfflineSession* m_pOffline = nullptr;
+    QMenu* m_pFileMenu = nullptr;
+    QAction* m_pOpenAction = nullptr;
+    QAction* m_pSaveAction = nullptr;
     QTimer m_timerPorts;
     std::vector<std::string> m_vPorts;
     bool m_bSnapping = false;

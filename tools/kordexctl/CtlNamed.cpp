@@ -1,0 +1,516 @@
+#include "tools/kordexctl/CtlNamed.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "protocol/ConfigFile.h"
+#include "tools/kordexctl/CtlJson.h"
+#include "tools/kordexctl/CtlProgress.h"
+
+using namespace std::chrono_literals;
+
+namespace CtlNamed
+{
+namespace
+{
+std::string Hex4(uint32_t dw)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
+    return sz;
+}
+
+std::string_view TrimView(std::string_view str)
+{
+    while (!str.empty() && (str.front() == ' ' || str.front() == '\t'))
+        str.remove_prefix(1);
+    while (!str.empty() && (str.back() == ' ' || str.back() == '\t'))
+        str.remove_suffix(1);
+    return str;
+}
+
+const char* KindName(EFieldKind eKind)
+{
+    switch (eKind)
+    {
+    case EFieldKind::Number:
+        return "number";
+    case EFieldKind::List:
+        return "list";
+    case EFieldKind::Text:
+        return "text";
+    case EFieldKind::Bytes:
+        return "bytes";
+    case EFieldKind::Ip:
+        return "ip";
+    }
+    return "";
+}
+
+// min and max of a number in the unit of get and set times 10^decimals: raw * step.
+int64_t Scaled(const stFIELD& field, int32_t nRaw)
+{
+    return int64_t(nRaw) * field.nStep;
+}
+
+std::string FixedText(int64_t nScaled, int nDecimals)
+{
+    std::string str = std::to_string(nScaled < 0 ? -nScaled : nScaled);
+    if (nDecimals > 0)
+    {
+        if (str.size() <= size_t(nDecimals))
+            str.insert(0, size_t(nDecimals) + 1 - str.size(), '0');
+        str.insert(str.size() - size_t(nDecimals), 1, '.');
+    }
+    return nScaled < 0 ? "-" + str : str;
+}
+
+std::string PlaceText(const stFIELD& field)
+{
+    std::string str = Hex4(field.wAddress);
+    if (!field.IsNumeric())
+        return str + " (" + std::to_string(field.wBytes) + " bytes)";
+    if (field.byBits == 8 * field.wBytes && field.byShift == 0)
+        return field.wBytes == 1 ? str : str + " (" + std::to_string(field.wBytes) + " bytes)";
+    if (field.byBits == 1)
+        return str + " bit " + std::to_string(field.byShift);
+    return str + " bits " + std::to_string(field.byShift) + ".." +
+           std::to_string(field.byShift + field.byBits - 1);
+}
+
+std::string RangeText(const stFIELD& field)
+{
+    switch (field.eKind)
+    {
+    case EFieldKind::List:
+    {
+        std::string str;
+        for (const stFIELDVALUE& value : field.values)
+            str += (str.empty() ? "" : "|") + std::string(value.pszName);
+        return str;
+    }
+    case EFieldKind::Number:
+    {
+        std::string str = FixedText(Scaled(field, field.nMin), field.byDecimals) + ".." +
+                          FixedText(Scaled(field, field.nMax), field.byDecimals);
+        if (*field.pszUnit != 0)
+            str += std::string(" ") + field.pszUnit;
+        return str;
+    }
+    case EFieldKind::Text:
+        return "text";
+    case EFieldKind::Bytes:
+        return "hex bytes";
+    case EFieldKind::Ip:
+        return "IPv4 address";
+    }
+    return {};
+}
+
+// A number's text without the field's unit after it ("5 s", "5s", "50%").
+std::string_view WithoutUnit(const stFIELD& field, std::string_view strValue)
+{
+    strValue = TrimView(strValue);
+    const std::string_view strUnit = field.pszUnit;
+    if (field.eKind != EFieldKind::Number || strUnit.empty() || !strValue.ends_with(strUnit))
+        return strValue;
+    const std::string_view strNumber = TrimView(strValue.substr(0, strValue.size() - strUnit.size()));
+    return strNumber.empty() ? strValue : strNumber;
+}
+
+// The register ranges that hold the changed fields, merged where they touch inside one block.
+std::vector<std::pair<uint16_t, uint16_t>> WriteRanges(const std::vector<stCHANGE>& vChanges)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> vRanges;
+    for (const stCHANGE& change : vChanges)
+        vRanges.emplace_back(change.pField->wAddress, change.pField->wBytes);
+    std::sort(vRanges.begin(), vRanges.end());
+    std::vector<std::pair<uint16_t, uint16_t>> vMerged;
+    for (const auto& [wAddress, wCount] : vRanges)
+    {
+        if (!vMerged.empty())
+        {
+            auto& [wLast, wLastCount] = vMerged.back();
+            const uint32_t dwEnd = uint32_t(wLast) + wLastCount;
+            const stREGBLOCK* pBlock = nullptr;
+            for (const stREGBLOCK& block : g_aRegBlocks)
+                if (wLast >= block.wAddress && wLast < block.wAddress + block.wCount)
+                    pBlock = &block;
+            if (wAddress <= dwEnd && pBlock != nullptr &&
+                uint32_t(wAddress) + wCount <= uint32_t(pBlock->wAddress) + pBlock->wCount)
+            {
+                wLastCount = static_cast<uint16_t>(
+                    std::max<uint32_t>(dwEnd, uint32_t(wAddress) + wCount) - wLast);
+                continue;
+            }
+        }
+        vMerged.emplace_back(wAddress, wCount);
+    }
+    return vMerged;
+}
+} // namespace
+
+bool LoadFile(const std::string& strPath, stCONFIGFILE* pFile, std::string* pError)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    std::stringstream text;
+    if (!in || !(text << in.rdbuf()))
+    {
+        *pError = "cannot read " + strPath;
+        return false;
+    }
+    const std::string str = text.str();
+    std::memset(pFile->pConfig.get(), 0, sizeof(stKORDEXCONFIG));
+    ConfigFile::stCONFIGPARSE parse;
+    if (ConfigFile::ParseText(str, nullptr, pFile->pConfig.get(), &parse) != ConfigFile::CF_OK ||
+        parse.nStored == 0)
+    {
+        *pError = strPath + " holds no configuration records";
+        return false;
+    }
+    pFile->strHeader = str.substr(0, str.find_first_of("\r\n"));
+    return true;
+}
+
+bool SaveFile(const std::string& strPath, const stCONFIGFILE& file, std::string* pError)
+{
+    // The file keeps the header line it had (controller name and firmware); the records are
+    // written in the export's order.
+    std::string strText = ConfigFile::BuildText(stKORDEXIDENT{}, *file.pConfig);
+    strText.replace(0, strText.find("\r\n"), file.strHeader);
+    if (ConfigFile::WriteText(strPath, strText) != 1)
+    {
+        *pError = "cannot write " + strPath + " (left as it was)";
+        return false;
+    }
+    return true;
+}
+
+bool Select(const std::vector<std::string>& vPatterns, std::vector<const stFIELD*>* pvFields,
+            std::string* pError)
+{
+    std::set<const stFIELD*> setSeen;
+    std::vector<const stFIELD*> vFields;
+    for (const std::string& strPattern : vPatterns)
+    {
+        const auto vMatches = FieldCatalog::Match(strPattern);
+        if (vMatches.empty())
+        {
+            *pError = "no field is named " + strPattern + " (see kordexctl names)";
+            return false;
+        }
+        for (const stFIELD* pField : vMatches)
+            if (setSeen.insert(pField).second)
+                vFields.push_back(pField);
+    }
+    // Catalogue order: the fields' places in the one table.
+    const stFIELD* pFirst = FieldCatalog::All().data();
+    std::sort(vFields.begin(), vFields.end(),
+              [pFirst](const stFIELD* a, const stFIELD* b) { return a - pFirst < b - pFirst; });
+    *pvFields = std::move(vFields);
+    return true;
+}
+
+bool Check(const std::vector<std::string>& vAssignments, stKORDEXCONFIG& config,
+           std::vector<stCHANGE>* pvChanges, std::string* pError)
+{
+    std::vector<stCHANGE> vChanges;
+    for (const std::string& strItem : vAssignments)
+    {
+        const size_t nEq = strItem.find('=');
+        if (nEq == std::string::npos)
+        {
+            *pError = "not NAME=VALUE: " + strItem;
+            return false;
+        }
+        const std::string strName(TrimView(std::string_view(strItem).substr(0, nEq)));
+        const stFIELD* pField = FieldCatalog::Find(strName);
+        if (pField == nullptr)
+        {
+            *pError = "unknown field " + strName + " (see kordexctl names)";
+            return false;
+        }
+        const std::string_view strValue = std::string_view(strItem).substr(nEq + 1);
+        std::string strReason;
+        const auto bytes = ParseText(config, *pField, strValue, &strReason);
+        if (!bytes)
+        {
+            *pError = strName + "=" + std::string(strValue) + ": " + strReason;
+            return false;
+        }
+        FieldCatalog::StoreBytes(config, *pField, *bytes);
+        vChanges.push_back({pField, *bytes});
+    }
+    *pvChanges = std::move(vChanges);
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> ParseText(const stKORDEXCONFIG& config, const stFIELD& field,
+                                              std::string_view strValue, std::string* pError)
+{
+    return FieldCatalog::ParseValue(
+        config, field, field.eKind == EFieldKind::Text ? strValue : WithoutUnit(field, strValue),
+        *pError);
+}
+
+std::string ValueText(const stKORDEXCONFIG& config, const stFIELD& field)
+{
+    std::string str = FieldCatalog::FormatValue(config, field);
+    if (field.eKind == EFieldKind::Number && *field.pszUnit != 0)
+        str += std::string(" ") + field.pszUnit;
+    return str;
+}
+
+std::string ValueJson(const stKORDEXCONFIG& config, const stFIELD& field)
+{
+    const std::string str = FieldCatalog::FormatValue(config, field);
+    const bool bNumber = field.eKind == EFieldKind::Number ||
+                         (field.eKind == EFieldKind::List &&
+                          field.ValueOf(FieldCatalog::Load(config, field)) == nullptr);
+    return bNumber ? str : CtlJson::Quote(str);
+}
+
+int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges,
+              const stCTLCONTEXT& ctx, std::string* pError)
+{
+    CKordexFunc& func = conn.Func();
+    // The record takes the new bytes first: a write sends what the record holds.
+    auto pWant = std::make_unique<stKORDEXCONFIG>();
+    {
+        auto lock = func.LockInfo();
+        stKORDEXCONFIG* pConfig = func.GetConfig();
+        if (pConfig == nullptr)
+        {
+            *pError = "no configuration was read from " + conn.Describe();
+            return 1;
+        }
+        for (const stCHANGE& change : vChanges)
+            FieldCatalog::StoreBytes(*pConfig, *change.pField, change.vBytes);
+        *pWant = *pConfig;
+    }
+    const auto vRanges = WriteRanges(vChanges);
+    const size_t nRxBefore = conn.RxCount();
+    for (const auto& [wAddress, wCount] : vRanges)
+        if (func.WriteRange(wAddress, wCount) != 1)
+        {
+            *pError = "cannot queue the write of " + Hex4(wAddress);
+            return 1;
+        }
+    size_t nAcks = 0;
+    {
+        CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
+        size_t nSeen = nRxBefore;
+        auto countAcks = [&]
+        {
+            for (; nSeen < conn.RxCount(); ++nSeen)
+                if (conn.Rx(nSeen).nMsg == KMSG_WRITE)
+                    ++nAcks;
+            progress.Update(nAcks, vRanges.size());
+            return nAcks >= vRanges.size();
+        };
+        if (!conn.Wait(countAcks, std::chrono::milliseconds(vRanges.size() * 3200 + 2000),
+                       pError))
+        {
+            *pError = "writing: " + *pError + " after " + std::to_string(nAcks) + " of " +
+                      std::to_string(vRanges.size()) + " writes";
+            return 1;
+        }
+    }
+
+    // Read back: a write answered with a damaged frame may still have changed something else.
+    std::set<uint32_t> setPending;
+    for (const auto& [wAddress, wCount] : vRanges)
+        if (setPending.insert(wAddress).second)
+            func.ReadBlock(wAddress, wCount);
+    size_t nSeen = conn.RxCount();
+    auto allRead = [&]
+    {
+        for (; nSeen < conn.RxCount(); ++nSeen)
+            if (conn.Rx(nSeen).nMsg == KMSG_READ)
+                setPending.erase(static_cast<uint32_t>(conn.Rx(nSeen).nResult));
+        return setPending.empty();
+    };
+    if (!conn.Wait(allRead, std::chrono::milliseconds(vRanges.size() * 3200 + 2000), pError))
+    {
+        *pError = "reading back: " + *pError;
+        return 1;
+    }
+    std::vector<std::string> vDiffs;
+    {
+        auto lock = func.LockInfo();
+        const stKORDEXCONFIG& have = *func.GetConfig();
+        for (const stCHANGE& change : vChanges)
+            if (FieldCatalog::LoadBytes(have, *change.pField) !=
+                FieldCatalog::LoadBytes(*pWant, *change.pField))
+                vDiffs.push_back(change.pField->strName + ": written " +
+                                 ValueText(*pWant, *change.pField) + ", controller holds " +
+                                 ValueText(have, *change.pField));
+    }
+    for (const std::string& str : vDiffs)
+        *ctx.pOut << str << "\n";
+    if (!vDiffs.empty())
+    {
+        *pError = std::to_string(vDiffs.size()) + " fields differ from what was written";
+        return 1;
+    }
+    return 0;
+}
+
+bool LoadSource(const stCTLCONTEXT& ctx, const std::string& strWhich, stKORDEXCONFIG* pConfig,
+                std::string* pError)
+{
+    if (strWhich != "live" || !ctx.strFile.empty())
+    {
+        stCONFIGFILE file;
+        if (!LoadFile(strWhich == "live" ? ctx.strFile : strWhich, &file, pError))
+            return false;
+        *pConfig = *file.pConfig;
+        return true;
+    }
+    CCtlConnection conn(ctx);
+    if (conn.Open(pError) < 0)
+        return false;
+    if (conn.IsFirmwareOnly())
+    {
+        *pError = "the controller's firmware is older than 2.0.0.0 and has no configuration";
+        return false;
+    }
+    auto lock = conn.Func().LockInfo();
+    *pConfig = *conn.Func().GetConfig();
+    return true;
+}
+
+int Names(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::string* pError)
+{
+    std::vector<const stFIELD*> vFields;
+    if (vArgs.empty())
+        for (const stFIELD& field : FieldCatalog::All())
+            vFields.push_back(&field);
+    else if (!Select(vArgs, &vFields, pError))
+        return 1;
+    std::ostream& out = *ctx.pOut;
+    if (ctx.bJson)
+    {
+        out << "[";
+        for (size_t i = 0; i < vFields.size(); ++i)
+        {
+            const stFIELD& f = *vFields[i];
+            out << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << CtlJson::Quote(f.strName)
+                << ", \"address\": " << f.wAddress << ", \"bytes\": " << f.wBytes;
+            if (f.IsNumeric())
+                out << ", \"shift\": " << int(f.byShift) << ", \"bits\": " << int(f.byBits);
+            out << ", \"kind\": \"" << KindName(f.eKind) << "\"";
+            if (f.eKind == EFieldKind::List)
+            {
+                out << ", \"values\": [";
+                for (size_t n = 0; n < f.values.size(); ++n)
+                    out << (n == 0 ? "" : ", ") << CtlJson::Quote(f.values[n].pszName);
+                out << "], \"codes\": [";
+                for (size_t n = 0; n < f.values.size(); ++n)
+                    out << (n == 0 ? "" : ", ") << f.values[n].nCode;
+                out << "]";
+            }
+            else if (f.eKind == EFieldKind::Number)
+                out << ", \"min\": " << Scaled(f, f.nMin) << ", \"max\": " << Scaled(f, f.nMax)
+                    << ", \"step\": " << f.nStep << ", \"decimals\": " << int(f.byDecimals)
+                    << ", \"unit\": " << CtlJson::Quote(f.pszUnit) << ", \"signed\": "
+                    << CtlJson::Bool(f.bSigned);
+            out << ", \"description\": " << CtlJson::Quote(f.strDescription) << "}";
+        }
+        out << (vFields.empty() ? "]\n" : "\n]\n");
+        return 0;
+    }
+    size_t nName = 0, nPlace = 0, nRange = 0;
+    for (const stFIELD* pField : vFields)
+    {
+        nName = std::max(nName, pField->strName.size());
+        nPlace = std::max(nPlace, PlaceText(*pField).size());
+        nRange = std::max(nRange, std::min<size_t>(RangeText(*pField).size(), 40));
+    }
+    for (const stFIELD* pField : vFields)
+    {
+        std::string strLine = pField->strName;
+        strLine.resize(nName + 2, ' ');
+        strLine += PlaceText(*pField);
+        strLine.resize(nName + nPlace + 4, ' ');
+        const std::string strRange = RangeText(*pField);
+        strLine += strRange;
+        strLine.resize(std::max(strLine.size() + 2, nName + nPlace + nRange + 6), ' ');
+        out << strLine << pField->strDescription << "\n";
+    }
+    return 0;
+}
+
+int Get(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::string* pError)
+{
+    std::vector<const stFIELD*> vFields;
+    if (!Select(vArgs, &vFields, pError))
+        return 1;
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    if (!LoadSource(ctx, "live", pConfig.get(), pError))
+        return 1;
+    std::ostream& out = *ctx.pOut;
+    if (ctx.bJson)
+    {
+        out << "{";
+        for (size_t i = 0; i < vFields.size(); ++i)
+            out << (i == 0 ? "\n" : ",\n") << "  " << CtlJson::Quote(vFields[i]->strName) << ": "
+                << ValueJson(*pConfig, *vFields[i]);
+        out << "\n}\n";
+        return 0;
+    }
+    for (const stFIELD* pField : vFields)
+        out << pField->strName << " = " << ValueText(*pConfig, *pField) << "\n";
+    return 0;
+}
+
+int Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::string* pError)
+{
+    std::vector<stCHANGE> vChanges;
+    if (!ctx.strFile.empty())
+    {
+        stCONFIGFILE file;
+        if (!LoadFile(ctx.strFile, &file, pError) || !Check(vArgs, *file.pConfig, &vChanges, pError))
+            return 1;
+        if (!SaveFile(ctx.strFile, file, pError))
+            return 1;
+        if (!ctx.bQuiet)
+            *ctx.pErr << "set " << vChanges.size() << " fields in " << ctx.strFile << "\n";
+        return 0;
+    }
+    // Every value is checked against a copy before the controller is touched; the record read
+    // on connecting supplies the other bits of shared bytes.
+    {
+        auto pCheck = std::make_unique<stKORDEXCONFIG>();
+        if (!Check(vArgs, *pCheck, &vChanges, pError))
+            return 1;
+    }
+    CCtlConnection conn(ctx);
+    if (conn.Open(pError) < 0)
+        return 1;
+    if (conn.IsFirmwareOnly())
+    {
+        *pError = "the controller's firmware is older than 2.0.0.0 and has no configuration";
+        return 1;
+    }
+    {
+        auto pWork = std::make_unique<stKORDEXCONFIG>();
+        {
+            auto lock = conn.Func().LockInfo();
+            *pWork = *conn.Func().GetConfig();
+        }
+        if (!Check(vArgs, *pWork, &vChanges, pError))
+            return 1;
+    }
+    if (WriteLive(conn, vChanges, ctx, pError) != 0)
+        return 1;
+    if (!ctx.bQuiet)
+        *ctx.pErr << "set " << vChanges.size() << " fields on " << conn.Describe()
+                  << ", verified\n";
+    return 0;
+}
+} // namespace CtlNamed
