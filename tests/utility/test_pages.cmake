@@ -6,6 +6,7 @@ kordex_add_test(test_pages GUI
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_factory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_base.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_hdmi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_motor.cpp
   LIBS kordex_utility Qt6::Test)
 target_compile_definitions(test_pages PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 

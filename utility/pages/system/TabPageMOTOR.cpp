@@ -1,10 +1,139 @@
 #include "utility/pages/system/TabPageMOTOR.h"
 
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "protocol/KordexFunc.h"
+
 namespace
 {
+// One interlock: its check box (the list, the frame, the delay edit, spin and label follow it
+// in numbering), the two bits of the interlock byte, and its fields.
+struct stINTERLOCK
+{
+    int nCheck;
+    const char* pszProjector1Bit; // catalogue flag of the projector #1 bit
+    const char* pszProjector2Bit;
+    const char* pszDelay;
+    const char* pszTime;
+};
+constexpr stINTERLOCK s_aInterlocks[] = {
+    {2831, "motor1.down.projector1", "motor1.down.projector2", "motor1.down.delay",
+     "motor1.down.time"},
+    {2841, "motor2.down.projector1", "motor2.down.projector2", "motor2.down.delay",
+     "motor2.down.time"},
+    {2851, "motor1.up.projector1", "motor1.up.projector2", "motor1.up.delay", "motor1.up.time"},
+    {2861, "motor2.up.projector1", "motor2.up.projector2", "motor2.up.delay", "motor2.up.time"},
+};
+constexpr int ListId(int nCheck)
+{
+    return nCheck + 1;
+}
+
+// The travel measurement's buttons per motor: up, check (lower and count), done.
+struct stMEASURE
+{
+    int nUp;
+    int nCheck;
+    int nDone;
+    uint8_t bySelect; // motor command selector
+    uint8_t byUp;     // actions
+    uint8_t byDown;
+    uint8_t byStop;
+    int nDownSpin; // the lowering and raising time spins the count fills
+    int nUpSpin;
+};
+constexpr stMEASURE s_aMeasure[] = {
+    {2809, 2810, 2811, 0x03, 0x0D, 0x0E, 0x0C, 2838, 2858},
+    {2812, 2813, 2814, 0x0C, 0x07, 0x0B, 0x03, 2848, 2868},
+};
+
 const stTEXTITEM s_aTexts[] = {
     {2801, "IDC_PAGEMOTOR_HEADER", "프로젝터와 스크린/엘리베이션을 연동할 수 있습니다."},
+    {2803, "IDC_STATIC_MOTOR_INTERLOCK_TEST1", "전동장치 동작 시간 체크"},
+    {2804, "IDC_STATIC_MOTOR_INTERLOCK_TEST2",
+     "엘리베이션 동작 시간을 체크할 때는 반드시 프로젝터의 전원을 끄고 체크해 주시기 바랍니다."},
+    {2805, "IDC_STATIC_MOTOR_INTERLOCK_TEST3", "① 올림 버튼으로 전동장치를 올립니다."},
+    {2806, "IDC_STATIC_MOTOR_INTERLOCK_TEST4", "② 체크 버튼을 누르면 전동장치가 내려옵니다."},
+    {2807, "IDC_STATIC_MOTOR_INTERLOCK_TEST5", "③ 끝까지 내려오면 완료 버튼을 누릅니다."},
+    {2808, "IDC_STATIC_MOTOR_INTERLOCK_TEST6", "④ 아래 동작 시간이 자동으로 입력됩니다."},
+    {2809, "IDC_BUTTON_MOTOR1_UP", "MOTOR #1 올림"},
+    {2810, "IDC_BUTTON_MOTOR1_DOWN", "MOTOR #1 체크"},
+    {2811, "IDC_BUTTON_MOTOR1_STOP", "MOTOR #1 완료"},
+    {2812, "IDC_BUTTON_MOTOR2_UP", "MOTOR #2 올림"},
+    {2813, "IDC_BUTTON_MOTOR2_DOWN", "MOTOR #2 체크"},
+    {2814, "IDC_BUTTON_MOTOR2_STOP", "MOTOR #2 완료"},
+    {2822, "IDC_STATIC_PROJON_INTERLOCK1",
+     "프로젝터가 켜질 때, 스크린/엘리베이션을 자동으로 내려오게 합니다."},
+    {2823, "IDC_STATIC_PROJON_INTERLOCK2", "스크린 추천 값 : 0초  /  엘리베이션 추천 값 : 0초"},
+    {2831, "IDC_CHECK_PROJON_MOTOR1", "프로젝터와 연동 (MOTOR #1)"},
+    {2832, nullptr, "PROJECTOR #1|PROJECTOR #2"},
+    {2836, "IDC_STATIC_PROJON_MOTOR1DELAY", "초 후,"},
+    {2839, "IDC_STATIC_PROJON_MOTOR1TIME", "초 동안 전동장치 내림"},
+    {2841, "IDC_CHECK_PROJON_MOTOR2", "프로젝터와 연동 (MOTOR #2)"},
+    {2842, nullptr, "PROJECTOR #1|PROJECTOR #2"},
+    {2846, "IDC_STATIC_PROJON_MOTOR2DELAY", "초 후,"},
+    {2849, "IDC_STATIC_PROJON_MOTOR2TIME", "초 동안 전동장치 내림"},
+    {2825, "IDC_STATIC_PROJOFF_INTERLOCK1",
+     "프로젝터가 꺼질 때, 스크린/엘리베이션을 자동으로 올라가게 합니다."},
+    {2826, "IDC_STATIC_PROJOFF_INTERLOCK2",
+     "스크린 추천 값 : 2초  /  엘리베이션 추천 값 : 60초 (프로젝터 환풍 팬 꺼질 때 까지의 시간)"},
+    {2851, "IDC_CHECK_PROJOFF_MOTOR1", "프로젝터와 연동 (MOTOR #1)"},
+    {2852, nullptr, "PROJECTOR #1|PROJECTOR #2"},
+    {2856, "IDC_STATIC_PROJOFF_MOTOR1DELAY", "초 후,"},
+    {2859, "IDC_STATIC_PROJOFF_MOTOR1TIME", "초 동안 전동장치 올림"},
+    {2861, "IDC_CHECK_PROJOFF_MOTOR2", "프로젝터와 연동 (MOTOR #2)"},
+    {2862, nullptr, "PROJECTOR #1|PROJECTOR #2"},
+    {2866, "IDC_STATIC_PROJOFF_MOTOR2DELAY", "초 후,"},
+    {2869, "IDC_STATIC_PROJOFF_MOTOR2TIME", "초 동안 전동장치 올림"},
 };
+
+// The eight times: typed or stepped, written at once when they differ from the record (short
+// reply timeout), clamped into 0 - 240 when their edit is left.
+std::vector<stBIND> Bindings()
+{
+    std::vector<stBIND> v;
+    for (const stINTERLOCK& lock : s_aInterlocks)
+    {
+        v.push_back(Spin(lock.nCheck + 3, lock.nCheck + 4, lock.pszDelay).Typed().Timeout(300));
+        v.push_back(Spin(lock.nCheck + 6, lock.nCheck + 7, lock.pszTime).Typed().Timeout(300));
+    }
+    return v;
+}
+
+// Each check box enables its list and its delay (list, frame, delay edit, spin, label).
+std::vector<stRULE> Rules()
+{
+    std::vector<stRULE> v;
+    for (const stINTERLOCK& lock : s_aInterlocks)
+        v.push_back(EnableWhenChecked(lock.nCheck, {lock.nCheck + 1, lock.nCheck + 3,
+                                                    lock.nCheck + 4, lock.nCheck + 5}));
+    // The projector choice exists from firmware 1.9.0.1 on.
+    v.push_back(ShowWhen([](const CKordexFunc& func) { return func.CompareFirmware1901() >= 0; },
+                         {2832, 2842, 2852, 2862}));
+    return v;
+}
+const std::vector<stRULE> s_vRules = Rules();
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
+{
+    auto* pRow = new QHBoxLayout;
+    pRow->setContentsMargins(nIndent, 0, 0, 0);
+    pRow->setSpacing(8);
+    for (QWidget* pWidget : widgets)
+        pRow->addWidget(pWidget);
+    pRow->addStretch(1);
+    return pRow;
+}
 } // namespace
 
 CTabPageMOTOR::CTabPageMOTOR(CKordexFunc* pFunc, QWidget* pParent)
@@ -15,5 +144,171 @@ CTabPageMOTOR::CTabPageMOTOR(CKordexFunc* pFunc, QWidget* pParent)
 
 void CTabPageMOTOR::Initialise()
 {
-    BuildPlaceholder(2801);
+    for (const stBIND& bind : Bindings())
+        Add(bind);
+    for (const stINTERLOCK& lock : s_aInterlocks)
+    {
+        AddCheck(lock.nCheck);
+        QComboBox* pList = AddList(ListId(lock.nCheck));
+        for (int i = 0; i < pList->count(); ++i)
+            pList->setItemData(i, i);
+    }
+    AddRules(s_vRules);
+    auto w = [this](int nId) { return Control(nId); };
+
+    auto* pPage = new QVBoxLayout(this);
+    pPage->setContentsMargins(16, 12, 16, 12);
+    pPage->setSpacing(6);
+    pPage->addWidget(AddLabel(2801, ELabelStyle::Header));
+
+    // The travel measurement with its instructions.
+    pPage->addWidget(AddLabel(2803, ELabelStyle::Section));
+    pPage->addLayout(Row({AddLabel(2804, ELabelStyle::SectionLight)}));
+    for (int nId = 2805; nId <= 2808; ++nId)
+        pPage->addLayout(Row({AddLabel(nId, ELabelStyle::Note)}));
+    for (const stMEASURE& measure : s_aMeasure)
+    {
+        pPage->addLayout(Row({AddButton(measure.nUp), AddButton(measure.nCheck),
+                              AddButton(measure.nDone)}));
+        Control(measure.nDone)->setEnabled(false);
+    }
+
+    auto interlock = [&](const stINTERLOCK& lock)
+    {
+        pPage->addLayout(Row({w(lock.nCheck), w(ListId(lock.nCheck)), w(lock.nCheck + 4),
+                              AddLabel(lock.nCheck + 5), w(lock.nCheck + 7),
+                              AddLabel(lock.nCheck + 8)},
+                             32));
+    };
+    pPage->addSpacing(8);
+    pPage->addWidget(AddLabel(2822, ELabelStyle::Section));
+    pPage->addLayout(Row({AddLabel(2823, ELabelStyle::Note)}));
+    interlock(s_aInterlocks[0]);
+    interlock(s_aInterlocks[1]);
+    pPage->addSpacing(8);
+    pPage->addWidget(AddLabel(2825, ELabelStyle::Section));
+    pPage->addLayout(Row({AddLabel(2826, ELabelStyle::Note)}));
+    interlock(s_aInterlocks[2]);
+    interlock(s_aInterlocks[3]);
+    pPage->addStretch(1);
+
+    for (int nMotor = 0; nMotor < 2; ++nMotor)
+    {
+        m_apCounter[size_t(nMotor)] = new QTimer(this);
+        m_apCounter[size_t(nMotor)]->setInterval(1000);
+        m_apCounter[size_t(nMotor)]->setObjectName(QString::number(s_aMeasure[nMotor].nCheck));
+        connect(m_apCounter[size_t(nMotor)], &QTimer::timeout, this,
+                [this, nMotor] { Tick(nMotor); });
+    }
+}
+
+void CTabPageMOTOR::Refresh()
+{
+    CFilling filling(Binder());
+    CTabPage::Refresh();
+    if (!IsConnected())
+    {
+        for (const stINTERLOCK& lock : s_aInterlocks)
+            ControlAs<QCheckBox>(lock.nCheck)->setChecked(false);
+        // A refresh without a controller stops the counters but leaves the buttons as they are.
+        StopCounter(0);
+        StopCounter(1);
+        return;
+    }
+    FillInterlocks();
+    Binder().RunRules();
+}
+
+void CTabPageMOTOR::FillInterlocks()
+{
+    for (const stINTERLOCK& lock : s_aInterlocks)
+    {
+        const bool bProjector1 = ReadField(lock.pszProjector1Bit).value_or(0) != 0;
+        const bool bProjector2 = ReadField(lock.pszProjector2Bit).value_or(0) != 0;
+        ControlAs<QCheckBox>(lock.nCheck)->setChecked(bProjector1 || bProjector2);
+        ControlAs<QComboBox>(ListId(lock.nCheck))->setCurrentIndex(bProjector2 ? 1 : 0);
+    }
+}
+
+void CTabPageMOTOR::WriteInterlock(int nInterlock)
+{
+    const stINTERLOCK& lock = s_aInterlocks[nInterlock];
+    if (!IsConnected() || !IsLoaded())
+        return;
+    const bool bOn = ControlAs<QCheckBox>(lock.nCheck)->isChecked();
+    const bool bProjector2 = ControlAs<QComboBox>(ListId(lock.nCheck))->currentIndex() == 1;
+    // Exactly one bit of an enabled interlock, none of a disabled one; one byte holds them all.
+    Func()->StoreField(*Binder().Field(lock.pszProjector1Bit), bOn && !bProjector2 ? 1 : 0);
+    WriteField(lock.pszProjector2Bit, bOn && bProjector2 ? 1 : 0);
+    Binder().RunRules();
+}
+
+void CTabPageMOTOR::OnControl(int nId, EControlEvent eEvent)
+{
+    for (int i = 0; i < int(std::size(s_aInterlocks)); ++i)
+        if (nId == s_aInterlocks[i].nCheck || nId == ListId(s_aInterlocks[i].nCheck))
+        {
+            WriteInterlock(i);
+            return;
+        }
+    if (eEvent != EControlEvent::Clicked)
+        return;
+    for (int nMotor = 0; nMotor < 2; ++nMotor)
+    {
+        const stMEASURE& measure = s_aMeasure[nMotor];
+        // The motor buttons send whether or not a controller is ready; without a link the
+        // protocol object sends nothing.
+        if (nId == measure.nUp)
+        {
+            Func()->MotorControl(measure.bySelect, measure.byUp);
+            StopCounter(nMotor);
+        }
+        else if (nId == measure.nCheck)
+            StartMeasuring(nMotor);
+        else if (nId == measure.nDone)
+            StopMeasuring(nMotor, true);
+    }
+}
+
+bool CTabPageMOTOR::IsMeasuring(int nMotor) const
+{
+    return m_apCounter[size_t(nMotor)] != nullptr && m_apCounter[size_t(nMotor)]->isActive();
+}
+
+void CTabPageMOTOR::Tick(int nMotor)
+{
+    ++m_anCount[size_t(nMotor)];
+}
+
+void CTabPageMOTOR::StopCounter(int nMotor)
+{
+    m_apCounter[size_t(nMotor)]->stop();
+    m_anCount[size_t(nMotor)] = 0;
+}
+
+void CTabPageMOTOR::StartMeasuring(int nMotor)
+{
+    const stMEASURE& measure = s_aMeasure[nMotor];
+    Control(measure.nUp)->setEnabled(false);
+    Control(measure.nCheck)->setEnabled(false);
+    Control(measure.nDone)->setEnabled(true);
+    Func()->MotorControl(measure.bySelect, measure.byDown);
+    m_anCount[size_t(nMotor)] = 0;
+    m_apCounter[size_t(nMotor)]->start();
+}
+
+void CTabPageMOTOR::StopMeasuring(int nMotor, bool bTake)
+{
+    const stMEASURE& measure = s_aMeasure[nMotor];
+    Control(measure.nUp)->setEnabled(true);
+    Control(measure.nCheck)->setEnabled(true);
+    Control(measure.nDone)->setEnabled(false);
+    Func()->MotorControl(measure.bySelect, measure.byStop);
+    const int nTravel = m_anCount[size_t(nMotor)] + 1;
+    StopCounter(nMotor);
+    // A lowering shorter than one tick fills nothing; otherwise both travel times take the
+    // count, and their spins write it through their binding.
+    if (bTake && nTravel > 1)
+        for (int nSpin : {measure.nDownSpin, measure.nUpSpin})
+            ControlAs<QSpinBox>(nSpin)->setValue(std::clamp(nTravel, 0, 240));
 }

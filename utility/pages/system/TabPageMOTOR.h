@@ -1,14 +1,41 @@
 #pragma once
 
+#include <array>
+
 #include "utility/pages/TabPage.h"
 
-// The screen motors page: screens and lifts coupled to projector power, delays and run times.
-// Until its controls are built it shows its title and header.
+class QTimer;
+
+// The screen motors page: which projector lowers or raises each motor, after how long and for
+// how long, and the travel measurement (raise, lower while counting seconds, stop at the
+// bottom, take the count as both travel times).
 class CTabPageMOTOR : public CTabPage
 {
     Q_OBJECT
 
 public:
     explicit CTabPageMOTOR(CKordexFunc* pFunc, QWidget* pParent = nullptr);
+
     void Initialise() override;
+    void Refresh() override;
+
+    // The travel counter of a motor (0 or 1): running, and the whole seconds counted.
+    bool IsMeasuring(int nMotor) const;
+    int Count(int nMotor) const { return m_anCount[size_t(nMotor)]; }
+    // One tick of a motor's one-second counter (the timer's seam for tests).
+    void Tick(int nMotor);
+
+protected:
+    void OnControl(int nId, EControlEvent eEvent) override;
+
+private:
+    // Writes the interlock byte from the check box and the projector list of interlock i.
+    void WriteInterlock(int nInterlock);
+    void FillInterlocks();
+    void StartMeasuring(int nMotor);
+    void StopMeasuring(int nMotor, bool bTake);
+    void StopCounter(int nMotor);
+
+    std::array<QTimer*, 2> m_apCounter{};
+    std::array<int, 2> m_anCount{};
 };
