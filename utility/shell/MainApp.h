@@ -38,9 +38,11 @@ public:
     const std::array<int, 4>& VersionNumbers() const { return m_anVersion; }
     QString Title() const { return QString::fromLatin1(s_pszTitle); }
     const QString& ProgramFolder() const { return m_strProgramFolder; }
-    // Where the language files and the controller list are: the program folder, or for an
-    // installed program without them beside it, its ../share/kordex.
+    // Where the language files and samples are: the program folder, or for an installed
+    // program without them beside it, its ../share/kordex.
     QString FilesFolder() const;
+    // The controller list: beside the program when there, else in the data folder.
+    QString ControllerListFile() const;
     // Ends with a '/'; empty when no data folder could be determined.
     const QString& DataFolder() const { return m_strDataFolder; }
     const QString& SettingsFile() const { return m_strSettingsFile; }
@@ -60,7 +62,8 @@ public:
     CLinkNotify& Notify() const { return *m_pNotify; }
     CMainFrm* Frame() const { return m_pFrame.get(); }
 
-    // The data folder: ORVENT_DATA_DIR when set, else $XDG_DATA_HOME/ORVENT.
+    // The data folder shared with the agent and kordexctl (DataPaths::UserDataFolder), with a
+    // trailing '/'; empty when none can be determined.
     static QString FindDataFolder();
 
 private:

@@ -299,8 +299,7 @@ void CMainForm::FillControllerList()
         const QString strPath = QString::fromStdString(strPort);
         m_pControllers->addItem(strPath, strPath);
     }
-    m_pControllers->addItems(ControllerList::ReadFile(
-        m_app.ProgramFolder() + QLatin1Char('/') + QLatin1String(ControllerList::s_pszFileName)));
+    m_pControllers->addItems(ControllerList::ReadFile(m_app.ControllerListFile()));
 
     m_pControllers->setCurrentIndex(0);
     const int nFound = m_pControllers->findText(strRemembered, Qt::MatchFixedString);
