@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "common/CmdLine.h"
+#include "common/DebugTrace.h"
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
 #include "protocol/KordexFunc.h"
@@ -320,8 +322,10 @@ void CMainForm::OnLanguageChanged(int nIndex)
 
 void CMainForm::ApplyLanguage(const QString& strName)
 {
-    LangText::SetLanguageFile(LanguageFolder() + QLatin1Char('/') + strName +
-                              QLatin1String(".ini"));
+    const QString strFile = LanguageFolder() + QLatin1Char('/') + strName + QLatin1String(".ini");
+    DebugTrace(true, "language file %s%s\n", qPrintable(strFile),
+               QFileInfo::exists(strFile) ? "" : " (missing: built-in texts)");
+    LangText::SetLanguageFile(strFile);
     m_app.SaveLanguage(strName);
     ApplyTexts();
 }
