@@ -21,7 +21,6 @@ class CMainApp
 public:
     static constexpr const char* s_pszVersion = "2.5.11.00";
     static constexpr const char* s_pszTitle = "ORVENT.KORDEX UTILITY";
-    static constexpr const char* s_pszDataSubFolder = "ORVENT";
 
     // vArgs are the program's arguments (program name first). An empty program folder means
     // the executable's folder; tests give a folder of their own.
