@@ -1,21 +1,11 @@
 #include "agent/LumorSettings.h"
 
-#include <cstdlib>
-
+#include "common/DataPaths.h"
 #include "common/HexDigit.h"
 #include "common/IniFile.h"
 
 namespace LumorSettings
 {
-namespace
-{
-std::string EnvOrEmpty(const char* pszName)
-{
-    const char* psz = std::getenv(pszName);
-    return psz != nullptr ? std::string(psz) : std::string();
-}
-} // namespace
-
 bool ParseAddress(const std::string& sText, uint8_t (&abyOut)[6])
 {
     for (auto& by : abyOut)
@@ -44,18 +34,7 @@ bool ParseAddress(const std::string& sText, uint8_t (&abyOut)[6])
 
 std::string DataFolder()
 {
-    std::string sDir = EnvOrEmpty("ORVENT_DATA_DIR");
-    if (!sDir.empty())
-        return sDir;
-    std::string sBase = EnvOrEmpty("XDG_DATA_HOME");
-    if (sBase.empty())
-    {
-        const std::string sHome = EnvOrEmpty("HOME");
-        if (sHome.empty())
-            return std::string();
-        sBase = sHome + "/.local/share";
-    }
-    return sBase + "/ORVENT";
+    return DataPaths::UserDataFolder();
 }
 
 std::string SettingsPath()

@@ -28,8 +28,8 @@ constexpr size_t s_nMaxText = 1023;
 // digits shift into the current byte, anything else is skipped. Clears abyOut first.
 bool ParseAddress(const std::string& sText, uint8_t (&abyOut)[6]);
 
-// The data folder: ORVENT_DATA_DIR when set, else $XDG_DATA_HOME/ORVENT (normally
-// ~/.local/share/ORVENT). Empty when no folder can be determined.
+// The data folder shared with the utility (DataPaths::UserDataFolder). Empty when no folder
+// can be determined.
 std::string DataFolder();
 // LUMOR.ini inside the data folder; empty when the folder is unknown.
 std::string SettingsPath();

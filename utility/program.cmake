@@ -23,5 +23,6 @@ add_custom_command(TARGET kordex POST_BUILD
           ${CMAKE_CURRENT_BINARY_DIR}/lumor)
 
 include(GNUInstallDirs)
-install(TARGETS kordex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${kordex_language_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/kordex/language/utility)
+install(TARGETS kordex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kordex)
+install(FILES ${kordex_language_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/kordex/language/utility
+        COMPONENT kordex)

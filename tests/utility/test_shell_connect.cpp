@@ -146,6 +146,35 @@ TEST_F(ShellConnect, ListEntriesFromTheControllerFile)
     ASSERT_TRUE(WaitReady());
 }
 
+// Installed as prefix/bin/kordex: the language files come from prefix/share/kordex and the
+// controller list from the data folder, unless a list lies beside the program.
+TEST_F(ShellConnect, InstalledLayoutFindsItsFiles)
+{
+    const QString strPrefix = m_tmp.filePath(QStringLiteral("usr"));
+    ASSERT_TRUE(QDir().mkpath(strPrefix + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(strPrefix + QStringLiteral("/share/kordex")));
+    ASSERT_TRUE(QDir(m_strProgram).rename(QStringLiteral("language"),
+                                          strPrefix + QStringLiteral("/share/kordex/language")));
+    m_strProgram = strPrefix + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(m_strData));
+    QFile fileData(m_strData + QStringLiteral("/ORVENT-LIST.csv"));
+    ASSERT_TRUE(fileData.open(QIODevice::WriteOnly));
+    fileData.write("Building,Room,Address\r\nHall,201,127.0.0.1:9\r\n");
+    fileData.close();
+
+    CMainForm& form = StartApp();
+    EXPECT_EQ(m_pApp->FilesFolder(), strPrefix + QStringLiteral("/share/kordex"));
+    EXPECT_GE(form.Languages()->findText(QStringLiteral("English")), 0);
+    EXPECT_GE(form.Languages()->findText(QStringLiteral("Korean")), 0);
+    EXPECT_GE(form.Controllers()->findText(QStringLiteral("[Hall::201] 127.0.0.1:9")), 0);
+    m_pApp.reset();
+
+    WriteControllerList("Building,Room,Address\r\nHall,301,127.0.0.1:9\r\n");
+    CMainForm& formBeside = StartApp();
+    EXPECT_GE(formBeside.Controllers()->findText(QStringLiteral("[Hall::301] 127.0.0.1:9")), 0);
+    EXPECT_LT(formBeside.Controllers()->findText(QStringLiteral("[Hall::201] 127.0.0.1:9")), 0);
+}
+
 TEST_F(ShellConnect, IpSwitchConnectsAtStart)
 {
     CKordexSim& sim = StartSim();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <set>
 
+#include "common/DataPaths.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/FwUpload.h"
@@ -131,12 +132,7 @@ std::vector<std::pair<uint16_t, uint16_t>> ReadBackRanges(bool bNetwork)
 
 std::string DataFolder()
 {
-    if (const char* psz = std::getenv("ORVENT_DATA_DIR"); psz != nullptr && *psz != 0)
-        return psz;
-    if (const char* psz = std::getenv("XDG_DATA_HOME"); psz != nullptr && *psz != 0)
-        return std::string(psz) + "/ORVENT";
-    const char* pszHome = std::getenv("HOME");
-    return std::string(pszHome != nullptr ? pszHome : ".") + "/.local/share/ORVENT";
+    return DataPaths::UserDataFolder();
 }
 
 bool ParseAddress(const std::string& str, uint32_t* pdwAddress)
@@ -437,8 +433,14 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
 
 int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string* pError)
 {
+    const std::string strDataFolder = DataFolder();
+    if (strDataFolder.empty())
+    {
+        *pError = "no data folder to extract the package into (set ORVENT_DATA_DIR or HOME)";
+        return 1;
+    }
     CSTM32Fw fw;
-    const FwPackage::stFWPACKAGE package = FwPackage::Load(strPackage, DataFolder(), fw);
+    const FwPackage::stFWPACKAGE package = FwPackage::Load(strPackage, strDataFolder, fw);
     if (package.nResult != FwPackage::FWP_OK)
     {
         *pError = strPackage + ": " + FwPackage::ResultText(package.nResult);

@@ -34,8 +34,8 @@ int Upload(CCtlConnection& conn, const CSTM32Fw& fw, const stCTLCONTEXT& ctx, st
 int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenResult,
              std::string* pError, bool bSync = true);
 
-// The folder firmware packages are extracted into: $ORVENT_DATA_DIR, else
-// $XDG_DATA_HOME/ORVENT, else ~/.local/share/ORVENT.
+// The folder firmware packages are extracted into: the data folder shared with the utility
+// (DataPaths::UserDataFolder); empty when none can be determined.
 std::string DataFolder();
 
 // Input forms: a register address in hex ("0x20" or "20"), a count (decimal or 0x hex), and

@@ -7,11 +7,13 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+#include "common/DataPaths.h"
 #include "common/DebugTrace.h"
 #include "common/IniFile.h"
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
 #include "protocol/KordexFunc.h"
+#include "utility/shell/ControllerList.h"
 #include "utility/shell/LinkNotify.h"
 #include "utility/shell/MainFrm.h"
 #include "utility/base/UiFonts.h"
@@ -53,25 +55,26 @@ CMainApp::~CMainApp()
 
 QString CMainApp::FindDataFolder()
 {
-    QString strBase = qEnvironmentVariable("ORVENT_DATA_DIR");
-    if (!strBase.isEmpty())
-        return QDir::cleanPath(strBase) + QLatin1Char('/');
-    strBase = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (strBase.isEmpty())
+    const std::string sFolder = DataPaths::UserDataFolder();
+    if (sFolder.empty())
         return {};
-    return QDir::cleanPath(strBase) + QLatin1Char('/') + QLatin1String(s_pszDataSubFolder) +
-           QLatin1Char('/');
+    return QString::fromStdString(sFolder) + QLatin1Char('/');
 }
 
 QString CMainApp::FilesFolder() const
 {
-    if (QDir(m_strProgramFolder + QLatin1String("/language")).exists())
-        return m_strProgramFolder;
-    const QString strShared =
-        QDir::cleanPath(m_strProgramFolder + QLatin1String("/../share/kordex"));
-    if (QDir(strShared + QLatin1String("/language")).exists())
-        return strShared;
-    return m_strProgramFolder;
+    return QString::fromStdString(
+        DataPaths::ProgramFilesFolder(m_strProgramFolder.toStdString(), "language"));
+}
+
+QString CMainApp::ControllerListFile() const
+{
+    // Beside the program (a copy with its files), else the user's own in the data folder.
+    const QString strName = QLatin1String(ControllerList::s_pszFileName);
+    const QString strBeside = m_strProgramFolder + QLatin1Char('/') + strName;
+    if (m_strDataFolder.isEmpty() || QFileInfo::exists(strBeside))
+        return strBeside;
+    return m_strDataFolder + strName;
 }
 
 QString CMainApp::ProgramPath() const

@@ -23,7 +23,6 @@ class CMainApp
 public:
     static constexpr const char* s_pszVersion = "2.5.11.00";
     static constexpr const char* s_pszTitle = "ORVENT.KORDEX UTILITY";
-    static constexpr const char* s_pszDataSubFolder = "ORVENT";
 
     // vArgs are the program's arguments (program name first). An empty program folder means
     // the executable's folder; tests give a folder of their own.
@@ -40,9 +39,11 @@ public:
     const std::array<int, 4>& VersionNumbers() const { return m_anVersion; }
     QString Title() const { return QString::fromLatin1(s_pszTitle); }
     const QString& ProgramFolder() const { return m_strProgramFolder; }
-    // Where the language files and the controller list are: the program folder, or for an
-    // installed program without them beside it, its ../share/kordex.
+    // Where the language files and samples are: the program folder, or for an installed
+    // program without them beside it, its ../share/kordex.
     QString FilesFolder() const;
+    // The controller list: beside the program when there, else in the data folder.
+    QString ControllerListFile() const;
     // Ends with a '/'; empty when no data folder could be determined.
     const QString& DataFolder() const { return m_strDataFolder; }
     const QString& SettingsFile() const { return m_strSettingsFile; }
@@ -68,7 +69,8 @@ public:
     CLinkNotify& Notify() const { return *m_pNotify; }
     CMainFrm* Frame() const { return m_pFrame.get(); }
 
-    // The data folder: ORVENT_DATA_DIR when set, else $XDG_DATA_HOME/ORVENT.
+    // The data folder shared with the agent and kordexctl (DataPaths::UserDataFolder), with a
+    // trailing '/'; empty when none can be determined.
     static QString FindDataFolder();
 
 private:

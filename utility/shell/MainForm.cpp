@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "common/CmdLine.h"
+#include "common/DebugTrace.h"
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
 #include "protocol/KordexFunc.h"
@@ -384,8 +386,10 @@ void CMainForm::OnLanguageChanged(int nIndex)
 
 void CMainForm::ApplyLanguage(const QString& strName)
 {
-    LangText::SetLanguageFile(LanguageFolder() + QLatin1Char('/') + strName +
-                              QLatin1String(".ini"));
+    const QString strFile = LanguageFolder() + QLatin1Char('/') + strName + QLatin1String(".ini");
+    DebugTrace(true, "language file %s%s\n", qPrintable(strFile),
+               QFileInfo::exists(strFile) ? "" : " (missing: built-in texts)");
+    LangText::SetLanguageFile(strFile);
     m_app.SaveLanguage(strName);
     m_app.LoadQtTranslations(strName);
     ApplyTexts();
