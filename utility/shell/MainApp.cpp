@@ -67,16 +67,6 @@ QString CMainApp::FilesFolder() const
         DataPaths::ProgramFilesFolder(m_strProgramFolder.toStdString(), "language"));
 }
 
-QString CMainApp::ControllerListFile() const
-{
-    // Beside the program (a copy with its files), else the user's own in the data folder.
-    const QString strName = QLatin1String(ControllerList::s_pszFileName);
-    const QString strBeside = m_strProgramFolder + QLatin1Char('/') + strName;
-    if (m_strDataFolder.isEmpty() || QFileInfo::exists(strBeside))
-        return strBeside;
-    return m_strDataFolder + strName;
-}
-
 QString CMainApp::ProgramPath() const
 {
     return QCoreApplication::applicationFilePath();

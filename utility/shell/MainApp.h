@@ -42,8 +42,6 @@ public:
     // Where the language files and samples are: the program folder, or for an installed
     // program without them beside it, its ../share/kordex.
     QString FilesFolder() const;
-    // The controller list: beside the program when there, else in the data folder.
-    QString ControllerListFile() const;
     // Ends with a '/'; empty when no data folder could be determined.
     const QString& DataFolder() const { return m_strDataFolder; }
     const QString& SettingsFile() const { return m_strSettingsFile; }
