@@ -20,6 +20,7 @@
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/TabPage.h"
+#include "utility/pages/system/TabPageMOTOR.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 #include "utility/shell/MainFrm.h"
@@ -91,8 +92,15 @@ protected:
         return static_cast<size_t>(std::count(vCommands.begin(), vCommands.end(), 0x0B));
     }
 
+    static stSIMOPTIONS Options()
+    {
+        stSIMOPTIONS options;
+        options.dMotorTimeScale = 0.01; // a 7 s travel takes 70 ms
+        return options;
+    }
+
     QTemporaryDir m_tmp;
-    CKordexSim m_sim;
+    CKordexSim m_sim{Options()};
     std::unique_ptr<CMainApp> m_pApp;
 };
 
@@ -150,5 +158,35 @@ TEST_F(StartupPageOnSim, NumberIsWrittenOnceAfterTheLastChange)
     EXPECT_FALSE(Page()->IsEditTimerActive(3121));
     EXPECT_TRUE(WaitRegisters(0x000E, {0x02, 0x03}));
     EXPECT_EQ(Writes(), 1u);
+}
+
+// The travel measurement end to end: the simulator's motor runs for the time its registers
+// hold and stops by itself; the count taken at "done" lands in both travel registers.
+TEST_F(StartupPageOnSim, MotorTravelIsMeasuredOnTheController)
+{
+    ASSERT_TRUE(m_sim.WriteRegisters(0x0045, {0, 7, 0, 7}));
+    auto* pMotors = static_cast<CTabPageMOTOR*>(Form().Page(5));
+    Form().Tabs()->setCurrentIndex(5);
+    auto click = [pMotors](int nId)
+    {
+        auto* pButton = pMotors->findChild<QAbstractButton*>(QString::number(nId));
+        ASSERT_NE(pButton, nullptr);
+        pButton->click();
+    };
+    click(2812); // up
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 0; }, 3000))
+        << "stops by itself at the top";
+    EXPECT_EQ(m_sim.MotorState(1).dPosition, 0.0);
+
+    click(2813); // check: lower and count
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 2; }, 3000));
+    for (int i = 0; i < 7; ++i)
+        pMotors->Tick(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 0; }, 3000));
+    EXPECT_EQ(m_sim.MotorState(1).dPosition, 1.0);
+    click(2814); // done
+    EXPECT_TRUE(WaitRegisters(0x0046, {8}));
+    EXPECT_TRUE(WaitRegisters(0x0048, {8}));
 }
 } // namespace

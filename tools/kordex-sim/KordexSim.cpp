@@ -25,6 +25,7 @@ CKordexSim::CKordexSim(const stSIMOPTIONS& stOptions)
     : m_stOptions(stOptions), m_faults(stOptions.nSeed)
 {
     m_device.SetIdentity(stOptions.stIdent);
+    m_device.SetMotorTimeScale(stOptions.dMotorTimeScale);
     m_faults.Set(stOptions.stFaults);
     if (stOptions.bClockUnset)
         m_device.SetClockUnset();
@@ -378,6 +379,11 @@ stSIMIDENT CKordexSim::Identity() const
 void CKordexSim::SetIdentity(const stSIMIDENT& stIdent)
 {
     m_device.SetIdentity(stIdent);
+}
+
+CSimDevice::stMOTORSTATE CKordexSim::MotorState(int nMotor) const
+{
+    return m_device.MotorState(nMotor);
 }
 
 std::vector<uint8_t> CKordexSim::ReadRegisters(uint32_t dwAddress, size_t nCount) const

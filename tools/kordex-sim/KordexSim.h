@@ -33,6 +33,8 @@ struct stSIMOPTIONS
     // Pseudo-terminal: answer nothing unless the client opened the port at this rate; 0 = any.
     int nOnlyBaud = 0;
     bool bClockUnset = false;   // the clock answers with the "never set" markers
+    // Motor travel times run this many times as long (0.01: a 7 s travel takes 70 ms).
+    double dMotorTimeScale = 1.0;
     size_t nMaxDatagram = 2048; // longer answers go out in several datagrams
     uint32_t dwResyncMs = 200;  // a partial frame with no new bytes for this long is dropped
     std::string strFirmwareOut; // every complete firmware image is written here
@@ -121,6 +123,8 @@ public:
     std::array<uint8_t, 48> Status() const;
     uint8_t StatusTail() const;
     bool SetStatusByte(int nIndex, uint8_t byValue); // 0..47, 48 = tail
+    // Motor nMotor (0 or 1): running up (1), down (2) or stopped (0), and its position.
+    CSimDevice::stMOTORSTATE MotorState(int nMotor) const;
     bool HasUserFactoryData() const;
     uint8_t PowerRequest() const;
     void SetPowerRequest(uint8_t byValue);

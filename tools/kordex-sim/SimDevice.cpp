@@ -65,6 +65,7 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
     const uint8_t byCommand = pFrame[2];
     const uint8_t* pData = pFrame + 3;
     std::lock_guard<std::mutex> lock(m_mtx);
+    SettleMotors();
     switch (byCommand)
     {
     case 0x0A:
@@ -199,6 +200,7 @@ std::vector<std::vector<uint8_t>> CSimDevice::HandleAgent(const uint8_t* pFrame,
 std::vector<uint8_t> CSimDevice::StatusReport(uint8_t byCode) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
+    SettleMotors();
     switch (byCode)
     {
     case 0x81:
@@ -342,6 +344,7 @@ void CSimDevice::Projector(uint8_t byTarget, uint8_t byCode)
 
 void CSimDevice::Motor(uint8_t bySelect, uint8_t byAction)
 {
+    SettleMotors();
     // Selector bits 0-1 address motor #1 and bits 2-3 motor #2; each motor's action sits in the
     // same two bits: 0 stop, 1 up, 2 down (3 = not addressed).
     for (int nMotor = 0; nMotor < 2; ++nMotor)
@@ -352,10 +355,55 @@ void CSimDevice::Motor(uint8_t bySelect, uint8_t byAction)
         const int nAction = byAction >> nShift & 0x03;
         if (nAction == 3)
             continue;
+        stMOTOR& motor = m_aMotors[size_t(nMotor)];
+        const auto tpNow = std::chrono::steady_clock::now();
+        if (motor.nAction != 0 && motor.dTravelSeconds > 0.0)
+        {
+            // Where a running motor got to before this command.
+            const double dDone = std::chrono::duration<double>(tpNow - motor.tpStart).count() /
+                                 motor.dTravelSeconds;
+            motor.dPosition = std::clamp(motor.dPosition + (motor.nAction == 2 ? dDone : -dDone),
+                                         0.0, 1.0);
+        }
+        motor.nAction = nAction;
+        motor.tpStart = tpNow;
+        const uint32_t dwTime = 0x0042 + 4u * uint32_t(nMotor) + (nAction == 2 ? 2u : 0u);
+        motor.dTravelSeconds = nAction == 0 ? 0.0 : m_regs[dwTime] * m_dMotorTimeScale;
         const int nStatusShift = 4 + 2 * nMotor;
         m_abyStatus[9] = static_cast<uint8_t>((m_abyStatus[9] & ~(0x03 << nStatusShift)) |
                                               nAction << nStatusShift);
     }
+}
+
+void CSimDevice::SettleMotors() const
+{
+    const auto tpNow = std::chrono::steady_clock::now();
+    for (int nMotor = 0; nMotor < 2; ++nMotor)
+    {
+        stMOTOR& motor = m_aMotors[size_t(nMotor)];
+        if (motor.nAction == 0 || motor.dTravelSeconds <= 0.0)
+            continue;
+        if (std::chrono::duration<double>(tpNow - motor.tpStart).count() < motor.dTravelSeconds)
+            continue;
+        motor.dPosition = motor.nAction == 2 ? 1.0 : 0.0;
+        motor.nAction = 0;
+        m_abyStatus[9] = static_cast<uint8_t>(m_abyStatus[9] & ~(0x03 << (4 + 2 * nMotor)));
+    }
+}
+
+void CSimDevice::SetMotorTimeScale(double dScale)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_dMotorTimeScale = dScale > 0.0 ? dScale : 1.0;
+}
+
+CSimDevice::stMOTORSTATE CSimDevice::MotorState(int nMotor) const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    SettleMotors();
+    if (nMotor < 0 || nMotor > 1)
+        return {};
+    return {m_aMotors[size_t(nMotor)].nAction, m_aMotors[size_t(nMotor)].dPosition};
 }
 
 uint8_t CSimDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
@@ -599,6 +647,7 @@ void CSimDevice::FactoryShipment()
 std::array<uint8_t, 48> CSimDevice::Status() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
+    SettleMotors();
     return m_abyStatus;
 }
 

@@ -78,6 +78,17 @@ public:
     // The running time (day of week 0 = Sunday); all zero while unset.
     stKORDEXCLOCK Clock() const;
 
+    // Motor travel: a motor started up or down runs for the travel time its registers hold
+    // (0x0042/0x0044 for motor #1, 0x0046/0x0048 for motor #2; 0 = until stopped), multiplied
+    // by the scale, and then stops by itself. The status byte 9 shows it running.
+    void SetMotorTimeScale(double dScale);
+    struct stMOTORSTATE
+    {
+        int nAction = 0;          // 0 stopped, 1 up, 2 down
+        double dPosition = 0.0;   // 0 fully up .. 1 fully down
+    };
+    stMOTORSTATE MotorState(int nMotor) const;
+
     // The last image accepted by a finish command, and how many were accepted.
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
@@ -92,6 +103,8 @@ private:
     void SelectMode(int nMode);
     void Projector(uint8_t byTarget, uint8_t byCode);
     void Motor(uint8_t bySelect, uint8_t byAction);
+    // Stops the motors whose travel time has passed (the caller holds the lock).
+    void SettleMotors() const;
     uint8_t IrCommand(uint8_t byOperation, uint8_t byTarget);
     std::vector<uint8_t> FirmwareData(const uint8_t* pFrame);
     uint8_t FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent);
@@ -100,7 +113,17 @@ private:
     stSIMIDENT m_stIdent;
     SimFactory::RegisterSpace m_regs;
     std::optional<SimFactory::RegisterSpace> m_userFactory;
-    std::array<uint8_t, 48> m_abyStatus;
+    // Mutable because the motors stop by themselves: reading the status settles them first.
+    mutable std::array<uint8_t, 48> m_abyStatus;
+    struct stMOTOR
+    {
+        int nAction = 0;
+        double dPosition = 0.0;
+        double dTravelSeconds = 0.0; // scaled; 0 = until stopped
+        std::chrono::steady_clock::time_point tpStart{};
+    };
+    mutable std::array<stMOTOR, 2> m_aMotors{};
+    double m_dMotorTimeScale = 1.0;
     uint8_t m_byStatusTail = 0;
     uint8_t m_byPowerRequest = 0;
     int m_nShutdownNotices = 0;

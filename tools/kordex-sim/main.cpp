@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ namespace
 {
 const char s_szUsage[] =
     "usage: kordex-sim [--udp HOST:PORT] [--pty] [--pty-link PATH] [--baud N] [--only-baud N]\n"
-    "                  [--name TEXT] [--fw A.B.C.D] [--hdmi-model TEXT] [--extra A.B.C.D]\n"
+    "                  [--motor-time-scale F] [--name TEXT] [--fw A.B.C.D]\n"
+    "                  [--hdmi-model TEXT] [--extra A.B.C.D]\n"
     "                  [--state FILE] [--dump FILE] [--firmware-out FILE] [--clock-unset]\n"
     "                  [--loss P] [--dup P] [--corrupt P] [--split P] [--delay-ms N] [--seed N]\n"
     "                  [--debug]\n"
@@ -113,6 +115,8 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
         else if (strArg == "--only-baud")
             bOk = Number(4000000, n) && n > 0 &&
                   ((prog.stOptions.nOnlyBaud = static_cast<int>(n)), true);
+        else if (strArg == "--motor-time-scale")
+            bOk = Value(str) && (prog.stOptions.dMotorTimeScale = std::atof(str.c_str())) > 0.0;
         else if (strArg == "--name")
             bOk = Value(prog.stOptions.stIdent.strName) &&
                   prog.stOptions.stIdent.strName.size() <= 20;
