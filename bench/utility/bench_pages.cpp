@@ -1,5 +1,5 @@
 // The settings pages and controls: building the thirteen pages with their texts (part of the
-// start to the window), one refresh of the start-up page from the record (every page is
+// start to the window), one refresh of each page from the record (every page is
 // refreshed whenever the controller becomes ready or goes), the spin box's text and a firmware
 // upload's worth of progress positions. Runs on the offscreen platform.
 #include <cstdlib>
@@ -16,7 +16,6 @@
 #include "utility/controls/ProgTextCtrl.h"
 #include "utility/pages/PageFactory.h"
 #include "utility/pages/TabPage.h"
-#include "utility/pages/system/TabPageSTARTUP.h"
 #include "utility/base/LangText.h"
 
 namespace
@@ -56,24 +55,26 @@ void BM_CreateThirteenPages(benchmark::State& state)
 }
 BENCHMARK(BM_CreateThirteenPages)->Unit(benchmark::kMillisecond);
 
-void BM_StartupPageRefresh(benchmark::State& state)
+// One refresh of each page (argument: its tab), the record changed every time so that every
+// control really changes.
+void BM_PageRefresh(benchmark::State& state)
 {
     CKordexFunc func;
     CNullLink link;
     func.AttachNetwork(&link);
-    CTabPageSTARTUP page(&func);
-    page.Initialise();
-    page.resize(820, 660);
+    QWidget host;
+    const std::vector<CTabPage*> vPages = CreateTabPages(&func, &host);
+    CTabPage* pPage = vPages[size_t(state.range(0))];
+    pPage->resize(1100, 700);
+    state.SetLabel(pPage->metaObject()->className());
     uint8_t byValue = 0;
     for (auto _ : state)
     {
-        // A different record each time, so every control really changes.
-        std::memset(link.Info().stConfig.byReg0000, byValue++,
-                    sizeof link.Info().stConfig.byReg0000);
-        page.Refresh();
+        std::memset(&link.Info().stConfig, byValue++, sizeof link.Info().stConfig);
+        pPage->Refresh();
     }
 }
-BENCHMARK(BM_StartupPageRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageRefresh)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond);
 
 void BM_NumSpinValueText(benchmark::State& state)
 {
