@@ -50,12 +50,12 @@ std::vector<stTEXTITEM> Texts()
          "'선택기기'를 선택하면 HDMI 입력으로 들어오는 오디오만 HDMI 출력에 임베디드 됩니다."},
         {3798, "IDC_STATIC_HDMI_AUDIO3",
          "'전체오디오'를 선택하면 마이크를 포함한 모든 오디오가 HDMI 출력에 임베디드 됩니다."},
-        {3801, nullptr,
+        {3801, "IDC_STATIC_HDMI_MULTIVIEW",
          "멀티뷰를 설정할 수 있습니다.  해당값을 조정하면 현재 화면이 변경되고 모드 버튼을 이용해 "
          "화면을 복구할 수 있습니다."},
-        {3802, nullptr, "2분할 화면비 :"},
+        {3802, "IDC_STATIC_HDMI_MV1", "2분할 화면비 :"},
         {3803, "IDC_COMBO_HDMI_MV1", "16:9 Screen|Crop L/R Screen"},
-        {3804, nullptr, "PIP 크기 및 좌표 :"},
+        {3804, "IDC_STATIC_HDMI_PIP", "PIP 크기 및 좌표 :"},
         {3811, "IDC_STATIC_HDMI_PANSPEED", "팬 속도 :"},
         {s_nApplyFan, "IDC_BUTTON_HDMI_PANSPEED", "적용"},
     };
@@ -187,17 +187,20 @@ void CTabPageHDMI::Initialise()
                           AddApplyButton(s_nApplyRes)}));
     section(3791);
     pPage->addLayout(Row({AddLabel(3792), w(3793), w(3794), w(3795), w(3796)}));
-    auto* pNote1 = AddLabel(3797);
-    auto* pNote2 = AddLabel(3798);
-    for (QLabel* pNote : {pNote1, pNote2})
+    // Notes wrap at the page's width, not at their own.
+    auto note = [this, pPage](int nId, int nIndent)
+    {
+        QLabel* pNote = AddLabel(nId);
         pNote->setWordWrap(true);
-    pPage->addLayout(Row({pNote1}));
-    pPage->addLayout(Row({pNote2}));
-
+        auto* pRow = new QHBoxLayout;
+        pRow->setContentsMargins(nIndent, 0, 0, 0);
+        pRow->addWidget(pNote, 1);
+        pPage->addLayout(pRow);
+    };
+    note(3797, 16);
+    note(3798, 16);
     pPage->addSpacing(6);
-    auto* pMultiview = AddLabel(3801);
-    pMultiview->setWordWrap(true);
-    pPage->addLayout(Row({pMultiview}, 0));
+    note(3801, 0);
     pPage->addLayout(Row({AddLabel(3802), w(3803), AddLabel(3804), w(3806), w(3808), w(3810)}));
     pPage->addLayout(Row({AddLabel(3811), w(3813), AddButton(s_nApplyFan)}));
     pPage->addStretch(1);
