@@ -19,6 +19,8 @@ struct stCTLARGS
     std::string strCommand;
     std::vector<std::string> vArgs; // the command's own words
     bool bNetwork = false;          // import: write the network block too
+    int nTries = 10;                // import: tries per write before the link counts as lost
+    bool bTriesGiven = false;
     bool bSetNow = false;           // clock: set to this PC's time
     std::string strList;            // fleet: the controller list file
     int nJobs = 1;                  // fleet: controllers handled at a time

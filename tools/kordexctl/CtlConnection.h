@@ -25,6 +25,7 @@ struct stCTLCONTEXT
     std::ostream* pErr = nullptr;
     bool bTerminal = false;
     bool bQuiet = false;
+    int nTries = 10; // import: tries per write before the link counts as lost
 };
 
 // One controller connection of the command-line client: the protocol object, both links and

@@ -36,6 +36,7 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     ctx.pErr = &err;
     ctx.bTerminal = bTerminal;
     ctx.bQuiet = args.bQuiet;
+    ctx.nTries = args.nTries;
 
     const std::string& strCommand = args.strCommand;
     const auto& v = args.vArgs;
