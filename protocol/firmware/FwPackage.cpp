@@ -411,6 +411,7 @@ stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder
     AtStaged(fdRoot.Get(), vStaged.front(), [](int fdDir, const std::string& strTemp, const std::string&)
              { return ::unlinkat(fdDir, strTemp.c_str(), 0) == 0; });
     vStaged.erase(vStaged.begin());
+    package.vExtracted.push_back(strDataFolder + "/" + itFirst->strTarget);
 
     // The whole package checked out: every other entry moves into place.
     for (size_t i = 0; i < vStaged.size(); ++i)

@@ -257,22 +257,33 @@ TEST_F(SockLumorTest, PartialFrameFromAnotherSenderDoesNotDelayTheController)
 {
     CUdpPeer other("127.0.0.2");
     ASSERT_TRUE(other.IsOpen());
-    const Bytes vSearchReply = LumorFrame::Build(LumorFrame::s_byReplySearch, Bytes(14, 0x02));
-    // Not linked yet: the other host's half search reply waits in its own buffer.
-    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vSearchReply.begin(), vSearchReply.begin() + 13)));
-    ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, PollReply(1)));
+    const Bytes vOtherReply = LumorFrame::Build(LumorFrame::s_byReplySearch, Bytes(14, 0x02));
+    const Bytes vOwnReply = LumorFrame::Build(LumorFrame::s_byReplySearch, Bytes(14, 0x01));
+    // While searching every sender counts, each with bytes of its own: the other host's
+    // 13 bytes wait for their rest, the controller's reply is taken whole.
+    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vOtherReply.begin(), vOtherReply.begin() + 13)));
+    ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, vOwnReply));
     ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() == 1; }));
     {
         std::lock_guard<std::mutex> lk(m_rec.m_mtx);
-        EXPECT_EQ(m_rec.m_vFrames[0], PollReply(1));
+        EXPECT_EQ(m_rec.m_vFrames[0], vOwnReply);
         EXPECT_EQ(m_rec.m_vSenders[0], s_dwLoopback);
     }
-    // The other host's rest completes its own frame.
-    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vSearchReply.begin() + 13, vSearchReply.end())));
+    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vOtherReply.begin() + 13, vOtherReply.end())));
     ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() == 2; }));
+    {
+        std::lock_guard<std::mutex> lk(m_rec.m_mtx);
+        EXPECT_EQ(m_rec.m_vFrames[1], vOtherReply);
+        EXPECT_EQ(m_rec.m_vSenders[1], 0x7F000002u);
+    }
+    // Linked: a partial frame from elsewhere does not hold up the power request.
+    Link();
+    const Bytes vRequest = PollReply(1);
+    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vRequest.begin(), vRequest.begin() + 3)));
+    ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, vRequest));
+    ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() == 3; }));
     std::lock_guard<std::mutex> lk(m_rec.m_mtx);
-    EXPECT_EQ(m_rec.m_vFrames[1], vSearchReply);
-    EXPECT_EQ(m_rec.m_vSenders[1], 0x7F000002u);
+    EXPECT_EQ(m_rec.m_vFrames[2], vRequest);
 }
 
 // Once linked, only the linked controller's address and port count; search replies from

@@ -396,7 +396,7 @@ TEST(ConfigFileDisk, WriteReplacesAndReadsBack)
 
     // Unreadable and empty files fail before anything is stored.
     EXPECT_EQ(ReadFile(dir / "missing.cfg", "ROOM-A", &target), CF_UNREADABLE);
-    EXPECT_EQ(ReadFile(dir.Path().string(), "ROOM-A", &target), CF_UNREADABLE);
+    EXPECT_EQ(ReadFile(dir.Path().string(), "ROOM-A", &target), CF_NOT_A_FILE);
     std::ofstream(dir / "empty.cfg").close();
     EXPECT_EQ(ReadFile(dir / "empty.cfg", "ROOM-A", &target), CF_EMPTY);
     // A file that cannot be created leaves nothing behind.

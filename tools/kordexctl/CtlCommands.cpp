@@ -507,6 +507,10 @@ int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string
         return 1;
     }
 
+    for (const std::string& strRefused : package.vRefused)
+        *ctx.pErr << "not extracted: " << strRefused
+                  << " (a package may not replace the agent's or the utility's settings)\n";
+
     CCtlConnection conn(ctx);
     if (OpenReady(conn, false, pError) < 0)
         return 1;
