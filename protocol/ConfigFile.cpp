@@ -334,7 +334,7 @@ const char* ResultText(int nResult)
     case CF_TOO_LARGE:
         return "larger than any configuration file";
     default:
-        return "the file cannot be read";
+        return "cannot read the file";
     }
 }
 
