@@ -252,8 +252,8 @@ TEST_F(ShellTransfer, ExportIsConfirmedByASecondRead)
         sim.SetTamper(
             [&](std::vector<uint8_t>& v)
             {
-                const bool bRead1F80 = v.size() > 12 && v[2] == 0x8A && v[3] == 0x80 && v[4] == 0x1F;
-                if (!bRead1F80)
+                const bool bRead1F00 = v.size() > 12 && v[2] == 0x8A && v[3] == 0x00 && v[4] == 0x1F;
+                if (!bRead1F00)
                     return;
                 const int n = nSeen++;
                 if (n == 0 || c.bEveryAnswer)
@@ -267,7 +267,7 @@ TEST_F(ShellTransfer, ExportIsConfirmedByASecondRead)
         if (c.bEveryAnswer)
         {
             EXPECT_EQ(nResult, 0);
-            EXPECT_TRUE(strReason.contains(QLatin1String("0x1F80"))) << strReason.toStdString();
+            EXPECT_TRUE(strReason.contains(QLatin1String("0x1F00"))) << strReason.toStdString();
             EXPECT_FALSE(QFileInfo::exists(strFile));
             continue;
         }
