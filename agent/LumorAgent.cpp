@@ -163,7 +163,7 @@ int CLumorAgent::Reload()
 }
 
 void CLumorAgent::OnLumorRxData(uint64_t nLinkId, const uint8_t* pFrame, int nLength,
-                                uint32_t dwSender)
+                                uint32_t dwSender, int nSenderPort)
 {
     // The frame is copied: the receive thread goes on at once and never waits for this thread.
     stLinkEvent ev;
@@ -171,6 +171,7 @@ void CLumorAgent::OnLumorRxData(uint64_t nLinkId, const uint8_t* pFrame, int nLe
     ev.nLength = std::min(nLength, static_cast<int>(ev.abyFrame.size()));
     std::memcpy(ev.abyFrame.data(), pFrame, static_cast<size_t>(ev.nLength));
     ev.dwSender = dwSender;
+    ev.nSenderPort = nSenderPort;
     PostLinkEvent(ev);
 }
 
@@ -224,20 +225,20 @@ void CLumorAgent::OnLinkEvents()
         if (ev.bTimeout)
             OnRxTimeout(ev.nPending);
         else if (ev.abyFrame[1] == LumorFrame::s_byReplySearch)
-            OnSearchReply(ev.abyFrame.data(), ev.dwSender);
+            OnSearchReply(ev.abyFrame.data(), ev.dwSender, ev.nSenderPort);
         else
             OnPollReply(ev.abyFrame[2]);
     }
 }
 
-void CLumorAgent::OnSearchReply(const uint8_t* pFrame, uint32_t dwSender)
+void CLumorAgent::OnSearchReply(const uint8_t* pFrame, uint32_t dwSender, int nSenderPort)
 {
     const uint8_t* pbyMac = pFrame + LumorFrame::s_nReplyMacOffset;
     if (std::memcmp(pbyMac, m_settings.abyWolHaid, 6) != 0)
         return; // another PC's adapter: not for this agent
     const bool bFound = AdapterInfo::HasAddress(m_config.fnAdapters(), pbyMac);
     if (m_pLink)
-        m_pLink->SetLinked(bFound, dwSender);
+        m_pLink->SetLinked(bFound, dwSender, nSenderPort);
     if (bFound)
         SetTrayState(LumorTexts::s_nConnected, TrayIcons::s_nConnected, LumorTexts::s_nConnected);
     else

@@ -62,7 +62,7 @@ public:
     int Reload();
 
     // Link notifications, on the GUI thread.
-    void OnSearchReply(const uint8_t* pFrame, uint32_t dwSender);
+    void OnSearchReply(const uint8_t* pFrame, uint32_t dwSender, int nSenderPort);
     void OnPollReply(int nRequest);
     void OnRxTimeout(int nPending);
     // Timer handlers; tests call them directly.
@@ -100,10 +100,11 @@ private:
         std::array<uint8_t, 18> abyFrame{};
         int nLength = 0;
         uint32_t dwSender = 0;
+        int nSenderPort = 0;
     };
 
     void OnLumorRxData(uint64_t nLinkId, const uint8_t* pFrame, int nLength,
-                       uint32_t dwSender) override;
+                       uint32_t dwSender, int nSenderPort) override;
     void OnLumorRxTimeout(uint64_t nLinkId, int nPending) override;
 
     // The link's threads queue their events under a lock and wake this thread, which takes

@@ -58,7 +58,11 @@ void CSockLumor::CloseLink()
         m_bRunning = false;
         m_cvPoll.notify_all();
     }
-    Clear();
+    {
+        auto lkBuffer = Lock();
+        m_mapRx.clear();
+        Clear();
+    }
     Close();
 }
 
@@ -96,10 +100,13 @@ int CSockLumor::SendNotice(int nSeconds)
     return SendBytes(vFrame.data(), nSize) == nSize ? 1 : 0;
 }
 
-void CSockLumor::SetLinked(bool bLinked, uint32_t dwController)
+void CSockLumor::SetLinked(bool bLinked, uint32_t dwController, int nPort)
 {
     if (bLinked)
+    {
         m_dwLinked.store(dwController);
+        m_nLinkedPort.store(nPort);
+    }
     m_bLinked.store(bLinked);
 }
 
@@ -209,27 +216,39 @@ void CSockLumor::WatcherThread()
 void CSockLumor::OnDataAppended()
 {
     auto lkBuffer = Lock();
-    const uint32_t dwSender = ntohl(GetLastSender().sin_addr.s_addr);
-    for (;;)
+    const sockaddr_in addrSender = GetLastSender();
+    const uint32_t dwSender = ntohl(addrSender.sin_addr.s_addr);
+    const int nSenderPort = ntohs(addrSender.sin_port);
+    // The receive buffer holds this one datagram; its bytes join what this sender sent before.
+    std::vector<uint8_t> vDatagram(Head(), Head() + Size());
+    Clear();
+    const bool bFromLinked = dwSender == m_dwLinked.load() && nSenderPort == m_nLinkedPort.load();
+    if (m_bLinked.load() && !bFromLinked)
+        return;
+    const uint64_t nKey = uint64_t(dwSender) << 16 | uint16_t(nSenderPort);
+    if (m_mapRx.find(nKey) == m_mapRx.end() && m_mapRx.size() >= s_nMaxSenders)
+        m_mapRx.clear(); // a flood of senders: partial frames of the others are given up
+    std::vector<uint8_t>& vRx = m_mapRx[nKey];
+    vRx.insert(vRx.end(), vDatagram.begin(), vDatagram.end());
+
+    size_t nPos = 0;
+    while (nPos < vRx.size())
     {
-        const uint8_t* pHead = Head();
-        if (pHead == nullptr)
-            break;
-        const int nCheck = LumorFrame::CheckFrame(pHead, Size());
+        const int nCheck = LumorFrame::CheckFrame(vRx.data() + nPos, vRx.size() - nPos);
         if (nCheck == 0)
             break;
         if (nCheck < 0)
         {
-            Remove(1);
+            ++nPos;
             continue;
         }
         uint8_t abyFrame[LumorFrame::s_nSearchReplyLength];
-        std::memcpy(abyFrame, pHead, static_cast<size_t>(nCheck));
-        Remove(static_cast<size_t>(nCheck));
+        std::memcpy(abyFrame, vRx.data() + nPos, static_cast<size_t>(nCheck));
+        nPos += static_cast<size_t>(nCheck);
 
         const uint8_t byCommand = abyFrame[1];
         // Poll replies count only from the controller that linked this agent.
-        if (byCommand == LumorFrame::s_byReplyPoll && dwSender != m_dwLinked.load())
+        if (byCommand == LumorFrame::s_byReplyPoll && !bFromLinked)
             continue;
         {
             std::lock_guard<std::mutex> lk(m_mtx);
@@ -241,6 +260,12 @@ void CSockLumor::OnDataAppended()
             }
         }
         m_nMiss.store(0);
-        m_pNotify->OnLumorRxData(m_nLinkId, abyFrame, nCheck, dwSender);
+        m_pNotify->OnLumorRxData(m_nLinkId, abyFrame, nCheck, dwSender, nSenderPort);
     }
+    vRx.erase(vRx.begin(), vRx.begin() + static_cast<std::ptrdiff_t>(nPos));
+    // What is left is the start of a frame; a longer rest can be no frame of this protocol.
+    if (vRx.size() > s_nMaxPending)
+        vRx.clear();
+    if (vRx.empty())
+        m_mapRx.erase(nKey);
 }

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "common/WinSockWrapper.h"
 
@@ -16,9 +18,9 @@ public:
     virtual ~ILumorNotify() = default;
     // A valid reply from the controller: 0x50 with the whole 18-byte search reply, or 0x51
     // with the 5-byte poll reply (byte 2 is the power request). dwSender is the IPv4 address
-    // (host order) of the datagram that completed the frame. nLinkId names the link.
+    // and port (host order) of the datagram that completed the frame. nLinkId names the link.
     virtual void OnLumorRxData(uint64_t nLinkId, const uint8_t* pFrame, int nLength,
-                               uint32_t dwSender) = 0;
+                               uint32_t dwSender, int nSenderPort) = 0;
     // The reply watch ran out: 0x11 when the fourth poll in a row went unanswered (the link
     // is searching again), any other value at once.
     virtual void OnLumorRxTimeout(uint64_t nLinkId, int nPending) = 0;
@@ -61,10 +63,14 @@ public:
     // all zero, 1 when the whole frame went out.
     int SendNotice(int nSeconds);
 
-    // The agent's verdict on a search reply: linked or not, and the controller that sent it.
-    void SetLinked(bool bLinked, uint32_t dwController);
+    // The agent's verdict on a search reply: linked or not, and the controller (address and
+    // port) that sent it. While linked, datagrams from any other sender are ignored: the
+    // protocol carries no authentication, so another host must not re-link the agent or send
+    // it a power request. Search replies count from any sender again once the link is lost.
+    void SetLinked(bool bLinked, uint32_t dwController, int nPort);
     bool IsLinked() const { return m_bLinked.load(); }
     uint32_t LinkedController() const { return m_dwLinked.load(); }
+    int LinkedPort() const { return m_nLinkedPort.load(); }
     int MissCount() const { return m_nMiss.load(); }
     bool ControllerIsZero() const { return m_bControllerZero; }
     // Local UDP port (host order) once the first datagram went out; 0 before.
@@ -91,6 +97,12 @@ private:
 
     std::atomic<bool> m_bLinked{false};
     std::atomic<uint32_t> m_dwLinked{0};
+    std::atomic<int> m_nLinkedPort{0};
+    // Received bytes per sender (address << 16 | port), so that bytes from one host never
+    // complete a frame of another. Receiving thread, under the receive buffer's lock.
+    std::map<uint64_t, std::vector<uint8_t>> m_mapRx;
+    static constexpr size_t s_nMaxSenders = 16;
+    static constexpr size_t s_nMaxPending = 256;
     std::atomic<int> m_nPending{0};
     std::atomic<int> m_nMiss{0};
 

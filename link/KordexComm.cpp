@@ -211,6 +211,10 @@ void CKordexComm::OnRxData(size_t nSize)
 
 void CKordexComm::OnRxTimeout(int nMsg)
 {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+        CKordexFunc::GiveUpPartialFrame(RxBuffer());
+    }
     if (nMsg == KMSG_CONNECT)
     {
         // The attempt failed: drop the connect frame; the owner closes and tries the next

@@ -49,6 +49,7 @@ public:
     void SetFunc(CKordexFunc* pFunc) { m_pFunc.store(pFunc); }
     void SetEvents(IKordexCommEvents* pEvents) { m_pEvents.store(pEvents); }
 
+    size_t QueuedFrames() override { return Sender().QueuedEntries(); }
     // IKordexLink
     int TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTimeoutMs) override;
     stKORDEXINFO& Info() override { return m_info; }

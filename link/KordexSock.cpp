@@ -31,6 +31,10 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc)
                    },
                    [this](int nMsg)
                    {
+                       {
+                           std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
+                           CKordexFunc::GiveUpPartialFrame(*this);
+                       }
                        if (CKordexFunc* pFunc = m_pFunc.load())
                            pFunc->OnRxTimeout(nMsg);
                    },

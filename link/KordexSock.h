@@ -42,6 +42,7 @@ public:
     bool IsKeepAlive() const { return m_bKeepAlive.load(); }
     bool IsReady();
 
+    size_t QueuedFrames() override { return m_sender.QueuedEntries(); }
     // IKordexLink
     int TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTimeoutMs) override;
     stKORDEXINFO& Info() override { return m_info; }

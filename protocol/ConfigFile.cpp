@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/HexDigit.h"
@@ -318,19 +319,73 @@ int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* 
     return CF_OK;
 }
 
+const char* ResultText(int nResult)
+{
+    switch (nResult)
+    {
+    case CF_OK:
+        return "ok";
+    case CF_EMPTY:
+        return "the file is empty";
+    case CF_WRONG_CONTROLLER:
+        return "the file belongs to another controller";
+    case CF_NOT_A_FILE:
+        return "not a regular file";
+    case CF_TOO_LARGE:
+        return "larger than any configuration file";
+    default:
+        return "cannot read the file";
+    }
+}
+
 int ReadFile(const std::string& strPath, const char* pszDeviceName, stKORDEXCONFIG* pConfig,
              stCONFIGPARSE* pResult)
 {
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
+    // Opened without waiting (a pipe would wait for a writer) and checked before reading.
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return CF_UNREADABLE;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+    {
+        ::close(fd);
+        return CF_UNREADABLE;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return CF_NOT_A_FILE;
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > s_nMaxFileBytes)
+    {
+        ::close(fd);
+        return CF_TOO_LARGE;
+    }
     std::string strText;
+    strText.reserve(static_cast<size_t>(st.st_size));
     char abyChunk[16384];
-    size_t n = 0;
-    while ((n = std::fread(abyChunk, 1, sizeof(abyChunk), pFile)) > 0)
-        strText.append(abyChunk, n);
-    const bool bError = std::ferror(pFile) != 0;
-    std::fclose(pFile);
+    bool bError = false;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, abyChunk, sizeof(abyChunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            bError = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        // A file that grows while it is read is held to the same limit.
+        if (strText.size() + static_cast<size_t>(n) > s_nMaxFileBytes)
+        {
+            ::close(fd);
+            return CF_TOO_LARGE;
+        }
+        strText.append(abyChunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
     if (bError)
         return CF_UNREADABLE;
     return ParseText(strText, pszDeviceName, pConfig, pResult);

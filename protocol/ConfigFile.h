@@ -20,7 +20,14 @@ enum : int
     CF_EMPTY = 0,             // no text at all: nothing parsed, nothing to write
     CF_WRONG_CONTROLLER = -1, // the first line does not name the connected controller
     CF_UNREADABLE = -2,       // the file could not be opened or read
+    CF_NOT_A_FILE = -3,       // a folder, a device, a pipe: only regular files are read
+    CF_TOO_LARGE = -4,        // larger than any configuration file can be
 };
+// Short English reason for a result code.
+const char* ResultText(int nResult);
+// No configuration file comes near this size (an export is some 45 KiB; a file that writes
+// every record with the longest line ends and comments would still be far below it).
+constexpr size_t s_nMaxFileBytes = 1024 * 1024;
 
 // Reading works on pieces of at most this many characters, as a line reader with a 1,024-byte
 // buffer gives them; a longer line arrives as several pieces.
@@ -71,7 +78,9 @@ struct stCONFIGPARSE
 // 0 for every call. Returns CF_OK, CF_EMPTY or CF_WRONG_CONTROLLER.
 int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* pConfig,
               stCONFIGPARSE* pResult = nullptr);
-// Reads the file and parses it as ParseText; CF_UNREADABLE when it cannot be read.
+// Reads the file and parses it as ParseText; CF_UNREADABLE when it cannot be read. Anything
+// but a regular file is refused before a byte is read (CF_NOT_A_FILE: a pipe without a writer
+// would never end), and so is a file above s_nMaxFileBytes (CF_TOO_LARGE).
 int ReadFile(const std::string& strPath, const char* pszDeviceName, stKORDEXCONFIG* pConfig,
              stCONFIGPARSE* pResult = nullptr);
 

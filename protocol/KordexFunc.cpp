@@ -72,6 +72,20 @@ int CKordexFunc::RxLoop(IKordexLink& link, CSafeBuffer& rxBuffer)
     return nFrames;
 }
 
+size_t CKordexFunc::GiveUpPartialFrame(CSafeBuffer& rxBuffer)
+{
+    auto lock = rxBuffer.Lock();
+    const size_t nSize = rxBuffer.Size();
+    if (nSize == 0)
+        return 0;
+    const uint8_t* pHead = rxBuffer.Head();
+    size_t nDrop = 1;
+    while (nDrop < nSize && pHead[nDrop] != KordexFrame::s_byStart)
+        ++nDrop;
+    rxBuffer.Remove(nDrop);
+    return nDrop;
+}
+
 int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength)
 {
     const uint8_t byCode = pFrame[2];
@@ -373,6 +387,26 @@ void CKordexFunc::OnRxTimeout(int nMsg)
     }
     if (nMsg == KMSG_READ)
     {
+        // Reads are repeated (the counter still counts them): a controller that answers none
+        // of several in a row is gone, and the link ends as it does for other commands.
+        if (++nRetry >= s_nReadAttempts)
+        {
+            pLink->SetTimeoutResult(0, true);
+            if (pNotify != nullptr)
+                pNotify->OnRxTimeout(0);
+            return;
+        }
+        bool bReadAll = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+            bReadAll = pLink->Info().stIdent.bReadDone != 1;
+        }
+        if (!bReadAll)
+        {
+            // A read of its own (a confirming read, a page's read): the same frame again.
+            pLink->SetTimeoutResult(nRetry, false);
+            return;
+        }
         pLink->SetTimeoutResult(nRetry, true);
         ReadAllStep(-1, true);
         return;
@@ -391,7 +425,7 @@ void CKordexFunc::OnRxTimeout(int nMsg)
             return;
         }
     }
-    if (++nRetry < 3)
+    if (++nRetry < m_nAttempts.load())
     {
         pLink->SetTimeoutResult(nRetry, false);
         return;

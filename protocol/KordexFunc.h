@@ -99,6 +99,10 @@ public:
     // it, matches it against the pending command and notifies. Garbage is skipped byte by byte.
     // Returns the number of frames handled.
     int RxLoop(IKordexLink& link, CSafeBuffer& rxBuffer);
+    // A reply timeout: a frame that is still incomplete at its head (a damaged length field
+    // makes it wait for bytes that never come) is given up, up to the next frame start, so
+    // that the next answer is found. Returns the number of bytes dropped.
+    static size_t GiveUpPartialFrame(CSafeBuffer& rxBuffer);
 
     // --- commands (1 = queued or sent, 0 = no link or nothing to send) ---
     int ReadBlock(uint32_t dwAddress, int nCount);
@@ -172,6 +176,14 @@ public:
     // data, firmware). Returns 1 when the first read was queued, 0 without a ready controller.
     int ReadAllAgain();
     void OnRxTimeout(int nMsg);
+    // Attempts of an ordinary command before the link counts as lost (3). A caller that must
+    // get its writes through a lossy line raises it for a while; a dead controller is then
+    // noticed that much later.
+    void SetAttemptLimit(int nAttempts) { m_nAttempts.store(nAttempts < 1 ? 1 : nAttempts); }
+    int AttemptLimit() const { return m_nAttempts.load(); }
+    // Unanswered reads in a row after which the link counts as lost: reads are repeated, but
+    // a controller that answers none of them is gone.
+    static constexpr int s_nReadAttempts = 5;
 
     stKORDEXCLOCK GetClock() const;
     // Replaces the last reported clock (the utility advances it once a second between reports).
@@ -189,6 +201,7 @@ private:
     std::atomic<IKordexLink*> m_pComm{nullptr};
     std::atomic<IKordexLink*> m_pSock{nullptr};
     std::atomic<IKordexNotify*> m_pNotify{nullptr};
+    std::atomic<int> m_nAttempts{3};
     mutable std::mutex m_mtxClock;
     stKORDEXCLOCK m_clock;
     CSafeBuffer m_portData;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -32,6 +33,9 @@ public:
 
     // Called when the read-all sequence finished; the network link starts its keep-alive.
     virtual void OnReadAllDone() {}
+    // Frames queued and not yet answered or dropped (the one in flight included): a caller
+    // waiting for answers stops waiting when none of its requests is left.
+    virtual size_t QueuedFrames() { return 0; }
 };
 
 // Notifications from the protocol layer to the program (the main window in the utility).

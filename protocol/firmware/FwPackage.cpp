@@ -110,10 +110,11 @@ bool WriteAll(int fd, const uint8_t* p, size_t n)
     return true;
 }
 
-// Extracts the current entry to strTarget below fdRoot. The file is written under a temporary
-// name and renamed into place, so an existing link at the target is replaced, never followed.
-int ExtractCurrent(unzFile zip, int fdRoot, const std::string& strTarget, uint64_t* pnTotal,
-                   std::vector<std::string>* pCreatedFolders)
+// Extracts the current entry beside strTarget below fdRoot under a temporary name (relative to
+// the target's folder, in *pTemp). The caller renames it into place once the whole package
+// checked out, so an existing link at the target is replaced, never followed.
+int ExtractCurrent(unzFile zip, int fdRoot, const std::string& strTarget, size_t nIndex,
+                   uint64_t* pnTotal, std::vector<std::string>* pCreatedFolders, std::string* pTemp)
 {
     std::string strLeaf;
     CFd fdDir = OpenParent(fdRoot, strTarget, &strLeaf, pCreatedFolders);
@@ -121,7 +122,8 @@ int ExtractCurrent(unzFile zip, int fdRoot, const std::string& strTarget, uint64
         return FWP_WRITE;
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return FWP_OPEN;
-    const std::string strTemp = "." + strLeaf + ".part" + std::to_string(::getpid());
+    const std::string strTemp =
+        "." + strLeaf + ".part" + std::to_string(::getpid()) + "-" + std::to_string(nIndex);
     CFd fdFile(::openat(fdDir.Get(), strTemp.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fdFile.Get() < 0)
@@ -157,12 +159,38 @@ int ExtractCurrent(unzFile zip, int fdRoot, const std::string& strTarget, uint64
     // Reports a CRC mismatch once the whole entry was read.
     if (unzCloseCurrentFile(zip) != UNZ_OK && nResult == FWP_OK)
         nResult = FWP_OPEN;
-    if (nResult == FWP_OK &&
-        ::renameat(fdDir.Get(), strTemp.c_str(), fdDir.Get(), strLeaf.c_str()) != 0)
-        nResult = FWP_WRITE;
     if (nResult != FWP_OK)
         ::unlinkat(fdDir.Get(), strTemp.c_str(), 0);
+    else
+        *pTemp = strTemp;
     return nResult;
+}
+
+// An extracted entry waiting under its temporary name.
+struct stSTAGED
+{
+    std::string strTarget;
+    std::string strTemp; // in the target's folder
+};
+
+// Runs fn(folder descriptor, temporary name, leaf) for a staged entry; the folders are opened
+// again without following links.
+template <typename FN> bool AtStaged(int fdRoot, const stSTAGED& staged, FN fn)
+{
+    std::string strLeaf;
+    std::vector<std::string> vNone;
+    CFd fdDir = OpenParent(fdRoot, staged.strTarget, &strLeaf, &vNone);
+    if (fdDir.Get() < 0)
+        return false;
+    return fn(fdDir.Get(), staged.strTemp, strLeaf);
+}
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string str(text);
+    for (char& ch : str)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return str;
 }
 } // namespace
 
@@ -206,6 +234,16 @@ bool EntryTarget(std::string_view entryName, std::string* pTarget)
         return false;
     *pTarget = strTarget;
     return true;
+}
+
+bool IsProtectedTarget(std::string_view target)
+{
+    static const char* const s_apszProtected[] = {"lumor.ini", "kordex.ini"};
+    const std::string strLower = LowerAscii(target);
+    for (const char* psz : s_apszProtected)
+        if (strLower == psz)
+            return true;
+    return false;
 }
 
 const char* ResultText(int nResult)
@@ -305,66 +343,91 @@ stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder
         return package;
     }
 
-    std::vector<std::string> vWritten;
+    std::vector<stSTAGED> vStaged;
     std::vector<std::string> vCreatedFolders;
     auto undo = [&]
     {
-        for (const std::string& str : vWritten)
-            ::unlinkat(fdRoot.Get(), str.c_str(), 0);
+        for (const stSTAGED& staged : vStaged)
+            AtStaged(fdRoot.Get(), staged, [](int fdDir, const std::string& strTemp, const std::string&)
+                     { return ::unlinkat(fdDir, strTemp.c_str(), 0) == 0; });
         for (auto it = vCreatedFolders.rbegin(); it != vCreatedFolders.rend(); ++it)
             ::unlinkat(fdRoot.Get(), it->c_str(), AT_REMOVEDIR);
         fw.Clear();
         package.vExtracted.clear();
     };
-    uint64_t nTotal = 0;
-    nStatus = unzGoToFirstFile(zip.get());
-    for (const stENTRY& entry : vEntries)
+    auto fail = [&](int nResult)
     {
+        package.nResult = nResult;
+        undo();
+        return package;
+    };
+    uint64_t nTotal = 0;
+    std::string strImageTemp;
+    nStatus = unzGoToFirstFile(zip.get());
+    for (size_t nIndex = 0; nIndex < vEntries.size(); ++nIndex)
+    {
+        const stENTRY& entry = vEntries[nIndex];
         if (nStatus != UNZ_OK)
-        {
-            package.nResult = FWP_OPEN;
-            undo();
-            return package;
-        }
+            return fail(FWP_OPEN);
+        const bool bImage = &entry == &*itFirst;
         if (entry.bFolder)
         {
             std::string strLeaf;
             CFd fdDir = OpenParent(fdRoot.Get(), entry.strTarget + "/", &strLeaf, &vCreatedFolders);
             if (fdDir.Get() < 0)
-            {
-                package.nResult = FWP_WRITE;
-                undo();
-                return package;
-            }
+                return fail(FWP_WRITE);
+        }
+        else if (!bImage && IsProtectedTarget(entry.strTarget))
+        {
+            package.vRefused.push_back(entry.strTarget);
         }
         else
         {
-            const int nResult =
-                ExtractCurrent(zip.get(), fdRoot.Get(), entry.strTarget, &nTotal, &vCreatedFolders);
+            std::string strTemp;
+            const int nResult = ExtractCurrent(zip.get(), fdRoot.Get(), entry.strTarget, nIndex,
+                                               &nTotal, &vCreatedFolders, &strTemp);
             if (nResult != FWP_OK)
-            {
-                package.nResult = nResult;
-                undo();
-                return package;
-            }
-            vWritten.push_back(entry.strTarget);
-            package.vExtracted.push_back(strDataFolder + "/" + entry.strTarget);
+                return fail(nResult);
+            vStaged.push_back({entry.strTarget, strTemp});
+            if (bImage)
+                strImageTemp = strTemp;
         }
         nStatus = unzGoToNextFile(zip.get());
     }
 
+    // The image is loaded from its temporary file, which is not kept: it lives in memory.
     package.strImageName = itFirst->strTarget;
-    const std::string strImage = strDataFolder + "/" + itFirst->strTarget;
-    const bool bLoaded = fw.Load(strImage) == 1;
-    // The image lives in memory from here on; its file is not kept.
-    ::unlinkat(fdRoot.Get(), itFirst->strTarget.c_str(), 0);
-    if (!bLoaded)
+    std::string strImagePath;
     {
-        package.nResult = FWP_EMPTY;
-        vWritten.erase(std::remove(vWritten.begin(), vWritten.end(), itFirst->strTarget),
-                       vWritten.end());
-        undo();
-        return package;
+        const size_t nSlash = itFirst->strTarget.rfind('/');
+        strImagePath = strDataFolder + "/" +
+                       (nSlash == std::string::npos ? std::string()
+                                                    : itFirst->strTarget.substr(0, nSlash + 1)) +
+                       strImageTemp;
+    }
+    const bool bLoaded = fw.Load(strImagePath) == 1;
+    if (!bLoaded)
+        return fail(FWP_EMPTY);
+    AtStaged(fdRoot.Get(), vStaged.front(), [](int fdDir, const std::string& strTemp, const std::string&)
+             { return ::unlinkat(fdDir, strTemp.c_str(), 0) == 0; });
+    vStaged.erase(vStaged.begin());
+    package.vExtracted.push_back(strDataFolder + "/" + itFirst->strTarget);
+
+    // The whole package checked out: every other entry moves into place.
+    for (size_t i = 0; i < vStaged.size(); ++i)
+    {
+        const bool bMoved =
+            AtStaged(fdRoot.Get(), vStaged[i],
+                     [](int fdDir, const std::string& strTemp, const std::string& strLeaf)
+                     { return ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0; });
+        if (!bMoved)
+        {
+            // Nothing was replaced yet for the entries from here on; their files go.
+            vStaged.erase(vStaged.begin(), vStaged.begin() + static_cast<std::ptrdiff_t>(i));
+            vCreatedFolders.clear();
+            return fail(FWP_WRITE);
+        }
+        package.vExtracted.push_back(strDataFolder + "/" + vStaged[i].strTarget);
     }
     fw.SetVersion(CSTM32Fw::VersionFromPath(itFirst->strTarget));
     package.nResult = FWP_OK;

@@ -9,7 +9,10 @@
 
 // The firmware package: a ZIP archive whose first entry is the controller's firmware image.
 // Every entry is extracted into the data folder; the first one must carry "ORVENT.KORDEX" in
-// its name, is loaded into the image holder and deleted again.
+// its name, is loaded into the image holder and deleted again. Entries are written under
+// temporary names and moved into place only once the whole package checked out, so a package
+// that fails leaves the data folder as it was. The settings files of the agent and of the
+// utility are never replaced by a package.
 namespace FwPackage
 {
 enum : int
@@ -39,6 +42,10 @@ constexpr uint32_t s_dwBlockSize = 256;
 // COM1, ...).
 bool EntryTarget(std::string_view entryName, std::string* pTarget);
 
+// Files of the data folder a package may not replace: the agent's and the utility's settings
+// (the agent's settings name the program its tray starts). Compared without regard to case.
+bool IsProtectedTarget(std::string_view target);
+
 // Short English reason for a result code.
 const char* ResultText(int nResult);
 
@@ -48,11 +55,12 @@ struct stFWPACKAGE
     uint32_t dwBlocks = 0;               // image size / 256, rounded up
     std::vector<std::string> vExtracted; // full paths of the extracted files, in archive order
     std::string strImageName;            // the first entry's name inside the data folder
+    std::vector<std::string> vRefused;   // entries not extracted (protected settings files)
 };
 
 // Extracts the package into strDataFolder (created when missing), tests the first entry, loads
-// it into fw with its version and deletes it. On any failure fw is empty and whatever this call
-// wrote is removed again.
+// it into fw with its version and deletes it. On any failure fw is empty and the data folder
+// holds what it held before (folders this call created are removed again).
 stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder, CSTM32Fw& fw);
 
 // Block count of an image size.

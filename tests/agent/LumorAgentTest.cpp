@@ -91,7 +91,7 @@ protected:
     {
         CLumorAgent& agent = Agent();
         EXPECT_EQ(agent.Load(), 1);
-        agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController);
+        agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController, 65535);
         EXPECT_TRUE(agent.Link()->IsLinked());
         return agent;
     }
@@ -158,7 +158,7 @@ TEST_F(LumorAgentTest, SearchReplies)
     ASSERT_EQ(agent.Load(), 1);
 
     // For another PC: nothing changes, not even the tray.
-    agent.OnSearchReply(SearchReply({0x66, 0x77, 0x88, 0x99, 0xAA, 0xBC}).data(), s_dwController);
+    agent.OnSearchReply(SearchReply({0x66, 0x77, 0x88, 0x99, 0xAA, 0xBC}).data(), s_dwController, 65535);
     EXPECT_EQ(agent.TrayState(), 207);
     EXPECT_EQ(m_tray.BalloonCount(), 0);
     EXPECT_TRUE(agent.SearchTimerRunning());
@@ -168,7 +168,7 @@ TEST_F(LumorAgentTest, SearchReplies)
     m_vAdapters = {AgentTest::Adapter({0x02, 0, 0, 0, 0, 1})};
     for (int i = 1; i <= 2; ++i)
     {
-        agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController);
+        agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController, 65535);
         EXPECT_EQ(agent.TrayState(), 202);
         EXPECT_EQ(m_tray.Tooltip(), Text(319));
         EXPECT_EQ(m_tray.LastBalloon(), Text(319));
@@ -179,12 +179,13 @@ TEST_F(LumorAgentTest, SearchReplies)
 
     // The adapter is here: connected, and the sender becomes the linked controller.
     m_vAdapters.push_back(AgentTest::Adapter({0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB}));
-    agent.OnSearchReply(SearchReply(s_vWolMac).data(), 0x7F000005u);
+    agent.OnSearchReply(SearchReply(s_vWolMac).data(), 0x7F000005u, 65535);
     EXPECT_EQ(agent.TrayState(), 203);
     EXPECT_EQ(m_tray.Tooltip(), Text(314));
     EXPECT_EQ(m_tray.LastBalloon(), Text(314));
     EXPECT_TRUE(agent.Link()->IsLinked());
     EXPECT_EQ(agent.Link()->LinkedController(), 0x7F000005u);
+    EXPECT_EQ(agent.Link()->LinkedPort(), 65535);
 }
 
 TEST_F(LumorAgentTest, SearchTimeoutAndLostSequence)
@@ -197,7 +198,7 @@ TEST_F(LumorAgentTest, SearchTimeoutAndLostSequence)
     EXPECT_FALSE(agent.SearchTimerRunning());
 
     // Only the lost poll sequence counts; other pending values are ignored.
-    agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController);
+    agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController, 65535);
     agent.OnRxTimeout(0);
     EXPECT_EQ(agent.TrayState(), 203);
     agent.OnRxTimeout(0x11);
@@ -314,7 +315,7 @@ TEST_F(LumorAgentTest, OpeningTheConfigurationProgram)
     CLumorAgent& agent = Agent();
     ASSERT_EQ(agent.Load(), 1);
     // The balloon of the connected state does nothing.
-    agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController);
+    agent.OnSearchReply(SearchReply(s_vWolMac).data(), s_dwController, 65535);
     emit m_tray.balloonClicked();
     EXPECT_TRUE(m_vOpened.empty());
     // The balloon of an error state opens it; so do "Open" and a double click.

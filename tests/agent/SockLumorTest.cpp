@@ -23,7 +23,8 @@ constexpr uint32_t s_dwLoopback = 0x7F000001u;
 class CRecorder : public ILumorNotify
 {
 public:
-    void OnLumorRxData(uint64_t, const uint8_t* pFrame, int nLength, uint32_t dwSender) override
+    void OnLumorRxData(uint64_t, const uint8_t* pFrame, int nLength, uint32_t dwSender,
+                       int) override
     {
         std::lock_guard<std::mutex> lk(m_mtx);
         m_vFrames.emplace_back(pFrame, pFrame + nLength);
@@ -100,7 +101,7 @@ protected:
     }
 
     // Linked to the test controller; polls follow.
-    void Link() { m_pLink->SetLinked(true, s_dwLoopback); }
+    void Link() { m_pLink->SetLinked(true, s_dwLoopback, m_controller.Port()); }
 
     // Waits for the next poll, skipping searches; false when none comes.
     bool NextPoll()
@@ -249,5 +250,60 @@ TEST_F(SockLumorTest, NoticeAndClosedLink)
     // A closed link sends nothing.
     m_pLink->CloseLink();
     EXPECT_LE(m_pLink->SendNotice(10), 0);
+}
+// Bytes of another host never complete the controller's frame: a partial frame from elsewhere
+// does not hold up the controller's power request.
+TEST_F(SockLumorTest, PartialFrameFromAnotherSenderDoesNotDelayTheController)
+{
+    CUdpPeer other("127.0.0.2");
+    ASSERT_TRUE(other.IsOpen());
+    const Bytes vOtherReply = LumorFrame::Build(LumorFrame::s_byReplySearch, Bytes(14, 0x02));
+    const Bytes vOwnReply = LumorFrame::Build(LumorFrame::s_byReplySearch, Bytes(14, 0x01));
+    // While searching every sender counts, each with bytes of its own: the other host's
+    // 13 bytes wait for their rest, the controller's reply is taken whole.
+    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vOtherReply.begin(), vOtherReply.begin() + 13)));
+    ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, vOwnReply));
+    ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() == 1; }));
+    {
+        std::lock_guard<std::mutex> lk(m_rec.m_mtx);
+        EXPECT_EQ(m_rec.m_vFrames[0], vOwnReply);
+        EXPECT_EQ(m_rec.m_vSenders[0], s_dwLoopback);
+    }
+    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vOtherReply.begin() + 13, vOtherReply.end())));
+    ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() == 2; }));
+    {
+        std::lock_guard<std::mutex> lk(m_rec.m_mtx);
+        EXPECT_EQ(m_rec.m_vFrames[1], vOtherReply);
+        EXPECT_EQ(m_rec.m_vSenders[1], 0x7F000002u);
+    }
+    // Linked: a partial frame from elsewhere does not hold up the power request.
+    Link();
+    const Bytes vRequest = PollReply(1);
+    ASSERT_TRUE(other.SendTo(m_nAgentPort, Bytes(vRequest.begin(), vRequest.begin() + 3)));
+    ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, vRequest));
+    ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() == 3; }));
+    std::lock_guard<std::mutex> lk(m_rec.m_mtx);
+    EXPECT_EQ(m_rec.m_vFrames[2], vRequest);
+}
+
+// Once linked, only the linked controller's address and port count; search replies from
+// anyone else change nothing until the link is lost.
+TEST_F(SockLumorTest, WhileLinkedOtherSendersAreIgnored)
+{
+    Link();
+    CUdpPeer other("127.0.0.2");
+    CUdpPeer samehost("127.0.0.1"); // the controller's address, another port
+    ASSERT_TRUE(other.IsOpen() && samehost.IsOpen());
+    const Bytes vSearchReply = LumorFrame::Build(LumorFrame::s_byReplySearch, Bytes(14, 0x02));
+    ASSERT_TRUE(other.SendTo(m_nAgentPort, vSearchReply));
+    ASSERT_TRUE(samehost.SendTo(m_nAgentPort, vSearchReply));
+    ASSERT_TRUE(samehost.SendTo(m_nAgentPort, PollReply(1)));
+    const Bytes vMarker = PollReply(0x77);
+    ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, vMarker));
+    ASSERT_TRUE(m_rec.Wait([&](CRecorder& r) { return !r.m_vFrames.empty(); }));
+    std::lock_guard<std::mutex> lk(m_rec.m_mtx);
+    EXPECT_EQ(m_rec.m_vFrames, std::vector<Bytes>{vMarker});
+    EXPECT_EQ(m_pLink->LinkedController(), s_dwLoopback);
+    EXPECT_EQ(m_pLink->LinkedPort(), m_controller.Port());
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "protocol/ConfigFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -396,9 +399,28 @@ TEST(ConfigFileDisk, WriteReplacesAndReadsBack)
 
     // Unreadable and empty files fail before anything is stored.
     EXPECT_EQ(ReadFile(dir / "missing.cfg", "ROOM-A", &target), CF_UNREADABLE);
-    EXPECT_EQ(ReadFile(dir.Path().string(), "ROOM-A", &target), CF_UNREADABLE);
+    EXPECT_EQ(ReadFile(dir.Path().string(), "ROOM-A", &target), CF_NOT_A_FILE);
     std::ofstream(dir / "empty.cfg").close();
     EXPECT_EQ(ReadFile(dir / "empty.cfg", "ROOM-A", &target), CF_EMPTY);
+    // Only regular files are read, and none larger than a configuration can be: a pipe
+    // without a writer and an endless device are refused before a byte is read.
+    ASSERT_EQ(::mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile(dir / "fifo.cfg", "ROOM-A", &target), CF_NOT_A_FILE);
+    fs::create_symlink("/dev/zero", dir / "zero.cfg");
+    EXPECT_EQ(ReadFile(dir / "zero.cfg", "ROOM-A", &target), CF_NOT_A_FILE);
+    {
+        std::ofstream big(dir / "big.cfg", std::ios::binary);
+        big << HeaderLine(ident) << "\r\n" << std::string(s_nMaxFileBytes, ':');
+    }
+    EXPECT_EQ(ReadFile(dir / "big.cfg", "ROOM-A", &target), CF_TOO_LARGE);
+    // CR-only line ends: the whole file reads as a few long pieces, none a record.
+    std::string strCrOnly = BuildText(ident, source);
+    strCrOnly.erase(std::remove(strCrOnly.begin(), strCrOnly.end(), '\n'), strCrOnly.end());
+    std::ofstream(dir / "cr.cfg", std::ios::binary) << strCrOnly;
+    stCONFIGPARSE parse;
+    EXPECT_EQ(ReadFile(dir / "cr.cfg", "ROOM-A", &target, &parse), CF_OK);
+    EXPECT_EQ(parse.nStored, 0);
+    EXPECT_GT(parse.nIgnored, 0);
     // A file that cannot be created leaves nothing behind.
     EXPECT_EQ(WriteFile(dir / "no/such/folder.cfg", ident, source), 0);
 }

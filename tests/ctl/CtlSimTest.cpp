@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +179,21 @@ TEST(CtlConfig, RefusedImportsWriteNothing)
     auto pOther = StartSim("ROOM-B");
     ASSERT_EQ(Ctl({"--host", HostOf(*pOther), "-q", "export", dir / "b.env"}).nStatus, 0);
     std::ofstream(dir / "empty.env").close();
+    // An export of this controller with CR-only line ends: no line is a record.
+    {
+        auto pOwn = StartSim("ROOM-A");
+        Scramble(*pOwn, 9);
+        ASSERT_EQ(Ctl({"--host", HostOf(*pOwn), "-q", "export", dir / "a.env"}).nStatus, 0);
+        std::string strText = ReadText(dir / "a.env");
+        strText.erase(std::remove(strText.begin(), strText.end(), '\n'), strText.end());
+        std::ofstream(dir / "cr.env", std::ios::binary) << strText;
+    }
+    ASSERT_EQ(::mkfifo((dir / "fifo.env").c_str(), 0600), 0);
+    {
+        std::ofstream big(dir / "big.env", std::ios::binary);
+        big << "/* ROOM-A-v2.5.1100 Configuration File */\r\n";
+        big << std::string(ConfigFile::s_nMaxFileBytes, 'x');
+    }
 
     const struct
     {
@@ -187,7 +204,10 @@ TEST(CtlConfig, RefusedImportsWriteNothing)
         {"file of another controller", dir / "b.env", "not a configuration of the controller"},
         {"empty file", dir / "empty.env", "is empty"},
         {"missing file", dir / "missing.env", "cannot read"},
-        {"folder", dir.Path().string(), "cannot read"},
+        {"folder", dir.Path().string(), "not a regular file"},
+        {"pipe without a writer", dir / "fifo.env", "not a regular file"},
+        {"oversized file", dir / "big.env", "larger than any configuration"},
+        {"CR-only line ends", dir / "cr.env", "holds no record"},
     };
     for (const auto& c : aCases)
     {
@@ -202,6 +222,158 @@ TEST(CtlConfig, RefusedImportsWriteNothing)
         EXPECT_EQ(CountCommand(*pSim, 0x40), 0u) << c.pszWhat;
         EXPECT_EQ(pSim->Registers(), before) << c.pszWhat;
     }
+}
+
+// Read answers of one register address, numbered from 0 as they leave the simulator.
+struct stREADTAMPER
+{
+    uint32_t dwAddress;
+    std::atomic<int> nSeen{0};
+    bool IsRead(const std::vector<uint8_t>& v) const
+    {
+        return v.size() > 12 && v[2] == 0x8A &&
+               (v[3] | v[4] << 8 | v[5] << 16 | uint32_t(v[6]) << 24) == dwAddress;
+    }
+};
+
+// The frame checksum covers 7 bits: a flipped top bit of a data byte passes it. Whatever such
+// flips do, an export writes a file equal to the controller's registers, or none at all.
+TEST(CtlIntegrity, TopBitFlipsInReadAnswersNeverGiveAWrongFile)
+{
+    const struct
+    {
+        const char* pszWhat;
+        uint32_t dwAddress;
+        bool bEveryAnswer; // every answer flipped, each in another byte: the reads never agree
+    } aCases[] = {
+        {"first answer of a register block", 0x0100, false},
+        {"first answer of an area piece", 0x1000, false},
+        {"every answer of an area piece", 0x2000, true},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CTempDir dir;
+        auto pSim = StartSim("ROOM-A");
+        Scramble(*pSim, 3);
+        stREADTAMPER tamper{c.dwAddress};
+        pSim->SetTamper(
+            [&](std::vector<uint8_t>& v)
+            {
+                if (!tamper.IsRead(v))
+                    return;
+                const int n = tamper.nSeen++;
+                if (n == 0 || c.bEveryAnswer)
+                    v[9 + static_cast<size_t>(n) % 8] ^= 0x80;
+            });
+        const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "export", dir / "a.env"});
+        pSim->SetTamper(nullptr);
+        if (c.bEveryAnswer)
+        {
+            EXPECT_EQ(run.nStatus, 1);
+            EXPECT_NE(run.strErr.find("0x2000"), std::string::npos) << run.strErr;
+            EXPECT_FALSE(fs::exists(dir / "a.env"));
+        }
+        else
+        {
+            ASSERT_EQ(run.nStatus, 0) << run.strErr;
+            EXPECT_EQ(ReadText(dir / "a.env"), Dump(*pSim, dir, "dump.env"));
+        }
+    }
+
+    // Seeded random corruption of the answers: every export that succeeds is right.
+    auto pSim = StartSim("ROOM-A");
+    Scramble(*pSim, 4);
+    CTempDir dir;
+    const std::string strDump = Dump(*pSim, dir, "dump.env");
+    stSIMFAULTS faults;
+    faults.fTxCorrupt = 0.05;
+    pSim->SetFaults(faults);
+    int nWritten = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string strFile = dir / ("run" + std::to_string(i) + ".env");
+        if (Ctl({"--host", HostOf(*pSim), "-q", "--timeout", "20", "export", strFile}).nStatus != 0)
+        {
+            EXPECT_FALSE(fs::exists(strFile));
+            continue;
+        }
+        ++nWritten;
+        EXPECT_EQ(ReadText(strFile), strDump) << "run " << i;
+    }
+    EXPECT_GT(nWritten, 0);
+}
+
+// A damaged length field makes the receiver wait for bytes that never come; the reply timeout
+// gives that partial frame up and the next answer is found.
+TEST(CtlIntegrity, DamagedLengthFieldDoesNotStall)
+{
+    CTempDir dir;
+    auto pSim = StartSim("ROOM-A");
+    Scramble(*pSim, 5);
+    stREADTAMPER tamper{0x0100};
+    pSim->SetTamper(
+        [&](std::vector<uint8_t>& v)
+        {
+            if (tamper.IsRead(v) && tamper.nSeen++ == 0)
+                v[8] ^= 0x80; // the count's high byte: 32 KiB more to wait for
+        });
+    // Well inside the time a stalled receiver would take to fill 32 KiB with resent answers.
+    const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "--timeout", "10", "export", dir / "a.env"});
+    pSim->SetTamper(nullptr);
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(ReadText(dir / "a.env"), Dump(*pSim, dir, "dump.env"));
+}
+
+// A controller that falls silent during an export is noticed by the link's own loss rule.
+TEST(CtlIntegrity, DeadControllerDuringExportEndsTheExport)
+{
+    CTempDir dir;
+    auto pSim = StartSim("ROOM-A");
+    stREADTAMPER tamper{0x1000};
+    std::atomic<bool> bDead{false};
+    pSim->SetTamper(
+        [&](std::vector<uint8_t>& v)
+        {
+            if (tamper.IsRead(v))
+                bDead = true;
+            if (bDead)
+                v.assign(3, 0x00); // nothing the client can take for an answer
+        });
+    const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "export", dir / "a.env"});
+    pSim->SetTamper(nullptr);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.strErr.find("lost"), std::string::npos) << run.strErr;
+    EXPECT_FALSE(fs::exists(dir / "a.env"));
+}
+
+// At 10 % loss an import may end part-way; each run writes only what still differs and names
+// what it did not write, so that running it again completes the job.
+TEST(CtlIntegrity, ImportUnderLossCompletesWhenRunAgain)
+{
+    CTempDir dir;
+    auto pSource = StartSim("ROOM-A");
+    Scramble(*pSource, 6);
+    ASSERT_EQ(Ctl({"--host", HostOf(*pSource), "-q", "export", dir / "a.env"}).nStatus, 0);
+    auto pTarget = StartSim("ROOM-A");
+    stSIMFAULTS faults;
+    faults.fRxLoss = 0.1;
+    faults.fTxLoss = 0.1;
+    pTarget->SetFaults(faults);
+    int nRuns = 0;
+    stRUN run{1, {}, {}};
+    while (run.nStatus != 0 && nRuns < 3)
+    {
+        ++nRuns;
+        run = Ctl({"--host", HostOf(*pTarget), "-q", "import", dir / "a.env", "--network"});
+    }
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    pTarget->SetFaults({});
+    EXPECT_EQ(Dump(*pTarget, dir, "b.env"), Dump(*pSource, dir, "a2.env"));
+    // A second import finds nothing that differs and writes nothing.
+    pTarget->ClearLog();
+    ASSERT_EQ(Ctl({"--host", HostOf(*pTarget), "-q", "import", dir / "a.env", "--network"}).nStatus, 0);
+    EXPECT_EQ(CountCommand(*pTarget, 0x0B), 0u);
 }
 
 TEST(CtlService, InfoClockReadWrite)

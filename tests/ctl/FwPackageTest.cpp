@@ -1,5 +1,6 @@
 #include "protocol/firmware/FwPackage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,90 @@ TEST(FwPackageLoad, SymbolicLinksAreNotFollowed)
     EXPECT_FALSE(fs::is_symlink(fs::path(box.Data()) / "notes.txt"));
     EXPECT_EQ(ReadAll(box.Root() / "outside" / "target"),
               (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+// Files of the data folder that a failing package would have replaced stay as they were, at
+// whichever point the package fails; the settings files of the agent and the utility are never
+// replaced, even by a good package.
+TEST(FwPackageLoad, FailingPackageLeavesTheDataFolderAsItWas)
+{
+    const auto vImage = PatternBytes(700, 7);
+    const auto vNew = PatternBytes(500, 8);
+    const auto vLater = PatternBytes(400, 9);
+    const auto vKept = std::vector<uint8_t>{'k', 'e', 'e', 'p'};
+    // Flips a byte in the middle of an entry's stored data.
+    auto damage = [](const std::string& strZip, const std::vector<uint8_t>& vData)
+    {
+        auto vZip = ReadAll(strZip);
+        const auto it = std::search(vZip.begin(), vZip.end(), vData.begin(), vData.end());
+        ASSERT_NE(it, vZip.end());
+        *(it + static_cast<std::ptrdiff_t>(vData.size() / 2)) ^= 0x5A;
+        std::ofstream(strZip, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(vZip.data()),
+                   static_cast<std::streamsize>(vZip.size()));
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<stZIPENTRY> vEntries;
+        const std::vector<uint8_t>* pDamaged; // entry data to damage, or none
+        int nResult;
+    } aCases[] = {
+        {"empty image after a replacing entry",
+         {{"ORVENT.KORDEX.bin", {}}, {"readme.txt", vNew}},
+         nullptr,
+         FWP_EMPTY},
+        {"damaged entry after a replacing entry",
+         {{"ORVENT.KORDEX.bin", vImage}, {"readme.txt", vNew}, {"docs/notes.txt", vLater}},
+         &vLater,
+         FWP_OPEN},
+        {"damaged replacing entry",
+         {{"ORVENT.KORDEX.bin", vImage}, {"readme.txt", vNew}, {"docs/notes.txt", vLater}},
+         &vNew,
+         FWP_OPEN},
+        {"damaged image after the settings entries",
+         {{"ORVENT.KORDEX.bin", vImage}, {"LUMOR.ini", vNew}, {"kordex.ini", vNew}},
+         &vImage,
+         FWP_OPEN},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CSandbox box;
+        const fs::path data(box.Data());
+        for (const char* psz : {"LUMOR.ini", "kordex.ini", "readme.txt"})
+            std::ofstream(data / psz) << "keep";
+        ASSERT_TRUE(WriteTestZip(box.Package(), c.vEntries));
+        if (c.pDamaged != nullptr)
+            damage(box.Package(), *c.pDamaged);
+        CSTM32Fw fw;
+        const stFWPACKAGE package = Load(box.Package(), box.Data(), fw);
+        EXPECT_EQ(package.nResult, c.nResult);
+        EXPECT_EQ(box.Files(), (std::set<std::string>{"work/data/LUMOR.ini", "work/data/kordex.ini",
+                                                      "work/data/readme.txt"}));
+        for (const char* psz : {"LUMOR.ini", "kordex.ini", "readme.txt"})
+            EXPECT_EQ(ReadAll(data / psz), vKept) << psz;
+        EXPECT_FALSE(fs::exists(data / "docs"));
+    }
+
+    // A good package: its other entries are in place, the settings files are left alone and
+    // named as refused.
+    CSandbox box;
+    const fs::path data(box.Data());
+    for (const char* psz : {"LUMOR.ini", "kordex.ini"})
+        std::ofstream(data / psz) << "keep";
+    ASSERT_TRUE(WriteTestZip(box.Package(), {{"ORVENT.KORDEX.bin", vImage},
+                                             {"lumor.INI", vNew},
+                                             {"kordex.ini", vNew},
+                                             {"readme.txt", vNew}}));
+    CSTM32Fw fw;
+    const stFWPACKAGE package = Load(box.Package(), box.Data(), fw);
+    ASSERT_EQ(package.nResult, FWP_OK);
+    EXPECT_EQ(package.vRefused, (std::vector<std::string>{"lumor.INI", "kordex.ini"}));
+    EXPECT_EQ(ReadAll(data / "LUMOR.ini"), vKept);
+    EXPECT_EQ(ReadAll(data / "kordex.ini"), vKept);
+    EXPECT_EQ(ReadAll(data / "readme.txt"), vNew);
+    EXPECT_FALSE(fs::exists(data / "lumor.INI"));
 }
 
 TEST(FwImage, LoadRules)

@@ -315,20 +315,41 @@ TEST_F(CKordexHandshakeTest, TimeoutRules)
     }
 }
 
-TEST_F(CKordexHandshakeTest, UnansweredReadsAreRepeatedWithoutLimit)
+// Reads of the read-all are repeated, but several unanswered in a row mean the controller is
+// gone: the link ends as for other commands, within a few reply timeouts.
+TEST_F(CKordexHandshakeTest, UnansweredReadsAreRepeatedUntilTheLinkCountsAsLost)
 {
     m_func.ReadAllStep(-1, false);
     m_func.ReadAllStep(0x0000, false);
     SentFrames();
-    m_link.m_nRetry = 1;
-    for (int i = 0; i < 10; ++i)
+    m_link.m_nRetry = 0;
+    for (int i = 1; i < CKordexFunc::s_nReadAttempts; ++i)
     {
         m_link.m_bAnswered = false;
         m_func.OnRxTimeout(KMSG_READ);
         EXPECT_EQ(SentFrames(), std::vector<std::string>{"FA 13 0A 60 00 00 00 10 00 0D FB"});
+        EXPECT_EQ(m_link.m_nRetry, i);
     }
-    EXPECT_EQ(m_link.m_nRetry, 1);
     EXPECT_TRUE(m_notify.m_vTimeouts.empty());
+    m_link.m_bAnswered = false;
+    m_func.OnRxTimeout(KMSG_READ);
+    EXPECT_TRUE(SentFrames().empty());
+    EXPECT_TRUE(m_link.m_bAnswered);
+    EXPECT_EQ(m_link.m_nRetry, 0);
+    EXPECT_EQ(m_notify.m_vTimeouts, std::vector<int>{0});
+}
+
+// After the read-all a read of its own stays queued and is written again; it is not replaced
+// by a read of the read-all table.
+TEST_F(CKordexHandshakeTest, ReadAfterTheReadAllIsRepeatedInPlace)
+{
+    Ident().bReadDone = 1;
+    m_link.m_nRetry = 0;
+    m_link.m_bAnswered = false;
+    m_func.OnRxTimeout(KMSG_READ);
+    EXPECT_TRUE(SentFrames().empty());
+    EXPECT_FALSE(m_link.m_bAnswered);
+    EXPECT_EQ(m_link.m_nRetry, 1);
 }
 
 TEST_F(CKordexHandshakeTest, TimeoutIsTraced)

@@ -2,6 +2,7 @@
 // export in-process and as the program, languages and their keys, and the agent hand-over.
 
 #include <algorithm>
+#include <atomic>
 #include <regex>
 #include <set>
 
@@ -64,6 +65,21 @@ protected:
         Click(CMainForm::IDC_CONNECT);
         ASSERT_TRUE(WaitIdle());
     }
+    // Exports through the confirming reads and waits for the result (1 = written).
+    int ExportNow(const QString& strFile, QString* pReason = nullptr)
+    {
+        int nResult = -1;
+        QString strReason;
+        CConfigTransfer(Form()).StartExport(strFile, [&](int n, const QString& str)
+                                            {
+                                                nResult = n;
+                                                strReason = str;
+                                            });
+        QTest::qWaitFor([&] { return nResult >= 0; }, 20000);
+        if (pReason != nullptr)
+            *pReason = strReason;
+        return nResult;
+    }
     // Waits for the import's closing "apply" command (sent by a timer of the form).
     static bool WaitApply(const CKordexSim& sim)
     {
@@ -116,6 +132,9 @@ TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
                                                    QStringLiteral("env")));
     // The default extension is the caption of the filter key.
     const QString strWritten = strFile + QStringLiteral(".env");
+    // The file follows the confirming reads.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(CConfigTransfer::PictureName(strWritten, 17)); }, 20000));
     ASSERT_TRUE(QFileInfo::exists(strWritten));
     // Done, naming the file.
     ASSERT_EQ(CMsgBox::Shown().size(), 1);
@@ -198,7 +217,7 @@ TEST_F(ShellTransfer, NetworkBlockOnlyWithConsent)
     (void)form;
     Connect(source);
     const QString strFile = m_tmp.filePath(QStringLiteral("net.env"));
-    ASSERT_EQ(CConfigTransfer(Form()).ExportTo(strFile), 1);
+    ASSERT_EQ(ExportNow(strFile), 1);
     Disconnect();
 
     Connect(target);
@@ -222,11 +241,23 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
     StartApp();
     Connect(other);
     const QString strOther = m_tmp.filePath(QStringLiteral("other.env"));
-    ASSERT_EQ(CConfigTransfer(Form()).ExportTo(strOther), 1);
+    ASSERT_EQ(ExportNow(strOther), 1);
     Disconnect();
 
     const QString strEmpty = m_tmp.filePath(QStringLiteral("empty.env"));
     QFile(strEmpty).open(QIODevice::WriteOnly);
+    Connect(sim);
+    // This controller's own file with CR-only line ends: not one line is a record.
+    const QString strOwn = m_tmp.filePath(QStringLiteral("own.env"));
+    const QString strCrOnly = m_tmp.filePath(QStringLiteral("cr-only.env"));
+    ASSERT_EQ(ExportNow(strOwn), 1);
+    {
+        QFile own(strOwn);
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        QFile cr(strCrOnly);
+        ASSERT_TRUE(cr.open(QIODevice::WriteOnly));
+        cr.write(own.readAll().replace('\n', QByteArray()));
+    }
     const struct
     {
         QString strFile;
@@ -235,8 +266,9 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         {strOther, "IDC_MSG_ENVFILE_ERROR"},
         {strEmpty, "IDS_MSG_ENVFILE_UNREADABLE"},
         {m_tmp.filePath(QStringLiteral("missing.env")), "IDS_MSG_ENVFILE_UNREADABLE"},
+        {m_tmp.filePath(QStringLiteral(".")), "IDS_MSG_ENVFILE_UNREADABLE"},
+        {strCrOnly, "IDS_MSG_ENVFILE_NORECORD"},
     };
-    Connect(sim);
     sim.ClearLog();
     CMsgBox::ClearShown();
     for (const auto& c : aCases)
@@ -264,6 +296,54 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
     Click(CMainForm::IDC_IMPORT);
     Click(CMainForm::IDC_EXPORT);
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+}
+
+// The export writes only what a second read confirmed: a flipped top bit in a read answer
+// passes the frame checksum, but never reaches the file.
+TEST_F(ShellTransfer, ExportIsConfirmedByASecondRead)
+{
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x1F80, {0xDE, 0xAD, 0xBE, 0xEF});
+    StartApp();
+    Connect(sim);
+    const struct
+    {
+        const char* pszWhat;
+        bool bEveryAnswer;
+    } aCases[] = {{"one answer flipped", false}, {"every answer flipped elsewhere", true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::atomic<int> nSeen{0};
+        sim.SetTamper(
+            [&](std::vector<uint8_t>& v)
+            {
+                const bool bRead1F00 = v.size() > 12 && v[2] == 0x8A && v[3] == 0x00 && v[4] == 0x1F;
+                if (!bRead1F00)
+                    return;
+                const int n = nSeen++;
+                if (n == 0 || c.bEveryAnswer)
+                    v[9 + static_cast<size_t>(n) % 8] ^= 0x80;
+            });
+        const QString strFile = m_tmp.filePath(QStringLiteral("confirmed.env"));
+        QFile::remove(strFile);
+        QString strReason;
+        const int nResult = ExportNow(strFile, &strReason);
+        sim.SetTamper(nullptr);
+        if (c.bEveryAnswer)
+        {
+            EXPECT_EQ(nResult, 0);
+            EXPECT_TRUE(strReason.contains(QLatin1String("0x1F00"))) << strReason.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(strFile));
+            continue;
+        }
+        ASSERT_EQ(nResult, 1) << strReason.toStdString();
+        const QString strDump = m_tmp.filePath(QStringLiteral("dump.env"));
+        ASSERT_EQ(sim.DumpState(strDump.toStdString()), 1);
+        QFile written(strFile), dump(strDump);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly) && dump.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), dump.readAll());
+    }
 }
 
 TEST_F(ShellTransfer, ScriptedExport)

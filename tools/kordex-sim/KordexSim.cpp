@@ -133,6 +133,32 @@ void CKordexSim::SendFrame(const std::vector<uint8_t>& vFrame, SteadyClock::time
             DebugTrace(false, " %.2X", by);
         DebugTrace(false, "\n");
     }
+    std::vector<uint8_t> vTampered;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxTamper);
+        if (m_fnTamper)
+        {
+            vTampered = vFrame;
+            m_fnTamper(vTampered);
+        }
+    }
+    if (!vTampered.empty() && vTampered != vFrame)
+    {
+        SendFrameFaults(vTampered, tpReady, fnReply);
+        return;
+    }
+    SendFrameFaults(vFrame, tpReady, fnReply);
+}
+
+void CKordexSim::SetTamper(Tamper fnTamper)
+{
+    std::lock_guard<std::mutex> lock(m_mtxTamper);
+    m_fnTamper = std::move(fnTamper);
+}
+
+void CKordexSim::SendFrameFaults(const std::vector<uint8_t>& vFrame,
+                                 SteadyClock::time_point tpReady, const Reply& fnReply)
+{
     const CSimFaults::stTXFATE fate = m_faults.OnSend(vFrame.size());
     {
         std::lock_guard<std::mutex> lock(m_mtxLog);

@@ -167,6 +167,11 @@ public:
 
     void SetFaults(const stSIMFAULTS& stFaults);
     stSIMFAULTS Faults() const;
+    // A deliberate fault for tests: sees every answer before the seeded faults and may change
+    // it in place (a flipped bit the checksum does not cover, a damaged length field). Pass
+    // nullptr to remove it.
+    using Tamper = std::function<void(std::vector<uint8_t>& vFrame)>;
+    void SetTamper(Tamper fnTamper);
     const stSIMOPTIONS& Options() const { return m_stOptions; }
 
     // Used by the links: one frame found in a link's byte stream, with the time from which the
@@ -182,12 +187,16 @@ private:
     // Applies the send faults and hands the pieces to the link.
     void SendFrame(const std::vector<uint8_t>& vFrame,
                    std::chrono::steady_clock::time_point tpReady, const Reply& fnReply);
+    void SendFrameFaults(const std::vector<uint8_t>& vFrame,
+                         std::chrono::steady_clock::time_point tpReady, const Reply& fnReply);
     int SendToLinks(const std::vector<uint8_t>& vFrame, bool bFaults);
     void WriteFirmwareOut();
 
     const stSIMOPTIONS m_stOptions;
     CSimDevice m_device;
     CSimFaults m_faults;
+    mutable std::mutex m_mtxTamper;
+    Tamper m_fnTamper;
     std::unique_ptr<CSimUdp> m_pUdp;
     std::unique_ptr<CSimPty> m_pPty;
 

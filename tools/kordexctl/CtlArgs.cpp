@@ -24,11 +24,15 @@ const stCOMMANDHELP s_aCommands[] = {
      "Connects, reads the whole configuration and writes it to FILE (configuration file:\n"
      "a header line and Intel HEX records of the register blocks).",
      1, 1, true},
-    {"import", "import FILE [--network]",
+    {"import", "import FILE [--network] [--tries N]",
      "Connects, reads the whole configuration, checks that FILE belongs to this controller,\n"
-     "writes the file's register blocks (the network block only with --network), sends\n"
-     "\"apply\", waits for every write to be acknowledged and reads back what was written;\n"
-     "any register that differs is reported.",
+     "writes the file's register blocks that differ from what the controller holds (the\n"
+     "network block only with --network), sends \"apply\", waits for every write to be\n"
+     "acknowledged and reads everything back; any register that differs is reported.\n"
+     "A file of which no record could be used is refused; ignored lines are counted.\n"
+     "--tries N: tries per write (default 10, 1..100) before the link counts as lost. When\n"
+     "writes still fail, the blocks that were not written are named; running the import\n"
+     "again writes only what still differs.",
      1, 1, true},
     {"firmware", "firmware PACKAGE.zip",
      "Loads the firmware package (its first entry must be a KORDEX firmware image), uploads\n"
@@ -176,14 +180,16 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
             int n = 0;
             if (!value(&str))
                 return false;
-            const int nMax = strArg == "--jobs" ? 256 : strArg == "--tries" ? 20 : 3600;
+            const int nMax = strArg == "--jobs" ? 256 : strArg == "--tries" ? 100 : 3600;
             if (!ParseInt(str, &n) || n < 1 || n > nMax)
             {
-                *pError = strArg + " takes a whole number (" + str + ")";
+                *pError = strArg + " takes a whole number 1.." + std::to_string(nMax) + " (" +
+                          str + ")";
                 return false;
             }
-            (strArg == "--jobs" ? args.nJobs : strArg == "--tries" ? args.nTries : args.nTimeoutSec) =
-                n;
+            (strArg == "--jobs" ? args.nJobs : strArg == "--tries" ? args.nTries : args.nTimeoutSec) = n;
+            if (strArg == "--tries")
+                args.bTriesGiven = true;
         }
         else if (strArg == "--json")
             args.bJson = true;
@@ -316,6 +322,7 @@ void PrintHelp(std::ostream& out, const std::string& strCommand)
            "--timeout limits connecting and reading the configuration (default 30 s).\n"
            "--tries N: over the network the connect exchange is tried N times (default 3)\n"
            "before the controller counts as not found; one lost datagram does not end a run.\n"
+           "For import it is also the tries per write (default 10).\n"
            "--json prints the reports of info, names, get, diff and fleet as JSON.\n"
            "--file FILE lets get, set and diff work on a configuration file (as export writes\n"
            "it) in place of a controller.\n"

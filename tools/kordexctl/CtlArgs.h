@@ -20,12 +20,13 @@ struct stCTLARGS
     std::string strCommand;
     std::vector<std::string> vArgs; // the command's own words
     bool bNetwork = false;          // import: write the network block too
+    int nTries = 3;                 // --tries: connect exchanges, and import's tries per write
+    bool bTriesGiven = false;       // else connect 3 and tries per write 10
     bool bSetNow = false;           // clock: set to this PC's time
     std::string strList;            // fleet: the controller list file
     int nJobs = 1;                  // fleet: controllers handled at a time
     bool bJson = false;             // reports as JSON (info, names, get, diff, fleet)
     std::string strFile;            // get, set, diff: a configuration file in place of a link
-    int nTries = 3;                 // connect exchanges over UDP before "not found"
 };
 
 namespace CtlArgs

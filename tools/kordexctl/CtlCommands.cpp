@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
-#include <set>
 
 #include "common/DataPaths.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/ConfirmRead.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/FwUpload.h"
 #include "tools/kordexctl/CtlJson.h"
@@ -115,18 +115,70 @@ void PrintStatus(std::ostream& out, const stKORDEXCONFIG& config)
     }
 }
 
-// The register ranges an import wrote, read back in pieces the read-all uses.
-std::vector<std::pair<uint16_t, uint16_t>> ReadBackRanges(bool bNetwork)
+// Reads every block of the confirmation again until each is confirmed or given up. The reads
+// are queued at once; every answer is taken on the link's receiving thread, under the record
+// lock, right after it was stored, and a block whose reads differ is queued again from there.
+// The wait ends as soon as nothing is awaited, the link is lost, or no read is left in flight.
+bool ConfirmReads(CCtlConnection& conn, const stCTLCONTEXT& ctx, CConfirmRead& confirm,
+                  const char* pszWhat, std::string* pError)
 {
-    std::vector<std::pair<uint16_t, uint16_t>> vRanges;
-    for (int i = 0; i < g_nReadAllEntries; ++i)
+    CKordexFunc& func = conn.Func();
+    conn.SetDirect(
+        [&](int nMsg, int32_t nResult)
+        {
+            if (nMsg != KMSG_READ)
+                return false;
+            auto lock = func.LockInfo();
+            const stKORDEXCONFIG* pConfig = func.GetConfig();
+            if (pConfig == nullptr)
+                return false;
+            const uint32_t dwAddress = static_cast<uint32_t>(nResult);
+            if (confirm.OnAnswer(dwAddress, *pConfig) == CConfirmRead::eAnswer::ReadAgain)
+                for (const auto& range : confirm.Pending())
+                    if (range.wAddress == dwAddress)
+                        func.ReadBlock(range.wAddress, range.wCount);
+            return false;
+        },
+        nullptr);
     {
-        const stREADENTRY& entry = GetReadAllEntry(i);
-        if (entry.wAddress == g_wReadEndMarker || (entry.wAddress == 0x0020 && !bNetwork))
-            continue;
-        vRanges.emplace_back(entry.wAddress, entry.wCount);
+        auto lock = func.LockInfo();
+        for (const auto& range : confirm.Pending())
+            func.ReadBlock(range.wAddress, range.wCount);
     }
-    return vRanges;
+    bool bStalled = false;
+    bool bDone = false;
+    {
+        CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, pszWhat);
+        auto ended = [&]
+        {
+            auto lock = func.LockInfo();
+            progress.Update(confirm.BlockCount() - confirm.Pending().size(), confirm.BlockCount());
+            if (confirm.IsDone())
+                return true;
+            IKordexLink* pLink = func.ActiveLink();
+            bStalled = pLink == nullptr || pLink->QueuedFrames() == 0;
+            return bStalled;
+        };
+        bDone = conn.Wait(ended, ctx.connectTimeout, pError);
+    }
+    conn.SetDirect(nullptr, nullptr);
+    auto lock = func.LockInfo();
+    if (bDone && !bStalled)
+    {
+        const auto vFailed = confirm.Failed();
+        if (vFailed.empty())
+            return true;
+        *pError = std::string(pszWhat) + ": the reads of " + CConfirmRead::AddressList(vFailed) +
+                  " never agreed twice in " + std::to_string(CConfirmRead::s_nMaxReads) + " reads";
+        return false;
+    }
+    const std::string strPending = CConfirmRead::AddressList(confirm.Pending());
+    confirm.Abandon();
+    if (bStalled)
+        *pError = std::string(pszWhat) + ": no read in flight for " + strPending;
+    else
+        *pError = std::string(pszWhat) + ": " + *pError + " (unconfirmed: " + strPending + ")";
+    return false;
 }
 } // namespace
 
@@ -258,15 +310,22 @@ int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenRes
         *pnOpenResult = nOpen;
     if (nOpen != CLinkSession::RESULT_READY)
         return 1;
+    // The read-all gave the first read of every block; nothing is written before a second read
+    // agrees with it.
     stKORDEXIDENT ident{};
-    stKORDEXCONFIG config{};
+    CConfirmRead confirm;
     {
         auto lock = conn.Func().LockInfo();
         ident = *conn.Func().GetIdentity();
-        config = *conn.Func().GetConfig();
+        confirm.Begin(*conn.Func().GetConfig(), CConfirmRead::ConfigRanges());
+    }
+    if (!ConfirmReads(conn, ctx, confirm, "confirming", pError))
+    {
+        *pError += "; nothing was written";
+        return 1;
     }
     conn.Close();
-    if (ConfigFile::WriteFile(strFile, ident, config, bSync) != 1)
+    if (ConfigFile::WriteFile(strFile, ident, confirm.Result(), bSync) != 1)
     {
         *pError = "cannot write " + strFile;
         return 1;
@@ -291,31 +350,46 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
 
     // The file is parsed into a copy of the record, so that nothing changes when it is refused.
     stKORDEXCONFIG fileConfig{};
+    stKORDEXCONFIG held{};
     std::string strName;
     {
         auto lock = func.LockInfo();
         fileConfig = *func.GetConfig();
+        held = fileConfig;
         strName = ConfigFile::DeviceNameUtf8(*func.GetIdentity());
     }
     ConfigFile::stCONFIGPARSE parse;
-    switch (ConfigFile::ReadFile(strFile, strName.c_str(), &fileConfig, &parse))
+    const int nRead = ConfigFile::ReadFile(strFile, strName.c_str(), &fileConfig, &parse);
+    if (nRead != ConfigFile::CF_OK)
     {
-    case ConfigFile::CF_UNREADABLE:
-        *pError = "cannot read " + strFile + "; nothing was written";
+        *pError = nRead == ConfigFile::CF_WRONG_CONTROLLER
+                      ? strFile + " is not a configuration of the controller \"" + strName + "\""
+                      : strFile + ": " + ConfigFile::ResultText(nRead);
+        *pError += "; nothing was written";
         return 1;
-    case ConfigFile::CF_EMPTY:
-        *pError = strFile + " is empty; nothing was written";
+    }
+    if (parse.nIgnored != 0 && !ctx.bQuiet)
+        *ctx.pErr << "warning: " << parse.nIgnored << " line" << (parse.nIgnored == 1 ? "" : "s")
+                  << " of " << strFile << " " << (parse.nIgnored == 1 ? "was" : "were")
+                  << " ignored (not a valid record)\n";
+    if (parse.nStored == 0)
+    {
+        // Writing the unchanged record back would look like a successful import.
+        *pError = strFile + " holds no record that could be used (" +
+                  std::to_string(parse.nIgnored) + " lines ignored); nothing was written";
         return 1;
-    case ConfigFile::CF_WRONG_CONTROLLER:
-        *pError = strFile + " is not a configuration of the controller \"" + strName +
-                  "\"; nothing was written";
-        return 1;
-    default:
-        break;
     }
     const bool bWriteNetwork = parse.bNetwork && bNetwork;
     if (parse.bNetwork && !bNetwork && !ctx.bQuiet)
         *ctx.pErr << "the file's network settings are not written (use --network)\n";
+
+    // Only the blocks that differ from what the controller was just read to hold are written:
+    // a second run after a failed one writes what is still missing.
+    std::vector<ConfigFile::stCONFIGWRITE> vWrites;
+    for (const auto& w : ConfigFile::ImportWrites(bWriteNetwork))
+        if (std::memcmp(RegisterPtr(&fileConfig, w.wAddress), RegisterPtr(&held, w.wAddress),
+                        w.wCount) != 0)
+            vWrites.push_back(w);
     {
         auto lock = func.LockInfo();
         stKORDEXCONFIG* pConfig = func.GetConfig();
@@ -325,96 +399,97 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
                         block.wCount);
     }
 
-    // Every write is queued at once; the link sends them one after the other.
-    const auto vWrites = ConfigFile::ImportWrites(bWriteNetwork);
-    const auto tpQueued = std::chrono::steady_clock::now();
-    const size_t nRxBefore = conn.RxCount();
-    for (const auto& w : vWrites)
-        if (func.WriteBlock(w.wAddress, RegisterPtr(&fileConfig, w.wAddress), w.wCount,
-                            w.dwTimeoutMs) != 1)
-        {
-            *pError = "cannot queue the write of " + Hex4(w.wAddress);
-            return 1;
-        }
-    size_t nAcks = 0;
+    if (!vWrites.empty())
     {
-        CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
-        size_t nSeen = nRxBefore;
-        auto countAcks = [&]
+        // Every write is queued at once; the link sends them one after the other, each with
+        // the tries asked for before the link counts as lost.
+        const int nAttempts = func.AttemptLimit();
+        func.SetAttemptLimit(ctx.nTries);
+        const auto tpQueued = std::chrono::steady_clock::now();
+        const size_t nRxBefore = conn.RxCount();
+        for (const auto& w : vWrites)
+            if (func.WriteBlock(w.wAddress, RegisterPtr(&fileConfig, w.wAddress), w.wCount,
+                                w.dwTimeoutMs) != 1)
+            {
+                func.SetAttemptLimit(nAttempts);
+                *pError = "cannot queue the write of " + Hex4(w.wAddress);
+                return 1;
+            }
+        size_t nAcks = 0;
+        bool bWritten = false;
         {
-            for (; nSeen < conn.RxCount(); ++nSeen)
-                if (conn.Rx(nSeen).nMsg == KMSG_WRITE)
-                    ++nAcks;
-            progress.Update(nAcks, vWrites.size());
-            return nAcks >= vWrites.size();
-        };
-        // Each write may take three attempts; the wait ends early when the link is lost.
-        const auto timeout = std::chrono::milliseconds(vWrites.size() * 1600 + 2000);
-        if (!conn.Wait(countAcks, timeout, pError))
+            CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
+            size_t nSeen = nRxBefore;
+            auto countAcks = [&]
+            {
+                for (; nSeen < conn.RxCount(); ++nSeen)
+                    if (conn.Rx(nSeen).nMsg == KMSG_WRITE)
+                        ++nAcks;
+                nAcks = std::min(nAcks, vWrites.size());
+                progress.Update(nAcks, vWrites.size());
+                return nAcks >= vWrites.size();
+            };
+            // The wait ends early when the link is lost (a write failed every try).
+            const auto timeout = std::chrono::milliseconds(
+                vWrites.size() * (size_t(ctx.nTries) * ConfigFile::s_dwWriteTimeoutMs + 100) + 2000);
+            bWritten = conn.Wait(countAcks, timeout, pError);
+        }
+        func.SetAttemptLimit(nAttempts);
+        if (!bWritten)
         {
+            // The writes go out in order, one at a time: those past the acknowledged ones were
+            // not confirmed.
+            std::string strMissing;
+            for (size_t i = nAcks; i < vWrites.size(); ++i)
+                strMissing += (strMissing.empty() ? "" : ", ") + Hex4(vWrites[i].wAddress);
+            *ctx.pOut << "not written: " << strMissing << "\n";
             *pError = "writing: " + *pError + " after " + std::to_string(nAcks) + " of " +
-                      std::to_string(vWrites.size()) + " writes";
+                      std::to_string(vWrites.size()) + " writes; " +
+                      std::to_string(vWrites.size() - nAcks) +
+                      " blocks were not written (run the import again to write them)";
             return 1;
         }
-    }
-    // "apply" follows the writes after a second, as the controller expects.
-    conn.Wait([&] { return std::chrono::steady_clock::now() - tpQueued >= 1000ms; }, 1100ms,
-              pError);
-    if (func.SystemCommand(KSYS_APPLY) != 1 ||
-        !conn.WaitAnswer(KMSG_SYSTEM, s_answerTimeout, nullptr, pError))
-    {
-        *pError = "apply: " + *pError;
-        return 1;
+        // "apply" follows the writes after a second, as the controller expects.
+        conn.Wait([&] { return std::chrono::steady_clock::now() - tpQueued >= 1000ms; }, 1100ms,
+                  pError);
+        if (func.SystemCommand(KSYS_APPLY) != 1 ||
+            !conn.WaitAnswer(KMSG_SYSTEM, s_answerTimeout, nullptr, pError))
+        {
+            *pError = "apply: " + *pError;
+            return 1;
+        }
     }
 
-    // Read back what was written: the frame checksum is only 7 bits wide.
-    const auto vRanges = ReadBackRanges(bWriteNetwork);
-    std::set<uint32_t> setPending;
-    for (const auto& [wAddress, wCount] : vRanges)
-    {
-        setPending.insert(wAddress);
-        func.ReadBlock(wAddress, wCount);
-    }
-    {
-        CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "verifying");
-        size_t nSeen = conn.RxCount();
-        auto allRead = [&]
-        {
-            for (; nSeen < conn.RxCount(); ++nSeen)
-                if (conn.Rx(nSeen).nMsg == KMSG_READ)
-                    setPending.erase(static_cast<uint32_t>(conn.Rx(nSeen).nResult));
-            progress.Update(vRanges.size() - setPending.size(), vRanges.size());
-            return setPending.empty();
-        };
-        const auto timeout = std::chrono::milliseconds(vRanges.size() * 3200 + 2000);
-        if (!conn.Wait(allRead, timeout, pError))
-        {
-            *pError = "reading back: " + *pError;
-            return 1;
-        }
-    }
+    // Read everything back: the frame checksum is only 7 bits wide, so a block counts as read
+    // when a read equals the file or two reads agree.
+    CConfirmRead readBack;
+    readBack.Begin(fileConfig, CConfirmRead::ConfigRanges(bWriteNetwork));
+    if (!ConfirmReads(conn, ctx, readBack, "verifying", pError))
+        return 1;
     std::vector<std::string> vDiffs;
     size_t nDiffs = 0;
+    std::vector<CConfirmRead::stRANGE> vDiffering;
+    const stKORDEXCONFIG& have = readBack.Result();
+    for (const auto& range : CConfirmRead::ConfigRanges(bWriteNetwork))
     {
-        auto lock = func.LockInfo();
-        const stKORDEXCONFIG* pConfig = func.GetConfig();
-        for (const auto& [wAddress, wCount] : vRanges)
-        {
-            const uint8_t* pWant = RegisterPtr(&fileConfig, wAddress);
-            const uint8_t* pHave = RegisterPtr(pConfig, wAddress);
-            for (uint16_t i = 0; i < wCount; ++i)
-                if (pWant[i] != pHave[i])
+        const uint8_t* pWant = RegisterPtr(&fileConfig, range.wAddress);
+        const uint8_t* pHave = RegisterPtr(&have, range.wAddress);
+        bool bDiffers = false;
+        for (uint16_t i = 0; i < range.wCount; ++i)
+            if (pWant[i] != pHave[i])
+            {
+                bDiffers = true;
+                if (++nDiffs <= 16)
                 {
-                    if (++nDiffs <= 16)
-                    {
-                        char sz[96];
-                        std::snprintf(sz, sizeof(sz),
-                                      "register 0x%.4X: written %.2X, controller holds %.2X",
-                                      wAddress + i, pWant[i], pHave[i]);
-                        vDiffs.push_back(sz);
-                    }
+                    char sz[96];
+                    std::snprintf(sz, sizeof(sz),
+                                  "register 0x%.4X: written %.2X, controller holds %.2X",
+                                  range.wAddress + i, pWant[i], pHave[i]);
+                    vDiffs.push_back(sz);
                 }
-        }
+            }
+        if (bDiffers)
+            vDiffering.push_back(range);
     }
     for (const std::string& str : vDiffs)
         *ctx.pOut << str << "\n";
@@ -422,11 +497,13 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
         *ctx.pOut << "... and " << nDiffs - vDiffs.size() << " more\n";
     if (nDiffs != 0)
     {
-        *pError = std::to_string(nDiffs) + " registers differ from the file after the import";
+        *pError = std::to_string(nDiffs) + " registers differ from the file after the import (" +
+                  CConfirmRead::AddressList(vDiffering) + ")";
         return 1;
     }
     if (!ctx.bQuiet)
-        *ctx.pErr << "imported " << strFile << " (" << vWrites.size() << " writes, "
+        *ctx.pErr << "imported " << strFile << " (" << vWrites.size() << " of "
+                  << ConfigFile::ImportWrites(bWriteNetwork).size() << " blocks differed and were written, "
                   << (bWriteNetwork ? "with" : "without") << " the network block), verified\n";
     return 0;
 }
@@ -446,6 +523,10 @@ int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string
         *pError = strPackage + ": " + FwPackage::ResultText(package.nResult);
         return 1;
     }
+
+    for (const std::string& strRefused : package.vRefused)
+        *ctx.pErr << "not extracted: " << strRefused
+                  << " (a package may not replace the agent's or the utility's settings)\n";
 
     CCtlConnection conn(ctx);
     if (OpenReady(conn, false, pError) < 0)

@@ -30,6 +30,7 @@ struct stCTLCONTEXT
     // Over the network, connect exchanges before the controller counts as not found: one lost
     // datagram must not end a backup.
     int nConnectTries = 3;
+    int nTries = 10; // import: tries per write before the link counts as lost
 };
 
 // One controller connection of the command-line client: the protocol object, both links and

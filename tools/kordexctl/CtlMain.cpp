@@ -41,7 +41,9 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     ctx.bQuiet = args.bQuiet;
     ctx.bJson = args.bJson;
     ctx.strFile = args.strFile;
-    ctx.nConnectTries = args.nTries;
+    // One --tries serves both: connect exchanges and tries per import write.
+    ctx.nConnectTries = args.bTriesGiven ? args.nTries : 3;
+    ctx.nTries = args.bTriesGiven ? args.nTries : 10;
 
     const std::string& strCommand = args.strCommand;
     const auto& v = args.vArgs;

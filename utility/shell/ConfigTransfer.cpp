@@ -12,6 +12,7 @@
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/TabPage.h"
 #include "utility/base/LangText.h"
+#include "utility/shell/ExportConfirm.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 #include "utility/base/PageNotices.h"
@@ -105,27 +106,33 @@ void CConfigTransfer::Export()
         return;
     if (QFileInfo(strFile).suffix().isEmpty() && !strExtension.isEmpty())
         strFile += QLatin1Char('.') + strExtension;
-    if (ExportTo(strFile) != 1)
-        return;
-    const QString strText = LangText::Format("IDS_MSG_EXPORT_DONE", QDir::toNativeSeparators(strFile));
-    CMsgBox::ShowText(&m_form, LangText::BodyOf(strText), LangText::CaptionOf(strText),
-                      QMessageBox::Information);
+    CMainForm* pForm = &m_form;
+    StartExport(strFile,
+                [pForm, strFile](int nResult, const QString& strReason)
+                {
+                    const QString strText =
+                        nResult == 1
+                            ? LangText::Format("IDS_MSG_EXPORT_DONE",
+                                               QDir::toNativeSeparators(strFile))
+                            : LangText::Format("IDS_MSG_EXPORT_UNCONFIRMED",
+                                               strReason.toStdString());
+                    CMsgBox::ShowText(pForm, LangText::BodyOf(strText),
+                                      LangText::CaptionOf(strText),
+                                      nResult == 1 ? QMessageBox::Information
+                                                   : QMessageBox::Critical);
+                });
 }
 
-int CConfigTransfer::ExportTo(const QString& strFile, QStringList* pvPictures)
+void CConfigTransfer::StartExport(const QString& strFile,
+                                  std::function<void(int, const QString&)> fnDone,
+                                  QStringList* pvPictures)
 {
-    CKordexFunc& func = m_form.App().Func();
-    stKORDEXIDENT ident{};
-    stKORDEXCONFIG config{};
-    {
-        auto lock = func.LockInfo();
-        const stKORDEXIDENT* pIdent = func.GetIdentity();
-        const stKORDEXCONFIG* pConfig = func.GetConfig();
-        if (pIdent == nullptr || pConfig == nullptr)
-            return 0;
-        ident = *pIdent;
-        config = *pConfig;
-    }
+    CExportConfirm::Start(m_form, strFile, pvPictures, std::move(fnDone));
+}
+
+int CConfigTransfer::WriteExport(const QString& strFile, const stKORDEXIDENT& ident,
+                                 const stKORDEXCONFIG& config, QStringList* pvPictures)
+{
     if (ConfigFile::WriteFile(strFile.toStdString(), ident, config) != 1)
         return 0;
 
@@ -196,12 +203,17 @@ int CConfigTransfer::ImportFrom(const QString& strFile)
         CMsgBox::Show(&m_form, "IDC_MSG_ENVFILE_ERROR", QMessageBox::Critical);
         return 0;
     }
-    if (nResult != ConfigFile::CF_OK)
+    if (nResult != ConfigFile::CF_OK || parse.nStored == 0)
     {
         // Writing the unchanged record back would look like a successful import.
-        CMsgBox::Show(&m_form, "IDS_MSG_ENVFILE_UNREADABLE", QMessageBox::Critical);
+        CMsgBox::Show(&m_form, nResult == ConfigFile::CF_OK ? "IDS_MSG_ENVFILE_NORECORD"
+                                                             : "IDS_MSG_ENVFILE_UNREADABLE",
+                      QMessageBox::Critical);
         return 0;
     }
+    if (parse.nIgnored != 0)
+        m_form.SetStatus(LangText::Format("IDS_MSG_ENVFILE_IGNORED", parse.nIgnored), Qt::red,
+                         CMainForm::s_nMessageMs * 3);
 
     bool bNetwork = false;
     if (parse.bNetwork)

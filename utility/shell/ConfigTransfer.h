@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -25,15 +27,24 @@ public:
 
     // Asks for a file name and exports to it.
     void Export();
-    // Writes the configuration file and the pictures. Returns 1 when the file was written (a
-    // picture that fails only costs its number); the pictures' names go to pvPictures.
-    int ExportTo(const QString& strFile, QStringList* pvPictures = nullptr);
+    // Reads the configuration a second time and, once every block is confirmed, writes the
+    // file and the pictures (WriteExport). fnDone(1, {}) when written; fnDone(0, reason) when
+    // nothing was written: the reads never agreed (the reason lists the register addresses),
+    // the link ended or the file could not be written. The interface stays responsive.
+    void StartExport(const QString& strFile,
+                     std::function<void(int nResult, const QString& strReason)> fnDone,
+                     QStringList* pvPictures = nullptr);
+    // Writes the configuration file from a confirmed record and the pictures. Returns 1 when
+    // the file was written (a picture that fails only costs its number); the pictures' names
+    // go to pvPictures.
+    int WriteExport(const QString& strFile, const stKORDEXIDENT& ident,
+                    const stKORDEXCONFIG& config, QStringList* pvPictures = nullptr);
     // Asks for a file and imports it.
     void Import();
     // Reads the file into the record and writes it to the controller; then the controller's
     // record is read again (the pages show it) and compared with the file, and the result is
-    // reported. Returns 1 when the writes were queued, 0 when the file was refused or
-    // unreadable.
+    // reported. Returns 1 when the writes were queued, 0 when the file was refused, unreadable
+    // or held no usable record. Lines that were ignored are counted on the status line.
     int ImportFrom(const QString& strFile);
 
     // The registers of the import's writes where the controller's record differs from the

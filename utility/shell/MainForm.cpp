@@ -932,6 +932,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
     default:
         break;
     }
+    emit RxData(nMsg, nResult);
 }
 
 void CMainForm::OnKordexRxTimeout(int nReason)

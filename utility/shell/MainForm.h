@@ -189,6 +189,9 @@ signals:
     void LinkEnded(CMainForm::ELinkEnd eEnd);
     // The status line changed.
     void StatusChanged(const QString& strText, const QColor& clr);
+    // Every controller answer, after the form handled it (for work that waits for answers,
+    // such as the confirming reads of an export).
+    void RxData(int nMsg, int32_t nResult);
 
 private slots:
     void FinishClose();

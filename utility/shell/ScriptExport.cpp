@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <QPointer>
+
 #include "utility/shell/ConfigTransfer.h"
 
 CScriptExport::CScriptExport(CMainForm& form, QString strAddress, QString strFile,
@@ -46,18 +48,28 @@ void CScriptExport::OnReady(bool bFirmwareOnly)
                       .arg(m_strAddress));
         return;
     }
-    QStringList vPictures;
-    if (CConfigTransfer(m_form).ExportTo(m_strFile, &vPictures) != 1)
-    {
-        Finish(1, QStringLiteral("cannot write %1").arg(m_strFile));
-        return;
-    }
-    std::printf("kordex: exported %s and %d pictures\n", qPrintable(m_strFile),
-                static_cast<int>(vPictures.size()));
-    for (const QString& strPicture : vPictures)
-        std::printf("  %s\n", qPrintable(strPicture));
-    std::fflush(stdout);
-    Finish(0, {});
+    // The file is written once a second read confirmed the configuration.
+    QPointer<CScriptExport> pSelf(this);
+    CConfigTransfer(m_form).StartExport(
+        m_strFile,
+        [pSelf](int nResult, const QString& strReason)
+        {
+            if (pSelf.isNull() || pSelf->m_bDone)
+                return;
+            if (nResult != 1)
+            {
+                pSelf->Finish(1, QStringLiteral("%1 was not written: %2")
+                                     .arg(pSelf->m_strFile, strReason));
+                return;
+            }
+            std::printf("kordex: exported %s and %d pictures\n", qPrintable(pSelf->m_strFile),
+                        static_cast<int>(pSelf->m_vPictures.size()));
+            for (const QString& strPicture : pSelf->m_vPictures)
+                std::printf("  %s\n", qPrintable(strPicture));
+            std::fflush(stdout);
+            pSelf->Finish(0, {});
+        },
+        &m_vPictures);
 }
 
 void CScriptExport::OnLinkEnded(CMainForm::ELinkEnd eEnd)

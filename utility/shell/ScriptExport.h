@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "utility/shell/MainForm.h"
@@ -44,5 +45,6 @@ private:
     QTimer m_timerLimit;
     int m_nResult = -1;
     QString m_strReason;
+    QStringList m_vPictures;
     bool m_bDone = false;
 };
