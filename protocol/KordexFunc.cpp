@@ -188,7 +188,8 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
                 if (bySlots & (1 << j))
                     ReadBlock(static_cast<uint32_t>((60 + 4 * (bySlots >> 4) + j) * 128), 128);
         }
-        return 0;
+        // The status byte tells the utility whether the learning succeeded.
+        return pData[0];
     case 0xB0:
     {
         const uint8_t byPort = pData[0];
@@ -371,17 +372,21 @@ void CKordexFunc::OnRxTimeout(int nMsg)
             pNotify->OnRxTimeout(nMsg);
         return;
     }
-    if (nMsg == KMSG_READ)
+    bool bIdentified = false;
+    bool bReadDone = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+        bIdentified = pLink->Info().stIdent.byAddress != 0;
+        bReadDone = pLink->Info().stIdent.bReadDone == 1;
+    }
+    // A read of the read-all sequence is restarted by the sequence itself. A read after it (a
+    // learned infrared code) stays queued like any command, so the retry asks for the same
+    // address instead of the sequence's first one.
+    if (nMsg == KMSG_READ && !bReadDone)
     {
         pLink->SetTimeoutResult(nRetry, true);
         ReadAllStep(-1, true);
         return;
-    }
-
-    bool bIdentified = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
-        bIdentified = pLink->Info().stIdent.byAddress != 0;
     }
     if (nMsg == KMSG_IDENTITY && bIdentified)
     {
