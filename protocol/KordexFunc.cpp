@@ -179,7 +179,9 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         }
         return 0;
     case 0xA0:
-        if (pData[0] == 0x02 || pData[0] == 0x41)
+    {
+        const uint8_t byStatus = pData[0];
+        if (byStatus == 0x02 || byStatus == 0x41)
         {
             // Each set bit of the low nibble names one learned 128-byte code of the slot group
             // in the high nibble. The byte is copied first: sending may move the frame's buffer.
@@ -189,7 +191,8 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
                     ReadBlock(static_cast<uint32_t>((60 + 4 * (bySlots >> 4) + j) * 128), 128);
         }
         // The status byte tells the utility whether the learning succeeded.
-        return pData[0];
+        return byStatus;
+    }
     case 0xB0:
     {
         const uint8_t byPort = pData[0];
