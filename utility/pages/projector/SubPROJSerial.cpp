@@ -232,7 +232,7 @@ void CSubPROJSerial::Build()
     auto* pGrid = new QGridLayout(pProtocol);
     pGrid->setHorizontalSpacing(6);
     pGrid->setVerticalSpacing(3);
-    pGrid->addWidget(AddCheck(8002), 0, 0, 1, 2);
+    pGrid->addWidget(w(8002), 0, 0, 1, 2);
     pGrid->addWidget(AddLabel(8003), 0, 2);
     pGrid->addWidget(AddLabel(8004), 0, 3);
     int nLine = 1;
