@@ -193,7 +193,9 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         }
         return 0;
     case 0xA0:
-        if (pData[0] == 0x02 || pData[0] == 0x41)
+    {
+        const uint8_t byStatus = pData[0];
+        if (byStatus == 0x02 || byStatus == 0x41)
         {
             // Each set bit of the low nibble names one learned 128-byte code of the slot group
             // in the high nibble. The byte is copied first: sending may move the frame's buffer.
@@ -202,7 +204,9 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
                 if (bySlots & (1 << j))
                     ReadBlock(static_cast<uint32_t>((60 + 4 * (bySlots >> 4) + j) * 128), 128);
         }
-        return 0;
+        // The status byte tells the utility whether the learning succeeded.
+        return byStatus;
+    }
     case 0xB0:
     {
         const uint8_t byPort = pData[0];
@@ -385,6 +389,16 @@ void CKordexFunc::OnRxTimeout(int nMsg)
             pNotify->OnRxTimeout(nMsg);
         return;
     }
+    bool bIdentified = false;
+    bool bReadDone = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
+        bIdentified = pLink->Info().stIdent.byAddress != 0;
+        bReadDone = pLink->Info().stIdent.bReadDone == 1;
+    }
+    // A read of the read-all sequence is restarted by the sequence itself. A read after it (a
+    // learned infrared code, a confirming read) stays queued, so the retry asks for the same
+    // address instead of the sequence's first one.
     if (nMsg == KMSG_READ)
     {
         // Reads are repeated (the counter still counts them): a controller that answers none
@@ -396,12 +410,7 @@ void CKordexFunc::OnRxTimeout(int nMsg)
                 pNotify->OnRxTimeout(0);
             return;
         }
-        bool bReadAll = false;
-        {
-            std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
-            bReadAll = pLink->Info().stIdent.bReadDone != 1;
-        }
-        if (!bReadAll)
+        if (bReadDone)
         {
             // A read of its own (a confirming read, a page's read): the same frame again.
             pLink->SetTimeoutResult(nRetry, false);
@@ -410,12 +419,6 @@ void CKordexFunc::OnRxTimeout(int nMsg)
         pLink->SetTimeoutResult(nRetry, true);
         ReadAllStep(-1, true);
         return;
-    }
-
-    bool bIdentified = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
-        bIdentified = pLink->Info().stIdent.byAddress != 0;
     }
     if (nMsg == KMSG_IDENTITY && bIdentified)
     {

@@ -192,7 +192,7 @@ TEST_F(CKordexDispatchTest, InfraredNoticeReadsTheLearnedCodes)
     };
     for (const auto& c : aCases)
     {
-        EXPECT_EQ(Answer(0xA0, c.vData), (RxList{{0x20, 0}}));
+        EXPECT_EQ(Answer(0xA0, c.vData), (RxList{{0x20, c.vData[0]}}));
         EXPECT_EQ(SentFrames(), c.vReads) << HexText(c.vData);
     }
 }

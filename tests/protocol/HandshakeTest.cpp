@@ -352,6 +352,23 @@ TEST_F(CKordexHandshakeTest, ReadAfterTheReadAllIsRepeatedInPlace)
     EXPECT_EQ(m_link.m_nRetry, 1);
 }
 
+// A read after the read-all (a learned infrared code) stays queued, so the link repeats that
+// very frame; the sequence's first read is not started again.
+TEST_F(CKordexHandshakeTest, LateReadIsRepeatedAtItsOwnAddress)
+{
+    Ident().byAddress = 0x13;
+    Ident().bReadDone = 1;
+    m_link.m_nRetry = 0;
+    for (int nRetry : {1, 2})
+    {
+        m_link.m_bAnswered = false;
+        m_func.OnRxTimeout(KMSG_READ);
+        EXPECT_EQ(m_link.m_nRetry, nRetry);
+        EXPECT_FALSE(m_link.m_bAnswered) << "dropped";
+        EXPECT_TRUE(SentFrames().empty()) << "the read-all was restarted";
+    }
+}
+
 TEST_F(CKordexHandshakeTest, TimeoutIsTraced)
 {
     Trace::SetEnabled(true);

@@ -219,7 +219,7 @@ TEST(KordexStream, SendingFromTheDispatcherMayMoveTheReceiveBuffer)
     rx.Append(v.data(), v.size());
     func.RxLoop(link, rx);
     ASSERT_FALSE(notify.m_vRx.empty());
-    EXPECT_EQ(notify.m_vRx[0], (std::pair<int, int32_t>{0x20, 0}));
+    EXPECT_EQ(notify.m_vRx[0], (std::pair<int, int32_t>{0x20, 2}));
     EXPECT_EQ(notify.m_vRx.size(), 1u + link.m_nFillFrames);
     EXPECT_EQ(link.TakeSent().size(), 2u);
     EXPECT_EQ(rx.Size(), 0u);

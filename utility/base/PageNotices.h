@@ -25,6 +25,8 @@ public:
     // Port data for this page (port 0x20 or 0x40) is waiting in the protocol object's
     // port-data queue.
     virtual void OnPortData() {}
+    // The controller answered an infrared learning command with this status byte.
+    virtual void OnIrLearnAnswer(int nStatus) { (void)nStatus; }
 
     // The export takes one picture per view: the number of views beyond the page's normal one
     // (0 = just the page), and the selection of one of them (-1 = back to the normal view).

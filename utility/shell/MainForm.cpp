@@ -30,6 +30,7 @@
 #include "protocol/KordexFunc.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/PageFactory.h"
+#include "utility/pages/projector/TabPagePROJ.h"
 #include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
@@ -280,6 +281,8 @@ void CMainForm::BuildControls()
     connect(m_pConnect, &QPushButton::clicked, this, &CMainForm::OnConnectButton);
     connect(m_pExport, &QPushButton::clicked, this, &CMainForm::OnExport);
     connect(m_pImport, &QPushButton::clicked, this, &CMainForm::OnImport);
+    if (auto* pProj = qobject_cast<CTabPagePROJ*>(Page(TAB_PROJ1)))
+        connect(pProj, &CTabPagePROJ::ConfigImportRequested, this, &CMainForm::OnImport);
     connect(m_pFactoryReset, &QPushButton::clicked, this, &CMainForm::OnFactoryReset);
 }
 
@@ -923,12 +926,29 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
                 LangText::Text(IsSerialAttached() ? "IDS_MSG_CONNECT" : "IDS_MSG_TCPCONNECTION"),
                 s_clrProgress);
         break;
-    case 0x30:
-        if (nResult == 0x20 || nResult == 0x40)
-            NotifyPages({nResult == 0x20 ? TAB_PROJ1 : TAB_PROJ2},
-                        [](CTabPage* pPage) { pPage->OnPortData(); });
-        m_func.PortData().Clear();
+    case 0x20:
+        NotifyPages({TAB_PROJ1}, [nResult](CTabPage* pPage) { pPage->OnIrLearnAnswer(nResult); });
         break;
+    case 0x30:
+    {
+        // A burst may queue several records before its first notice is handled: each record
+        // goes to the page of its port, which takes it; one that nobody takes is dropped.
+        CSafeBuffer& queue = m_func.PortData();
+        auto lock = queue.Lock();
+        while (queue.Size() >= 3)
+        {
+            const uint8_t* pHead = queue.Head();
+            const uint8_t byPort = pHead[0];
+            const size_t nRecord = 3 + size_t(pHead[1] | pHead[2] << 8);
+            const size_t nBefore = queue.Size();
+            if (byPort == 0x20 || byPort == 0x40)
+                NotifyPages({byPort == 0x20 ? TAB_PROJ1 : TAB_PROJ2},
+                            [](CTabPage* pPage) { pPage->OnPortData(); });
+            if (queue.Size() == nBefore)
+                queue.Remove(nRecord);
+        }
+        break;
+    }
     default:
         break;
     }

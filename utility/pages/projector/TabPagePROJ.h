@@ -2,8 +2,12 @@
 
 #include "utility/pages/TabPage.h"
 
-// A projector page (one instance per projector): name, control type and its command editor.
-// Until its controls are built it shows its title and header.
+class CSubPROJSerial;
+class CSubPROJIR;
+
+// A projector page (one instance per projector): name, control type, the protocol file
+// buttons and the editor of the chosen type. Projector #1 has a serial and an infrared editor,
+// projector #2 only a serial one.
 class CTabPagePROJ : public CTabPage
 {
     Q_OBJECT
@@ -11,8 +15,32 @@ class CTabPagePROJ : public CTabPage
 public:
     CTabPagePROJ(CKordexFunc* pFunc, int nProjector, QWidget* pParent = nullptr);
     void Initialise() override;
+    void ApplyTexts() override;
+    void Refresh() override;
     int Projector() const { return m_nProjector; }
 
+    void OnStatusNotice(int nMsg) override;
+    void OnPortData() override;
+    void OnIrLearnAnswer(int nStatus) override;
+
+    CSubPROJSerial* SerialEditor() const { return m_pSerial; }
+    CSubPROJIR* IrEditor() const { return m_pIr; }
+    // The folder of protocol files in the data folder; made, with a sample file, when missing.
+    static QString ProtocolFolder();
+
+signals:
+    // Import on projector #1 controlled by infrared loads a whole configuration file instead.
+    void ConfigImportRequested();
+
+protected:
+    void OnControl(int nId, EControlEvent eEvent) override;
+
 private:
+    void Import();
+    void Export();
+    QString FileFilter() const;
+
     int m_nProjector;
+    CSubPROJSerial* m_pSerial = nullptr;
+    CSubPROJIR* m_pIr = nullptr;
 };

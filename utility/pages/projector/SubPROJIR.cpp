@@ -1,0 +1,265 @@
+#include "utility/pages/projector/SubPROJIR.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "protocol/KordexFunc.h"
+#include "protocol/ProjectorSlots.h"
+#include "utility/base/LangText.h"
+
+namespace
+{
+constexpr int s_nRows = 8;
+constexpr const char* s_pszHeader = "Function|Code|IR 1|IR 2|IR 3|IR 4|Long press|Note";
+constexpr const char* s_pszRows =
+    "Power on|Power off|Picture cut|Picture show|Input 1|Input 2|Input 3|Input 4";
+constexpr const char* s_pszTimes = "0.5|1.0|1.5|2.0|2.5|3.0|3.5|4.0|4.5|5.0";
+
+const stTEXTITEM s_aTexts[] = {
+    {9001, "IDC_GROUP_PIR_REMOCON", "리모컨 설정"},
+    {9002, "IDC_BUTTON_PIR_CLEAR", "전체 학습 데이터 지우기"},
+    {9004, "IDC_STATIC_PIR_LONG", "길게 누르기 :"},
+    {9005, "IDC_COMBO_PIR_LONGTYPE", "Off|Hold|Repeat"},
+    {9006, nullptr, s_pszTimes},
+    {9007, "IDC_STATIC_PIR_LONGTIME", "초"},
+    {9008, "IDC_STATIC_PIR_SENDCNT", "학습 횟수 :"},
+    {9009, nullptr, "1|2|3|4"},
+    {9010, "IDC_STATIC_PIR_TERMTIME", "송신 간격 :"},
+    {9011, nullptr, s_pszTimes},
+    {9012, "IDC_STATIC_PIR_TERMTIME2", "초"},
+    {9013, nullptr, "IR 1"},
+    {9014, nullptr, "IR 2"},
+    {9015, nullptr, "IR 3"},
+    {9016, nullptr, "IR 4"},
+    {9017, "IDC_BUTTON_PIR_TEST", "테스트"},
+    {9018, "IDC_BUTTON_PIR_SAVE", "리모컨 학습"},
+    {9019, "IDC_BUTTON_PIR_DELETE", "학습 데이터 지우기"},
+    {9021, "IDC_STATIC_PIR_IMATCH", "모드별 입력선택 :"},
+    {9022, "IDC_CHECK_PIR_IMATCH_PC", "MODE#1"},
+    {9023, "IDC_CHECK_PIR_IMATCH_LAPTOP", "MODE#2"},
+    {9024, "IDC_CHECK_PIR_IMATCH_AUX1", "MODE#3"},
+    {9025, "IDC_CHECK_PIR_IMATCH_AUX2", "MODE#4"},
+    {9032, "IDC_STATIC_PIR_SET", "리모컨 출력 설정 ▶"},
+    {9033, "IDC_STATIC_PIR_OFFSET", "IR OFFSET:"},
+    {9036, "IDC_STATIC_PIR_OFFSET2", "(추천 값: 0)"},
+    {9037, "IDC_STATIC_PIR_DUTY", "IR DUTY:"},
+    {9040, "IDC_STATIC_PIR_DUTY2", "(추천 값: 50)"},
+    {9041, "IDC_STATIC_PIR_TXWAIT", "처리 시간:"},
+    {9044, "IDC_STATIC_PIR_TXWAIT2", "초"},
+};
+
+QStringList Parts(const QString& strText, int nCount)
+{
+    QStringList lst = strText.split(u'|');
+    for (QString& str : lst)
+        str = str.trimmed();
+    while (lst.size() < nCount)
+        lst << QString();
+    return lst.mid(0, nCount);
+}
+
+QString TextOr(const char* pszKey, const char* pszBuiltIn)
+{
+    const QString str = LangText::Text(pszKey);
+    return str.isEmpty() ? QString::fromUtf8(pszBuiltIn) : str;
+}
+} // namespace
+
+CSubPROJIR::CSubPROJIR(CKordexFunc* pFunc, QWidget* pParent) : CBoundWidget(pFunc, pParent)
+{
+    setObjectName(QStringLiteral("9000"));
+    SetTextTable(s_aTexts);
+    Build();
+}
+
+void CSubPROJIR::Build()
+{
+    auto* pGroup = Register(9001, new QGroupBox(BuiltInText(9001), this));
+    auto* pOuter = new QVBoxLayout(this);
+    pOuter->setContentsMargins(0, 0, 0, 0);
+    pOuter->addWidget(pGroup);
+    auto* pLayout = new QVBoxLayout(pGroup);
+
+    auto* pTop = new QHBoxLayout;
+    pTop->addWidget(AddButton(9002));
+    pTop->addStretch(1);
+    pLayout->addLayout(pTop);
+
+    m_pList = Register(9003, new QTreeWidget(this));
+    m_pList->setRootIsDecorated(false);
+    m_pList->setColumnCount(8);
+    m_pList->header()->setSectionsClickable(false);
+    m_pList->setMinimumHeight(200);
+    connect(m_pList, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* pItem) { PickFunction(m_pList->indexOfTopLevelItem(pItem)); });
+    RebuildList();
+    pLayout->addWidget(m_pList, 1);
+
+    // Long press, count, interval, the input per mode and the output settings have no place in
+    // the controller: they are shown disabled so nobody takes them for settings.
+    auto* pOptions = new QGridLayout;
+    pOptions->addWidget(AddLabel(9004), 0, 0);
+    pOptions->addWidget(AddList(9005), 0, 1);
+    pOptions->addWidget(AddList(9006), 0, 2);
+    pOptions->addWidget(AddLabel(9007), 0, 3);
+    pOptions->addWidget(AddLabel(9008), 0, 4);
+    pOptions->addWidget(AddList(9009), 0, 5);
+    pOptions->addWidget(AddLabel(9010), 0, 6);
+    pOptions->addWidget(AddList(9011), 0, 7);
+    pOptions->addWidget(AddLabel(9012), 0, 8);
+    pOptions->setColumnStretch(9, 1);
+    pLayout->addLayout(pOptions);
+
+    auto* pActions = new QHBoxLayout;
+    for (int nId = 9013; nId <= 9016; ++nId)
+        pActions->addWidget(Register(nId, new QRadioButton(BuiltInText(nId), this)));
+    pActions->addSpacing(12);
+    pActions->addWidget(AddButton(9018));
+    pActions->addWidget(AddButton(9019));
+    pActions->addWidget(AddButton(9017));
+    auto* pStatus = Register(9020, new QLabel(this));
+    SetLabelStyle(pStatus, ELabelStyle::Note);
+    pActions->addWidget(pStatus, 1);
+    pLayout->addLayout(pActions);
+
+    auto* pModes = new QHBoxLayout;
+    pModes->addWidget(AddLabel(9021));
+    for (int nId = 9022; nId <= 9025; ++nId)
+        pModes->addWidget(AddCheck(nId));
+    pModes->addStretch(1);
+    pLayout->addLayout(pModes);
+
+    auto* pOut = new QHBoxLayout;
+    pOut->addWidget(AddLabel(9032, ELabelStyle::SectionLight));
+    const struct
+    {
+        int nLabel, nEdit, nHint, nLow, nHigh, nValue;
+    } aSpins[] = {{9033, 9034, 9036, -50, 50, 0}, {9037, 9038, 9040, 10, 90, 50}};
+    for (const auto& spin : aSpins)
+    {
+        pOut->addWidget(AddLabel(spin.nLabel));
+        auto* pSpin = Register(spin.nEdit, new QSpinBox(this));
+        pSpin->setRange(spin.nLow, spin.nHigh);
+        pSpin->setValue(spin.nValue);
+        pOut->addWidget(pSpin);
+        pOut->addWidget(AddLabel(spin.nHint));
+    }
+    pOut->addWidget(AddLabel(9041));
+    auto* pTime = Register(9042, new QDoubleSpinBox(this));
+    pTime->setRange(0, 10);
+    pTime->setSingleStep(0.1);
+    pTime->setDecimals(1);
+    pOut->addWidget(pTime);
+    pOut->addWidget(AddLabel(9044));
+    pOut->addStretch(1);
+    pLayout->addLayout(pOut);
+
+    // A rule keeps them disabled when the form enables the page's controls.
+    const stRULE rule{false,
+                      {9004, 9005, 9006, 9007, 9008, 9009, 9010, 9011, 9012, 9021, 9022, 9023,
+                       9024, 9025, 9032, 9033, 9034, 9036, 9037, 9038, 9040, 9041, 9042, 9044},
+                      [](const CPageBinder&) { return false; }};
+    AddRules({&rule, 1});
+    Binder().RunRules();
+}
+
+void CSubPROJIR::RebuildList()
+{
+    m_pList->clear();
+    m_pList->setHeaderLabels(Parts(TextOr("IDC_LIST_PIR_DATA_HDR", s_pszHeader), 8));
+    const int anWidths[] = {120, 40, 40, 40, 40, 120, 80};
+    for (int i = 0; i < 7; ++i)
+        m_pList->setColumnWidth(i, anWidths[i]);
+    const QStringList lstRows = Parts(TextOr("IDC_LIST_PIR_DATA_RAW", s_pszRows), s_nRows);
+    for (int nRow = 0; nRow < s_nRows; ++nRow)
+    {
+        auto* pItem = new QTreeWidgetItem(m_pList, {lstRows[nRow]});
+        pItem->setCheckState(0, Qt::Unchecked);
+        pItem->setText(1, QStringLiteral("%1").arg(ProjectorSlots::IrTestCode(nRow + 1), 2, 16,
+                                                   QLatin1Char('0')).toUpper());
+    }
+}
+
+void CSubPROJIR::ApplyTexts()
+{
+    const int nFunction = Function();
+    CBoundWidget::ApplyTexts();
+    RebuildList();
+    if (nFunction >= 0)
+        PickFunction(nFunction);
+}
+
+void CSubPROJIR::PickFunction(int nRow)
+{
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
+    {
+        QTreeWidgetItem* pItem = m_pList->topLevelItem(i);
+        pItem->setCheckState(0, i == nRow ? Qt::Checked : Qt::Unchecked);
+        pItem->setSelected(i == nRow);
+    }
+}
+
+int CSubPROJIR::Function() const
+{
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
+        if (m_pList->topLevelItem(i)->checkState(0) == Qt::Checked)
+            return i;
+    return -1;
+}
+
+int CSubPROJIR::Output() const
+{
+    for (int i = 0; i < 4; ++i)
+        if (const auto* pRadio = ControlAs<QRadioButton>(9013 + i); pRadio && pRadio->isChecked())
+            return i;
+    return -1;
+}
+
+void CSubPROJIR::SetStatus(const char* pszKey)
+{
+    ControlAs<QLabel>(9020)->setText(pszKey != nullptr ? LangText::Text(pszKey) : QString());
+}
+
+void CSubPROJIR::OnLearnAnswer(int nStatus)
+{
+    SetStatus(nStatus == 0x02 || nStatus == 0x41 ? "IDS_PIR_LEARN_DONE" : "IDS_PIR_LEARN_FAILED");
+}
+
+void CSubPROJIR::OnControl(int nId, EControlEvent)
+{
+    if (!IsConnected())
+        return;
+    const int nFunction = Function();
+    const int nOutput = Output();
+    switch (nId)
+    {
+    case 9002:
+        for (int f = 1; f <= s_nRows; ++f)
+            Func()->IrCommand(2, uint8_t(f), 0x0F);
+        SetStatus(nullptr);
+        break;
+    case 9018:
+    case 9019:
+        if (nFunction < 0 || nOutput < 0)
+            return;
+        Func()->IrCommand(nId == 9018 ? 1 : 2, uint8_t(nFunction + 1), uint8_t(1 << nOutput));
+        SetStatus(nId == 9018 ? "IDS_PIR_LEARN_WAIT" : nullptr);
+        break;
+    case 9017:
+        if (nFunction >= 0)
+            Func()->ProjectorCommand(1, ProjectorSlots::IrTestCode(nFunction + 1));
+        break;
+    default:
+        break;
+    }
+}

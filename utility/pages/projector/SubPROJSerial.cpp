@@ -1,0 +1,536 @@
+#include "utility/pages/projector/SubPROJSerial.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "protocol/CommandText.h"
+#include "protocol/KordexFunc.h"
+#include "protocol/ProjectorSlots.h"
+#include "utility/controls/NumSpinCtrl.h"
+
+namespace
+{
+// One command row: label, edit, count list, interval list, test button (0 = none).
+struct stSLOTROW
+{
+    int nSlot;
+    int nLabel;
+    int nEdit;
+    int nCount;
+    int nInterval;
+    int nTest;
+};
+// In the editor's order: the eight commands with count and interval, then the queries and the
+// reply patterns.
+constexpr stSLOTROW s_aRows[] = {
+    {0, 8011, 8012, 8013, 8014, 8015},
+    {1, 8016, 8017, 8018, 8019, 8020},
+    {4, 8021, 8022, 8023, 8024, 8025},
+    {5, 8026, 8027, 8028, 8029, 8030},
+    {6, 8031, 8032, 8033, 8034, 8035},
+    {7, 8036, 8037, 8038, 8039, 8040},
+    {2, 8041, 8042, 8043, 8044, 8045},
+    {3, 8046, 8047, 8048, 8049, 8050},
+    {8, 8051, 8052, 0, 0, 8053},
+    {9, 8054, 8055, 0, 0, 0},
+    {10, 8056, 8057, 0, 0, 0},
+    {12, 8059, 8060, 0, 0, 8061},
+    {13, 0, 8062, 0, 0, 0},
+};
+
+// Timing rows: label, edit, arrows, unit, field, step.
+struct stTIMING
+{
+    int nLabel;
+    int nEdit;
+    int nSpin;
+    int nUnit;
+    const char* pszField;
+    double dStep;
+};
+constexpr stTIMING s_aTimings[] = {
+    {8082, 8083, 8084, 8085, "tx_wait", 0.1},
+    {8086, 8087, 8088, 8089, "rx_hold", 0.1},
+    {8090, 8091, 8092, 8093, "power_check_period", 10},
+    {8094, 8095, 8096, 8097, "lamp_check_period", 1},
+};
+
+constexpr const char* s_pszCounts = "1|2|3|4";
+constexpr const char* s_pszIntervals = "0.5|1.0|1.5|2.0|2.5|3.0|3.5|4.0|4.5|5.0";
+constexpr const char* s_pszModeValues = "Unused|Select In #1|Select In #2|Select In #3|Select In #4";
+
+std::vector<stTEXTITEM> MakeTexts()
+{
+    std::vector<stTEXTITEM> v = {
+        {8001, "IDC_STATIC_PRS_PROTOCOL", "프로토콜 설정"},
+        {8002, "IDC_CHECK_PRS_CHARMODE", "가능하면 문자로 보기"},
+        {8003, "IDC_STATIC_PRS_SENDCNT", "전송횟수"},
+        {8004, "IDC_STATIC_PRS_TERMTIME", "전송간격(초)"},
+        {8011, "IDC_STATIC_PRS_PON", "전원켜기 :"},
+        {8016, "IDC_STATIC_PRS_POFF", "전원끄기 :"},
+        {8021, "IDC_STATIC_PRS_IN1", "입력선택 #1 :"},
+        {8026, "IDC_STATIC_PRS_IN2", "입력선택 #2 :"},
+        {8031, "IDC_STATIC_PRS_IN3", "입력선택 #3 :"},
+        {8036, "IDC_STATIC_PRS_IN4", "입력선택 #4 :"},
+        {8041, "IDC_STATIC_PRS_CUT", "화면가림 :"},
+        {8046, "IDC_STATIC_PRS_SHOW", "화면표시 :"},
+        {8051, "IDC_STATIC_PRS_PWRCHECK", "전원상태 체크 :"},
+        {8054, "IDC_STATIC_PRS_PONCHECK", "ON :"},
+        {8056, "IDC_STATIC_PRS_POFFCHECK", "OFF :"},
+        {8059, "IDC_STATIC_PRS_LAMPCHECK", "램프시간 체크 :"},
+        {8065, "IDC_STATIC_PRS_RECV", "회신 데이터 :"},
+        {8067, nullptr, "X"},
+        {8071, "IDC_STATIC_PRS_COMM", "통신 설정"},
+        {8072, "IDC_STATIC_PRS_BAUDRATE", "비트/초 :"},
+        {8073, nullptr,
+         "600|1200|2400|4800|9600|14400|19200|28800|38400|56000|57600|115200|128000|256000"},
+        {8074, "IDC_STATIC_PRS_DATABIT", "데이터 비트 :"},
+        {8075, nullptr, "8|9"},
+        {8076, "IDC_STATIC_PRS_PARITY", "패리티 :"},
+        {8077, nullptr, "NONE|ODD|EVEN"},
+        {8078, "IDC_STATIC_PRS_STOPBIT", "정지 비트 :"},
+        {8079, nullptr, "1|0.5|2|1.5"},
+        {8082, "IDC_STATIC_PRS_TXWAIT", "전송대기 시간 :"},
+        {8085, "IDC_STATIC_PRS_TXWAIT2", "초"},
+        {8086, "IDC_STATIC_PRS_RXTIME", "통신유지 시간 :"},
+        {8089, "IDC_STATIC_PRS_RXTIME2", "초"},
+        {8090, "IDC_STATIC_PRS_PWRCHECKTIME", "전원체크 주기 :"},
+        {8093, "IDC_STATIC_PRS_PWRCHECKTIME2", "초"},
+        {8094, "IDC_STATIC_PRS_LAMPCHECKTIME", "램프체크 주기 :"},
+        {8097, "IDC_STATIC_PRS_LAMPCHECKTIME2", "분"},
+        {8101, "IDC_STATIC_PRS_IMATCH", "모드별 입력선택 설정"},
+        {8102, "IDC_STATIC_PRS_IMATCH_MODE1", "모드 #1 :"},
+        {8103, "IDC_STATIC_PRS_IMATCH_MODE2", "모드 #2 :"},
+        {8104, "IDC_STATIC_PRS_IMATCH_MODE3", "모드 #3 :"},
+        {8105, "IDC_STATIC_PRS_IMATCH_MODE4", "모드 #4 :"},
+        {8106, "IDC_STATIC_PRS_IMATCH_MODE5", "모드 #5 :"},
+    };
+    for (const stSLOTROW& row : s_aRows)
+        if (row.nTest != 0)
+            v.push_back({row.nTest, nullptr, "▶"});
+    for (const stSLOTROW& row : s_aRows)
+        if (row.nCount != 0)
+        {
+            v.push_back({row.nCount, nullptr, s_pszCounts});
+            v.push_back({row.nInterval, nullptr, s_pszIntervals});
+        }
+    for (int nMode = 0; nMode < 5; ++nMode)
+        v.push_back({8107 + nMode, "IDC_STATIC_PRS_IMATCH_VALUE", s_pszModeValues});
+    return v;
+}
+
+const std::vector<stTEXTITEM>& Texts()
+{
+    static const std::vector<stTEXTITEM> s_vTexts = MakeTexts();
+    return s_vTexts;
+}
+
+const stSLOTROW* RowOfEdit(int nId)
+{
+    for (const stSLOTROW& row : s_aRows)
+        if (row.nEdit == nId)
+            return &row;
+    return nullptr;
+}
+const stSLOTROW* RowOfSlot(int nSlot)
+{
+    for (const stSLOTROW& row : s_aRows)
+        if (row.nSlot == nSlot)
+            return &row;
+    return nullptr;
+}
+} // namespace
+
+CSubPROJSerial::CSubPROJSerial(CKordexFunc* pFunc, int nProjector, QWidget* pParent)
+    : CBoundWidget(pFunc, pParent), m_nProjector(nProjector)
+{
+    setObjectName(QStringLiteral("8000.%1").arg(nProjector + 1));
+    SetTextTable(Texts());
+    Build();
+}
+
+void CSubPROJSerial::Build()
+{
+    const int p = m_nProjector + 1;
+    auto field = [p](const char* pszPart) { return FieldName("projector%d.%s", p, pszPart); };
+
+    // --- bindings: every choice is written at once; a slot's count and interval write the
+    // whole 64-byte slot, the timings one byte per step with a short reply timeout ---
+    AddCheck(Check(8002, field("char_display")));
+    for (const stSLOTROW& row : s_aRows)
+    {
+        if (row.nCount == 0)
+            continue;
+        const ProjectorSlots::stSLOT* pSlot = ProjectorSlots::SlotAt(row.nSlot);
+        const uint16_t wSlot = ProjectorSlots::SlotAddress(m_nProjector, row.nSlot);
+        AddList(List(row.nCount, FieldName("projector%d.%s.count", p, pSlot->pszName))
+                    .Span(wSlot, ProjectorSlots::s_nSlotBytes));
+        AddList(List(row.nInterval, FieldName("projector%d.%s.interval", p, pSlot->pszName))
+                    .Span(wSlot, ProjectorSlots::s_nSlotBytes));
+    }
+    AddList(List(8073, field("baud")));
+    AddList(List(8075, field("data_bits")));
+    AddList(List(8077, field("parity")));
+    AddList(List(8079, field("stop_bits")));
+    for (int nMode = 1; nMode <= 5; ++nMode)
+        AddList(List(8106 + nMode, FieldName("projector%d.mode%d.input", p, nMode)));
+    for (const stTIMING& timing : s_aTimings)
+        AddRealSpin(RealSpin(timing.nEdit, timing.nSpin, field(timing.pszField)).Timeout(300),
+                    timing.dStep);
+
+    // --- the command boxes, test buttons, lamp hours and replies ---
+    for (const stSLOTROW& row : s_aRows)
+    {
+        auto* pEdit = Register(row.nEdit, new QLineEdit(this));
+        pEdit->setMinimumWidth(220);
+        connect(pEdit, &QLineEdit::editingFinished, this,
+                [this, nSlot = row.nSlot]
+                {
+                    if (IsConnected() && IsLoaded())
+                        StoreSlot(nSlot, false);
+                });
+        if (row.nTest != 0)
+            AddButton(row.nTest)->setMaximumWidth(32);
+    }
+    auto* pLamp = Register(8063, new QLineEdit(this));
+    pLamp->setReadOnly(true);
+    pLamp->setMaximumWidth(80);
+    auto* pReply = Register(8066, new QLineEdit(this));
+    pReply->setReadOnly(true);
+    AddButton(8067)->setMaximumWidth(32);
+
+    // A projector #2 whose port is unused shows everything disabled.
+    if (m_nProjector == 1)
+    {
+        std::vector<int> vAll;
+        for (const stTEXTITEM& item : Texts())
+            vAll.push_back(item.nId);
+        for (const stSLOTROW& row : s_aRows)
+            vAll.push_back(row.nEdit);
+        for (const stTIMING& timing : s_aTimings)
+            vAll.push_back(timing.nSpin);
+        vAll.insert(vAll.end(), {8063, 8066});
+        stRULE rule = EnableWhen("projector2.port", [](int32_t n) { return n != 7; }, vAll);
+        AddRules({&rule, 1});
+    }
+
+    // --- layout: command rows on the left, serial settings and modes on the right ---
+    auto w = [this](int nId) { return Control(nId); };
+    auto* pPage = new QHBoxLayout(this);
+    pPage->setContentsMargins(0, 0, 0, 0);
+    pPage->setSpacing(10);
+
+    auto* pProtocol = new QGroupBox(BuiltInText(8001), this);
+    Register(8001, pProtocol);
+    auto* pGrid = new QGridLayout(pProtocol);
+    pGrid->setHorizontalSpacing(6);
+    pGrid->setVerticalSpacing(3);
+    pGrid->addWidget(w(8002), 0, 0, 1, 2);
+    pGrid->addWidget(AddLabel(8003), 0, 2);
+    pGrid->addWidget(AddLabel(8004), 0, 3);
+    int nLine = 1;
+    for (const stSLOTROW& row : s_aRows)
+    {
+        if (row.nLabel != 0)
+            pGrid->addWidget(AddLabel(row.nLabel), nLine, 0);
+        pGrid->addWidget(w(row.nEdit), nLine, 1);
+        if (row.nCount != 0)
+        {
+            pGrid->addWidget(w(row.nCount), nLine, 2);
+            pGrid->addWidget(w(row.nInterval), nLine, 3);
+        }
+        if (row.nTest != 0)
+            pGrid->addWidget(w(row.nTest), nLine, 4);
+        ++nLine;
+    }
+    pGrid->addWidget(w(8063), nLine - 1, 2);
+    pGrid->addWidget(AddLabel(8065), nLine, 0);
+    pGrid->addWidget(w(8066), nLine, 1, 1, 3);
+    pGrid->addWidget(w(8067), nLine, 4);
+    pGrid->setColumnStretch(1, 1);
+    pPage->addWidget(pProtocol, 1);
+
+    auto* pRight = new QVBoxLayout;
+    auto* pComm = new QGroupBox(BuiltInText(8071), this);
+    Register(8071, pComm);
+    auto* pCommGrid = new QGridLayout(pComm);
+    const int anSerial[][2] = {{8072, 8073}, {8074, 8075}, {8076, 8077}, {8078, 8079}};
+    int nRow = 0;
+    for (const auto& pair : anSerial)
+    {
+        pCommGrid->addWidget(AddLabel(pair[0]), nRow, 0);
+        pCommGrid->addWidget(w(pair[1]), nRow++, 1, 1, 2);
+    }
+    for (const stTIMING& timing : s_aTimings)
+    {
+        pCommGrid->addWidget(AddLabel(timing.nLabel), nRow, 0);
+        pCommGrid->addWidget(w(timing.nSpin), nRow, 1);
+        pCommGrid->addWidget(AddLabel(timing.nUnit), nRow++, 2);
+    }
+    pRight->addWidget(pComm);
+    auto* pModes = new QGroupBox(BuiltInText(8101), this);
+    Register(8101, pModes);
+    auto* pModeGrid = new QGridLayout(pModes);
+    for (int nMode = 0; nMode < 5; ++nMode)
+    {
+        pModeGrid->addWidget(AddLabel(8102 + nMode), nMode, 0);
+        pModeGrid->addWidget(w(8107 + nMode), nMode, 1);
+    }
+    pRight->addWidget(pModes);
+    pRight->addStretch(1);
+    pPage->addLayout(pRight, 0);
+}
+
+QLineEdit* CSubPROJSerial::SlotEdit(int nSlot) const
+{
+    const stSLOTROW* pRow = RowOfSlot(nSlot);
+    return pRow != nullptr ? ControlAs<QLineEdit>(pRow->nEdit) : nullptr;
+}
+
+bool CSubPROJSerial::CharDisplay() const
+{
+    const auto* pCheck = ControlAs<QCheckBox>(8002);
+    return pCheck != nullptr && pCheck->isChecked();
+}
+
+void CSubPROJSerial::MarkBox(QLineEdit* pEdit, bool bBad)
+{
+    pEdit->setStyleSheet(bBad ? QStringLiteral("QLineEdit { background: #ffd0d0; }") : QString());
+    pEdit->setProperty("refused", bBad);
+}
+
+std::vector<uint8_t> CSubPROJSerial::RecordSlot(int nSlot) const
+{
+    std::array<uint8_t, ProjectorSlots::s_nSlotBytes> image{};
+    {
+        auto lock = Func()->LockInfo();
+        stKORDEXCONFIG* pConfig = Func()->GetConfig();
+        if (pConfig == nullptr)
+            return {};
+        const uint8_t* pSlot =
+            RegisterPtr(pConfig, ProjectorSlots::SlotAddress(m_nProjector, nSlot));
+        if (pSlot == nullptr)
+            return {};
+        std::copy_n(pSlot, image.size(), image.begin());
+    }
+    return std::vector<uint8_t>(image.begin(), image.end());
+}
+
+void CSubPROJSerial::Refresh()
+{
+    CFilling filling(Binder());
+    CBoundWidget::Refresh();
+    FillSlots();
+    ShowLampHours();
+    if (!IsConnected())
+        if (auto* pReply = ControlAs<QLineEdit>(8066))
+            pReply->clear();
+}
+
+void CSubPROJSerial::FillSlots()
+{
+    const bool bConnected = IsConnected();
+    const bool bChar = CharDisplay();
+    for (const stSLOTROW& row : s_aRows)
+    {
+        auto* pEdit = ControlAs<QLineEdit>(row.nEdit);
+        MarkBox(pEdit, false);
+        const std::vector<uint8_t> vImage = bConnected ? RecordSlot(row.nSlot) : std::vector<uint8_t>{};
+        pEdit->setText(QString::fromStdString(
+            CommandText::Format(ProjectorSlots::SlotBytes(vImage), bChar)));
+    }
+}
+
+void CSubPROJSerial::ShowLampHours()
+{
+    auto* pLamp = ControlAs<QLineEdit>(8063);
+    if (pLamp == nullptr)
+        return;
+    if (!IsConnected())
+    {
+        pLamp->clear();
+        return;
+    }
+    const int nOffset = m_nProjector == 0 ? 4 : 7;
+    int nHours = 0;
+    {
+        auto lock = Func()->LockInfo();
+        if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
+            nHours = pConfig->byLiveStatus[nOffset] | pConfig->byLiveStatus[nOffset + 1] << 8;
+    }
+    pLamp->setText(QString::number(nHours));
+}
+
+bool CSubPROJSerial::ShowReplyData()
+{
+    CSafeBuffer& queue = Func()->PortData();
+    std::vector<uint8_t> vData;
+    {
+        auto lock = queue.Lock();
+        const uint8_t* pHead = queue.Head();
+        if (pHead == nullptr || queue.Size() < 3 || pHead[0] != ReplyPort())
+            return false;
+        const size_t nCount = std::min<size_t>(size_t(pHead[1] | pHead[2] << 8), queue.Size() - 3);
+        vData.assign(pHead + 3, pHead + 3 + nCount);
+        queue.Remove(3 + nCount);
+    }
+    if (auto* pReply = ControlAs<QLineEdit>(8066))
+        pReply->setText(QString::fromStdString(CommandText::Format(vData, CharDisplay())));
+    return true;
+}
+
+bool CSubPROJSerial::StoreSlot(int nSlot, bool bForce)
+{
+    const ProjectorSlots::stSLOT* pSlot = ProjectorSlots::SlotAt(nSlot);
+    QLineEdit* pEdit = SlotEdit(nSlot);
+    if (pSlot == nullptr || pEdit == nullptr || !IsConnected())
+        return false;
+    const QByteArray utf8 = pEdit->text().toUtf8();
+    const CommandText::stPARSE parsed =
+        CommandText::Parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+    MarkBox(pEdit, !parsed.Ok());
+    if (!parsed.Ok())
+    {
+        // The offending piece is selected so the user sees what was refused.
+        pEdit->setSelection(int(QString::fromUtf8(utf8.left(int(parsed.nOffset))).size()),
+                            int(parsed.nLength));
+        return false;
+    }
+    const std::vector<uint8_t> vOld = RecordSlot(nSlot);
+    const int nCount = vOld.size() > 1 ? vOld[1] >> 4 : 0;
+    const int nInterval = vOld.size() > 1 ? vOld[1] & 0x0F : 0;
+    const auto image = ProjectorSlots::SlotImage(*pSlot, nCount, nInterval, parsed.vBytes);
+    if (!bForce && vOld == std::vector<uint8_t>(image.begin(), image.end()))
+        return true;
+    const uint16_t wAddress = ProjectorSlots::SlotAddress(m_nProjector, nSlot);
+    Func()->StoreRegisters(int(image.size()), wAddress, image.data());
+    Func()->WriteRange(wAddress, int(image.size()), 1000);
+    return true;
+}
+
+int CSubPROJSerial::WriteHeader(int nOffset, int nCount, uint32_t dwTimeoutMs)
+{
+    return Func()->WriteRange(ProjectorSlots::HeaderAddress(m_nProjector) + uint32_t(nOffset),
+                              nCount, dwTimeoutMs);
+}
+
+void CSubPROJSerial::OnControl(int nId, EControlEvent eEvent)
+{
+    if (!IsConnected())
+        return;
+    if (nId == 8002 && eEvent == EControlEvent::Clicked)
+    {
+        // The bit was written by its binding; the boxes show the same bytes the other way. A
+        // box that does not read keeps its text.
+        for (const stSLOTROW& row : s_aRows)
+            if (auto* pEdit = ControlAs<QLineEdit>(row.nEdit))
+            {
+                const QByteArray utf8 = pEdit->text().toUtf8();
+                pEdit->setText(QString::fromStdString(CommandText::Reformat(
+                    std::string_view(utf8.constData(), size_t(utf8.size())), CharDisplay())));
+            }
+        return;
+    }
+    if (nId == 8067)
+    {
+        ControlAs<QLineEdit>(8066)->clear();
+        return;
+    }
+    for (const stSLOTROW& row : s_aRows)
+        if (row.nTest == nId)
+        {
+            // The controller sends what the slot holds: the slot is written first, even when
+            // unchanged; a box that does not read sends nothing.
+            if (StoreSlot(row.nSlot, true))
+                Func()->ProjectorCommand(static_cast<uint8_t>(m_nProjector + 1),
+                                         ProjectorSlots::SlotAt(row.nSlot)->byTestCode);
+            return;
+        }
+}
+
+bool CSubPROJSerial::ExportFile(const QString& strPath)
+{
+    std::array<std::vector<uint8_t>, ProjectorSlots::s_nSlots> aBytes;
+    for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
+    {
+        // What the box shows when it reads, else what the record holds.
+        const QByteArray utf8 = SlotEdit(slot.nSlot)->text().toUtf8();
+        const CommandText::stPARSE parsed =
+            CommandText::Parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+        aBytes[size_t(slot.nSlot)] =
+            parsed.Ok() ? parsed.vBytes : ProjectorSlots::SlotBytes(RecordSlot(slot.nSlot));
+    }
+    const int p = m_nProjector + 1;
+    auto read = [this, p](const char* pszPart)
+    { return Binder().Read(FieldName("projector%d.%s", p, pszPart)).value_or(0); };
+    const std::string strSerial = ProjectorSlots::FormatSerialInfo(
+        read("baud"), read("data_bits"), read("stop_bits"), read("parity"));
+    return ProjectorSlots::WriteFile(strPath.toStdString(), strSerial, aBytes);
+}
+
+QString CSubPROJSerial::ImportFile(const QString& strPath)
+{
+    ProjectorSlots::stPROTOCOLFILE file;
+    if (!IsConnected() || !ProjectorSlots::ReadFile(strPath.toStdString(), file))
+        return {};
+    const int p = m_nProjector + 1;
+    auto field = [this, p](const char* pszPart)
+    { return Binder().Field(FieldName("projector%d.%s", p, pszPart)); };
+
+    // Texts that do not read refuse the whole import: nothing is stored.
+    std::array<std::vector<uint8_t>, ProjectorSlots::s_nSlots> aBytes;
+    for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
+    {
+        const CommandText::stPARSE parsed = CommandText::Parse(file.astrTexts[size_t(slot.nSlot)]);
+        if (!parsed.Ok())
+        {
+            SlotEdit(slot.nSlot)->setText(QString::fromStdString(file.astrTexts[size_t(slot.nSlot)]));
+            MarkBox(SlotEdit(slot.nSlot), true);
+            return {};
+        }
+        aBytes[size_t(slot.nSlot)] = parsed.vBytes;
+    }
+    const std::string strName = ProjectorSlots::NameFromPath(strPath.toStdString());
+    {
+        auto lock = Func()->LockInfo();
+        stKORDEXCONFIG* pConfig = Func()->GetConfig();
+        if (pConfig == nullptr)
+            return {};
+        FieldCatalog::StoreText(*pConfig, *field("name"), strName);
+        // Entries the file did not name keep the record's values.
+        const auto store = [&](const char* pszPart, const std::optional<int>& nValue)
+        {
+            if (nValue)
+                FieldCatalog::Store(*pConfig, *field(pszPart), *nValue);
+        };
+        store("baud", file.serial.nBaud);
+        store("data_bits", file.serial.nDataBits);
+        store("stop_bits", file.serial.nStopBits);
+        store("parity", file.serial.nParity);
+        FieldCatalog::Store(*pConfig, *field("char_display"), 0);
+        for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
+        {
+            const int nCount = slot.nSlot <= 1 ? 1 : 0; // power on and off are sent twice
+            const auto image = ProjectorSlots::SlotImage(slot, nCount, 0, aBytes[size_t(slot.nSlot)]);
+            std::copy(image.begin(), image.end(),
+                      RegisterPtr(pConfig, ProjectorSlots::SlotAddress(m_nProjector, slot.nSlot)));
+        }
+    }
+    // Everything is written, changed or not: name, serial bytes, port byte, then the slots.
+    WriteHeader(0, 20);
+    WriteHeader(22, 1);
+    WriteHeader(20, 1);
+    WriteHeader(21, 1);
+    for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
+        Func()->WriteRange(ProjectorSlots::SlotAddress(m_nProjector, slot.nSlot),
+                           int(ProjectorSlots::s_nSlotBytes), 1000);
+    Refresh();
+    return QString::fromStdString(strName);
+}
