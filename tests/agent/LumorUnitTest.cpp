@@ -327,7 +327,9 @@ TEST(LumorWindow, CountdownLinesFitTheWindow)
             EXPECT_LE(rcNeeded.width(), rc.width()) << bEnglish << i;
             EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(rc)) << bEnglish << i;
             if (i > 0)
+            {
                 EXPECT_GE(rc.top(), vRects[static_cast<size_t>(i - 1)].bottom()) << bEnglish << i;
+            }
         }
     }
     LumorTexts::SetEnglish(false);
