@@ -284,6 +284,8 @@ void CSubSND::ResetMainOut()
     const stFIELD* pFirst = Binder().Field("sound.main.p1");
     if (pFirst == nullptr)
         return;
+    // A number still waiting for its timer would write its old value over the reset.
+    Binder().StopTimers();
     for (int g = 0; g < s_nGroups; ++g)
         if (const stFIELD* pField = Binder().Field(FieldName("sound.main.p%d", g + 1)))
             Func()->StoreField(*pField, static_cast<int8_t>(s_abyMainOutFactory[g]));
