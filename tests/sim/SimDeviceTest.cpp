@@ -16,8 +16,9 @@ using SimTest::WriteRequest;
 
 std::vector<uint8_t> One(CSimDevice& device, const std::vector<uint8_t>& vRequest)
 {
+    // The answer comes first; a report may follow it.
     const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
-    return vAnswers.size() == 1 ? vAnswers[0] : std::vector<uint8_t>();
+    return vAnswers.empty() ? std::vector<uint8_t>() : vAnswers[0];
 }
 
 // The answer as the utility's frame check sees it: its total length, or 0/1 for a frame that
@@ -180,6 +181,24 @@ TEST(SimDevice, LiveStatusFollowsTheCommands)
         const std::vector<uint8_t> vStatus = One(device, Request(0x42));
         EXPECT_EQ(vStatus[3 + c.nByte] & c.byMask, c.byExpected) << c.pszName << " (answer 0x82)";
     }
+}
+
+// A level command is answered and then reported: the levels report carries the new byte, so
+// a page that refreshes on reports shows the change.
+TEST(SimDevice, LevelCommandIsFollowedByTheLevelsReport)
+{
+    CSimDevice device;
+    const std::vector<uint8_t> vRequest = Request(0x57, {5, 0, 0x28});
+    const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
+    ASSERT_EQ(vAnswers.size(), 2u);
+    EXPECT_EQ(vAnswers[0][2], 0x97);
+    ASSERT_EQ(vAnswers[1][2], 0x83);
+    EXPECT_EQ(KordexFrame::CheckFrame(vAnswers[1].data(), vAnswers[1].size()),
+              static_cast<int>(vAnswers[1].size()));
+    EXPECT_EQ(vAnswers[1][3 + 17 - 16 + 5], 0x28);
+    // A channel the controller does not have gets its answer alone.
+    const std::vector<uint8_t> vNone = Request(0x57, {7, 0, 0x10});
+    EXPECT_EQ(device.Handle(vNone.data(), vNone.size()).size(), 1u);
 }
 
 TEST(SimDevice, SystemCodesAnswerWithTheirStatusByte)

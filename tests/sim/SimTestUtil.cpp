@@ -90,6 +90,11 @@ std::vector<stCOMMAND> CommandSet()
     };
 }
 
+bool IsReport(uint8_t byCode)
+{
+    return byCode == 0x81 || byCode == 0x83 || byCode == 0x84;
+}
+
 size_t TakeFrame(std::vector<uint8_t>& vStream, std::vector<uint8_t>& vFrame)
 {
     size_t nPos = 0;
@@ -169,7 +174,14 @@ std::vector<uint8_t> CUdpClient::ReceiveFrame(int nTimeoutMs)
 
 std::vector<uint8_t> CUdpClient::Exchange(const std::vector<uint8_t>& vRequest, int nTimeoutMs)
 {
-    return Send(vRequest) ? ReceiveFrame(nTimeoutMs) : std::vector<uint8_t>();
+    if (!Send(vRequest))
+        return {};
+    // Reports the controller sends on its own (a level report after a level command) are not
+    // the answer.
+    std::vector<uint8_t> vFrame = ReceiveFrame(nTimeoutMs);
+    while (vFrame.size() > 2 && IsReport(vFrame[2]))
+        vFrame = ReceiveFrame(nTimeoutMs);
+    return vFrame;
 }
 
 // --- pseudo-terminal ---
@@ -225,7 +237,14 @@ std::vector<uint8_t> CPtyClient::ReceiveFrame(int nTimeoutMs)
 
 std::vector<uint8_t> CPtyClient::Exchange(const std::vector<uint8_t>& vRequest, int nTimeoutMs)
 {
-    return Send(vRequest) ? ReceiveFrame(nTimeoutMs) : std::vector<uint8_t>();
+    if (!Send(vRequest))
+        return {};
+    // Reports the controller sends on its own (a level report after a level command) are not
+    // the answer.
+    std::vector<uint8_t> vFrame = ReceiveFrame(nTimeoutMs);
+    while (vFrame.size() > 2 && IsReport(vFrame[2]))
+        vFrame = ReceiveFrame(nTimeoutMs);
+    return vFrame;
 }
 
 // --- temporary folder ---

@@ -30,6 +30,8 @@ std::vector<stCOMMAND> CommandSet();
 
 // Cuts the first valid frame (utility side: answers 0x80..0xB0) out of a byte stream;
 // returns its length, 0 when none is complete yet. Leading garbage is skipped.
+// Codes of the reports the controller sends on its own: 0x81, 0x83, 0x84.
+bool IsReport(uint8_t byCode);
 size_t TakeFrame(std::vector<uint8_t>& vStream, std::vector<uint8_t>& vFrame);
 
 class CUdpClient

@@ -67,7 +67,8 @@ TEST(PageFactory, PlaceholderPagesShowTitleAndHeader)
     QWidget host;
     for (CTabPage* pPage : CreateTabPages(&func, &host))
     {
-        if (!pPage->Binder().Bindings().empty())
+        // A built page has bound or registered controls beyond its header.
+        if (!pPage->Binder().Bindings().empty() || pPage->Binder().Controls().size() > 1)
             continue;
         SCOPED_TRACE(pPage->TitleKey());
         pPage->ApplyTexts();

@@ -144,9 +144,12 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
         SelectMode(pData[0] & 0x0F);
         return {Answer(0x96, {pData[0], pData[1]})};
     case 0x57:
-        if (pData[0] <= 6)
-            m_abyStatus[17 + pData[0]] = pData[2];
-        return {Answer(0x97, {pData[0], pData[1], pData[2]})};
+        if (pData[0] > 6)
+            return {Answer(0x97, {pData[0], pData[1], pData[2]})};
+        m_abyStatus[17 + pData[0]] = pData[2];
+        // The levels report follows the answer, as the controller reports every level change.
+        return {Answer(0x97, {pData[0], pData[1], pData[2]}),
+                Answer(0x83, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]))};
     case 0x5F:
         return {Answer(0x9F, {pData[0]})};
     case 0x60:

@@ -1,0 +1,179 @@
+#include "utility/controls/WndPEQ.h"
+
+#include <cmath>
+
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace PeqCurve;
+
+namespace
+{
+const QColor s_clrCurve(0, 255, 0);
+const QColor s_clrHighlight(0, 255, 255);
+const QColor s_clrQ(255, 255, 0);
+
+void DrawHandle(QPainter& painter, const stPOINT& pt, const QColor& clr)
+{
+    painter.setPen(QPen(clr, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(pt.x, pt.y), 1.0, 1.0);
+}
+} // namespace
+
+CWndPEQ::CWndPEQ(QWidget* pParent) : QWidget(pParent), m_imgBackground(Background())
+{
+    setFixedSize(s_nColumns, s_nRows);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (int b = 0; b < s_nBands; ++b)
+        SetBand(b, 1000, 10, 0);
+}
+
+QImage CWndPEQ::Background()
+{
+    QImage img(s_nColumns, s_nRows, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter painter(&img);
+    const QColor clrMinor(40, 40, 40);
+    const QColor clrMajor(90, 90, 90);
+    // Levels every 5 dB (20 rows), 0 dB brighter.
+    for (int nDb = -25; nDb <= 25; nDb += 5)
+    {
+        const int y = std::min(s_nZeroRow - 4 * nDb, s_nRows - 1);
+        painter.setPen(nDb == 0 ? clrMajor : clrMinor);
+        painter.drawLine(0, y, s_nColumns - 1, y);
+    }
+    // Frequencies 20, 30 ... 90 of every decade; the decades labelled.
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    for (double dDecade = 10.0; dDecade <= 10000.0; dDecade *= 10.0)
+        for (int n = 1; n <= 9; ++n)
+        {
+            const double dHz = dDecade * n;
+            if (dHz > Frequencies().back())
+                break;
+            const int x = ColumnOf(dHz);
+            painter.setPen(n == 1 ? clrMajor : clrMinor);
+            painter.drawLine(x, 0, x, s_nRows - 1);
+            if (n == 1)
+            {
+                painter.setPen(clrMajor.lighter(160));
+                painter.drawText(x + 2, s_nRows - 3, QString::number(int(dDecade)));
+            }
+        }
+    return img;
+}
+
+void CWndPEQ::SetBand(int nBand, int nHz, int nQ, int nGain)
+{
+    if (nBand < 0 || nBand >= s_nBands)
+        return;
+    BandLevels(nHz, nQ, nGain, m_aLevels[size_t(nBand)]);
+    m_aPoints[size_t(nBand)] = BandPoints(nHz, nQ, nGain);
+}
+
+float CWndPEQ::SumAt(int nColumn) const
+{
+    float fSum = 0.0f;
+    for (const Levels& levels : m_aLevels)
+        fSum += levels[size_t(nColumn)];
+    return fSum;
+}
+
+void CWndPEQ::Render(QPainter& painter) const
+{
+    painter.drawImage(0, 0, m_imgBackground);
+    painter.setPen(QPen(s_clrCurve, 1));
+    int nRow = CurveRow(0);
+    for (int k = 0; k + 1 < s_nColumns; ++k)
+    {
+        const int nNext = CurveRow(k + 1);
+        painter.drawLine(k, nRow, k + 1, nNext);
+        nRow = nNext;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int b = 0; b < s_nBands; ++b)
+    {
+        const stBANDPOINTS& pts = m_aPoints[size_t(b)];
+        DrawHandle(painter, pts.centre, b == m_nHighlight ? s_clrHighlight : QColor(Qt::white));
+        DrawHandle(painter, pts.left, s_clrQ);
+        DrawHandle(painter, pts.right, s_clrQ);
+    }
+}
+
+void CWndPEQ::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Render(painter);
+}
+
+void CWndPEQ::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return;
+    const QPoint pt = pEvent->position().toPoint();
+    m_nDragBand = -1;
+    for (int b = 0; b < s_nBands && m_nDragBand < 0; ++b)
+    {
+        const stBANDPOINTS& pts = m_aPoints[size_t(b)];
+        if (Hits(pts.centre, pt.x(), pt.y()))
+            m_nDragKind = DRAG_CENTRE;
+        else if (Hits(pts.left, pt.x(), pt.y()))
+            m_nDragKind = DRAG_LEFT;
+        else if (Hits(pts.right, pt.x(), pt.y()))
+            m_nDragKind = DRAG_RIGHT;
+        else
+            continue;
+        m_nDragBand = b;
+    }
+    if (m_nDragBand >= 0)
+        emit BandPressed(m_nDragBand);
+}
+
+void CWndPEQ::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    if (m_nDragBand < 0)
+        return;
+    // A pointer outside the window counts as the window's edge.
+    const QPoint pt = pEvent->position().toPoint();
+    if (m_nDragKind == DRAG_CENTRE)
+    {
+        const stCENTREDRAG drag = DragCentre(pt.x(), pt.y());
+        emit CentreDragged(m_nDragBand, drag.nHz, drag.nGain);
+    }
+    else
+        emit QDragged(m_nDragBand,
+                      DragQ(m_aPoints[size_t(m_nDragBand)].centre.x, pt.x(),
+                            m_nDragKind == DRAG_RIGHT));
+}
+
+void CWndPEQ::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() == Qt::LeftButton)
+        m_nDragBand = -1;
+}
+
+// --- the frame ---
+
+CPeqFrame::CPeqFrame(QWidget* pParent) : QWidget(pParent), m_pCurve(new CWndPEQ(this))
+{
+    setFixedSize(s_nWidth, s_nHeight);
+    m_pCurve->move(26, 5);
+}
+
+void CPeqFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(24, 24, 24));
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    painter.setPen(QColor(200, 200, 200));
+    for (int nDb = -25; nDb <= 25; nDb += 5)
+    {
+        const int y = 5 + s_nZeroRow - 4 * nDb;
+        painter.drawText(QRect(0, y - 6, 23, 12), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(nDb));
+    }
+}

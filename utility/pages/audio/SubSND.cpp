@@ -1,0 +1,310 @@
+#include "utility/pages/audio/SubSND.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "protocol/KordexFunc.h"
+#include "utility/base/LangText.h"
+#include "utility/controls/NumSpinCtrl.h"
+#include "utility/controls/SliderSpin.h"
+
+namespace
+{
+constexpr int s_nFrameStart = 5061;
+constexpr int s_nFramePhantom = 5071;
+constexpr int s_nFrameMic = 5075;
+constexpr int s_nMute = 5083;
+constexpr int s_nReset = 23059;
+constexpr uint8_t s_abyMainOutFactory[CSubSND::s_nGroups] = {3, 3, 0, 0, 0, 6};
+
+bool IsMic(int nChannel)
+{
+    return nChannel == 5 || nChannel == 6;
+}
+
+// Choices are written at once; the start volume 500 ms after its last change.
+std::vector<stBIND> Bindings()
+{
+    std::vector<stBIND> v = Radios({5062, 5063}, "sound.channel{row}.start.mode");
+    v.push_back(Spin(5064, 5065, "sound.channel{row}.start.volume").Timer());
+    v.push_back(Radio(5074, "sound.mic1.phantom", 1));
+    v.push_back(Radio(5073, "sound.mic1.phantom", 0));
+    v.push_back(Radio(5077, "sound.mic.compressor", 1));
+    v.push_back(Radio(5078, "sound.mic.compressor", 0));
+    v.push_back(Radio(5080, "sound.mic.eq_type", 1));
+    v.push_back(Radio(5081, "sound.mic.eq_type", 0));
+    return v;
+}
+
+const stRULE s_aRules[] = {
+    EnableWhen("sound.channel{row}.start.mode", [](int32_t n) { return n == 1; }, {5064, 5065}),
+};
+
+const stTEXTITEM s_aTexts[] = {
+    {5012, nullptr, "VOLUME"},
+    {5016, nullptr, "GAIN"},
+    {5020, nullptr, "BASS"},
+    {5024, nullptr, "MID"},
+    {5028, nullptr, "TRABLE"},
+    {5032, nullptr, "TRABLE"},
+    {5062, "IDC_RADIO_SOUNDOPT_LASTVOL", "마지막 볼륨 값 유지"},
+    {5063, "IDC_RADIO_SOUNDOPT_DEFVOL", "시작할 때, 볼륨 값 설정"},
+    {5072, "IDC_STATIC_SOUNDOPT_PHPWR", "Phantom 48V :"},
+    {5074, "IDC_RADIO_SOUNDOPT_PHPWR1", "ON"},
+    {5073, "IDC_RADIO_SOUNDOPT_PHPWR0", "OFF"},
+    {5076, "IDC_STATIC_SOUNDOPT_MICCOMP", "Compressor :"},
+    {5077, "IDC_RADIO_SOUNDOPT_MICCOMP1", "ON"},
+    {5078, "IDC_RADIO_SOUNDOPT_MICCOMP0", "OFF"},
+    {5079, "IDC_STATIC_SOUNDOPT_MICEQ", "EQ :"},
+    {5080, "IDC_RADIO_SOUNDOPT_MICEQ1", "P.EQ"},
+    {5081, "IDC_RADIO_SOUNDOPT_MICEQ0", "G.EQ"},
+    {5082, "IDC_STATIC_VOLUME_MUTE", "현재 볼륨 상태 :"},
+    {5083, "IDC_CHECK_VOLUME_MUTE", "MUTE"},
+    {23059, "IDC_BUTTON_SOUNDRESET", "초기화"},
+};
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
+{
+    auto* pRow = new QHBoxLayout;
+    pRow->setSpacing(10);
+    for (QWidget* pWidget : widgets)
+        pRow->addWidget(pWidget);
+    pRow->addStretch(1);
+    return pRow;
+}
+} // namespace
+
+CSubSND::CSubSND(CKordexFunc* pFunc, QWidget* pParent) : CBoundWidget(pFunc, pParent)
+{
+    setObjectName(QStringLiteral("6000"));
+    SetTextTable(s_aTexts);
+    for (const stBIND& bind : Bindings())
+        Add(bind);
+    AddRules(s_aRules);
+    auto w = [this](int nId) { return Control(nId); };
+
+    auto* pLayout = new QHBoxLayout(this);
+    pLayout->setContentsMargins(8, 8, 8, 8);
+    pLayout->setSpacing(18);
+    for (int g = 0; g < s_nGroups; ++g)
+    {
+        auto* pColumn = new QVBoxLayout;
+        QLabel* pLabel = AddLabel(LabelId(g), ELabelStyle::SectionLight);
+        pLabel->setAlignment(Qt::AlignHCenter);
+        auto* pGroup = new CSliderSpin(this);
+        pGroup->setMinimumHeight(210);
+        Register(SliderId(g), pGroup->Slider());
+        Register(SpinId(g), pGroup->Spin());
+        Register(EditId(g), pGroup->Spin()->Edit());
+        connect(pGroup, &CSliderSpin::ValueEdited, this,
+                [this, g]
+                {
+                    WriteGroup(g);
+                    Binder().RestartEditTimer(EditId(g));
+                });
+        m_apGroups[size_t(g)] = pGroup;
+        pColumn->addWidget(pLabel);
+        pColumn->addWidget(pGroup, 1);
+        pLayout->addLayout(pColumn);
+    }
+
+    auto* pSide = new QVBoxLayout;
+    pSide->setSpacing(8);
+    auto* pStart = Register(s_nFrameStart, new QGroupBox(this));
+    auto* pStartRows = new QVBoxLayout(pStart);
+    pStartRows->addWidget(w(5062));
+    pStartRows->addLayout(Row({w(5063), w(5065)}));
+    pSide->addWidget(pStart);
+
+    auto* pPhantom = Register(s_nFramePhantom, new QGroupBox(this));
+    auto* pPhantomRow = Row({AddLabel(5072), w(5074), w(5073)});
+    pPhantom->setLayout(pPhantomRow);
+    pSide->addWidget(pPhantom);
+
+    auto* pMic = Register(s_nFrameMic, new QGroupBox(this));
+    auto* pMicRows = new QGridLayout(pMic);
+    pMicRows->addWidget(AddLabel(5076), 0, 0);
+    pMicRows->addWidget(w(5077), 0, 1);
+    pMicRows->addWidget(w(5078), 0, 2);
+    pMicRows->addWidget(AddLabel(5079), 1, 0);
+    pMicRows->addWidget(w(5080), 1, 1);
+    pMicRows->addWidget(w(5081), 1, 2);
+    pMicRows->setColumnStretch(3, 1);
+    pSide->addWidget(pMic);
+
+    pSide->addLayout(Row({AddLabel(5082), AddCheck(s_nMute)}));
+    pSide->addLayout(Row({AddButton(s_nReset)}));
+    pSide->addStretch(1);
+    pLayout->addLayout(pSide, 1);
+}
+
+void CSubSND::ApplyTexts()
+{
+    CBoundWidget::ApplyTexts();
+    // The six group labels come from one entry per channel kind; a missing piece leaves its
+    // label empty.
+    const QStringList lstLabels =
+        LangText::Text(m_nChannel == s_nMainOut ? "IDC_STATIC_SND02" : "IDC_STATIC_SND01")
+            .split(u'|');
+    for (int g = 0; g < s_nGroups; ++g)
+        if (auto* pLabel = ControlAs<QLabel>(LabelId(g)))
+            pLabel->setText(g < lstLabels.size() ? lstLabels[g] : QString());
+}
+
+CSubSND::stGROUPFIELD CSubSND::GroupField(int nGroup) const
+{
+    stGROUPFIELD group;
+    const int nRow = m_nChannel + 1;
+    if (m_nChannel == s_nMainOut)
+    {
+        const int anTicks[s_nGroups] = {10, 10, 7, 7, 7, 8};
+        group.bShown = true;
+        group.strField = FieldName("sound.main.p%d", nGroup + 1);
+        group.nTick = anTicks[nGroup];
+    }
+    else if (nGroup == 0)
+    {
+        group = {true, true, {}, 0, 99, 10};
+        return group;
+    }
+    else if (nGroup == 1)
+    {
+        group.bShown = true;
+        group.strField = FieldName("sound.channel%d.gain", nRow);
+        group.nTick = 5;
+    }
+    else if (IsMic(m_nChannel) && nGroup <= 4)
+    {
+        const char* const apszTone[] = {"bass", "mid", "treble"};
+        group.bShown = true;
+        group.strField = FieldName("sound.mic%d.%s", m_nChannel - 4, apszTone[nGroup - 2]);
+        group.nTick = 7;
+    }
+    if (const stFIELD* pField = Binder().Field(group.strField))
+    {
+        group.nLow = pField->nMin;
+        group.nHigh = pField->nMax;
+    }
+    return group;
+}
+
+std::optional<int32_t> CSubSND::GroupValue(const stGROUPFIELD& group) const
+{
+    if (!group.bShown || !IsConnected())
+        return std::nullopt;
+    if (group.bLiveVolume)
+        return Func()->GetAudioLevel(m_nChannel + 1) & 0x7F;
+    return ReadField(group.strField);
+}
+
+void CSubSND::ShowChannel(int nChannel)
+{
+    m_nChannel = std::clamp(nChannel, 0, s_nMainOut);
+    Binder().SetRow(m_nChannel + 1);
+    const bool bMain = m_nChannel == s_nMainOut;
+    const bool bMic = IsMic(m_nChannel);
+    for (int g = 0; g < s_nGroups; ++g)
+    {
+        const stGROUPFIELD group = GroupField(g);
+        m_apGroups[size_t(g)]->setVisible(group.bShown);
+        Control(LabelId(g))->setVisible(group.bShown);
+        m_apGroups[size_t(g)]->SetRange(group.nLow, group.nHigh, group.nTick);
+    }
+    Control(s_nFrameStart)->setVisible(!bMain);
+    Control(5082)->setVisible(!bMain);
+    Control(s_nMute)->setVisible(!bMain);
+    Control(s_nFramePhantom)->setVisible(m_nChannel == 5);
+    Control(s_nFrameMic)->setVisible(bMic);
+    Control(s_nReset)->setVisible(bMain);
+    ApplyTexts();
+    show();
+    Refresh();
+}
+
+void CSubSND::Refresh()
+{
+    CBoundWidget::Refresh();
+    CFilling filling(Binder());
+    for (int g = 0; g < s_nGroups; ++g)
+        m_apGroups[size_t(g)]->SetValue(GroupValue(GroupField(g)).value_or(0));
+    if (auto* pMute = ControlAs<QCheckBox>(s_nMute))
+        pMute->setChecked(IsConnected() && m_nChannel != s_nMainOut &&
+                          (Func()->GetAudioLevel(m_nChannel + 1) & 0x80) != 0);
+}
+
+void CSubSND::WriteGroup(int nGroup)
+{
+    if (!IsConnected() || !IsLoaded())
+        return;
+    const stGROUPFIELD group = GroupField(nGroup);
+    const std::optional<int32_t> nStored = GroupValue(group);
+    const int nValue = m_apGroups[size_t(nGroup)]->Value();
+    if (!nStored || *nStored == nValue)
+        return;
+    if (!group.bLiveVolume)
+    {
+        WriteField(group.strField, nValue, 300);
+        return;
+    }
+    // A new volume also unmutes the channel: the live byte takes it with bit 7 clear, and the
+    // mute box follows at once.
+    {
+        auto lock = Func()->LockInfo();
+        if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
+            pConfig->byStatus[17 + m_nChannel] = static_cast<uint8_t>(nValue);
+    }
+    if (auto* pMute = ControlAs<QCheckBox>(s_nMute))
+        pMute->setChecked(false);
+    Func()->SetAudioLevel(m_nChannel, static_cast<uint8_t>(nValue));
+}
+
+void CSubSND::SendMute(bool bMuted)
+{
+    if (!IsConnected() || m_nChannel == s_nMainOut)
+        return;
+    const uint8_t byLevel = Func()->GetAudioLevel(m_nChannel + 1);
+    // The record follows the controller's answer.
+    Func()->SetAudioLevel(m_nChannel,
+                          static_cast<uint8_t>((byLevel & 0x7F) | (bMuted ? 0x80 : 0x00)));
+}
+
+void CSubSND::ResetMainOut()
+{
+    if (!IsConnected())
+        return;
+    const stFIELD* pFirst = Binder().Field("sound.main.p1");
+    if (pFirst == nullptr)
+        return;
+    // A number still waiting for its timer would write its old value over the reset.
+    Binder().StopTimers();
+    for (int g = 0; g < s_nGroups; ++g)
+        if (const stFIELD* pField = Binder().Field(FieldName("sound.main.p%d", g + 1)))
+            Func()->StoreField(*pField, static_cast<int8_t>(s_abyMainOutFactory[g]));
+    Func()->WriteRange(pFirst->wAddress, s_nGroups, 1000);
+    Refresh();
+}
+
+void CSubSND::OnControl(int nId, EControlEvent eEvent)
+{
+    for (int g = 0; g < s_nGroups; ++g)
+        if (nId == EditId(g) && eEvent == EControlEvent::TimerDue)
+            WriteGroup(g);
+    if (eEvent != EControlEvent::Clicked || !IsLoaded())
+        return;
+    if (nId == s_nMute)
+        if (auto* pMute = ControlAs<QCheckBox>(s_nMute))
+            SendMute(pMute->isChecked());
+    if (nId == s_nReset)
+        ResetMainOut();
+    if (nId == 5080 || nId == 5081)
+        emit EqTypeChanged();
+}
