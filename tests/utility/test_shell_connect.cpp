@@ -171,8 +171,11 @@ TEST_F(ShellConnect, InstalledLayoutFindsItsFiles)
 
     WriteControllerList("Building,Room,Address\r\nHall,301,127.0.0.1:9\r\n");
     CMainForm& formBeside = StartApp();
-    EXPECT_GE(formBeside.Controllers()->findText(QStringLiteral("[Hall::301] 127.0.0.1:9")), 0);
-    EXPECT_LT(formBeside.Controllers()->findText(QStringLiteral("[Hall::201] 127.0.0.1:9")), 0);
+    // The list beside the program comes first; the user's own list in the data folder follows.
+    const int nBeside = formBeside.Controllers()->findText(QStringLiteral("[Hall::301] 127.0.0.1:9"));
+    const int nOwn = formBeside.Controllers()->findText(QStringLiteral("[Hall::201] 127.0.0.1:9"));
+    EXPECT_GE(nBeside, 0);
+    EXPECT_GT(nOwn, nBeside);
 }
 
 TEST_F(ShellConnect, IpSwitchConnectsAtStart)
