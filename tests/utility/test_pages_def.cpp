@@ -194,7 +194,8 @@ TEST_F(DefPage, NumbersWriteAfterTheTimerFromTheShownText)
 
     // A typed number of sixteen digits saturates and is clamped, not wrapped.
     auto* pPort = Get<QSpinBox>(3381);
-    pPort->lineEdit()->setText(QStringLiteral("9999999999999999"));
+    auto* pPortEdit = Get<QLineEdit>(3380);
+    pPortEdit->setText(QStringLiteral("9999999999999999"));
     pPort->interpretText();
     EXPECT_EQ(pPort->value(), 65535);
     ASSERT_TRUE(m_pPage->FireEditTimer(3380));

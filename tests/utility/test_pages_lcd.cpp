@@ -54,6 +54,7 @@ TEST_F(LcdPage, FlagsWriteTheirBit)
     for (const stROW& row : aRows)
     {
         SCOPED_TRACE(row.nId);
+        m_link.Reg(0x60) = 0x21 | 0x02 | 0x10;
         Show();
         const uint8_t byBefore = m_link.Reg(row.dwAddress);
         Click(row.nId);
@@ -180,8 +181,8 @@ TEST_F(LcdPage, ClockGroupFollowsTheClockNotice)
     Click(3552);
     const auto vSent = TakeSent();
     ASSERT_EQ(vSent.size(), 1u);
-    EXPECT_EQ(vSent[0][1], 0x4D);
+    EXPECT_EQ(vSent[0][2], 0x4D);
     Click(3536);
-    EXPECT_EQ(TakeSent()[0][1], 0x5F);
+    EXPECT_EQ(TakeSent()[0][2], 0x5F);
 }
 } // namespace
