@@ -87,7 +87,7 @@ std::vector<stBIND> Bindings()
 
 const stRULE s_aRules[] = {
     EnableWhenChecked(2935, {2937, 2938, 2939, 2940, 2941, 2942, 2943, 2944, 2945}),
-    EnableWhenChecked(2951, {2952, 2953, 2954, 2955, 2956, 2957, 2958, 2959, 2960}),
+    EnableWhenChecked(2951, {2953, 2954, 2955, 2956, 2957, 2958, 2959, 2960}),
 };
 
 const stTEXTITEM s_aTexts[] = {
