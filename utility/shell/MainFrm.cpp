@@ -32,8 +32,10 @@ CMainFrm::~CMainFrm()
     delete m_pForm;
     m_pForm = nullptr;
     if (g_pMainFrm == this)
+    {
         g_pMainFrm = nullptr;
-    PageAgent::SetHandler({});
+        PageAgent::SetHandler({});
+    }
 }
 
 int CMainFrm::Create()

@@ -224,15 +224,17 @@ void CTabPageTOUCHLCD::Initialise()
     pGrid->setVerticalSpacing(3);
     for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
     {
-        // Three entries a line: the label, the time, the action and the flag of each.
-        const int nLine = k / 2;
-        const int nColumn = (k % 2) * 4;
+        // One entry a line: the label, the time, the action and the flag.
+        const int nLine = k;
+        const int nColumn = 0;
+        Control(TimeId(k))->setMinimumWidth(130);
+        Control(ActionId(k))->setMinimumWidth(250);
         pGrid->addWidget(AddLabel(RowLabelId(k)), nLine, nColumn);
         pGrid->addWidget(w(TimeId(k)), nLine, nColumn + 1);
         pGrid->addWidget(w(ActionId(k)), nLine, nColumn + 2);
         pGrid->addWidget(w(ExtendedId(k)), nLine, nColumn + 3);
     }
-    pGrid->setColumnStretch(8, 1);
+    pGrid->setColumnStretch(4, 1);
     pPage->addLayout(pGrid);
     pPage->addStretch(1);
     ApplyTexts();

@@ -161,6 +161,7 @@ void CTabPageDEF::Initialise()
     {
         pCard->SetPrecision(1);
         pCard->SetRangeAndStep(0.5, 2.0, 0.1);
+        pCard->setMinimumWidth(70);
     }
     for (int i = 0; i < 6; ++i)
     {
@@ -207,8 +208,9 @@ void CTabPageDEF::Initialise()
     {
         auto* pTitle = AddLabel(preset.nTitle, ELabelStyle::SectionLight);
         pTitle->setWordWrap(true);
+        pTitle->setContentsMargins(8, 0, 0, 0);
         pPage->addSpacing(4);
-        pPage->addLayout(Row({pTitle}, 8));
+        pPage->addWidget(pTitle);
         auto* pModes = Row({AddLabel(preset.nModeLabel)}, 24);
         for (int i = 0; i < 6; ++i)
             pModes->insertWidget(pModes->count() - 1, w(preset.nFirstRadio + i));
@@ -227,13 +229,14 @@ void CTabPageDEF::Initialise()
     pPage->addLayout(Row({w(s_nCard), AddLabel(3373), w(3375), AddLabel(3376)}, 8));
     auto* pTick = ControlAs<QCheckBox>(s_nTick);
     pPage->addLayout(Row({pTick}, 8));
-    auto* pWolRow = Row({w(s_nWol), AddLabel(3379), w(3381), AddLabel(3382)}, 8);
+    // The wake-on-LAN settings take two lines so that longer texts still fit.
+    pPage->addLayout(Row({w(s_nWol), AddLabel(3379), w(3381), AddLabel(3389), w(3391),
+                          AddLabel(3392)},
+                         8));
+    auto* pMacRow = Row({AddLabel(3382)}, 32);
     for (int i = 0; i < 6; ++i)
-        pWolRow->insertWidget(pWolRow->count() - 1, w(s_nMacFirst + i));
-    pWolRow->insertWidget(pWolRow->count() - 1, AddLabel(3389));
-    pWolRow->insertWidget(pWolRow->count() - 1, w(3391));
-    pWolRow->insertWidget(pWolRow->count() - 1, AddLabel(3392));
-    pPage->addLayout(pWolRow);
+        pMacRow->insertWidget(pMacRow->count() - 1, w(s_nMacFirst + i));
+    pPage->addLayout(pMacRow);
     auto* pNote1 = AddLabel(3393, ELabelStyle::Warning);
     auto* pNote2 = AddLabel(3394, ELabelStyle::SectionLight);
     pNote1->setWordWrap(true);
@@ -241,6 +244,8 @@ void CTabPageDEF::Initialise()
     pPage->addWidget(pNote1);
     pPage->addWidget(pNote2);
     pPage->addWidget(m_pAdapters, 1);
+    for (int nId : {3381, 3391})
+        Control(nId)->setMinimumWidth(80);
 }
 
 bool CTabPageDEF::WolChosen() const

@@ -169,6 +169,8 @@ void CTabPageNETWORK::Initialise()
             pEdit->setMaxLength(32767);
             pEdit->setValidator(new CByteLimitValidator(nBytes, pEdit));
         }
+    for (int nId : {2913, 2939, 2955, 2960})
+        Control(nId)->setMinimumWidth(90);
     m_pWebLamp = Register(2946, new CLinkLamp(this));
     m_pTcpLamp = Register(2961, new CLinkLamp(this));
     for (int nId : {s_nNetApply, s_nNetCancel, s_nWebApply, s_nWebCancel, s_nTcpApply,
