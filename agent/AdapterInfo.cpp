@@ -5,35 +5,15 @@
 #include <cstring>
 
 #include <QFile>
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QSysInfo>
 
+#include "common/AdapterList.h"
 #include "common/DebugTrace.h"
 
 namespace AdapterInfo
 {
 namespace
 {
-int TypeNumber(QNetworkInterface::InterfaceType eType)
-{
-    switch (eType)
-    {
-    case QNetworkInterface::Ethernet:
-        return 6;
-    case QNetworkInterface::Fddi:
-        return 15;
-    case QNetworkInterface::Ppp:
-        return 23;
-    case QNetworkInterface::Loopback:
-        return 24;
-    case QNetworkInterface::Slip:
-        return 28;
-    default:
-        return 1;
-    }
-}
-
 const char* Heading(int nType)
 {
     switch (nType)
@@ -75,26 +55,6 @@ QStringList DnsServers()
     return vServers;
 }
 
-// Default gateway of an interface from the kernel's IPv4 routing table.
-QString DefaultGateway(const QString& sInterface)
-{
-    for (const QByteArray& line : ReadLines("/proc/net/route"))
-    {
-        const QList<QByteArray> v = line.simplified().split(' ');
-        if (v.size() < 3 || QString::fromLatin1(v[0]) != sInterface || v[1] != "00000000")
-            continue;
-        bool bOk = false;
-        const quint32 dwLe = v[2].toUInt(&bOk, 16);
-        if (!bOk)
-            continue;
-        // The table holds the address in network order read as a little-endian number.
-        const quint32 dw =
-            ((dwLe & 0xFF) << 24) | ((dwLe & 0xFF00) << 8) | ((dwLe >> 8) & 0xFF00) | (dwLe >> 24);
-        return QHostAddress(dw).toString();
-    }
-    return QString();
-}
-
 bool IpForwarding()
 {
     const QList<QByteArray> v = ReadLines("/proc/sys/net/ipv4/ip_forward");
@@ -109,36 +69,19 @@ QString Line(const char* pszLabel, const QString& sValue)
 
 std::vector<stAdapterInfo> SystemAdapters(QString* psReport)
 {
+    // The listing itself is shared with the utility, which offers the same adapters.
     std::vector<stAdapterInfo> v;
-    for (const QNetworkInterface& itf : QNetworkInterface::allInterfaces())
+    for (const stADAPTER& adapter : AdapterList::System())
     {
-        if (static_cast<int>(v.size()) == s_nMaxAdapters)
-            break;
-        // The loopback has no hardware address of its own (all zeros) and is not an adapter a
-        // controller can wake.
-        if (itf.type() == QNetworkInterface::Loopback)
-            continue;
         stAdapterInfo st;
-        st.sName = itf.name();
-        st.sDescription = itf.humanReadableName().left(260);
-        st.nType = TypeNumber(itf.type());
-        const QStringList vBytes =
-            itf.hardwareAddress().split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        for (const QString& s : vBytes)
-        {
-            if (st.nAddressLength == 8)
-                break;
-            st.abyAddress[st.nAddressLength++] = static_cast<uint8_t>(s.toUInt(nullptr, 16));
-        }
-        for (const QNetworkAddressEntry& entry : itf.addressEntries())
-        {
-            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
-                continue;
-            st.sIpAddress = entry.ip().toString();
-            st.sIpMask = entry.netmask().toString();
-            break;
-        }
-        st.sGateway = DefaultGateway(itf.name());
+        st.sName = QString::fromStdString(adapter.strName);
+        st.sDescription = QString::fromStdString(adapter.strDescription);
+        st.nType = adapter.bEthernet ? 6 : 1;
+        st.nAddressLength = adapter.nAddressLength;
+        std::memcpy(st.abyAddress, adapter.abyAddress, sizeof st.abyAddress);
+        st.sIpAddress = QString::fromStdString(adapter.strIpAddress);
+        st.sIpMask = QString::fromStdString(adapter.strIpMask);
+        st.sGateway = QString::fromStdString(adapter.strGateway);
         v.push_back(st);
     }
     if (psReport != nullptr)

@@ -93,6 +93,8 @@ std::string FieldName(const char* pszFormat, ...) __attribute__((format(printf, 
 
 // The rows of each area (one file each).
 void AddSystemFields(CFieldTable& table);
+// Start modes, PC control and the controller network; called by AddSystemFields.
+void AddPcNetworkFields(CFieldTable& table);
 void AddSoundFields(CFieldTable& table);
 void AddProjectorFields(CFieldTable& table);
 void AddLcdFields(CFieldTable& table);

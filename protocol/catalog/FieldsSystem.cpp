@@ -215,4 +215,5 @@ void AddSystemFields(CFieldTable& table)
     AddStartup(table);
     AddHdmi(table);
     AddMotors(table);
+    AddPcNetworkFields(table);
 }

@@ -679,6 +679,23 @@ int CPageBinder::ApplyGroup(int nGroup)
     return nWrites;
 }
 
+int CPageBinder::StoreGroup(int nGroup)
+{
+    if (!IsConnected())
+        return 0;
+    int nStored = 0;
+    for (const stBIND& bind : m_vBinds)
+    {
+        if (bind.eWrite != EWrite::Group || bind.nGroup != nGroup)
+            continue;
+        if (bind.eKind == EBind::Text || bind.eKind == EBind::Ip || bind.eKind == EBind::Hex)
+            nStored += StoreBytes(bind);
+        else if (const std::optional<int32_t> nValue = ShownValue(bind))
+            nStored += StoreBinding(bind, *nValue);
+    }
+    return nStored;
+}
+
 void CPageBinder::RevertGroup(int nGroup)
 {
     CFilling filling(*this);
@@ -770,6 +787,16 @@ void CPageBinder::OnTimerDue(int nId)
         }
         else if (pBind->fnCommand)
             WriteBinding(*pBind);
+        else if (pBind->eKind == EBind::Time)
+        {
+            // Hour and minute together: a change of the minute alone is a change too.
+            const auto* pTime = qobject_cast<const QTimeEdit*>(Control(nId));
+            if (pTime != nullptr && (std::optional<int32_t>(pTime->time().hour()) !=
+                                         m_pFunc->ReadField(*pField) ||
+                                     std::optional<int32_t>(pTime->time().minute()) !=
+                                         Read(pBind->strField2)))
+                WriteBinding(*pBind);
+        }
         else if (ShownValue(*pBind) != m_pFunc->ReadField(*pField))
             WriteBinding(*pBind);
     }

@@ -189,6 +189,9 @@ public:
     // Stores every binding of an Apply group and writes each contiguous run of registers once.
     // Returns the number of writes sent.
     int ApplyGroup(int nGroup);
+    // Stores every binding of an Apply group into the record without writing (a page that
+    // writes the group's registers in one piece of its own). Returns the bindings stored.
+    int StoreGroup(int nGroup);
     // Sets back the controls of an Apply group from the record (a Cancel button).
     void RevertGroup(int nGroup);
 

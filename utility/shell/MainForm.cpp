@@ -31,6 +31,7 @@
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/PageFactory.h"
 #include "utility/pages/projector/TabPagePROJ.h"
+#include "utility/pages/lcd/TabPageTOUCHLCD.h"
 #include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
@@ -137,6 +138,8 @@ void CMainForm::Create()
                              { return RereadConfiguration(std::move(fnDone)); });
 
     m_vPages = CreateTabPages(&m_func, m_pTab);
+    if (auto* pLcd = qobject_cast<CTabPageTOUCHLCD*>(Page(TAB_TOUCHLCD)))
+        pLcd->SetMaintenance(m_app.RtcInit() != 0);
     for (int i = 0; i < TAB_COUNT && i < static_cast<int>(m_vPages.size()); ++i)
     {
         m_vPages[static_cast<size_t>(i)]->setEnabled(true);

@@ -10,6 +10,7 @@
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
 #include "utility/controls/MsgBox.h"
+#include "utility/base/PageAgent.h"
 #include "utility/shell/LumorAgent.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
@@ -22,6 +23,7 @@ CMainFrm* g_pMainFrm = nullptr;
 CMainFrm::CMainFrm(CMainApp& app) : QMainWindow(nullptr), m_app(app)
 {
     g_pMainFrm = this;
+    PageAgent::SetHandler([this](int nOffTime) { return AgentRefresh(nOffTime); });
 }
 
 CMainFrm::~CMainFrm()
@@ -30,7 +32,10 @@ CMainFrm::~CMainFrm()
     delete m_pForm;
     m_pForm = nullptr;
     if (g_pMainFrm == this)
+    {
         g_pMainFrm = nullptr;
+        PageAgent::SetHandler({});
+    }
 }
 
 int CMainFrm::Create()

@@ -1,10 +1,164 @@
 #include "utility/pages/lcd/TabPageTOUCHLCD.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "protocol/KordexFunc.h"
+#include "utility/base/LangText.h"
+#include "utility/controls/MsgBox.h"
+#include "utility/pages/lcd/ClockSchedules.h"
+
 namespace
 {
+constexpr int s_nModeSelect = 3519;
+constexpr int s_nPassword = 3523;
+constexpr int s_nPasswordChange = 3524;
+constexpr int s_nPasswordNew = 3525;
+constexpr int s_nPasswordOk = 3526;
+constexpr int s_nPasswordCancel = 3527;
+constexpr int s_nPreview = 3536;
+constexpr int s_nClock = 3552;
+constexpr int s_nRtcEnable = 3553;
+constexpr int s_nRtcReset = 3554;
+constexpr int s_nLogoClock = 3555;
+constexpr int s_nPasswordBytes = 4;
+
+constexpr int RowLabelId(int nEntry) { return 3560 + 4 * nEntry; }
+constexpr int TimeId(int nEntry) { return 3561 + 4 * nEntry; }
+constexpr int ActionId(int nEntry) { return 3562 + 4 * nEntry; }
+constexpr int ExtendedId(int nEntry) { return 3563 + 4 * nEntry; }
+
+// Flags and timeouts; numbers go out 500 ms after their last change with a short reply timeout.
+std::vector<stBIND> Bindings()
+{
+    std::vector<stBIND> v = Radios({3518, s_nModeSelect}, "lcd.start.mode");
+    v.push_back(Check(3521, "lcd.password.protect"));
+    v.push_back(Check(3528, "lcd.screen_off.enable"));
+    v.push_back(Check(3532, "lcd.saver.enable"));
+    v.push_back(Check(3537, "lcd.saver.password"));
+    v.push_back(Check(3538, "lcd.close.auto"));
+    v.push_back(Check(s_nLogoClock, "lcd.logo_clock"));
+    v.push_back(Check(3556, "lcd.inputloss.enable"));
+    v.push_back(Spin(3513, 3514, "lcd.start.press_time").Range(0, 5).Timer().Typed());
+    v.push_back(Spin(3529, 3530, "lcd.screen_off.timeout").Range(10, 600).Timer().Typed());
+    v.push_back(Spin(3533, 3534, "lcd.saver.delay").Range(3, 600).Timer().Typed());
+    v.push_back(Spin(3539, 3540, "lcd.close.delay").Range(10, 600).Timer().Typed());
+    v.push_back(Spin(3557, 3558, "lcd.inputloss.minutes").Range(1, 120).Timer().Typed());
+    for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
+    {
+        v.push_back(TimeOfDay(TimeId(k), FieldName("schedule%d.hour", k + 1),
+                              FieldName("schedule%d.minute", k + 1))
+                        .Timer());
+        v.push_back(List(ActionId(k), FieldName("schedule%d.action", k + 1)).Timeout(300));
+        v.push_back(Check(ExtendedId(k), FieldName("schedule%d.extended", k + 1)).Timeout(300));
+    }
+    return v;
+}
+
+bool BothChecked(const CPageBinder& binder, int nFirst, int nSecond)
+{
+    auto checked = [&binder](int nId)
+    {
+        const auto* p = qobject_cast<const QAbstractButton*>(binder.Control(nId));
+        return p != nullptr && p->isChecked();
+    };
+    return checked(nFirst) && checked(nSecond);
+}
+
+const stRULE s_aRules[] = {
+    EnableWhenChecked(s_nModeSelect, {3521, 3528}),
+    {false, {3522, s_nPassword, s_nPasswordChange},
+     [](const CPageBinder& binder) { return BothChecked(binder, s_nModeSelect, 3521); }},
+    {false, {3529, 3530, 3531},
+     [](const CPageBinder& binder) { return BothChecked(binder, s_nModeSelect, 3528); }},
+    EnableWhenChecked(3532, {3533, 3534, 3535, 3537}),
+    EnableWhenChecked(3538, {3539, 3540, 3541}),
+    EnableWhenChecked(3556, {3557, 3558, 3559}),
+};
+
+// The action entries' built-in text; the page fills missing language entries from the same.
+#define KX_ACTIONS                                                                                 \
+    "No system power control|Turn on Start Preset #1 mode|Turn on Start Preset #2 mode|Shutdown "  \
+    "system"
+
 const stTEXTITEM s_aTexts[] = {
     {3501, "IDC_PAGETOUCHLCD_HEADER", "패드 및 시스템 절전에 연관된 기능을 설정할 수 있습니다."},
+    {3511, "IDC_STATIC_LCDSTART", "LCD 패드의 시작 환경을 설정할 수 있습니다."},
+    {3512, "IDC_STATIC_LCDSTART_TIME",
+     "화면이 꺼져있는 상태에서 화면을 다음 시간 동안 누르면 컨트롤러 동작을 시작합니다."},
+    {3515, "IDC_STATIC_LCDSTART_TIME_SEC", "초"},
+    {3516, "IDC_STATIC_LCDSTART_TIME_DESC",
+     "[ 0으로 설정하면 바로 동작하며, 1부터는 해당 시간동안 누르고 있어야 합니다. ]"},
+    {3517, "IDC_STATIC_LCDMODE", "화면이 켜졌을 때, 동작 방식을 설정합니다."},
+    {3518, "IDC_RADIO_LCDMODE0", "메인 컨트롤러의 동작을 바로 시작"},
+    {3519, "IDC_RADIO_LCDMODE1", "모드선택 화면을 표시하여 강의 모드를 선택하여 시작"},
+    {3521, "IDC_CHECK_LCDPASSWD", "비밀번호로 보호"},
+    {3522, "IDC_STATIC_LCDPASSWD", "비밀번호:"},
+    {3524, "IDC_BUTTON_LCDPASSWD_CHANGE", "변경"},
+    {3526, "IDC_BUTTON_LCDPASSWD_OK", "확인"},
+    {3527, "IDC_BUTTON_LCDPASSWD_CANCEL", "취소"},
+    {3528, "IDC_CHECK_LCDSTARTSAVER", "강의 모드를 선택하지 않고 다음 시간이 지나면 터치 화면을 끄기"},
+    {3531, "IDC_STATIC_LCDSTARTSAVER_TIME_SEC", "초"},
+    {3532, "IDC_CHECK_LCDSCRSAVER",
+     "시스템이 켜져 있을 때, 다음 시간 동안 화면을 터치하지 않으면 화면보호기 동작"},
+    {3535, "IDC_STATIC_LCDSCRSAVER_TIME_MIN", "분"},
+    {3536, "IDC_BUTTON_LCDSCRSAVER_TEST", "미리보기"},
+    {3537, "IDC_CHECK_LCDSCRSAVERPASSWD", "화면보호기 해제 시, 비밀번호 사용"},
+    {3538, "IDC_CHECK_LCDCLOSESAVER", "종료 확인 창에서 다음 시간 동안 선택하지 않으면 시스템 자동 종료"},
+    {3541, "IDC_STATIC_LCDCLOSESAVER_TIME_SEC", "초"},
+    {3551, "IDC_STATIC_PWRSAVER", "자동 절전 환경을 설정할 수 있습니다."},
+    {3552, nullptr, "시간 (%.4d/%.2d/%.2d  %.2d:%.2d:%.2d) 재설정"},
+    {3553, nullptr, "RTC 활성화"},
+    {3554, nullptr, "RTC 초기화"},
+    {3555, "IDC_CHECK_LOGO_CLOCK", "로고영역에 시계표시 (LCD)"},
+    {3556, "IDC_CHECK_INPUTLOSS_SYSTEMPWR",
+     "컨트롤러가 켜져 있을 때, 다음 시간 동안 입력신호가 없으면 시스템 자동 종료"},
+    {3559, "IDC_STATIC_INPUTLOSS_SYSTEMPWR_TIME", "분"},
+    {3560, "IDC_STATIC_RTC_RUN1", "① 설정 시간에"},
+    {3562, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
+    {3563, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
+    {3564, "IDC_STATIC_RTC_RUN2", "② 설정 시간에"},
+    {3566, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
+    {3567, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
+    {3568, "IDC_STATIC_RTC_RUN3", "③ 설정 시간에"},
+    {3570, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
+    {3571, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
+    {3572, "IDC_STATIC_RTC_RUN4", "④ 설정 시간에"},
+    {3574, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
+    {3575, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
+    {3576, "IDC_STATIC_RTC_RUN5", "⑤ 설정 시간에"},
+    {3578, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
+    {3579, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
+    {3580, "IDC_STATIC_RTC_RUN6", "⑥ 설정 시간에"},
+    {3582, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
+    {3583, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
 };
+#undef KX_ACTIONS
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
+{
+    auto* pRow = new QHBoxLayout;
+    pRow->setContentsMargins(nIndent, 0, 0, 0);
+    pRow->setSpacing(8);
+    for (QWidget* pWidget : widgets)
+        pRow->addWidget(pWidget);
+    pRow->addStretch(1);
+    return pRow;
+}
+
+// A time of day that marks a blank entry: the picker shows its special text there. Entries
+// the controller can hold are shown one second past the minute, which the format hides.
+const QTime s_timeBlank(0, 0, 0);
 } // namespace
 
 CTabPageTOUCHLCD::CTabPageTOUCHLCD(CKordexFunc* pFunc, QWidget* pParent)
@@ -15,5 +169,253 @@ CTabPageTOUCHLCD::CTabPageTOUCHLCD(CKordexFunc* pFunc, QWidget* pParent)
 
 void CTabPageTOUCHLCD::Initialise()
 {
-    BuildPlaceholder(3501);
+    for (const stBIND& bind : Bindings())
+        Add(bind);
+    AddRules(s_aRules);
+    for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
+        if (auto* pTime = ControlAs<QTimeEdit>(TimeId(k)))
+        {
+            pTime->setDisplayFormat(QStringLiteral("HH : mm : '00'"));
+            pTime->setMinimumTime(s_timeBlank);
+            pTime->setSpecialValueText(QStringLiteral("-- : -- : --"));
+            pTime->setCurrentSection(QDateTimeEdit::HourSection);
+        }
+    auto* pPassword = Register(s_nPassword, new QLineEdit(this));
+    pPassword->setReadOnly(true);
+    pPassword->setEchoMode(QLineEdit::Password);
+    pPassword->setFixedWidth(70);
+    auto* pNew = Register(s_nPasswordNew, new QLineEdit(this));
+    pNew->setMaxLength(s_nPasswordBytes);
+    pNew->setFixedWidth(70);
+    pNew->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), pNew));
+    for (int nId : {s_nPasswordChange, s_nPasswordOk, s_nPasswordCancel, s_nPreview, s_nClock,
+                    s_nRtcEnable, s_nRtcReset})
+        AddButton(nId);
+    ShowNewPassword(false);
+
+    auto w = [this](int nId) { return Control(nId); };
+    auto* pPage = new QVBoxLayout(this);
+    pPage->setContentsMargins(16, 12, 16, 12);
+    pPage->setSpacing(4);
+    pPage->addWidget(AddLabel(3501, ELabelStyle::Header));
+    pPage->addSpacing(6);
+    pPage->addWidget(AddLabel(3511, ELabelStyle::Section));
+    pPage->addLayout(Row({AddLabel(3512, ELabelStyle::SectionLight)}));
+    pPage->addLayout(Row({w(3514), AddLabel(3515), AddLabel(3516, ELabelStyle::Note)}, 32));
+    pPage->addLayout(Row({AddLabel(3517, ELabelStyle::SectionLight)}));
+    pPage->addLayout(Row({w(3518)}, 32));
+    pPage->addLayout(Row({w(s_nModeSelect)}, 32));
+    pPage->addLayout(Row({w(3521), AddLabel(3522), pPassword, w(s_nPasswordChange), pNew,
+                          w(s_nPasswordOk), w(s_nPasswordCancel)},
+                         56));
+    pPage->addLayout(Row({w(3528), w(3530), AddLabel(3531)}, 56));
+    pPage->addLayout(Row({w(3532), w(3534), AddLabel(3535), w(s_nPreview)}, 32));
+    pPage->addLayout(Row({w(3537)}, 56));
+    pPage->addLayout(Row({w(3538), w(3540), AddLabel(3541)}, 32));
+
+    pPage->addSpacing(8);
+    pPage->addWidget(AddLabel(3551, ELabelStyle::Section));
+    pPage->addLayout(Row({w(3556), w(3558), AddLabel(3559)}));
+    pPage->addLayout(Row({w(s_nLogoClock), w(s_nClock), w(s_nRtcEnable), w(s_nRtcReset)}));
+    auto* pGrid = new QGridLayout;
+    pGrid->setContentsMargins(16, 0, 0, 0);
+    pGrid->setHorizontalSpacing(10);
+    pGrid->setVerticalSpacing(3);
+    for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
+    {
+        // One entry a line: the label, the time, the action and the flag.
+        const int nLine = k;
+        const int nColumn = 0;
+        Control(TimeId(k))->setMinimumWidth(130);
+        Control(ActionId(k))->setMinimumWidth(250);
+        pGrid->addWidget(AddLabel(RowLabelId(k)), nLine, nColumn);
+        pGrid->addWidget(w(TimeId(k)), nLine, nColumn + 1);
+        pGrid->addWidget(w(ActionId(k)), nLine, nColumn + 2);
+        pGrid->addWidget(w(ExtendedId(k)), nLine, nColumn + 3);
+    }
+    pGrid->setColumnStretch(4, 1);
+    pPage->addLayout(pGrid);
+    pPage->addStretch(1);
+    ApplyTexts();
+    UpdateClock();
+}
+
+void CTabPageTOUCHLCD::SetMaintenance(bool bShow)
+{
+    m_bMaintenance = bShow;
+    UpdateClock();
+}
+
+void CTabPageTOUCHLCD::ApplyTexts()
+{
+    CTabPage::ApplyTexts();
+    // The six action lists share one text; missing entries keep the English defaults and the
+    // selection stays where it was.
+    const QString strText = LangText::Text("IDC_COMBO_RTC_RUN1_SYSTEM");
+    const QStringList lstItems = ClockSchedules::ActionTexts(strText);
+    for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
+        if (auto* pList = ControlAs<QComboBox>(ActionId(k)))
+            for (int i = 0; i < pList->count() && i < lstItems.size(); ++i)
+                pList->setItemText(i, lstItems[i]);
+    UpdateClock();
+}
+
+void CTabPageTOUCHLCD::Refresh()
+{
+    CTabPage::Refresh();
+    {
+        CFilling filling(Binder());
+        FillPassword();
+        FillSchedules();
+        ShowNewPassword(false);
+    }
+    UpdateClock();
+}
+
+void CTabPageTOUCHLCD::FillPassword()
+{
+    QString strPassword;
+    if (IsConnected())
+        if (const stFIELD* pField = Binder().Field("lcd.password"))
+        {
+            auto lock = Func()->LockInfo();
+            if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
+                for (uint8_t by : FieldCatalog::LoadBytes(*pConfig, *pField))
+                {
+                    if (by == 0)
+                        break;
+                    strPassword += QChar(by);
+                }
+        }
+    ControlAs<QLineEdit>(s_nPassword)->setText(strPassword);
+}
+
+void CTabPageTOUCHLCD::FillSchedules()
+{
+    for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
+    {
+        auto* pTime = ControlAs<QTimeEdit>(TimeId(k));
+        const std::optional<int32_t> nWord = ReadField(FieldName("schedule%d.word", k + 1));
+        if (pTime == nullptr)
+            continue;
+        if (!IsConnected() || !nWord)
+        {
+            pTime->setTime(s_timeBlank);
+            continue;
+        }
+        // An erased entry (hour 24 or more, minute 60 or more) shows blank; the other entries
+        // are filled all the same.
+        const ClockSchedules::stENTRY entry = ClockSchedules::Decode(static_cast<uint16_t>(*nWord));
+        pTime->setTime(ClockSchedules::IsTimeOfDay(entry) ? QTime(entry.nHour, entry.nMinute, 1)
+                                                          : s_timeBlank);
+    }
+}
+
+void CTabPageTOUCHLCD::ShowNewPassword(bool bShow)
+{
+    for (int nId : {s_nPasswordNew, s_nPasswordOk, s_nPasswordCancel})
+        Control(nId)->setVisible(bShow);
+    ControlAs<QLineEdit>(s_nPasswordNew)->clear();
+    if (auto* pChange = Control(s_nPasswordChange))
+        pChange->setEnabled(!bShow && BothChecked(Binder(), s_nModeSelect, 3521));
+}
+
+void CTabPageTOUCHLCD::StorePassword()
+{
+    const QString strNew = ControlAs<QLineEdit>(s_nPasswordNew)->text().left(s_nPasswordBytes);
+    ShowNewPassword(false);
+    if (!IsConnected())
+        return;
+    std::vector<uint8_t> vBytes(s_nPasswordBytes, 0);
+    for (int i = 0; i < strNew.size(); ++i)
+        vBytes[size_t(i)] = static_cast<uint8_t>(strNew[i].unicode() & 0xFF);
+    const stFIELD* pField = Binder().Field("lcd.password");
+    if (pField == nullptr)
+        return;
+    {
+        auto lock = Func()->LockInfo();
+        if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
+            FieldCatalog::StoreBytes(*pConfig, *pField, vBytes);
+    }
+    Func()->WriteRange(pField->wAddress, pField->wBytes, 1000);
+    CFilling filling(Binder());
+    FillPassword();
+}
+
+void CTabPageTOUCHLCD::OnClockNotice()
+{
+    UpdateClock();
+}
+
+void CTabPageTOUCHLCD::UpdateClock()
+{
+    const stKORDEXCLOCK clock = Func() != nullptr ? Func()->GetClock() : stKORDEXCLOCK{};
+    const bool bGroup = IsConnected() && clock.nMonth != 0;
+    // The clock group follows the clock copy after every refresh and every clock notice.
+    Control(s_nLogoClock)->setVisible(bGroup);
+    for (int nId = 3560; nId <= 3583; ++nId)
+        if (QWidget* pWidget = Control(nId))
+            pWidget->setVisible(bGroup);
+    auto* pButton = ControlAs<QPushButton>(s_nClock);
+    const bool bButton = bGroup && ClockSchedules::HasDate(clock);
+    if (bButton)
+    {
+        QString strTemplate = LangText::Text("IDC_BUTTON_RTC_TIMESET");
+        if (strTemplate.isEmpty())
+            strTemplate = BuiltInText(s_nClock);
+        pButton->setText(LangText::FormatText(
+            strTemplate, {LangText::MakeFormatArg(clock.nYear), LangText::MakeFormatArg(clock.nMonth),
+                          LangText::MakeFormatArg(clock.nDay), LangText::MakeFormatArg(clock.nHour),
+                          LangText::MakeFormatArg(clock.nMinute),
+                          LangText::MakeFormatArg(clock.nSecond)}));
+    }
+    pButton->setVisible(bButton);
+    for (int nId : {s_nRtcEnable, s_nRtcReset})
+        Control(nId)->setVisible(m_bMaintenance);
+}
+
+void CTabPageTOUCHLCD::OnControl(int nId, EControlEvent eEvent)
+{
+    if (eEvent != EControlEvent::Clicked)
+        return;
+    switch (nId)
+    {
+    case s_nPasswordChange:
+        ShowNewPassword(true);
+        Control(s_nPasswordNew)->setFocus();
+        break;
+    case s_nPasswordOk:
+        StorePassword();
+        break;
+    case s_nPasswordCancel:
+        ShowNewPassword(false);
+        break;
+    case s_nPreview:
+        if (IsConnected())
+            Func()->ScreenSaverPreview();
+        break;
+    case s_nClock:
+        if (IsConnected() && CMsgBox::Show(this, "IDS_MSGBOX_RTC_TIMESET", QMessageBox::Question,
+                                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            Func()->SetClockNow();
+        break;
+    case s_nRtcEnable:
+        if (IsConnected())
+            Func()->RtcEnable();
+        break;
+    case s_nRtcReset:
+        if (IsConnected())
+            Func()->RtcReset();
+        break;
+    case 3521:
+    case s_nModeSelect:
+    case 3518:
+        // The password button follows its rule unless a change is under way.
+        if (Control(s_nPasswordNew)->isVisible())
+            Control(s_nPasswordChange)->setEnabled(false);
+        break;
+    default:
+        break;
+    }
 }

@@ -1,0 +1,257 @@
+// The controller network page: the three sections with their Apply and Cancel, the addresses
+// in use under DHCP, the hardware address rule, the lamps and the host and port edit.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "protocol/KordexFunc.h"
+#include "tests/utility/test_pages_support.h"
+#include "utility/base/PageAgent.h"
+#include "utility/controls/ByteLimitValidator.h"
+#include "utility/controls/IpAddressEdit.h"
+#include "utility/controls/LinkLamp.h"
+#include "utility/controls/MsgBox.h"
+#include "utility/pages/system/TabPageNETWORK.h"
+
+namespace
+{
+class NetworkPage : public CPageTest<CTabPageNETWORK>
+{
+protected:
+    void SetUp() override
+    {
+        CPageTest::SetUp();
+        PageAgent::SetHandler([this](int nOffTime) { return m_vAgentCalls.push_back(nOffTime), 1; });
+        const uint8_t abyMac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+        for (int i = 0; i < 6; ++i)
+            m_link.Reg(0x0020 + i) = abyMac[i];
+        SetBytes(0x0027, {192, 168, 0, 50});
+        SetBytes(0x002B, {192, 168, 0, 1});
+        SetBytes(0x002F, {255, 255, 255, 0});
+        SetBytes(0x0033, {8, 8, 8, 8});
+        SetWord(0x003B, 5000);
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        PageAgent::SetHandler({});
+        CPageTest::TearDown();
+    }
+    void SetBytes(uint32_t dwAddress, std::vector<uint8_t> v)
+    {
+        for (size_t i = 0; i < v.size(); ++i)
+            m_link.Reg(dwAddress + uint32_t(i)) = v[i];
+    }
+    void SetWord(uint32_t dwAddress, uint16_t w) { SetBytes(dwAddress, {uint8_t(w), uint8_t(w >> 8)}); }
+    void SetText(uint32_t dwAddress, const char* psz, size_t nBytes)
+    {
+        for (size_t i = 0; i < nBytes; ++i)
+            m_link.Reg(dwAddress + uint32_t(i)) = i < std::strlen(psz) ? uint8_t(psz[i]) : 0;
+    }
+    void SetStatus(int nIndex, std::vector<uint8_t> v)
+    {
+        for (size_t i = 0; i < v.size(); ++i)
+            m_link.Info().stConfig.byStatus[size_t(nIndex) + i] = v[i];
+    }
+    QString Text(int nId) { return Get<QLineEdit>(nId)->text(); }
+    std::vector<uint8_t> Record(uint32_t dwAddress, size_t nCount)
+    {
+        std::vector<uint8_t> v;
+        for (size_t i = 0; i < nCount; ++i)
+            v.push_back(m_link.Reg(dwAddress + uint32_t(i)));
+        return v;
+    }
+
+    std::vector<int> m_vAgentCalls;
+};
+
+TEST(NetworkHost, HostAndPortText)
+{
+    struct stROW
+    {
+        const char* pszText;
+        bool bValid;
+        const char* pszHost;
+        int nPort;
+    };
+    const stROW aRows[] = {
+        {"10.0.0.9:8080", true, "10.0.0.9", 8080},
+        {"10.0.0.9", true, "10.0.0.9", 80},
+        {"monitor.example:1", true, "monitor.example", 1},
+        {"host:65535", true, "host", 65535},
+        {"host:99999", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:", false, "", 0},
+        {"host:80x", false, "", 0},
+    };
+    for (const stROW& row : aRows)
+    {
+        const auto hostPort = CTabPageNETWORK::ParseHost(QString::fromLatin1(row.pszText));
+        ASSERT_EQ(hostPort.has_value(), row.bValid) << row.pszText;
+        if (!row.bValid)
+            continue;
+        EXPECT_EQ(hostPort->strHost, QString::fromLatin1(row.pszHost)) << row.pszText;
+        EXPECT_EQ(hostPort->nPort, row.nPort) << row.pszText;
+    }
+    EXPECT_EQ(CTabPageNETWORK::HostText("h", 80), QStringLiteral("h"));
+    EXPECT_EQ(CTabPageNETWORK::HostText("h", 0), QStringLiteral("h"));
+    EXPECT_EQ(CTabPageNETWORK::HostText("h", 8080), QStringLiteral("h:8080"));
+    // Byte limits cut on a character boundary.
+    EXPECT_EQ(CByteLimitValidator::Fit(QStringLiteral("ab한글"), 6), QStringLiteral("ab한"));
+    EXPECT_EQ(CIpAddressEdit::Format({0, 0, 0, 0}), QString());
+    EXPECT_FALSE(CIpAddressEdit::Parse(QStringLiteral("1.2.3.256")).has_value());
+}
+
+TEST_F(NetworkPage, StaticAndDhcpAddresses)
+{
+    SetStatus(25, {10, 0, 0, 77, 10, 0, 0, 1, 255, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0});
+    Show();
+    EXPECT_EQ(Text(2919), QStringLiteral("192.168.0.50"));
+    EXPECT_EQ(Text(2923), QStringLiteral("192.168.0.1"));
+    EXPECT_EQ(Text(2930), QString()); // all zero shows empty
+    EXPECT_TRUE(Get<QRadioButton>(2924)->isChecked());
+    EXPECT_FALSE(Get(2925)->isEnabled());
+    EXPECT_EQ(Get<QSpinBox>(2913)->value(), 5000);
+    EXPECT_EQ(Text(2908), QStringLiteral("33"));
+
+    // DHCP and automatic DNS show the addresses in use, disabled.
+    m_link.Reg(0x0026) = 0x03;
+    Show();
+    EXPECT_EQ(Text(2919), QStringLiteral("10.0.0.77"));
+    EXPECT_EQ(Text(2921), QStringLiteral("255.0.0.0"));
+    EXPECT_EQ(Text(2923), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(Text(2928), QStringLiteral("1.1.1.1"));
+    EXPECT_FALSE(Get(2919)->isEnabled());
+    EXPECT_FALSE(Get(2928)->isEnabled());
+
+    // Choosing a static address forces manual DNS and shows the static fields.
+    Click(2915);
+    EXPECT_TRUE(Get<QRadioButton>(2924)->isChecked());
+    EXPECT_TRUE(Get(2928)->isEnabled());
+    EXPECT_EQ(Text(2928), QStringLiteral("8.8.8.8"));
+    EXPECT_TRUE(TakeSent().empty());
+}
+
+TEST_F(NetworkPage, NetworkApplyWritesTheBlockAndClearsAddressesInUse)
+{
+    m_link.Reg(0x0026) = 0x01;
+    SetStatus(25, {10, 0, 0, 77});
+    Show();
+    Get<QLineEdit>(2910)->setText(QStringLiteral("5a"));
+    Get<QLineEdit>(2928)->setText(QStringLiteral("9.9.9.9"));
+    Click(2931);
+    const auto vSent = TakeSent();
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(vSent[0], WriteFrame(0x0020, Record(0x0020, 29)));
+    EXPECT_EQ(Record(0x0020, 6), (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44, 0x5A}));
+    EXPECT_EQ(Record(0x0033, 4), (std::vector<uint8_t>{9, 9, 9, 9}));
+    EXPECT_EQ(m_link.Info().stConfig.byStatus[25], 0);
+    // DHCP on and the address changed: the addresses stay empty until the next status.
+    EXPECT_EQ(Text(2919), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_vAgentCalls, std::vector<int>{-1});
+}
+
+TEST_F(NetworkPage, AddressEndingFfFfFfGetsRandomBytesOnce)
+{
+    SetBytes(0x0023, {0xFF, 0xFF, 0xFF});
+    m_pPage->Refresh();
+    const auto vMac = Record(0x0020, 6);
+    for (int i = 3; i < 6; ++i)
+        EXPECT_LE(vMac[size_t(i)], 0xFE);
+    const auto vSent = TakeSent();
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(vSent[0], WriteFrame(0x0020, vMac));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_vAgentCalls.size(), 1u);
+    m_pPage->Refresh();
+    EXPECT_EQ(Record(0x0020, 6), vMac);
+    EXPECT_TRUE(TakeSent().empty());
+}
+
+TEST_F(NetworkPage, WebHostAndPort)
+{
+    SetWord(0x0246, 8080);
+    SetText(0x0248, "10.0.0.9", 60);
+    m_link.Reg(0x0243) = 1;
+    Show();
+    EXPECT_EQ(Text(2941), QStringLiteral("10.0.0.9:8080"));
+
+    // A host of 57 characters with its port is held whole and stores port 8080.
+    const QString strHost(57, u'h');
+    Get<QLineEdit>(2941)->setText(strHost + QStringLiteral(":8080"));
+    EXPECT_EQ(Text(2941), strHost + QStringLiteral(":8080"));
+    Click(2947);
+    auto vSent = TakeSent();
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(vSent[0], WriteFrame(0x0243, Record(0x0243, 161)));
+    EXPECT_EQ(Record(0x0246, 2), (std::vector<uint8_t>{0x90, 0x1F}));
+    EXPECT_EQ(m_link.Reg(0x0248 + 56), 'h');
+    EXPECT_EQ(m_link.Reg(0x0248 + 57), 0);
+
+    // A port the field cannot hold: a message, the edit kept, nothing written.
+    CMsgBox::SetNonInteractive(true);
+    Get<QLineEdit>(2941)->setText(QStringLiteral("host:99999"));
+    Click(2947);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(Text(2941), QStringLiteral("host:99999"));
+    EXPECT_EQ(Record(0x0246, 2), (std::vector<uint8_t>{0x90, 0x1F}));
+    CMsgBox::SetNonInteractive(false);
+
+    // Without a colon the port is 80.
+    Get<QLineEdit>(2941)->setText(QStringLiteral("web.local"));
+    Click(2947);
+    EXPECT_EQ(Record(0x0246, 2), (std::vector<uint8_t>{80, 0}));
+    m_pPage->Refresh();
+    EXPECT_EQ(Text(2941), QStringLiteral("web.local"));
+}
+
+TEST_F(NetworkPage, CancelRestoresOnlyItsSection)
+{
+    m_link.Reg(0x0202) = 1;
+    m_link.Reg(0x0243) = 1;
+    SetText(0x0207, "tcp.server", 60);
+    SetText(0x0284, "/index", 64);
+    Show();
+    Get<QLineEdit>(2957)->setText(QStringLiteral("edited.tcp"));
+    Get<QLineEdit>(2943)->setText(QStringLiteral("/edited"));
+    Get<QSpinBox>(2913)->setValue(6000);
+    Click(2963);
+    EXPECT_EQ(Text(2957), QStringLiteral("tcp.server"));
+    EXPECT_EQ(Text(2943), QStringLiteral("/edited"));
+    EXPECT_EQ(Get<QSpinBox>(2913)->value(), 6000);
+    EXPECT_TRUE(TakeSent().empty());
+}
+
+TEST_F(NetworkPage, LinkByteKeepsEditsStatusReplacesThem)
+{
+    Show();
+    Get<QLineEdit>(2943)->setText(QStringLiteral("/unapplied"));
+    m_link.Info().stConfig.byStatus[24] = 0x02;
+    m_pPage->OnStatusNotice(0x04);
+    EXPECT_EQ(Text(2943), QStringLiteral("/unapplied"));
+    EXPECT_FALSE(Get<CLinkLamp>(2946)->IsOn());
+    EXPECT_TRUE(Get<CLinkLamp>(2961)->IsOn());
+    m_pPage->OnStatusNotice(0x02);
+    EXPECT_EQ(Text(2943), QString());
+    EXPECT_TRUE(TakeSent().empty());
+}
+
+TEST_F(NetworkPage, TcpApplyWritesItsBlock)
+{
+    Show();
+    Click(2951);
+    Get<QLineEdit>(2957)->setText(QStringLiteral("서버"));
+    Get<QSpinBox>(2960)->setValue(9100);
+    Click(2962);
+    const auto vSent = TakeSent();
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(vSent[0], WriteFrame(0x0202, Record(0x0202, 65)));
+    EXPECT_EQ(m_link.Reg(0x0202) & 1, 1);
+    EXPECT_EQ(Record(0x0205, 2), (std::vector<uint8_t>{0x8C, 0x23}));
+    EXPECT_EQ(Record(0x0207, 7), (std::vector<uint8_t>{0xEC, 0x84, 0x9C, 0xEB, 0xB2, 0x84, 0}));
+}
+} // namespace
