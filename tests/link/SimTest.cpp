@@ -259,6 +259,46 @@ TEST(LinkSimTimeouts, UnansweredWriteIsTriedThreeTimesThenTheLinkIsLost)
     EXPECT_EQ(std::count(vCommands.begin(), vCommands.end(), 0x0B), 3);
 }
 
+// A learned infrared code whose read-back answer is lost is read again at its own address:
+// the record ends up holding the new code, and nothing goes back to the start of the read-all.
+TEST(LinkSimTimeouts, LostInfraredReadBackIsRepeatedAtItsOwnAddress)
+{
+    stRig rig;
+    ASSERT_EQ(rig.session.ConnectNetwork(rig.UdpAddress(), 10s), CLinkSession::RESULT_READY);
+    rig.sim.ClearLog();
+    stSIMDROP stDrop;
+    stDrop.byCommand = 0x0A;
+    stDrop.nAddress = 0x2080; // function 1, output 1
+    stDrop.nTimes = 1;
+    rig.sim.SetDrop(stDrop);
+    auto ReadsAt = [&](uint32_t dwAddress)
+    {
+        int nCount = 0;
+        for (const stSIMFRAME& frame : rig.sim.ReceivedFrames())
+            if (!frame.bAgent && frame.Command() == 0x0A && frame.vFrame.size() >= 9 &&
+                uint32_t(frame.vFrame[3] | frame.vFrame[4] << 8 | frame.vFrame[5] << 16) ==
+                    dwAddress)
+                ++nCount;
+        return nCount;
+    };
+    auto RecordHoldsTheCode = [&]
+    {
+        auto lock = rig.func.LockInfo();
+        const stKORDEXCONFIG* pConfig = rig.func.GetConfig();
+        const std::vector<uint8_t> vSim = rig.sim.ReadRegisters(0x2080, 128);
+        return pConfig != nullptr && vSim[0] == 0x49 &&
+               std::memcmp(RegisterPtr(pConfig, 0x2080), vSim.data(), vSim.size()) == 0;
+    };
+    ASSERT_FALSE(RecordHoldsTheCode());
+    rig.func.IrCommand(1, 1, 0x02);
+    ASSERT_TRUE(rig.session.RunUntil([&] { return ReadsAt(0x2080) >= 2 && RecordHoldsTheCode(); },
+                                     8s));
+    EXPECT_EQ(rig.sim.Stats().nTxDropped, 1u);
+    EXPECT_EQ(ReadsAt(0x2080), 2);
+    EXPECT_EQ(ReadsAt(0x0000), 0) << "the read-all was not restarted";
+    EXPECT_TRUE(rig.func.IsReady());
+}
+
 // Runs one connection per seed, all at once, each with its own simulator and links.
 std::vector<int> ConnectUnderFaults(const stSIMFAULTS& faults, const std::vector<uint64_t>& vSeeds,
                                     int nAttempts, std::chrono::seconds timeout,

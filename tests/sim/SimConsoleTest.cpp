@@ -21,9 +21,13 @@ struct stSNAPSHOT
     uint8_t byPowerRequest;
     bool bClockSet;
     stSIMFAULTS stFaults;
+    stSIMIRLEARN stIr;
+    stSIMDROP stDrop;
     bool operator==(const stSNAPSHOT& o) const
     {
         return regs == o.regs && aStatus == o.aStatus && byTail == o.byTail &&
+               stIr.nMode == o.stIr.nMode && stIr.dwDelayMs == o.stIr.dwDelayMs &&
+               stDrop.nTimes == o.stDrop.nTimes && stDrop.nAddress == o.stDrop.nAddress &&
                byPowerRequest == o.byPowerRequest && bClockSet == o.bClockSet &&
                stFaults.fRxLoss == o.stFaults.fRxLoss && stFaults.fTxDup == o.stFaults.fTxDup &&
                stFaults.dwDelayMs == o.stFaults.dwDelayMs;
@@ -33,7 +37,8 @@ struct stSNAPSHOT
 stSNAPSHOT Snapshot(const CKordexSim& sim)
 {
     return {sim.Registers(),    sim.Status(),     sim.StatusTail(),
-            sim.PowerRequest(), sim.ClockIsSet(), sim.Faults()};
+            sim.PowerRequest(), sim.ClockIsSet(), sim.Faults(),
+            sim.IrLearn(),      sim.DropRule()};
 }
 
 TEST(SimConsole, CommandsChangeTheSimulator)
@@ -67,6 +72,27 @@ TEST(SimConsole, CommandsChangeTheSimulator)
         {"faults loss=0.5 delay=20", [](const CKordexSim& s)
          { return s.Faults().fTxLoss == 0.5 && s.Faults().dwDelayMs == 20; }},
         {"port-data 20 41 42", [](const CKordexSim&) { return true; }},
+        {"lamp-hours 2 1234", [](const CKordexSim& s) { return s.LampHours(2) == 1234; }},
+        {"lamp-hours 1 65535", [](const CKordexSim& s) { return s.LampHours(1) == 65535; }},
+        {"ir-learn fail", [](const CKordexSim& s)
+         { return s.IrLearn().nMode == SIMIR_FAIL && s.IrLearn().dwDelayMs == 0; }},
+        {"ir-learn learn 1500", [](const CKordexSim& s)
+         { return s.IrLearn().nMode == SIMIR_LEARN && s.IrLearn().dwDelayMs == 1500; }},
+        {"ir-learn silent", [](const CKordexSim& s) { return s.IrLearn().nMode == SIMIR_SILENT; }},
+        {"drop 0A 2080", [](const CKordexSim& s)
+         {
+             const stSIMDROP d = s.DropRule();
+             return d.byCommand == 0x0A && d.nAddress == 0x2080 && d.nTimes == 1;
+         }},
+        {"drop 60 times=3", [](const CKordexSim& s)
+         {
+             const stSIMDROP d = s.DropRule();
+             return d.byCommand == 0x60 && d.nAddress == -1 && d.nTimes == 3;
+         }},
+        {"drop off", [](const CKordexSim& s) { return s.DropRule().nTimes == 0; }},
+        {"projector-reply 1 power 06 0D", [](const CKordexSim&) { return true; }},
+        {"projector-reply 2 lamp silent", [](const CKordexSim&) { return true; }},
+        {"projector-reply 2 power auto", [](const CKordexSim&) { return true; }},
         {"unsolicited 83", [](const CKordexSim&) { return true; }},
         {"", [](const CKordexSim&) { return true; }},
         {"# a comment", [](const CKordexSim&) { return true; }},
@@ -114,6 +140,21 @@ TEST(SimConsole, MalformedCommandsGetAnErrorAndChangeNothing)
         "dump",
         "dump /nonexistent-folder/kordex/x.cfg",
         "quit now",
+        "lamp-hours 3 10",
+        "lamp-hours 1 65536",
+        "lamp-hours 1",
+        "ir-learn",
+        "ir-learn maybe",
+        "ir-learn fail soon",
+        "drop",
+        "drop 100",
+        "drop 0A 2080 2000",
+        "drop 0A times=0",
+        "drop 0A zz",
+        "projector-reply 3 power 01",
+        "projector-reply 1 volume 01",
+        "projector-reply 1 power",
+        "projector-reply 1 power 0",
         "reboot",
     };
     for (const char* pszLine : apszLines)

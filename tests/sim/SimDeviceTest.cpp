@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "protocol/KordexInfo.h"
@@ -321,6 +323,133 @@ TEST(SimDevice, InfraredLearningFillsAndClearsTheCodeSlots)
 
     v = One(device, Request(0x60, {1, 0x91}));
     EXPECT_EQ(v[3], 0x01) << "there is no function 9";
+}
+
+// Slot n of projector 1 or 2 holding these bytes.
+void StoreSlot(CSimDevice& device, int nProjector, int nSlot, const std::vector<uint8_t>& vBytes)
+{
+    std::vector<uint8_t> vSlot(64, 0);
+    vSlot[2] = static_cast<uint8_t>(vBytes.size());
+    std::copy(vBytes.begin(), vBytes.end(), vSlot.begin() + 3);
+    device.WriteRegisters((nProjector == 2 ? 0x3400u : 0x3000u) + 64u * uint32_t(nSlot),
+                          vSlot.data(), vSlot.size());
+}
+
+TEST(SimDevice, ProjectorQueriesAnswerOnTheirPortAfterTheAcknowledgement)
+{
+    const std::vector<uint8_t> vOn = {'O', 'N'};
+    const std::vector<uint8_t> vOff = {'O', 'F', 'F'};
+    const std::vector<uint8_t> vLamp = {'L', '='};
+    const struct
+    {
+        const char* pszName;
+        uint8_t byProjector;
+        uint8_t byCode;
+        bool bPowerOn;                               // the projector's power bit before the query
+        std::optional<std::vector<uint8_t>> vSet;    // a set reply, else from the state
+        std::vector<uint8_t> vPortData;              // empty: no port data
+        bool bStatusPush;
+    } aCases[] = {
+        {"power off, #1", 1, 0xB1, false, std::nullopt, vOff, false},
+        {"power on, #1", 1, 0xB1, true, std::nullopt, vOn, false},
+        {"power on, #2", 2, 0xB1, true, std::nullopt, vOn, false},
+        {"lamp from state, #1", 1, 0xB2, false, std::nullopt, {'L', '=', '1', '2', '3', '4'}, true},
+        {"lamp from state, #2", 2, 0xB2, false, std::nullopt, {'L', '=', '7'}, true},
+        {"set power reply", 1, 0xB1, true, std::vector<uint8_t>{0x06, 0x0D}, {0x06, 0x0D}, false},
+        {"set lamp reply", 2, 0xB2, true, std::vector<uint8_t>{'9'}, {'9'}, true},
+        {"silent power", 2, 0xB1, true, std::vector<uint8_t>{}, {}, false},
+        {"silent lamp still reports hours", 1, 0xB2, true, std::vector<uint8_t>{}, {}, true},
+        {"power-on test code is no query", 1, 0x81, false, std::nullopt, {}, false},
+        {"group has no port", 0, 0xB1, true, std::nullopt, {}, false},
+    };
+    for (const auto& c : aCases)
+    {
+        CSimDevice device;
+        for (int p = 1; p <= 2; ++p)
+        {
+            StoreSlot(device, p, 9, vOn);
+            StoreSlot(device, p, 10, vOff);
+            StoreSlot(device, p, 13, vLamp);
+        }
+        device.SetLampHours(1, 1234);
+        device.SetLampHours(2, 7);
+        const size_t nState = c.byProjector == 2 ? 6 : 3;
+        device.SetStatusByte(int(nState), c.bPowerOn ? 0x01 : 0x00);
+        if (c.vSet)
+            device.SetProjectorReply(c.byProjector,
+                                     c.byCode == 0xB1 ? SIMPROJ_POWER : SIMPROJ_LAMP, c.vSet);
+        const std::vector<uint8_t> vRequest = Request(0x55, {c.byProjector, c.byCode});
+        const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
+        ASSERT_FALSE(vAnswers.empty()) << c.pszName;
+        EXPECT_EQ(vAnswers[0], KordexFrame::Build(0x95, {c.byProjector, c.byCode})) << c.pszName;
+        size_t nNext = 1;
+        if (!c.vPortData.empty())
+        {
+            ASSERT_GT(vAnswers.size(), nNext) << c.pszName;
+            EXPECT_EQ(vAnswers[nNext++],
+                      CSimDevice::PortData(c.byProjector == 2 ? 0x40 : 0x20, c.vPortData))
+                << c.pszName;
+        }
+        if (c.bStatusPush)
+        {
+            ASSERT_GT(vAnswers.size(), nNext) << c.pszName;
+            EXPECT_EQ(vAnswers[nNext++], device.StatusReport(0x81)) << c.pszName;
+        }
+        EXPECT_EQ(vAnswers.size(), nNext) << c.pszName;
+    }
+}
+
+TEST(SimDevice, LampHoursAreLittleEndianWordsOfTheStatusReport)
+{
+    CSimDevice device;
+    device.SetLampHours(1, 0x1234);
+    device.SetLampHours(2, 0xABCD);
+    device.SetLampHours(3, 0xFFFF); // no such projector: nothing changes
+    const std::vector<uint8_t> v = device.StatusReport(0x81);
+    EXPECT_EQ(v[3 + 4], 0x34);
+    EXPECT_EQ(v[3 + 5], 0x12);
+    EXPECT_EQ(v[3 + 7], 0xCD);
+    EXPECT_EQ(v[3 + 8], 0xAB);
+    EXPECT_EQ(device.LampHours(1), 0x1234);
+    EXPECT_EQ(device.LampHours(2), 0xABCD);
+}
+
+TEST(SimDevice, InfraredLearningCanFailStaySilentOrComeLate)
+{
+    const struct
+    {
+        const char* pszName;
+        stSIMIRLEARN stIr;
+        uint8_t byOperation;
+        int nAnswers;
+        uint8_t byStatus;
+        bool bStored;      // the code at 0x2000 is non-zero afterwards
+        uint32_t dwDelayMs;
+    } aCases[] = {
+        {"learns", {SIMIR_LEARN, 0}, 1, 1, 0x02, true, 0},
+        {"learns late", {SIMIR_LEARN, 250}, 1, 1, 0x02, true, 250},
+        {"fails", {SIMIR_FAIL, 0}, 1, 1, 0x01, false, 0},
+        {"fails late", {SIMIR_FAIL, 40}, 1, 1, 0x01, false, 40},
+        {"silent", {SIMIR_SILENT, 0}, 1, 0, 0, false, 0},
+        {"clearing is never held back", {SIMIR_SILENT, 300}, 2, 1, 0x41, false, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        CSimDevice device;
+        device.SetIrLearn(c.stIr);
+        stSIMEVENT stEvent;
+        const std::vector<uint8_t> vRequest = Request(0x60, {c.byOperation, 0x11});
+        const auto vAnswers = device.Handle(vRequest.data(), vRequest.size(), &stEvent);
+        ASSERT_EQ(static_cast<int>(vAnswers.size()), c.nAnswers) << c.pszName;
+        if (c.nAnswers)
+        {
+            EXPECT_EQ(vAnswers[0][3], c.byStatus) << c.pszName;
+            EXPECT_EQ(vAnswers[0][4], 0x11) << c.pszName;
+        }
+        EXPECT_EQ(device.ReadRegisters(0x2000, 128) != std::vector<uint8_t>(128, 0), c.bStored)
+            << c.pszName;
+        EXPECT_EQ(stEvent.dwDelayMs, c.dwDelayMs) << c.pszName;
+    }
 }
 
 TEST(SimDevice, AgentSearchPollAndShutdownNotice)

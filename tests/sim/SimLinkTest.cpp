@@ -184,6 +184,38 @@ TEST_F(SimUdp, UnsolicitedFramesGoToTheLastClient)
     }
 }
 
+TEST_F(SimUdp, DropRuleWithholdsTheChosenAnswersOnly)
+{
+    stSIMDROP stDrop;
+    stDrop.byCommand = 0x0A;
+    stDrop.nAddress = 0x2080;
+    stDrop.nTimes = 1;
+    m_pSim->SetDrop(stDrop);
+    // Another address and another command pass.
+    EXPECT_EQ(m_pClient->Exchange(ReadRequest(0x2000, 128)).size(), 11u + 128u);
+    EXPECT_EQ(m_pClient->Exchange(WriteRequest(0x2080, {1})).size(), 6u);
+    ASSERT_TRUE(m_pClient->Send(ReadRequest(0x2080, 128)));
+    ASSERT_TRUE(m_pSim->WaitForStats([](const stSIMSTATS& s) { return s.nTxDropped == 1; }, 5s));
+    EXPECT_EQ(m_pSim->DropRule().nTimes, 0);
+    // The repeated read is answered, and it is the only answer that arrives.
+    const std::vector<uint8_t> v = m_pClient->Exchange(ReadRequest(0x2080, 128));
+    ASSERT_EQ(v.size(), 11u + 128u);
+    EXPECT_EQ(v[9], 1) << "the write went through";
+    EXPECT_EQ(m_pSim->Stats().nTxDropped, 1u);
+}
+
+TEST_F(SimUdp, ProjectorQueryRepliesAndLampHoursReachTheClient)
+{
+    m_pSim->SetProjectorReply(2, SIMPROJ_POWER, std::vector<uint8_t>{'P', '1'});
+    EXPECT_EQ(m_pClient->Exchange(Request(0x55, {2, 0xB1})), KordexFrame::Build(0x95, {2, 0xB1}));
+    EXPECT_EQ(m_pClient->ReceiveFrame(2000), CSimDevice::PortData(0x40, {'P', '1'}));
+    m_pSim->SetLampHours(1, 300);
+    const std::vector<uint8_t> v = m_pClient->ReceiveFrame(2000);
+    ASSERT_EQ(v.size(), 21u);
+    EXPECT_EQ(v[2], 0x81);
+    EXPECT_EQ(v[3 + 4] | v[3 + 5] << 8, 300);
+}
+
 // Bad input of every kind, each followed by a request that must still be answered at once.
 TEST_F(SimUdp, BadInputNeverCrashesOrStallsIt)
 {

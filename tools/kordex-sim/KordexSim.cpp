@@ -27,6 +27,7 @@ CKordexSim::CKordexSim(const stSIMOPTIONS& stOptions)
     m_device.SetIdentity(stOptions.stIdent);
     m_device.SetMotorTimeScale(stOptions.dMotorTimeScale);
     m_faults.Set(stOptions.stFaults);
+    m_device.SetIrLearn(stOptions.stIrLearn);
     if (stOptions.bClockUnset)
         m_device.SetClockUnset();
     m_pUdp = std::make_unique<CSimUdp>(*this);
@@ -118,9 +119,78 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
                 m_log.pop_front();
         }
         m_cvLog.notify_all();
+        if (!bAgent && !vAnswers.empty() && TakeDrop(vFrame))
+        {
+            std::lock_guard<std::mutex> lock(m_mtxLog);
+            m_stats.nTxDropped += vAnswers.size();
+            m_cvLog.notify_all();
+            continue;
+        }
+        const auto tpAnswer = tpReady + std::chrono::milliseconds(stEvent.dwDelayMs);
         for (const auto& vAnswer : vAnswers)
-            SendFrame(vAnswer, tpReady, fnReply);
+            SendFrame(vAnswer, tpAnswer, fnReply);
     }
+}
+
+bool CKordexSim::TakeDrop(const std::vector<uint8_t>& vFrame)
+{
+    std::lock_guard<std::mutex> lock(m_mtxDrop);
+    if (m_stDrop.nTimes <= 0 || vFrame.size() < 5 || vFrame[2] != m_stDrop.byCommand)
+        return false;
+    if (m_stDrop.nAddress >= 0)
+    {
+        // Reads, writes and firmware blocks carry their address first, little-endian.
+        if (vFrame.size() < 3 + 4 + 2)
+            return false;
+        const uint32_t dwAddress = static_cast<uint32_t>(vFrame[3] | vFrame[4] << 8 |
+                                                         vFrame[5] << 16) |
+                                   static_cast<uint32_t>(vFrame[6]) << 24;
+        if (dwAddress != m_stDrop.nAddress)
+            return false;
+    }
+    --m_stDrop.nTimes;
+    return true;
+}
+
+void CKordexSim::SetDrop(const stSIMDROP& stDrop)
+{
+    std::lock_guard<std::mutex> lock(m_mtxDrop);
+    m_stDrop = stDrop;
+}
+
+stSIMDROP CKordexSim::DropRule() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxDrop);
+    return m_stDrop;
+}
+
+void CKordexSim::SetProjectorReply(int nProjector, int nQuery,
+                                   std::optional<std::vector<uint8_t>> vReply)
+{
+    m_device.SetProjectorReply(nProjector, nQuery, std::move(vReply));
+}
+
+void CKordexSim::SetLampHours(int nProjector, uint16_t wHours)
+{
+    if (nProjector != 1 && nProjector != 2)
+        return;
+    m_device.SetLampHours(nProjector, wHours);
+    InjectUnsolicited(0x81);
+}
+
+uint16_t CKordexSim::LampHours(int nProjector) const
+{
+    return m_device.LampHours(nProjector);
+}
+
+void CKordexSim::SetIrLearn(const stSIMIRLEARN& stIrLearn)
+{
+    m_device.SetIrLearn(stIrLearn);
+}
+
+stSIMIRLEARN CKordexSim::IrLearn() const
+{
+    return m_device.IrLearn();
 }
 
 void CKordexSim::SendFrame(const std::vector<uint8_t>& vFrame, SteadyClock::time_point tpReady,

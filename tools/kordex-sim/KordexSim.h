@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct stSIMOPTIONS
     uint32_t dwResyncMs = 200;  // a partial frame with no new bytes for this long is dropped
     std::string strFirmwareOut; // every complete firmware image is written here
     size_t nLogLimit = 100000;  // received frames kept in the log (oldest dropped)
+    stSIMIRLEARN stIrLearn;     // learns at once by default
+};
+
+// A deliberate loss for tests: the answers to the next nTimes requests with this command byte
+// (and, when nAddress is set, this register address: reads, writes, firmware blocks) are not
+// sent. The request itself takes effect.
+struct stSIMDROP
+{
+    uint8_t byCommand = 0;
+    int64_t nAddress = -1; // -1 = any request with the command byte
+    int nTimes = 0;        // 0 = nothing is dropped
 };
 
 // One received frame as it reached the controller (after the receive faults).
@@ -64,6 +76,7 @@ struct stSIMSTATS
     uint64_t nTxCorrupt = 0;
     uint64_t nTxSplit = 0;
     uint64_t nTxOverflow = 0; // pseudo-terminal bytes dropped because nobody read them
+    uint64_t nTxDropped = 0;  // answers withheld by the drop rule
 };
 
 class CSimUdp;
@@ -165,6 +178,18 @@ public:
     // Raw bytes, unframed (garbage for the client's parser).
     int InjectRaw(const std::vector<uint8_t>& vBytes);
 
+    // --- projectors and infrared (see CSimDevice) ---
+    void SetProjectorReply(int nProjector, int nQuery, std::optional<std::vector<uint8_t>> vReply);
+    // Sets the lamp hours of projector 1 or 2 and reports them with a status push 0x81.
+    void SetLampHours(int nProjector, uint16_t wHours);
+    uint16_t LampHours(int nProjector) const;
+    void SetIrLearn(const stSIMIRLEARN& stIrLearn);
+    stSIMIRLEARN IrLearn() const;
+
+    // Replaces the drop rule (nTimes 0 removes it); DropRule shows what is left of it.
+    void SetDrop(const stSIMDROP& stDrop);
+    stSIMDROP DropRule() const;
+
     void SetFaults(const stSIMFAULTS& stFaults);
     stSIMFAULTS Faults() const;
     // A deliberate fault for tests: sees every answer before the seeded faults and may change
@@ -191,12 +216,16 @@ private:
                          std::chrono::steady_clock::time_point tpReady, const Reply& fnReply);
     int SendToLinks(const std::vector<uint8_t>& vFrame, bool bFaults);
     void WriteFirmwareOut();
+    // True (and one use taken) when the drop rule covers this controller request.
+    bool TakeDrop(const std::vector<uint8_t>& vFrame);
 
     const stSIMOPTIONS m_stOptions;
     CSimDevice m_device;
     CSimFaults m_faults;
     mutable std::mutex m_mtxTamper;
     Tamper m_fnTamper;
+    mutable std::mutex m_mtxDrop;
+    stSIMDROP m_stDrop;
     std::unique_ptr<CSimUdp> m_pUdp;
     std::unique_ptr<CSimPty> m_pPty;
 

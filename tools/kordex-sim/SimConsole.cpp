@@ -1,6 +1,7 @@
 #include "tools/kordex-sim/SimConsole.h"
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "common/HexDigit.h"
@@ -173,6 +174,77 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
             if (nArgs != 2 || !ParseClock(vWords[1], vWords[2], clock) || !sim.SetClock(clock))
                 return Fail("usage: clock unset|now|YYYY-MM-DD HH:MM:SS (years 2000..2255)");
         }
+        return CMD_DONE;
+    }
+    if (strCmd == "projector-reply")
+    {
+        const bool bProj = nArgs >= 3 && (vWords[1] == "1" || vWords[1] == "2");
+        const bool bQuery = nArgs >= 3 && (vWords[2] == "power" || vWords[2] == "lamp");
+        std::optional<std::vector<uint8_t>> reply;
+        bool bReply = false;
+        if (nArgs == 3 && vWords[3] == "auto")
+            bReply = true;
+        else if (nArgs == 3 && vWords[3] == "silent")
+        {
+            reply.emplace();
+            bReply = true;
+        }
+        else if (nArgs >= 3 && ParseHexBytes(vWords, 3, vBytes))
+        {
+            reply = vBytes;
+            bReply = true;
+        }
+        if (!bProj || !bQuery || !bReply)
+            return Fail("usage: projector-reply 1|2 power|lamp HEXBYTES|auto|silent");
+        sim.SetProjectorReply(vWords[1] == "1" ? 1 : 2,
+                              vWords[2] == "power" ? SIMPROJ_POWER : SIMPROJ_LAMP, reply);
+        return CMD_DONE;
+    }
+    if (strCmd == "lamp-hours")
+    {
+        if (nArgs != 2 || (vWords[1] != "1" && vWords[1] != "2") ||
+            !ParseNumber(vWords[2], 0xFFFF, n))
+            return Fail("usage: lamp-hours 1|2 HOURS (0..65535)");
+        sim.SetLampHours(vWords[1] == "1" ? 1 : 2, static_cast<uint16_t>(n));
+        return CMD_DONE;
+    }
+    if (strCmd == "ir-learn")
+    {
+        stSIMIRLEARN stIr;
+        const std::string strMode = nArgs >= 1 ? vWords[1] : "";
+        stIr.nMode = strMode == "learn"    ? SIMIR_LEARN
+                     : strMode == "fail"   ? SIMIR_FAIL
+                     : strMode == "silent" ? SIMIR_SILENT
+                                           : -1;
+        if (stIr.nMode < 0 || nArgs > 2 || (nArgs == 2 && !ParseNumber(vWords[2], 600000, n)))
+            return Fail("usage: ir-learn learn|fail|silent [DELAY_MS]");
+        stIr.dwDelayMs = nArgs == 2 ? static_cast<uint32_t>(n) : 0;
+        sim.SetIrLearn(stIr);
+        return CMD_DONE;
+    }
+    if (strCmd == "drop")
+    {
+        if (nArgs == 1 && vWords[1] == "off")
+        {
+            sim.SetDrop(stSIMDROP());
+            return CMD_DONE;
+        }
+        stSIMDROP stDrop;
+        stDrop.nTimes = 1;
+        bool bOk = nArgs >= 1 && nArgs <= 3 && ParseHex(vWords[1], 0xFF, n);
+        stDrop.byCommand = static_cast<uint8_t>(n);
+        for (size_t i = 2; bOk && i <= nArgs; ++i)
+        {
+            if (vWords[i].rfind("times=", 0) == 0)
+                bOk = ParseNumber(vWords[i].substr(6), 1000000, nValue) && nValue > 0 &&
+                      (stDrop.nTimes = static_cast<int>(nValue), true);
+            else
+                bOk = stDrop.nAddress < 0 && ParseHex(vWords[i], 0xFFFFFFFF, nValue) &&
+                      (stDrop.nAddress = static_cast<int64_t>(nValue), true);
+        }
+        if (!bOk)
+            return Fail("usage: drop CMD [ADDR] [times=N] | drop off");
+        sim.SetDrop(stDrop);
         return CMD_DONE;
     }
     if (strCmd == "faults")

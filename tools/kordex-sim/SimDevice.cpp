@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "protocol/KordexFrame.h"
 #include "tools/kordex-sim/SimFrame.h"
@@ -138,8 +139,13 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
         Motor(pData[0], pData[1]);
         return {Answer(0x92, {pData[0], pData[1]})};
     case 0x55:
+    {
         Projector(pData[0], pData[1]);
-        return {Answer(0x95, {pData[0], pData[1]})};
+        Frames vAnswers{Answer(0x95, {pData[0], pData[1]})};
+        for (auto& vFrame : ProjectorQuery(pData[0], pData[1]))
+            vAnswers.push_back(std::move(vFrame));
+        return vAnswers;
+    }
     case 0x56:
         SelectMode(pData[0] & 0x0F);
         return {Answer(0x96, {pData[0], pData[1]})};
@@ -153,7 +159,17 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
     case 0x5F:
         return {Answer(0x9F, {pData[0]})};
     case 0x60:
-        return {Answer(0xA0, {IrCommand(pData[0], pData[1]), pData[1]})};
+    {
+        const bool bLearn = pData[0] == 1;
+        if (bLearn && m_stIrLearn.nMode == SIMIR_SILENT)
+            return {};
+        if (bLearn && pEvent)
+            pEvent->dwDelayMs = m_stIrLearn.dwDelayMs;
+        const uint8_t byResult = bLearn && m_stIrLearn.nMode == SIMIR_FAIL
+                                     ? s_byFailed
+                                     : IrCommand(pData[0], pData[1]);
+        return {Answer(0xA0, {byResult, pData[1]})};
+    }
     case 0x61:
         return {Answer(0xA1, {})};
     case 0x6A:
@@ -343,6 +359,78 @@ void CSimDevice::Projector(uint8_t byTarget, uint8_t byCode)
             byState = static_cast<uint8_t>((byState & ~0x0C) | (byCode - 0x91) << 2);
         break;
     }
+}
+
+CSimDevice::Frames CSimDevice::ProjectorQuery(uint8_t byTarget, uint8_t byCode) const
+{
+    if ((byTarget != 1 && byTarget != 2) || (byCode != 0xB1 && byCode != 0xB2))
+        return {};
+    const int nQuery = byCode == 0xB1 ? SIMPROJ_POWER : SIMPROJ_LAMP;
+    const size_t nProj = byTarget - 1u;
+    std::vector<uint8_t> vReply;
+    if (const auto& set = m_aProjReplies[nProj][size_t(nQuery)])
+        vReply = *set;
+    else
+    {
+        // From the stored slots: ON (9) / OFF (10) pattern, lamp pattern (13) and the hours.
+        const bool bOn = (m_abyStatus[byTarget == 2 ? 6 : 3] & 0x01) != 0;
+        const int nSlot = nQuery == SIMPROJ_LAMP ? 13 : bOn ? 9 : 10;
+        const uint8_t* pSlot = &m_regs[(byTarget == 2 ? 0x3400u : 0x3000u) + 64u * nSlot];
+        vReply.assign(pSlot + 3, pSlot + 3 + std::min<size_t>(pSlot[2], 61));
+        if (nQuery == SIMPROJ_LAMP)
+        {
+            const size_t nWord = byTarget == 2 ? 7 : 4;
+            const std::string strHours =
+                std::to_string(m_abyStatus[nWord] | m_abyStatus[nWord + 1] << 8);
+            vReply.insert(vReply.end(), strHours.begin(), strHours.end());
+        }
+    }
+    Frames vFrames;
+    if (!vReply.empty())
+        vFrames.push_back(PortData(byTarget == 2 ? 0x40 : 0x20, vReply));
+    if (nQuery == SIMPROJ_LAMP)
+        vFrames.push_back(Answer(0x81, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
+    return vFrames;
+}
+
+void CSimDevice::SetProjectorReply(int nProjector, int nQuery,
+                                   std::optional<std::vector<uint8_t>> vReply)
+{
+    if ((nProjector != 1 && nProjector != 2) || (nQuery != SIMPROJ_POWER && nQuery != SIMPROJ_LAMP))
+        return;
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_aProjReplies[size_t(nProjector - 1)][size_t(nQuery)] = std::move(vReply);
+}
+
+void CSimDevice::SetLampHours(int nProjector, uint16_t wHours)
+{
+    if (nProjector != 1 && nProjector != 2)
+        return;
+    std::lock_guard<std::mutex> lock(m_mtx);
+    const size_t nWord = nProjector == 2 ? 7 : 4;
+    m_abyStatus[nWord] = static_cast<uint8_t>(wHours);
+    m_abyStatus[nWord + 1] = static_cast<uint8_t>(wHours >> 8);
+}
+
+uint16_t CSimDevice::LampHours(int nProjector) const
+{
+    if (nProjector != 1 && nProjector != 2)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_mtx);
+    const size_t nWord = nProjector == 2 ? 7 : 4;
+    return static_cast<uint16_t>(m_abyStatus[nWord] | m_abyStatus[nWord + 1] << 8);
+}
+
+void CSimDevice::SetIrLearn(const stSIMIRLEARN& stIrLearn)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_stIrLearn = stIrLearn;
+}
+
+stSIMIRLEARN CSimDevice::IrLearn() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_stIrLearn;
 }
 
 void CSimDevice::Motor(uint8_t bySelect, uint8_t byAction)

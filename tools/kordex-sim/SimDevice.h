@@ -20,10 +20,33 @@ struct stSIMIDENT
     std::array<uint8_t, 4> abyIdentExtra{1, 0, 3, 0};
 };
 
+// How the controller answers a request to learn an infrared code: it learns (status 0x02),
+// reports a failed learning (status 0x01, codes unchanged) or never answers; the answer may
+// come late (the remote is waited for).
+enum : int
+{
+    SIMIR_LEARN = 0,
+    SIMIR_FAIL = 1,
+    SIMIR_SILENT = 2,
+};
+struct stSIMIRLEARN
+{
+    int nMode = SIMIR_LEARN;
+    uint32_t dwDelayMs = 0; // added to the learning answer
+};
+
+// The projector queries the editors' test buttons send (projector command 0x55).
+enum : int
+{
+    SIMPROJ_POWER = 0, // test code 0xB1, power-status query
+    SIMPROJ_LAMP = 1,  // test code 0xB2, lamp-time query
+};
+
 // What a request did besides its answers, for the owner to act on outside the device lock.
 struct stSIMEVENT
 {
     bool bFirmwareComplete = false; // a finish command accepted a complete image
+    uint32_t dwDelayMs = 0;         // the answers leave this much later
 };
 
 // The controller model: register space, live status, identity, clock, firmware receiver and
@@ -89,6 +112,22 @@ public:
     };
     stMOTORSTATE MotorState(int nMotor) const;
 
+    // Infrared learning behaviour (clearing always answers at once).
+    void SetIrLearn(const stSIMIRLEARN& stIrLearn);
+    stSIMIRLEARN IrLearn() const;
+
+    // Projector nProjector (1 or 2) answers its power or lamp query on its serial port, which
+    // the controller forwards as port data (0xB0, port 0x20 for #1, 0x40 for #2) after the
+    // 0x95 acknowledgement. Without a set reply the answer comes from the state: the stored
+    // ON pattern (slot 9) while the projector's power bit is set, else the OFF pattern
+    // (slot 10); for the lamp, the stored lamp pattern (slot 13) followed by the lamp hours in
+    // decimal digits. An empty set reply means the projector stays silent. A lamp query is
+    // followed by a status report 0x81 carrying the lamp hours.
+    void SetProjectorReply(int nProjector, int nQuery, std::optional<std::vector<uint8_t>> vReply);
+    // Lamp hours of projector 1 or 2: a little-endian word at status bytes 4-5 or 7-8.
+    void SetLampHours(int nProjector, uint16_t wHours);
+    uint16_t LampHours(int nProjector) const;
+
     // The last image accepted by a finish command, and how many were accepted.
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
@@ -102,6 +141,8 @@ private:
     void SystemPower(uint8_t byMode);
     void SelectMode(int nMode);
     void Projector(uint8_t byTarget, uint8_t byCode);
+    // Port data and status report following a projector query (none for other codes).
+    Frames ProjectorQuery(uint8_t byTarget, uint8_t byCode) const;
     void Motor(uint8_t bySelect, uint8_t byAction);
     // Stops the motors whose travel time has passed (the caller holds the lock).
     void SettleMotors() const;
@@ -132,6 +173,9 @@ private:
     std::chrono::sys_seconds m_tpClockBase{};
     std::chrono::steady_clock::time_point m_tpClockSetAt{};
     uint32_t m_nIrLearned = 0;
+    stSIMIRLEARN m_stIrLearn;
+    // [projector 1/2][power/lamp]; unset = from the state.
+    std::array<std::array<std::optional<std::vector<uint8_t>>, 2>, 2> m_aProjReplies{};
     std::vector<uint8_t> m_vFwReceiving;
     std::vector<uint8_t> m_vFwImage;
     int m_nFwImages = 0;

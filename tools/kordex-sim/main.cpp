@@ -25,11 +25,13 @@ const char s_szUsage[] =
     "                  [--hdmi-model TEXT] [--extra A.B.C.D]\n"
     "                  [--state FILE] [--dump FILE] [--firmware-out FILE] [--clock-unset]\n"
     "                  [--loss P] [--dup P] [--corrupt P] [--split P] [--delay-ms N] [--seed N]\n"
-    "                  [--debug]\n"
+    "                  [--ir-learn learn|fail|silent] [--ir-learn-delay-ms N] [--debug]\n"
     "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. Line commands on stdin:\n"
     "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
     "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
-    "  faults loss=P dup=P corrupt=P split=P delay=MS ... | quit\n";
+    "  faults loss=P dup=P corrupt=P split=P delay=MS ... |\n"
+    "  projector-reply 1|2 power|lamp HEXBYTES|auto|silent | lamp-hours 1|2 HOURS |\n"
+    "  ir-learn learn|fail|silent [DELAY_MS] | drop CMD [ADDR] [times=N] | drop off | quit\n";
 
 struct stPROGRAM
 {
@@ -133,6 +135,16 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
             bOk = Value(prog.strDump);
         else if (strArg == "--firmware-out")
             bOk = Value(prog.stOptions.strFirmwareOut);
+        else if (strArg == "--ir-learn")
+        {
+            bOk = Value(str) && (str == "learn" || str == "fail" || str == "silent");
+            prog.stOptions.stIrLearn.nMode = str == "fail"     ? SIMIR_FAIL
+                                             : str == "silent" ? SIMIR_SILENT
+                                                               : SIMIR_LEARN;
+        }
+        else if (strArg == "--ir-learn-delay-ms")
+            bOk = Number(600000, n) &&
+                  ((prog.stOptions.stIrLearn.dwDelayMs = static_cast<uint32_t>(n)), true);
         else if (strArg == "--clock-unset")
             prog.stOptions.bClockUnset = true;
         else if (strArg == "--loss" || strArg == "--dup" || strArg == "--corrupt" ||

@@ -1,5 +1,7 @@
 #include "utility/pages/projector/SubPROJSerial.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -271,7 +273,11 @@ void CSubPROJSerial::Build()
     for (const stTIMING& timing : s_aTimings)
     {
         pCommGrid->addWidget(AddLabel(timing.nLabel), nRow, 0);
-        pCommGrid->addWidget(w(timing.nSpin), nRow, 1);
+        // Room for the widest value (2400, 10.0) beside the arrows.
+        QWidget* pSpin = w(timing.nSpin);
+        pSpin->setMinimumWidth(pSpin->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                               28);
+        pCommGrid->addWidget(pSpin, nRow, 1);
         pCommGrid->addWidget(AddLabel(timing.nUnit), nRow++, 2);
     }
     pRight->addWidget(pComm);
@@ -286,6 +292,22 @@ void CSubPROJSerial::Build()
     pRight->addWidget(pModes);
     pRight->addStretch(1);
     pPage->addLayout(pRight, 0);
+}
+
+void CSubPROJSerial::ApplyTexts()
+{
+    CBoundWidget::ApplyTexts();
+    // The mode lists' entries come from the language file: wide enough for the longest one.
+    for (int nMode = 0; nMode < 5; ++nMode)
+    {
+        auto* pList = ControlAs<QComboBox>(8107 + nMode);
+        if (pList == nullptr)
+            continue;
+        int nWidest = 0;
+        for (int i = 0; i < pList->count(); ++i)
+            nWidest = std::max(nWidest, pList->fontMetrics().horizontalAdvance(pList->itemText(i)));
+        pList->setMinimumWidth(nWidest + 44);
+    }
 }
 
 QLineEdit* CSubPROJSerial::SlotEdit(int nSlot) const

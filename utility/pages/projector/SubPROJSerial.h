@@ -21,6 +21,7 @@ public:
     uint8_t ReplyPort() const { return m_nProjector == 0 ? 0x20 : 0x40; }
 
     void Refresh() override;
+    void ApplyTexts() override;
     // Shows the lamp hours of the live status.
     void ShowLampHours();
     // Takes the first record of the port-data queue when it is this projector's reply.
