@@ -119,8 +119,10 @@ TEST(PageFactory, EveryPageTableIsConsistent)
                 EXPECT_NE(FieldCatalog::BlockOf(*pField), nullptr) << strName;
             }
             if (bind.eKind == EBind::Radio)
+            {
                 EXPECT_TRUE(mapRadioValues[bind.strField].insert(bind.nValue).second)
                     << "radio value " << bind.nValue << " twice in " << bind.strField;
+            }
             if (bind.eKind == EBind::Radio || bind.eKind == EBind::Check)
             {
                 const auto it = mapKeys.find(bind.nId);
