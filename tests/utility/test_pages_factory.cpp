@@ -67,7 +67,8 @@ TEST(PageFactory, PlaceholderPagesShowTitleAndHeader)
     QWidget host;
     for (CTabPage* pPage : CreateTabPages(&func, &host))
     {
-        if (!pPage->Binder().Bindings().empty())
+        // A page not built yet has only its header among its controls.
+        if (pPage->Binder().Controls().size() > 1)
             continue;
         SCOPED_TRACE(pPage->TitleKey());
         pPage->ApplyTexts();
