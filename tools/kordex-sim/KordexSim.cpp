@@ -120,6 +120,9 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
         m_cvLog.notify_all();
         for (const auto& vAnswer : vAnswers)
             SendFrame(vAnswer, tpReady, fnReply);
+        if (m_stOptions.bLiveReports && !bAgent && !vAnswers.empty())
+            for (const auto& vReport : m_device.LiveReports(vFrame[2]))
+                SendFrame(vReport, tpReady, fnReply);
     }
 }
 
@@ -501,4 +504,9 @@ void CKordexSim::SetFaults(const stSIMFAULTS& stFaults)
 stSIMFAULTS CKordexSim::Faults() const
 {
     return m_faults.Get();
+}
+
+std::vector<stSIMEXTTEST> CKordexSim::ExternalTests() const
+{
+    return m_device.ExternalTests();
 }

@@ -20,6 +20,13 @@ struct stSIMIDENT
     std::array<uint8_t, 4> abyIdentExtra{1, 0, 3, 0};
 };
 
+// One external protocol row as the controller held it when it was told to send it.
+struct stSIMEXTTEST
+{
+    int nRow = 0;               // 1..32
+    std::vector<uint8_t> vRow;  // the row's 128 bytes
+};
+
 // What a request did besides its answers, for the owner to act on outside the device lock.
 struct stSIMEVENT
 {
@@ -44,6 +51,10 @@ public:
     // Unsolicited frames built from the current state: 0x81 (status bytes 0-15), 0x83 (16-23),
     // 0x84 (24); and 0xB0 port data. Empty for other codes.
     std::vector<uint8_t> StatusReport(uint8_t byCode) const;
+    // The reports a unit sends on its own after a live command has changed its state (system
+    // power, motor, projector, mode, HDMI route, audio level): 0x81 for the status bytes, 0x83
+    // for the levels. Empty for other commands.
+    std::vector<std::vector<uint8_t>> LiveReports(uint8_t byCommand) const;
     static std::vector<uint8_t> PortData(uint8_t byPort, const std::vector<uint8_t>& vData);
 
     void SetIdentity(const stSIMIDENT& stIdent);
@@ -89,6 +100,9 @@ public:
     };
     stMOTORSTATE MotorState(int nMotor) const;
 
+    // The external protocol rows tested (command 0x61), oldest first; the last 256 are kept.
+    std::vector<stSIMEXTTEST> ExternalTests() const;
+
     // The last image accepted by a finish command, and how many were accepted.
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
@@ -97,6 +111,9 @@ private:
     using Frames = std::vector<std::vector<uint8_t>>;
     std::vector<uint8_t> Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const;
     std::vector<uint8_t> ClockBytes() const;
+    // A status report from the current state (the caller holds the lock).
+    std::vector<uint8_t> StatusFrame(uint8_t byCode) const;
+    void ExternalTest(uint8_t byRow);
     bool SetClockBytes(const uint8_t* pBytes);
     uint8_t SystemCommand(uint8_t byCode);
     void SystemPower(uint8_t byMode);
@@ -132,6 +149,7 @@ private:
     std::chrono::sys_seconds m_tpClockBase{};
     std::chrono::steady_clock::time_point m_tpClockSetAt{};
     uint32_t m_nIrLearned = 0;
+    std::vector<stSIMEXTTEST> m_vExtTests;
     std::vector<uint8_t> m_vFwReceiving;
     std::vector<uint8_t> m_vFwImage;
     int m_nFwImages = 0;

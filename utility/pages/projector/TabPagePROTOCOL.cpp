@@ -166,10 +166,10 @@ std::vector<stBIND> Bindings(int nInstance)
     return v;
 }
 
+// Empty: the desktop's handler.
 CTabPagePROTOCOL::FileOpener& Opener()
 {
-    static CTabPagePROTOCOL::FileOpener s_fnOpen = [](const QString& strPath)
-    { return QDesktopServices::openUrl(QUrl::fromLocalFile(strPath)); };
+    static CTabPagePROTOCOL::FileOpener s_fnOpen;
     return s_fnOpen;
 }
 
@@ -391,5 +391,8 @@ void CTabPagePROTOCOL::OpenReferenceFile()
         return;
     // The desktop's handler opens the file; the path is handed over whole, never through a
     // command line that a quote in it could break.
-    Opener()(strFile);
+    if (Opener())
+        Opener()(strFile);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(strFile));
 }

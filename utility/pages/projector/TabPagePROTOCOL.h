@@ -27,7 +27,8 @@ public:
     // text that does not read keeps the stored bytes and is marked.
     int StoreRow(int nRow);
 
-    // The reference file is shown by the desktop's handler for it; tests replace the opener.
+    // The reference file is shown by the desktop's handler for it; tests replace the opener
+    // (an empty one gives the handler back).
     using FileOpener = std::function<bool(const QString& strPath)>;
     static void SetFileOpener(FileOpener fnOpen);
 

@@ -1,9 +1,9 @@
 #include "utility/pages/projector/TabPageSIC.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,12 +239,6 @@ std::vector<stRULE> Rules()
 }
 const std::vector<stRULE> s_vRules = Rules();
 
-QGroupBox* Group(QWidget* pParent, QLayout* pLayout)
-{
-    auto* pBox = new QGroupBox(pParent);
-    pBox->setLayout(pLayout);
-    return pBox;
-}
 } // namespace
 
 CTabPageSIC::CTabPageSIC(CKordexFunc* pFunc, QWidget* pParent)
