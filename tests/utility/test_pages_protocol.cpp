@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "protocol/CommandText.h"
 #include "protocol/ExtProtocol.h"
 #include "tests/utility/test_pages_support.h"
 #include "utility/controls/MsgBox.h"

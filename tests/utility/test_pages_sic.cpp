@@ -1,5 +1,7 @@
 // The controller test page: what the status bytes show, what each kind of button sends, and the
 // page following the simulator's status reports.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,7 @@ protected:
         for (int nId : AllButtons())
             if (Checked(nId))
                 v.push_back(nId);
+        std::sort(v.begin(), v.end());
         return v;
     }
 };
@@ -292,15 +295,16 @@ TEST_F(SicOnSim, PageFollowsTheControllersReports)
 {
     Form().Tabs()->setCurrentIndex(CMainForm::TAB_SIC);
     ASSERT_TRUE(Get(23013)->isChecked()) << "a new unit starts switched off";
+    // A radio checks itself when clicked; the enabled buttons come from the report.
     Click(23014);
-    ASSERT_TRUE(WaitChecked(23014));
-    EXPECT_TRUE(Get(23013)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Get(23013)->isEnabled(); }, 3000));
+    EXPECT_TRUE(Get(23014)->isChecked());
     EXPECT_FALSE(Get(23015)->isEnabled());
 
     Click(23052 + 6 * 1 + 5); // USB-C on output #2
     EXPECT_TRUE(WaitChecked(23063));
     EXPECT_EQ(m_sim.Status()[11] >> 4, 5);
-    Click(23129); // motor #2 down
+    Click(23129); // motor #2 down: motor buttons never check themselves
     EXPECT_TRUE(WaitChecked(23129));
     Click(23099); // projector #1 input #3
     EXPECT_TRUE(WaitChecked(23099));
