@@ -302,8 +302,8 @@ TEST_F(SicOnSim, PageFollowsTheControllersReports)
     EXPECT_FALSE(Get(23015)->isEnabled());
 
     Click(23052 + 6 * 1 + 5); // USB-C on output #2
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.Status()[11] >> 4 == 5; }, 3000));
     EXPECT_TRUE(WaitChecked(23063));
-    EXPECT_EQ(m_sim.Status()[11] >> 4, 5);
     Click(23129); // motor #2 down: motor buttons never check themselves
     EXPECT_TRUE(WaitChecked(23129));
     Click(23099); // projector #1 input #3
