@@ -86,7 +86,17 @@ bool ParsePiece(std::string_view strPiece, uint8_t& byValue)
     return true;
 }
 
-stPARSE Parse(std::string_view strText, size_t nLimit)
+namespace
+{
+uint8_t FrameChecksum(const std::vector<uint8_t>& vBytes)
+{
+    unsigned nSum = 0;
+    for (size_t i = 1; i < vBytes.size(); ++i)
+        nSum += vBytes[i];
+    return static_cast<uint8_t>(vBytes.size() < 2 ? 0 : nSum & 0x7F);
+}
+
+stPARSE ParseText(std::string_view strText, size_t nLimit, bool bChecksum)
 {
     stPARSE result;
     std::vector<uint8_t> vBytes;
@@ -104,7 +114,14 @@ stPARSE Parse(std::string_view strText, size_t nLimit)
             nEnd = strText.size();
         const std::string_view strPiece = strText.substr(nPos, nEnd - nPos);
         uint8_t byValue = 0;
-        const bool bByte = ParsePiece(strPiece, byValue);
+        bool bByte = false;
+        if (bChecksum && EqualsNoCase(strPiece, "CS"))
+        {
+            byValue = FrameChecksum(vBytes);
+            bByte = true;
+        }
+        else
+            bByte = ParsePiece(strPiece, byValue);
         if (!bByte || nPiece >= nLimit)
         {
             result.eResult = bByte ? EParse::TooLong : EParse::BadPiece;
@@ -119,6 +136,17 @@ stPARSE Parse(std::string_view strText, size_t nLimit)
     }
     result.vBytes = std::move(vBytes);
     return result;
+}
+} // namespace
+
+stPARSE Parse(std::string_view strText, size_t nLimit)
+{
+    return ParseText(strText, nLimit, false);
+}
+
+stPARSE ParseWithChecksum(std::string_view strText, size_t nLimit)
+{
+    return ParseText(strText, nLimit, true);
 }
 
 std::string Reformat(std::string_view strText, bool bCharDisplay, size_t nLimit)

@@ -51,6 +51,12 @@ bool ParsePiece(std::string_view strPiece, uint8_t& byValue);
 // a whole: nothing is cut or guessed.
 stPARSE Parse(std::string_view strText, size_t nLimit = s_nSlotBytes);
 
+// Reads a text of tokens as Parse does, and also takes the token CS (any letter case): the
+// checksum of the controller's own frames, the sum of every byte read so far except the first,
+// modulo 128 (0 while fewer than two bytes precede it). With it a row can hold a whole
+// controller frame. The checksum byte counts against the limit like any other.
+stPARSE ParseWithChecksum(std::string_view strText, size_t nLimit);
+
 // The text again in the other display mode; a text that does not read is returned unchanged.
 std::string Reformat(std::string_view strText, bool bCharDisplay, size_t nLimit = s_nSlotBytes);
 } // namespace CommandText

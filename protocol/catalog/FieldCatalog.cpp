@@ -289,6 +289,7 @@ struct stCATALOG
         AddProjectorFields(table);
         AddLcdFields(table);
         AddMaintenanceFields(table);
+        AddProtocolFields(table);
         vFields = std::move(table.Fields());
         for (const stFIELD& field : vFields)
             mapByName.emplace(field.strName, &field);

@@ -99,6 +99,7 @@ void AddSoundFields(CFieldTable& table);
 void AddProjectorFields(CFieldTable& table);
 void AddLcdFields(CFieldTable& table);
 void AddMaintenanceFields(CFieldTable& table);
+void AddProtocolFields(CFieldTable& table);
 
 namespace FieldCatalog
 {

@@ -117,3 +117,32 @@ TEST(CommandText, RefusesTextPastTheLimit)
     EXPECT_EQ(CommandText::Parse("01 02 03", 2).eResult, EParse::TooLong);
     EXPECT_EQ(CommandText::Reformat("50 4F 57 ZZ", true), "50 4F 57 ZZ");
 }
+
+// The checksum token: the sum of the bytes read so far after the first, modulo 128, so a text
+// can hold a whole controller frame. Only the checksum-reading form takes it.
+TEST(CommandText, ChecksumTokenCompletesAFrame)
+{
+    struct stROW
+    {
+        const char* pszText;
+        std::vector<uint8_t> vBytes;
+    };
+    const stROW aRows[] = {
+        {"FA 13 55 01 81 CS FB", {0xFA, 0x13, 0x55, 0x01, 0x81, 0x6A, 0xFB}},
+        {"fa 13 55 01 81 cs fb", {0xFA, 0x13, 0x55, 0x01, 0x81, 0x6A, 0xFB}},
+        {"cs", {0x00}},                 // nothing before it
+        {"FA Cs", {0xFA, 0x00}},        // only the first byte before it
+        {"FA 7F 02 CS CS", {0xFA, 0x7F, 0x02, 0x01, 0x02}}, // a checksum counts in the next
+        {"C S", {0x43, 0x53}},
+    };
+    for (const stROW& row : aRows)
+    {
+        SCOPED_TRACE(row.pszText);
+        const CommandText::stPARSE parsed = CommandText::ParseWithChecksum(row.pszText, 124);
+        ASSERT_TRUE(parsed.Ok());
+        EXPECT_EQ(parsed.vBytes, row.vBytes);
+    }
+    EXPECT_EQ(CommandText::Parse("FA 13 CS").eResult, EParse::BadPiece);
+    EXPECT_EQ(CommandText::ParseWithChecksum("01 02 CS", 2).eResult, EParse::TooLong);
+    EXPECT_EQ(CommandText::ParseWithChecksum("01 CSX", 124).eResult, EParse::BadPiece);
+}

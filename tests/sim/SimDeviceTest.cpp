@@ -507,3 +507,65 @@ TEST(SimDevice, UnsolicitedReportsCarryTheLiveStatus)
     EXPECT_EQ(vPort[3], 0x40);
 }
 } // namespace
+
+// After a live command the unit reports what changed: the status bytes, and the levels where
+// they can change.
+TEST(SimDevice, LiveCommandsAreFollowedByStatusReports)
+{
+    struct stCASE
+    {
+        const char* pszName;
+        std::vector<uint8_t> vRequest;
+        std::vector<uint8_t> vCodes;
+        int nByte; // a status byte the first report carries, with its value
+        uint8_t byValue;
+    };
+    const stCASE aCases[] = {
+        {"power on", Request(0x51, {1, 0x01}), {0x81, 0x83}, 1, 0x01},
+        {"mode #4", Request(0x56, {0x03, 0}), {0x81, 0x83}, 2, 0x06},
+        {"route USB-C to output #2", Request(0x6A, {2, 5}), {0x81}, 11, 0x51},
+        {"projector #2 input #3", Request(0x55, {2, 0x13}), {0x81}, 6, 0x08},
+        {"motor #1 up", Request(0x52, {0x01, 0x01}), {0x81}, 9, 0x10},
+        {"mute of mic #1", Request(0x57, {5, 0, 0xB2}), {0x83}, 22, 0xB2},
+        {"a register write reports nothing", WriteRequest(0x0300, {8}), {}, 0, 0},
+    };
+    for (const stCASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CSimDevice device;
+        ASSERT_FALSE(One(device, c.vRequest).empty());
+        const auto vReports = device.LiveReports(c.vRequest[2]);
+        std::vector<uint8_t> vCodes;
+        for (const auto& vReport : vReports)
+        {
+            EXPECT_EQ(CheckedLength(vReport), static_cast<int>(vReport.size()));
+            vCodes.push_back(vReport[2]);
+        }
+        EXPECT_EQ(vCodes, c.vCodes);
+        if (vReports.empty())
+            continue;
+        // 0x81 carries status bytes 0-15, 0x83 bytes 16-23.
+        const int nFirst = vReports[0][2] == 0x81 ? 0 : 16;
+        EXPECT_EQ(vReports[0][3 + c.nByte - nFirst], c.byValue);
+    }
+}
+
+// A tested external protocol row is kept with the bytes the controller held for it.
+TEST(SimDevice, TestedProtocolRowsAreLogged)
+{
+    CSimDevice device;
+    std::vector<uint8_t> vRow(128, 0xFF);
+    vRow[0] = 3;
+    vRow[1] = 4;
+    vRow[2] = 0;
+    vRow[3] = 2;
+    vRow[4] = 0x0D;
+    vRow[5] = 0x0A;
+    device.WriteRegisters(0x1000 + 128 * 18, vRow.data(), vRow.size());
+    ASSERT_FALSE(One(device, Request(0x61, {19})).empty());
+    ASSERT_FALSE(One(device, Request(0x61, {33})).empty()) << "answered, nothing to log";
+    const auto vTests = device.ExternalTests();
+    ASSERT_EQ(vTests.size(), 1u);
+    EXPECT_EQ(vTests[0].nRow, 19);
+    EXPECT_EQ(vTests[0].vRow, vRow);
+}

@@ -76,6 +76,7 @@ inline std::vector<uint8_t> WriteFrame(uint32_t dwAddress, const std::vector<uin
 
 // --- the shared page fixture ---
 #include <memory>
+#include <type_traits>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -110,7 +111,12 @@ protected:
     }
     virtual std::unique_ptr<TPage> MakePage(CKordexFunc* pFunc)
     {
-        return std::make_unique<TPage>(pFunc);
+        // A virtual member is compiled with the fixture, so pages that take more than the
+        // protocol object must not be made here.
+        if constexpr (std::is_constructible_v<TPage, CKordexFunc*>)
+            return std::make_unique<TPage>(pFunc);
+        else
+            return nullptr;
     }
 
     void Show()

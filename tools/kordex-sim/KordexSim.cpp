@@ -129,6 +129,9 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
         const auto tpAnswer = tpReady + std::chrono::milliseconds(stEvent.dwDelayMs);
         for (const auto& vAnswer : vAnswers)
             SendFrame(vAnswer, tpAnswer, fnReply);
+        if (m_stOptions.bLiveReports && !bAgent && !vAnswers.empty())
+            for (const auto& vReport : m_device.LiveReports(vFrame[2]))
+                SendFrame(vReport, tpAnswer, fnReply);
     }
 }
 
@@ -571,4 +574,9 @@ void CKordexSim::SetFaults(const stSIMFAULTS& stFaults)
 stSIMFAULTS CKordexSim::Faults() const
 {
     return m_faults.Get();
+}
+
+std::vector<stSIMEXTTEST> CKordexSim::ExternalTests() const
+{
+    return m_device.ExternalTests();
 }

@@ -40,6 +40,9 @@ struct stSIMOPTIONS
     uint32_t dwResyncMs = 200;  // a partial frame with no new bytes for this long is dropped
     std::string strFirmwareOut; // every complete firmware image is written here
     size_t nLogLimit = 100000;  // received frames kept in the log (oldest dropped)
+    // After a live command (power, motor, projector, mode, HDMI route, audio level) the unit
+    // reports its changed status on its own (0x81, 0x83), behind the command's answer.
+    bool bLiveReports = false;
     stSIMIRLEARN stIrLearn;     // learns at once by default
 };
 
@@ -164,6 +167,8 @@ public:
                       std::chrono::milliseconds timeout) const;
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
+    // The external protocol rows tested, with their bytes as the controller held them.
+    std::vector<stSIMEXTTEST> ExternalTests() const;
     int ShutdownNotices() const;
     int LastShutdownSeconds() const; // -1 before the first notice
     stSIMSTATS Stats() const;

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "common/DebugTrace.h"
+#include "protocol/ExtProtocol.h"
 #include "protocol/KordexFrame.h"
 #include "tools/kordex-sim/SimFrame.h"
 
@@ -171,6 +173,7 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
         return {Answer(0xA0, {byResult, pData[1]})};
     }
     case 0x61:
+        ExternalTest(pData[0]);
         return {Answer(0xA1, {})};
     case 0x6A:
         if (pData[0] >= 1 && pData[0] <= 4 && pData[1] >= 1 && pData[1] <= 5)
@@ -220,6 +223,31 @@ std::vector<uint8_t> CSimDevice::StatusReport(uint8_t byCode) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
+    return StatusFrame(byCode);
+}
+
+std::vector<std::vector<uint8_t>> CSimDevice::LiveReports(uint8_t byCommand) const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    SettleMotors();
+    switch (byCommand)
+    {
+    case 0x51: // power: the system bits, the start mode and the start volumes
+    case 0x56: // mode: the mode bits, its routing and the source level shown
+        return {StatusFrame(0x81), StatusFrame(0x83)};
+    case 0x52:
+    case 0x55:
+    case 0x6A:
+        return {StatusFrame(0x81)};
+    case 0x57:
+        return {StatusFrame(0x83)};
+    default:
+        return {};
+    }
+}
+
+std::vector<uint8_t> CSimDevice::StatusFrame(uint8_t byCode) const
+{
     switch (byCode)
     {
     case 0x81:
@@ -524,6 +552,34 @@ uint8_t CSimDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
             pCode[i] = static_cast<uint8_t>((m_nIrLearned * 37 + i * 11 + nFunction * 7) & 0xFF);
     }
     return byOperation == 1 ? s_byIrLearned : s_byIrCleared;
+}
+
+// --- external protocol ---
+
+void CSimDevice::ExternalTest(uint8_t byRow)
+{
+    if (byRow < 1 || byRow > ExtProtocol::s_nRows)
+        return;
+    const size_t nStart = ExtProtocol::s_wRowBase + ExtProtocol::s_nRowBytes * (byRow - 1u);
+    stSIMEXTTEST test;
+    test.nRow = byRow;
+    test.vRow.assign(m_regs.begin() + ptrdiff_t(nStart),
+                     m_regs.begin() + ptrdiff_t(nStart + ExtProtocol::s_nRowBytes));
+    DebugTrace(true, "kordex-sim protocol row #%.2d sent: %s\n", byRow,
+               ExtProtocol::DescribeRow(
+                   std::span<const uint8_t, ExtProtocol::s_nRowBytes>(test.vRow.data(),
+                                                                      ExtProtocol::s_nRowBytes))
+                   .c_str());
+    m_vExtTests.push_back(std::move(test));
+    constexpr size_t s_nKept = 256;
+    if (m_vExtTests.size() > s_nKept)
+        m_vExtTests.erase(m_vExtTests.begin());
+}
+
+std::vector<stSIMEXTTEST> CSimDevice::ExternalTests() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_vExtTests;
 }
 
 // --- firmware ---

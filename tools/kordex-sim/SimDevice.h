@@ -40,6 +40,11 @@ enum : int
 {
     SIMPROJ_POWER = 0, // test code 0xB1, power-status query
     SIMPROJ_LAMP = 1,  // test code 0xB2, lamp-time query
+// One external protocol row as the controller held it when it was told to send it.
+struct stSIMEXTTEST
+{
+    int nRow = 0;               // 1..32
+    std::vector<uint8_t> vRow;  // the row's 128 bytes
 };
 
 // What a request did besides its answers, for the owner to act on outside the device lock.
@@ -67,6 +72,10 @@ public:
     // Unsolicited frames built from the current state: 0x81 (status bytes 0-15), 0x83 (16-23),
     // 0x84 (24); and 0xB0 port data. Empty for other codes.
     std::vector<uint8_t> StatusReport(uint8_t byCode) const;
+    // The reports a unit sends on its own after a live command has changed its state (system
+    // power, motor, projector, mode, HDMI route, audio level): 0x81 for the status bytes, 0x83
+    // for the levels. Empty for other commands.
+    std::vector<std::vector<uint8_t>> LiveReports(uint8_t byCommand) const;
     static std::vector<uint8_t> PortData(uint8_t byPort, const std::vector<uint8_t>& vData);
 
     void SetIdentity(const stSIMIDENT& stIdent);
@@ -127,6 +136,8 @@ public:
     // Lamp hours of projector 1 or 2: a little-endian word at status bytes 4-5 or 7-8.
     void SetLampHours(int nProjector, uint16_t wHours);
     uint16_t LampHours(int nProjector) const;
+    // The external protocol rows tested (command 0x61), oldest first; the last 256 are kept.
+    std::vector<stSIMEXTTEST> ExternalTests() const;
 
     // The last image accepted by a finish command, and how many were accepted.
     std::vector<uint8_t> FirmwareImage() const;
@@ -136,6 +147,9 @@ private:
     using Frames = std::vector<std::vector<uint8_t>>;
     std::vector<uint8_t> Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const;
     std::vector<uint8_t> ClockBytes() const;
+    // A status report from the current state (the caller holds the lock).
+    std::vector<uint8_t> StatusFrame(uint8_t byCode) const;
+    void ExternalTest(uint8_t byRow);
     bool SetClockBytes(const uint8_t* pBytes);
     uint8_t SystemCommand(uint8_t byCode);
     void SystemPower(uint8_t byMode);
@@ -176,6 +190,7 @@ private:
     stSIMIRLEARN m_stIrLearn;
     // [projector 1/2][power/lamp]; unset = from the state.
     std::array<std::array<std::optional<std::vector<uint8_t>>, 2>, 2> m_aProjReplies{};
+    std::vector<stSIMEXTTEST> m_vExtTests;
     std::vector<uint8_t> m_vFwReceiving;
     std::vector<uint8_t> m_vFwImage;
     int m_nFwImages = 0;

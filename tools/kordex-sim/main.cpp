@@ -25,7 +25,8 @@ const char s_szUsage[] =
     "                  [--hdmi-model TEXT] [--extra A.B.C.D]\n"
     "                  [--state FILE] [--dump FILE] [--firmware-out FILE] [--clock-unset]\n"
     "                  [--loss P] [--dup P] [--corrupt P] [--split P] [--delay-ms N] [--seed N]\n"
-    "                  [--ir-learn learn|fail|silent] [--ir-learn-delay-ms N] [--debug]\n"
+    "                  [--ir-learn learn|fail|silent] [--ir-learn-delay-ms N]\n"
+    "                  [--no-live-reports] [--debug]\n"
     "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. Line commands on stdin:\n"
     "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
     "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
@@ -62,6 +63,8 @@ bool ParseQuad(const std::string& str, std::array<uint8_t, 4>& aby)
 
 bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
 {
+    // As a program the stand-in reports live changes the way a unit does.
+    prog.stOptions.bLiveReports = true;
     std::vector<std::string> vFaults;
     for (int i = 1; i < argc; ++i)
     {
@@ -162,6 +165,8 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
             bOk = Number(0xFFFFFFFFul, n) && ((prog.stOptions.nSeed = n), true);
         else if (strArg == "--debug")
             Trace::SetEnabled(true);
+        else if (strArg == "--no-live-reports")
+            prog.stOptions.bLiveReports = false;
         else
         {
             strError = "unknown option: " + std::string(argv[i]);

@@ -8,6 +8,7 @@
 
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexFunc.h"
+#include "utility/base/FileFilter.h"
 #include "utility/controls/CaptureImage.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/TabPage.h"
@@ -35,25 +36,7 @@ QString CConfigTransfer::PictureName(const QString& strFile, int nNumber)
 
 QString CConfigTransfer::DialogFilter(const QString& strWindowsFilter)
 {
-    const QStringList vParts = strWindowsFilter.split(QLatin1Char('|'));
-    QStringList vFilters;
-    for (qsizetype i = 0; i + 1 < vParts.size(); i += 2)
-    {
-        if (vParts[i].isEmpty())
-            break;
-        QString strPatterns = vParts[i + 1];
-        strPatterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // "*.*" means every file here too.
-        strPatterns.replace(QLatin1String("*.*"), QLatin1String("*"));
-        // The dialog takes the patterns from the last bracket of an entry, so a description
-        // that shows its patterns in brackets gives them up for the real ones.
-        QString strText = vParts[i].trimmed();
-        const qsizetype nOpen = strText.lastIndexOf(QLatin1Char('('));
-        if (strText.endsWith(QLatin1Char(')')) && nOpen > 0)
-            strText = strText.left(nOpen).trimmed();
-        vFilters << QStringLiteral("%1 (%2)").arg(strText, strPatterns);
-    }
-    return vFilters.join(QLatin1String(";;"));
+    return FileDialogFilter(strWindowsFilter);
 }
 
 QString CConfigTransfer::DefaultExtension()

@@ -1,19 +1,398 @@
 #include "utility/pages/projector/TabPagePROTOCOL.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "common/DataPaths.h"
+#include "protocol/CommandText.h"
+#include "protocol/ExtProtocol.h"
+#include "protocol/KordexFunc.h"
+#include "utility/base/FileFilter.h"
+#include "utility/base/LangText.h"
+#include "utility/controls/MsgBox.h"
+
 namespace
 {
-const stTEXTITEM s_aTexts[] = {
-    {5201, "IDC_PAGEPROTOCOL_HEADER", "확장 프로토콜을 설정할 수 있습니다."},
+constexpr int s_nRows = ExtProtocol::s_nRowsPerPage;
+constexpr int s_nFileButton = 5370;
+
+// The controls of row r: 5211 + 10 r is its label, then the columns in this order.
+enum EColumn
+{
+    COL_LABEL = 0,
+    COL_PORT = 1,
+    COL_TRIGGER = 2,
+    COL_DATA = 3,
+    COL_BAUD = 4,
+    COL_DATABITS = 5,
+    COL_STOPBITS = 6,
+    COL_PARITY = 7,
+    COL_TEST = 8,
 };
+constexpr int RowId(int nRow, int nColumn)
+{
+    return 5211 + 10 * nRow + nColumn;
+}
+// The row and column of a row control, or -1.
+std::pair<int, int> RowOf(int nId)
+{
+    if (nId < 5211 || nId > RowId(s_nRows - 1, COL_TEST))
+        return {-1, -1};
+    return {(nId - 5211) / 10, (nId - 5211) % 10};
+}
+
+// The serial lists: column, field, entries (stored value = position).
+struct stSERIALLIST
+{
+    int nColumn;
+    const char* pszField;
+    int nEntries;
+};
+const stSERIALLIST s_aSerialLists[] = {
+    {COL_BAUD, "baud", ExtProtocol::s_nBaudRates},
+    {COL_DATABITS, "data_bits", 2},
+    {COL_STOPBITS, "stop_bits", 4},
+    {COL_PARITY, "parity", 3},
+};
+
+std::string Joined(std::span<const ExtProtocol::stCODE> codes)
+{
+    std::string str;
+    for (const ExtProtocol::stCODE& code : codes)
+        str += (str.empty() ? "" : "|") + std::string(code.pszText);
+    return str;
+}
+std::string Joined(std::span<const char* const> texts)
+{
+    std::string str;
+    for (const char* psz : texts)
+        str += (str.empty() ? "" : "|") + std::string(psz);
+    return str;
+}
+std::vector<int32_t> CodesOf(std::span<const ExtProtocol::stCODE> codes)
+{
+    std::vector<int32_t> v;
+    for (const ExtProtocol::stCODE& code : codes)
+        v.push_back(code.nCode);
+    return v;
+}
+std::vector<int32_t> Positions(int nCount)
+{
+    std::vector<int32_t> v(size_t(nCount), 0);
+    for (int i = 0; i < nCount; ++i)
+        v[size_t(i)] = i;
+    return v;
+}
+
+// The list entries have no language keys: they are the codes' own names.
+struct stLISTTEXTS
+{
+    std::string strPorts = Joined(ExtProtocol::Ports());
+    std::string strTriggers = Joined(ExtProtocol::Triggers());
+    std::string strBauds;
+    std::string strDataBits = Joined(ExtProtocol::DataBitsTexts());
+    std::string strStopBits = Joined(ExtProtocol::StopBitsTexts());
+    std::string strParity = Joined(ExtProtocol::ParityTexts());
+    stLISTTEXTS()
+    {
+        for (int32_t nBaud : ExtProtocol::BaudRates())
+            strBauds += (strBauds.empty() ? "" : "|") + std::to_string(nBaud);
+    }
+};
+const stLISTTEXTS s_lists;
+
+std::vector<stTEXTITEM> Texts()
+{
+    std::vector<stTEXTITEM> v = {
+        {5201, "IDC_PAGEPROTOCOL_HEADER", "확장 프로토콜을 설정할 수 있습니다."},
+        {5203, "IDC_STATIC_PROTOCOL_PORT", "출력포트"},
+        {5204, "IDC_STATIC_PROTOCOL_FUNCMAP", "동작조건"},
+        {5205, "IDC_STATIC_PROTOCOL_DATA", "프로토콜"},
+        {5206, "IDC_STATIC_PROTOCOL_COMM", "통신설정"},
+        {5207, "IDC_STATIC_PROTOCOL_TEST", "테스트"},
+        {s_nFileButton, "IDC_BUTTON_PROTOCOL_FILEOPEN", "참고파일 열기"},
+    };
+    for (int r = 0; r < s_nRows; ++r)
+    {
+        v.push_back({RowId(r, COL_PORT), nullptr, s_lists.strPorts.c_str()});
+        v.push_back({RowId(r, COL_TRIGGER), nullptr, s_lists.strTriggers.c_str()});
+        v.push_back({RowId(r, COL_BAUD), nullptr, s_lists.strBauds.c_str()});
+        v.push_back({RowId(r, COL_DATABITS), nullptr, s_lists.strDataBits.c_str()});
+        v.push_back({RowId(r, COL_STOPBITS), nullptr, s_lists.strStopBits.c_str()});
+        v.push_back({RowId(r, COL_PARITY), nullptr, s_lists.strParity.c_str()});
+        v.push_back({RowId(r, COL_TEST), nullptr, "▶"});
+    }
+    return v;
+}
+const std::vector<stTEXTITEM> s_vTexts = Texts();
+
+std::string RowField(int nTableRow, const char* pszField)
+{
+    return FieldName("protocol.row%d.%s", nTableRow + 1, pszField);
+}
+
+// Every list of a row shows its field; the trigger is written on its own at once, the other
+// lists are stored with their row by the page. Triggers and ports the lists do not know show
+// no choice and stay as they are.
+std::vector<stBIND> Bindings(int nInstance)
+{
+    std::vector<stBIND> v;
+    for (int r = 0; r < s_nRows; ++r)
+    {
+        const int n = nInstance * s_nRows + r;
+        v.push_back(List(RowId(r, COL_PORT), RowField(n, "port"))
+                        .Codes(CodesOf(ExtProtocol::Ports()))
+                        .Never());
+        v.push_back(
+            List(RowId(r, COL_TRIGGER), RowField(n, "trigger")).Codes(CodesOf(ExtProtocol::Triggers())));
+        for (const stSERIALLIST& list : s_aSerialLists)
+            v.push_back(List(RowId(r, list.nColumn), RowField(n, list.pszField))
+                            .Codes(Positions(list.nEntries))
+                            .Never());
+    }
+    return v;
+}
+
+// Empty: the desktop's handler.
+CTabPagePROTOCOL::FileOpener& Opener()
+{
+    static CTabPagePROTOCOL::FileOpener s_fnOpen;
+    return s_fnOpen;
+}
+
+std::optional<int> Choice(const QComboBox* pList)
+{
+    if (pList == nullptr || pList->currentIndex() < 0 || !pList->currentData().isValid())
+        return std::nullopt;
+    return pList->currentData().toInt();
+}
+
+void Select(QComboBox* pList, std::optional<int> nCode)
+{
+    if (pList != nullptr)
+        pList->setCurrentIndex(nCode ? pList->findData(*nCode) : -1);
+}
 } // namespace
 
 CTabPagePROTOCOL::CTabPagePROTOCOL(CKordexFunc* pFunc, int nInstance, QWidget* pParent)
     : CTabPage(pFunc, 5200, "IDD_PAGEPROTOCOL", pParent), m_nInstance(nInstance)
 {
-    SetTextTable(s_aTexts);
+    SetTextTable(s_vTexts);
+}
+
+void CTabPagePROTOCOL::SetFileOpener(FileOpener fnOpen)
+{
+    Opener() = std::move(fnOpen);
+}
+
+int CTabPagePROTOCOL::TableRow(int nRow) const
+{
+    return m_nInstance * s_nRows + nRow;
+}
+
+QLineEdit* CTabPagePROTOCOL::DataEdit(int nRow) const
+{
+    return ControlAs<QLineEdit>(RowId(nRow, COL_DATA));
 }
 
 void CTabPagePROTOCOL::Initialise()
 {
-    BuildPlaceholder(5201);
+    auto* pPage = new QVBoxLayout(this);
+    pPage->setContentsMargins(16, 12, 16, 12);
+    pPage->setSpacing(8);
+    pPage->addWidget(AddLabel(5201, ELabelStyle::Header));
+
+    auto* pFrame = Register(5202, new QFrame(this));
+    pFrame->setFrameShape(QFrame::StyledPanel);
+    auto* pGrid = new QGridLayout(pFrame);
+    pGrid->setContentsMargins(10, 8, 10, 8);
+    pGrid->setHorizontalSpacing(6);
+    pGrid->setVerticalSpacing(3);
+    // Column heads: port, trigger, data, the four serial lists, test.
+    pGrid->addWidget(AddLabel(5203, ELabelStyle::Section), 0, COL_PORT, Qt::AlignHCenter);
+    pGrid->addWidget(AddLabel(5204, ELabelStyle::Section), 0, COL_TRIGGER, Qt::AlignHCenter);
+    pGrid->addWidget(AddLabel(5205, ELabelStyle::Section), 0, COL_DATA, Qt::AlignHCenter);
+    pGrid->addWidget(AddLabel(5206, ELabelStyle::Section), 0, COL_BAUD, 1, 4, Qt::AlignHCenter);
+    pGrid->addWidget(AddLabel(5207, ELabelStyle::Section), 0, COL_TEST, Qt::AlignHCenter);
+
+    const std::vector<stBIND> vBinds = Bindings(m_nInstance);
+    for (const stBIND& bind : vBinds)
+    {
+        auto* pList = AddList(bind);
+        pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        const auto [nRow, nColumn] = RowOf(bind.nId);
+        pGrid->addWidget(pList, nRow + 1, nColumn);
+    }
+    for (int r = 0; r < s_nRows; ++r)
+    {
+        pGrid->addWidget(AddLabel(RowId(r, COL_LABEL)), r + 1, COL_LABEL);
+        auto* pEdit = Register(RowId(r, COL_DATA), new QLineEdit(this));
+        pEdit->setMinimumWidth(220);
+        // The row is stored when its text is left, not while it is typed.
+        connect(pEdit, &QLineEdit::editingFinished, this,
+                [this, r] { OnControl(RowId(r, COL_DATA), EControlEvent::Changed); });
+        pGrid->addWidget(pEdit, r + 1, COL_DATA);
+        auto* pTest = AddButton(RowId(r, COL_TEST));
+        pTest->setFixedWidth(36);
+        pGrid->addWidget(pTest, r + 1, COL_TEST);
+    }
+    pGrid->setColumnStretch(COL_DATA, 1);
+    pPage->addWidget(pFrame);
+
+    auto* pBottom = new QHBoxLayout;
+    pBottom->addStretch(1);
+    pBottom->addWidget(AddButton(s_nFileButton));
+    pPage->addLayout(pBottom);
+    pPage->addStretch(1);
+    ApplyTexts();
+}
+
+void CTabPagePROTOCOL::ApplyTexts()
+{
+    CTabPage::ApplyTexts();
+    // Row labels number the rows of the whole table (#01 .. #32).
+    for (int r = 0; r < s_nRows; ++r)
+    {
+        const int nNumber = TableRow(r) + 1;
+        QString strLabel = LangText::Format("IDC_STATIC_PROTOCOL", nNumber);
+        if (strLabel.isEmpty())
+            strLabel = QString::asprintf("#%02d :", nNumber);
+        if (auto* pLabel = ControlAs<QLabel>(RowId(r, COL_LABEL)))
+            pLabel->setText(strLabel);
+    }
+}
+
+void CTabPagePROTOCOL::Refresh()
+{
+    CFilling filling(Binder());
+    CTabPage::Refresh();
+    const bool bConnected = IsConnected();
+    for (int r = 0; r < s_nRows; ++r)
+    {
+        std::optional<ExtProtocol::stROWVIEW> view;
+        if (bConnected)
+            if (const stFIELD* pPort = Binder().Field(RowField(TableRow(r), "port")))
+            {
+                auto lock = Func()->LockInfo();
+                if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
+                    if (const uint8_t* pRow = RegisterPtr(pConfig, pPort->wAddress))
+                        view = ExtProtocol::ShowRow(
+                            std::span<const uint8_t, ExtProtocol::s_nRowBytes>(
+                                pRow, ExtProtocol::s_nRowBytes));
+            }
+        // A row whose serial settings were never set shows what storing it would write.
+        Select(ControlAs<QComboBox>(RowId(r, COL_DATABITS)), view ? view->nDataBits : std::nullopt);
+        Select(ControlAs<QComboBox>(RowId(r, COL_STOPBITS)), view ? view->nStopBits : std::nullopt);
+        Select(ControlAs<QComboBox>(RowId(r, COL_PARITY)), view ? view->nParity : std::nullopt);
+        if (QLineEdit* pEdit = DataEdit(r))
+        {
+            pEdit->setText(view ? QString::fromStdString(view->strText) : QString());
+            pEdit->setStyleSheet({});
+            pEdit->setToolTip({});
+        }
+    }
+}
+
+int CTabPagePROTOCOL::StoreRow(int nRow)
+{
+    if (!IsConnected() || !IsLoaded() || nRow < 0 || nRow >= s_nRows)
+        return 0;
+    const stFIELD* pPort = Binder().Field(RowField(TableRow(nRow), "port"));
+    QLineEdit* pEdit = DataEdit(nRow);
+    if (pPort == nullptr || pEdit == nullptr)
+        return 0;
+    const ExtProtocol::stROWCHOICE choice = {
+        Choice(ControlAs<QComboBox>(RowId(nRow, COL_PORT))),
+        Choice(ControlAs<QComboBox>(RowId(nRow, COL_BAUD))),
+        Choice(ControlAs<QComboBox>(RowId(nRow, COL_DATABITS))),
+        Choice(ControlAs<QComboBox>(RowId(nRow, COL_STOPBITS))),
+        Choice(ControlAs<QComboBox>(RowId(nRow, COL_PARITY))),
+    };
+    const QByteArray utf8 = pEdit->text().toUtf8();
+    const CommandText::stPARSE parsed = CommandText::ParseWithChecksum(
+        std::string_view(utf8.constData(), size_t(utf8.size())), ExtProtocol::s_nDataBytes);
+    // A text that does not read is not guessed at: the row keeps its stored bytes and the box
+    // shows where the text went wrong.
+    pEdit->setStyleSheet(parsed.Ok() ? QString() : QStringLiteral("color: rgb(255, 0, 170);"));
+    pEdit->setToolTip(parsed.Ok() ? QString()
+                                  : QString::fromUtf8(utf8.mid(qsizetype(parsed.nOffset))));
+    {
+        auto lock = Func()->LockInfo();
+        stKORDEXCONFIG* pConfig = Func()->GetConfig();
+        uint8_t* pRow = pConfig != nullptr ? RegisterPtr(pConfig, pPort->wAddress) : nullptr;
+        if (pRow == nullptr)
+            return 0;
+        std::vector<uint8_t> vData = parsed.vBytes;
+        if (!parsed.Ok())
+            vData.assign(pRow + 4, pRow + 4 + std::min<size_t>(pRow[3], ExtProtocol::s_nDataBytes));
+        const ExtProtocol::RowImage image = ExtProtocol::BuildRow(choice, vData, pRow[0]);
+        if (std::memcmp(pRow, image.data(), image.size()) == 0)
+            return 0;
+        std::memcpy(pRow, image.data(), image.size());
+    }
+    return Func()->WriteRange(pPort->wAddress, int(ExtProtocol::s_nRowBytes), KTIMEOUT_DEFAULT);
+}
+
+void CTabPagePROTOCOL::OnControl(int nId, EControlEvent eEvent)
+{
+    if (nId == s_nFileButton)
+    {
+        OpenReferenceFile();
+        return;
+    }
+    const auto [nRow, nColumn] = RowOf(nId);
+    if (nRow < 0 || !IsConnected() || !IsLoaded())
+        return;
+    switch (nColumn)
+    {
+    case COL_PORT:
+    case COL_DATA:
+    case COL_BAUD:
+    case COL_DATABITS:
+    case COL_STOPBITS:
+    case COL_PARITY:
+        if (eEvent == EControlEvent::Changed)
+            StoreRow(nRow);
+        break;
+    case COL_TEST:
+        StoreRow(nRow);
+        Func()->ExternalTest(m_nInstance, nRow);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTabPagePROTOCOL::OpenReferenceFile()
+{
+    // The filter is the text before the last line break, the default extension after it.
+    const QString strFilter = LangText::Body("IDS_FILTER_EXTPROTOCOL");
+    const QString strProgram = QCoreApplication::applicationDirPath();
+    const QString strFolder =
+        QString::fromStdString(DataPaths::ProgramFilesFolder(strProgram.toStdString(), "protocol")) +
+        QStringLiteral("/protocol");
+    const QString strFile = CMsgBox::GetOpenFileName(this, LangText::Text(
+                                                               "IDC_BUTTON_PROTOCOL_FILEOPEN"),
+                                                     strFolder, FileDialogFilter(strFilter));
+    if (strFile.isEmpty())
+        return;
+    // The desktop's handler opens the file; the path is handed over whole, never through a
+    // command line that a quote in it could break.
+    if (Opener())
+        Opener()(strFile);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(strFile));
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include "utility/pages/TabPage.h"
 
-// An external control protocol page (two instances): byte strings the controller sends to other
-// equipment on its own events.
-// Until its controls are built it shows its title and header.
+class QLineEdit;
+
+// An external control protocol page (two instances, rows 1-16 and 17-32): byte strings the
+// controller sends to other equipment on its own events. Each row has an output port, a
+// trigger, the bytes as command text, serial settings and a test button. A trigger is written
+// alone; any other change of a row writes the row's 128 bytes.
 class CTabPagePROTOCOL : public CTabPage
 {
     Q_OBJECT
@@ -12,8 +17,27 @@ class CTabPagePROTOCOL : public CTabPage
 public:
     CTabPagePROTOCOL(CKordexFunc* pFunc, int nInstance, QWidget* pParent = nullptr);
     void Initialise() override;
+    void ApplyTexts() override;
+    void Refresh() override;
     int Instance() const { return m_nInstance; }
 
+    // Row r (0..15) of this page: its row in the controller's table (0..31).
+    int TableRow(int nRow) const;
+    // Stores row r from what the page shows and writes it when it changed (1 = written). A data
+    // text that does not read keeps the stored bytes and is marked.
+    int StoreRow(int nRow);
+
+    // The reference file is shown by the desktop's handler for it; tests replace the opener
+    // (an empty one gives the handler back).
+    using FileOpener = std::function<bool(const QString& strPath)>;
+    static void SetFileOpener(FileOpener fnOpen);
+
+protected:
+    void OnControl(int nId, EControlEvent eEvent) override;
+
 private:
+    void OpenReferenceFile();
+    QLineEdit* DataEdit(int nRow) const;
+
     int m_nInstance;
 };

@@ -1,19 +1,419 @@
 #include "utility/pages/projector/TabPageSIC.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "protocol/KordexFunc.h"
+#include "protocol/LiveStatus.h"
+
 namespace
 {
-const stTEXTITEM s_aTexts[] = {
-    {23001, "IDC_PAGESIC_HEADER", "컨트롤러 테스트를 실행할 수 있습니다."},
+// What a button stands for: a group of the live state and the value it shows checked.
+enum class EGroup
+{
+    Power,     // 0 off, 1 on with preset #1, 2 on with preset #2
+    Mode,      // mode index 0..4
+    Route,     // output nSub (0..3): input 1..5
+    ProjPower, // projector group nSub (0 unnumbered, 1, 2): 0 off, 1 on
+    ProjInput, // input index 0..3
+    ProjCut,   // 1 cut, 0 shown
+    Motor,     // motor nSub (0, 1): 1 up, 0 stop, 2 down
 };
+
+struct stBUTTON
+{
+    int nId;
+    EGroup eGroup;
+    int nSub;
+    int nValue;
+    const char* pszText;
+};
+
+struct stVOLUME
+{
+    int nLabel;
+    int nEdit;
+    int nSpin;
+    int nMute;
+    int nChannel; // 5, 6 for the microphones; -1 for the source of the current mode
+    const char* pszLabel;
+};
+const stVOLUME s_aVolumes[] = {
+    {23032, 23034, 23035, 23033, -1, "SELECTED SOURCE VOLUME :"},
+    {23036, 23037, 23038, 23039, 5, "MIC #1 VOLUME :"},
+    {23040, 23041, 23042, 23043, 6, "MIC #2 VOLUME :"},
+};
+
+constexpr int s_nPowerOff = 23013;
+
+// The buttons in table order: system power, modes, HDMI outputs, projector groups, motors.
+std::vector<stBUTTON> Buttons()
+{
+    std::vector<stBUTTON> v = {
+        {23013, EGroup::Power, 0, 0, "SYSTEM OFF"},
+        {23014, EGroup::Power, 0, 1, "START MODE #1 ON"},
+        {23015, EGroup::Power, 0, 2, "START MODE #2 ON"},
+    };
+    static const char* const s_apszModes[] = {"MODE #1", "MODE #2", "MODE #3", "MODE #4",
+                                              "MODE #5"};
+    for (int m = 0; m < 5; ++m)
+        v.push_back({23023 + m, EGroup::Mode, 0, m, s_apszModes[m]});
+    static const char* const s_apszInputs[] = {"IN #1", "IN #2", "IN #3", "IN #4",
+                                               "IN #5 (USB-C)"};
+    for (int o = 0; o < 4; ++o)
+        for (int i = 1; i <= 5; ++i)
+            v.push_back({23052 + 6 * o + i, EGroup::Route, o, i, s_apszInputs[i - 1]});
+    // Each projector group: power off/on, four inputs, cut and show.
+    const int anFirst[] = {23083, 23094, 23105};
+    const int anInputs[] = {23087, 23097, 23108};
+    const int anCut[] = {23091, 23102, 23113};
+    static const char* const s_apszProjInputs[] = {"INPUT #1", "INPUT #2", "INPUT #3",
+                                                   "INPUT #4"};
+    for (int p = 0; p < LiveStatus::s_nProjectors; ++p)
+    {
+        v.push_back({anFirst[p], EGroup::ProjPower, p, 0, "POWER OFF"});
+        v.push_back({anFirst[p] + 1, EGroup::ProjPower, p, 1, "POWER ON"});
+        for (int i = 0; i < 4; ++i)
+            v.push_back({anInputs[p] + i, EGroup::ProjInput, p, i, s_apszProjInputs[i]});
+        v.push_back({anCut[p], EGroup::ProjCut, p, 1, "CUT"});
+        v.push_back({anCut[p] + 1, EGroup::ProjCut, p, 0, "SHOW"});
+    }
+    for (int m = 0; m < 2; ++m)
+    {
+        v.push_back({23123 + 4 * m, EGroup::Motor, m, 1, "UP"});
+        v.push_back({23124 + 4 * m, EGroup::Motor, m, 0, "STOP"});
+        v.push_back({23125 + 4 * m, EGroup::Motor, m, 2, "DOWN"});
+    }
+    return v;
+}
+const std::vector<stBUTTON> s_vButtons = Buttons();
+
+const stBUTTON* ButtonOf(int nId)
+{
+    for (const stBUTTON& button : s_vButtons)
+        if (button.nId == nId)
+            return &button;
+    return nullptr;
+}
+
+// The value a group shows; a value outside the coding checks none of its buttons.
+int ShownValue(const LiveStatus::stSTATE& state, EGroup eGroup, int nSub)
+{
+    switch (eGroup)
+    {
+    case EGroup::Power:
+        return !state.bOn ? 0 : state.bPreset2 ? 2 : 1;
+    case EGroup::Mode:
+        return state.nMode;
+    case EGroup::Route:
+        return state.anRoutes[size_t(nSub)];
+    case EGroup::ProjPower:
+        return state.aProjectors[size_t(nSub)].bPower ? 1 : 0;
+    case EGroup::ProjInput:
+        return state.aProjectors[size_t(nSub)].nInput;
+    case EGroup::ProjCut:
+        return state.aProjectors[size_t(nSub)].bCut ? 1 : 0;
+    case EGroup::Motor:
+        return state.anMotors[size_t(nSub)];
+    }
+    return -1;
+}
+
+// The operating command of a button (1 = sent). MODE #5 has no mode code and sends nothing.
+// The motors are addressed by one selector bit each here, with the action in the motor's own
+// two bits; the screen motor page marks the motor it does not address with 11 instead.
+int SendCommand(CKordexFunc& func, const stBUTTON& button)
+{
+    static const uint8_t s_abyPower[] = {0x00, 0x01, 0x81};
+    const auto by = [](int n) { return static_cast<uint8_t>(n); };
+    switch (button.eGroup)
+    {
+    case EGroup::Power:
+        return func.SystemPower(s_abyPower[button.nValue]);
+    case EGroup::Mode:
+        return button.nValue <= 3 ? func.SelectMode(by(button.nValue)) : 0;
+    case EGroup::Route:
+        return func.HdmiRoute(by(button.nSub + 1), by(button.nValue));
+    case EGroup::ProjPower:
+        return func.ProjectorCommand(by(button.nSub), by(button.nValue));
+    case EGroup::ProjInput:
+        return func.ProjectorCommand(by(button.nSub), by(0x11 + button.nValue));
+    case EGroup::ProjCut:
+        return func.ProjectorCommand(by(button.nSub), button.nValue == 1 ? 0x21 : 0x22);
+    case EGroup::Motor:
+        return button.nSub == 0 ? func.MotorControl(0x01, by(button.nValue))
+                                : func.MotorControl(0x04, by(button.nValue << 2));
+    }
+    return 0;
+}
+
+std::vector<stTEXTITEM> Texts()
+{
+    std::vector<stTEXTITEM> v = {
+        {23001, "IDC_PAGESIC_HEADER", "컨트롤러 테스트를 실행할 수 있습니다."},
+        {23012, nullptr, "SYSTEM POWER :"},
+        {23022, nullptr, "MODE SELECT :"},
+        {23052, nullptr, "HDMI OUT #1 SELECT :"},
+        {23058, nullptr, "         #2 SELECT :"},
+        {23064, nullptr, "         #3 SELECT :"},
+        {23070, nullptr, "         #4 SELECT :"},
+        {23082, nullptr, "PROJECTOR POWER :"},
+        {23085, nullptr, "          SOURCE :"},
+        {23086, nullptr, "          CUT/SHOW :"},
+        {23093, nullptr, "PROJECTOR #1 POWER :"},
+        {23096, nullptr, "             SOURCE :"},
+        {23101, nullptr, "             CUT/SHOW :"},
+        {23104, nullptr, "PROJECTOR #2 POWER :"},
+        {23107, nullptr, "             SOURCE :"},
+        {23112, nullptr, "             CUT/SHOW :"},
+        {23122, nullptr, "MOTOR #1 :"},
+        {23126, nullptr, "MOTOR #2 :"},
+    };
+    for (const stVOLUME& volume : s_aVolumes)
+    {
+        v.push_back({volume.nLabel, nullptr, volume.pszLabel});
+        v.push_back({volume.nMute, nullptr, "MUTE"});
+    }
+    for (const stBUTTON& button : s_vButtons)
+        v.push_back({button.nId, nullptr, button.pszText});
+    return v;
+}
+const std::vector<stTEXTITEM> s_vTexts = Texts();
+
+// The state of the active record, or nothing without a controller.
+std::optional<LiveStatus::stSTATE> State(const CKordexFunc* pFunc)
+{
+    if (pFunc == nullptr || !pFunc->IsReady())
+        return std::nullopt;
+    auto lock = pFunc->LockInfo();
+    const stKORDEXCONFIG* pConfig = pFunc->GetConfig();
+    if (pConfig == nullptr)
+        return std::nullopt;
+    return LiveStatus::Decode(*pConfig);
+}
+
+std::vector<int> IdsWhere(const std::function<bool(const stBUTTON&)>& fn)
+{
+    std::vector<int> v;
+    for (const stBUTTON& button : s_vButtons)
+        if (fn(button))
+            v.push_back(button.nId);
+    return v;
+}
+
+// While the system is off only the two start buttons work; while it is on everything else.
+// The source's volume and mute work only while the mode names a source.
+std::vector<stRULE> Rules()
+{
+    const auto on = [](const CPageBinder& binder)
+    {
+        const auto state = State(binder.Func());
+        return state && state->bOn;
+    };
+    std::vector<int> vWhileOn =
+        IdsWhere([](const stBUTTON& b) { return b.eGroup != EGroup::Power || b.nValue == 0; });
+    for (const stVOLUME& volume : s_aVolumes)
+        if (volume.nChannel >= 0)
+            vWhileOn.insert(vWhileOn.end(), {volume.nEdit, volume.nSpin, volume.nMute});
+    const stVOLUME& source = s_aVolumes[0];
+    return {
+        {false, vWhileOn, on},
+        {false, IdsWhere([](const stBUTTON& b) { return b.eGroup == EGroup::Power && b.nValue != 0; }),
+         [on](const CPageBinder& binder) { return !on(binder); }},
+        {false,
+         {source.nEdit, source.nSpin, source.nMute},
+         [](const CPageBinder& binder)
+         {
+             const auto state = State(binder.Func());
+             return state && state->bOn && LiveStatus::SourceChannel(*state) >= 0;
+         }},
+    };
+}
+const std::vector<stRULE> s_vRules = Rules();
+
 } // namespace
 
 CTabPageSIC::CTabPageSIC(CKordexFunc* pFunc, QWidget* pParent)
     : CTabPage(pFunc, 23000, "IDD_PAGESIC", pParent)
 {
-    SetTextTable(s_aTexts);
+    SetTextTable(s_vTexts);
+}
+
+QSpinBox* CTabPageSIC::VolumeBox(int nVolume) const
+{
+    return ControlAs<QSpinBox>(s_aVolumes[nVolume].nSpin);
 }
 
 void CTabPageSIC::Initialise()
 {
-    BuildPlaceholder(23001);
+    auto* pPage = new QVBoxLayout(this);
+    pPage->setContentsMargins(16, 12, 16, 12);
+    pPage->setSpacing(6);
+    pPage->addWidget(AddLabel(23001, ELabelStyle::Header));
+
+    // One grid: a label, then the group's radio buttons, each group its own exclusive set.
+    auto* pGrid = new QGridLayout;
+    pGrid->setHorizontalSpacing(10);
+    pGrid->setVerticalSpacing(4);
+    int nLine = 0;
+    const auto addLine = [&](int nLabel, std::initializer_list<int> ids)
+    {
+        pGrid->addWidget(AddLabel(nLabel), nLine, 0);
+        auto* pButtons = new QButtonGroup(this);
+        int nColumn = 1;
+        for (int nId : ids)
+        {
+            auto* pRadio = Register(nId, new QRadioButton(BuiltInText(nId), this));
+            pButtons->addButton(pRadio);
+            // The motor buttons show the motors' state only; they never check themselves.
+            if (ButtonOf(nId)->eGroup == EGroup::Motor)
+                pRadio->setCheckable(false);
+            connect(pRadio, &QRadioButton::clicked, this,
+                    [this, nId] { OnControl(nId, EControlEvent::Clicked); });
+            pGrid->addWidget(pRadio, nLine, nColumn++);
+        }
+        ++nLine;
+    };
+    addLine(23012, {23013, 23014, 23015});
+    addLine(23022, {23023, 23024, 23025, 23026, 23027});
+    for (const stVOLUME& volume : s_aVolumes)
+    {
+        pGrid->addWidget(AddLabel(volume.nLabel), nLine, 0);
+        auto* pSpin = Register(volume.nSpin, new QSpinBox(this));
+        pSpin->setRange(0, 99);
+        pSpin->setValue(0);
+        pSpin->setMinimumWidth(70);
+        // The number is shown and stepped, not typed, and nothing is sent for it.
+        if (auto* pEdit = pSpin->findChild<QLineEdit*>())
+        {
+            Register(volume.nEdit, pEdit);
+            pEdit->setReadOnly(true);
+        }
+        pGrid->addWidget(pSpin, nLine, 1);
+        pGrid->addWidget(AddCheck(volume.nMute), nLine, 2);
+        ++nLine;
+    }
+    for (int o = 0; o < 4; ++o)
+    {
+        const int nLabel = 23052 + 6 * o;
+        addLine(nLabel, {nLabel + 1, nLabel + 2, nLabel + 3, nLabel + 4, nLabel + 5});
+    }
+    const int anPower[] = {23082, 23093, 23104};
+    const int anSource[] = {23085, 23096, 23107};
+    const int anCutLabel[] = {23086, 23101, 23112};
+    const int anFirst[] = {23083, 23094, 23105};
+    const int anInputs[] = {23087, 23097, 23108};
+    const int anCut[] = {23091, 23102, 23113};
+    for (int p = 0; p < LiveStatus::s_nProjectors; ++p)
+    {
+        addLine(anPower[p], {anFirst[p], anFirst[p] + 1});
+        addLine(anSource[p], {anInputs[p], anInputs[p] + 1, anInputs[p] + 2, anInputs[p] + 3});
+        addLine(anCutLabel[p], {anCut[p], anCut[p] + 1});
+    }
+    addLine(23122, {23123, 23124, 23125});
+    addLine(23126, {23127, 23128, 23129});
+    pGrid->setColumnStretch(6, 1);
+    pPage->addLayout(pGrid);
+    pPage->addStretch(1);
+    AddRules(s_vRules);
+}
+
+void CTabPageSIC::Refresh()
+{
+    CFilling filling(Binder());
+    CTabPage::Refresh();
+    const std::optional<LiveStatus::stSTATE> state = State(Func());
+    if (!state)
+        return;
+    for (const stBUTTON& button : s_vButtons)
+        if (auto* pButton = ControlAs<QAbstractButton>(button.nId))
+        {
+            // Unchecking one radio of an exclusive set needs the set opened for a moment.
+            QButtonGroup* pGroup = pButton->group();
+            if (pGroup != nullptr)
+                pGroup->setExclusive(false);
+            const bool bChecked = ShownValue(*state, button.eGroup, button.nSub) == button.nValue;
+            pButton->setCheckable(true);
+            pButton->setChecked(bChecked);
+            if (button.eGroup == EGroup::Motor)
+                pButton->setCheckable(bChecked);
+            if (pGroup != nullptr)
+                pGroup->setExclusive(true);
+        }
+    RefreshVolumes();
+}
+
+void CTabPageSIC::RefreshVolumes()
+{
+    const std::optional<LiveStatus::stSTATE> state = State(Func());
+    if (!state)
+        return;
+    CFilling filling(Binder());
+    for (int v = 0; v < int(std::size(s_aVolumes)); ++v)
+    {
+        const stVOLUME& volume = s_aVolumes[v];
+        const int nChannel =
+            volume.nChannel >= 0 ? volume.nChannel : LiveStatus::SourceChannel(*state);
+        QSpinBox* pSpin = VolumeBox(v);
+        auto* pMute = ControlAs<QCheckBox>(volume.nMute);
+        if (pSpin == nullptr || pMute == nullptr)
+            continue;
+        if (nChannel < 0)
+        {
+            // The mode names no source: the box shows nothing rather than a microphone's level.
+            pSpin->setMinimum(-1);
+            pSpin->setSpecialValueText(QStringLiteral(" "));
+            pSpin->setValue(-1);
+            pMute->setChecked(false);
+            continue;
+        }
+        const uint8_t byLevel = state->abyLevels[size_t(nChannel)];
+        pSpin->setSpecialValueText({});
+        pSpin->setMinimum(0);
+        pSpin->setValue(std::min(byLevel & 0x7F, pSpin->maximum()));
+        pMute->setChecked((byLevel & 0x80) != 0);
+    }
+    Binder().RunRules();
+}
+
+void CTabPageSIC::OnStatusNotice(int nMsg)
+{
+    if (nMsg == 0x01 || nMsg == 0x02)
+        Refresh();
+    else if (nMsg == 0x03)
+        RefreshVolumes();
+}
+
+void CTabPageSIC::OnControl(int nId, EControlEvent)
+{
+    const std::optional<LiveStatus::stSTATE> state = State(Func());
+    const bool bActive = state.has_value() && IsLoaded();
+    for (const stVOLUME& volume : s_aVolumes)
+    {
+        if (nId != volume.nMute)
+            continue;
+        const int nChannel =
+            !state ? -1 : volume.nChannel >= 0 ? volume.nChannel : LiveStatus::SourceChannel(*state);
+        // The mute bit turns over and the volume stays; the box then shows what the
+        // controller's next report says. Nothing is sent while the mode names no source.
+        if (!bActive || nChannel < 0 ||
+            Func()->SetAudioLevel(nChannel, state->abyLevels[size_t(nChannel)] ^ 0x80) == 0)
+            RefreshVolumes();
+        return;
+    }
+    const stBUTTON* pButton = ButtonOf(nId);
+    if (pButton == nullptr)
+        return;
+    if (bActive)
+        SendCommand(*Func(), *pButton);
+    if (pButton->eGroup == EGroup::Motor)
+        Refresh();
 }

@@ -2,9 +2,11 @@
 
 #include "utility/pages/TabPage.h"
 
-// The controller test page: system power, modes, mute, HDMI routing, projectors and screens
-// operated live.
-// Until its controls are built it shows its title and header.
+class QSpinBox;
+
+// The controller test page: system power, modes, HDMI routing, projectors, screens, volumes and
+// mutes operated live. It edits nothing in the configuration: every button sends its operating
+// command at once, and the page shows what the controller's next status report says.
 class CTabPageSIC : public CTabPage
 {
     Q_OBJECT
@@ -12,4 +14,15 @@ class CTabPageSIC : public CTabPage
 public:
     explicit CTabPageSIC(CKordexFunc* pFunc, QWidget* pParent = nullptr);
     void Initialise() override;
+    // Every button from the status, then the volumes.
+    void Refresh() override;
+    // The levels and mutes of the three channels from the status.
+    void RefreshVolumes();
+    void OnStatusNotice(int nMsg) override;
+
+protected:
+    void OnControl(int nId, EControlEvent eEvent) override;
+
+private:
+    QSpinBox* VolumeBox(int nVolume) const;
 };

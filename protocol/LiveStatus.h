@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "protocol/KordexInfo.h"
+
+// The controller's live state as its status reports give it: system power and start preset,
+// mode, projectors, screen motors, HDMI routing and the seven audio levels. Values are kept as
+// the controller codes them, so that a value outside the coding can be shown as no choice.
+namespace LiveStatus
+{
+// Projector groups: the unnumbered group, projector #1, projector #2.
+constexpr int s_nProjectors = 3;
+
+struct stPROJECTOR
+{
+    bool bPower = false;
+    bool bCut = false;
+    int nInput = 0; // 0..3 for input #1..#4
+};
+
+struct stSTATE
+{
+    bool bOn = false;
+    bool bPreset2 = false;
+    int nMode = 0; // 0..4 for mode #1..#5; 5..7 are outside the coding
+    std::array<stPROJECTOR, s_nProjectors> aProjectors{};
+    std::array<int, 2> anMotors{};   // 1 up, 0 stopped, 2 down, 3 none of them
+    std::array<int, 4> anRoutes{};   // HDMI input 1..5 shown on outputs #1..#4
+    std::array<uint8_t, 7> abyLevels{}; // sources of modes 1..5, mic 1, mic 2; bit 7 = muted
+};
+
+// Bytes 1..12 come from the live status copy, the mode and the levels from the status block.
+stSTATE Decode(const stKORDEXCONFIG& config);
+
+// The audio channel (0..6) of the current mode's source, or -1 when the mode index lies
+// outside the five modes (the channel index would name a microphone).
+int SourceChannel(const stSTATE& state);
+} // namespace LiveStatus
