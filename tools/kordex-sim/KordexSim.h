@@ -165,6 +165,10 @@ public:
     // Raw bytes, unframed (garbage for the client's parser).
     int InjectRaw(const std::vector<uint8_t>& vBytes);
 
+    // Firmware faults (see stSIMFWFAULTS); setting them starts their counts afresh.
+    void SetFirmwareFaults(const stSIMFWFAULTS& stFaults) { m_device.SetFirmwareFaults(stFaults); }
+    stSIMFWFAULTS FirmwareFaults() const { return m_device.FirmwareFaults(); }
+
     void SetFaults(const stSIMFAULTS& stFaults);
     stSIMFAULTS Faults() const;
     // A deliberate fault for tests: sees every answer before the seeded faults and may change

@@ -29,7 +29,9 @@ const char s_szUsage[] =
     "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. Line commands on stdin:\n"
     "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
     "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
-    "  faults loss=P dup=P corrupt=P split=P delay=MS ... | quit\n";
+    "  faults loss=P dup=P corrupt=P split=P delay=MS ...\n"
+    "  fw-faults repeat=OFFSET:N odd=OFFSET:REQUESTED drop=OFFSET:N finish=STATUS | off\n"
+    "  quit\n";
 
 struct stPROGRAM
 {

@@ -33,6 +33,7 @@
 #include "utility/pages/projector/TabPagePROJ.h"
 #include "utility/pages/lcd/TabPageTOUCHLCD.h"
 #include "utility/pages/TabPage.h"
+#include "utility/pages/maintenance/TabPageUPDATE.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
 #include "utility/base/ConfigReread.h"
@@ -144,6 +145,13 @@ void CMainForm::Create()
     {
         m_vPages[static_cast<size_t>(i)]->setEnabled(true);
         m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(s_apszTabKeys[i]));
+    }
+    if (auto* pUpdate = qobject_cast<CTabPageUPDATE*>(Page(TAB_UPDATE)))
+    {
+        pUpdate->SetFolders(m_app.DataFolder(), m_app.ProgramFolder());
+        connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
+        connect(pUpdate, &CTabPageUPDATE::RereadRequested, this,
+                &CMainForm::RereadConfiguration);
     }
 
     // Language list: the files of the language folder, sorted as the list sorts them.
@@ -617,6 +625,27 @@ void CMainForm::OnSerialPortsChanged(const std::vector<std::string>& vPorts)
         CloseActiveLink(ELinkEnd::Lost);
 }
 
+void CMainForm::OnUploadCompleted()
+{
+    // The controller restarts with the new firmware: the link ends here.
+    CloseActiveLink(ELinkEnd::User);
+    CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_COMPLETED", QMessageBox::Information);
+}
+
+void CMainForm::RereadConfiguration()
+{
+    if (!IsControllerReady() || m_bClosing)
+        return;
+    // The identity answer of a controller whose read is not done starts the read-all sequence;
+    // its end makes the link ready again and refreshes every page.
+    {
+        auto lock = m_func.LockInfo();
+        if (stKORDEXIDENT* pIdent = m_func.GetIdentity())
+            pIdent->bReadDone = 0;
+    }
+    m_func.RequestIdentity();
+}
+
 void CMainForm::OnFactoryReset()
 {
     // Every setting of the controller goes: asked first, and the pages show the reset values
@@ -914,13 +943,9 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
                     { pPage->OnFirmwareAck(static_cast<uint32_t>(nResult)); });
         break;
     case 0x0F:
-        if (nResult != 0)
-            CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_FAILED", QMessageBox::Information);
-        else
-        {
-            CloseActiveLink(ELinkEnd::User);
-            CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_COMPLETED", QMessageBox::Information);
-        }
+        // The update page owns the upload: it tells a real result from a stray answer and
+        // reports a completed upload back (OnUploadCompleted).
+        NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage) { pPage->OnFirmwareEnd(nResult); });
         break;
     case 0x10:
         m_comm.StopSearch();
