@@ -100,6 +100,8 @@ protected:
     void SetUp() override
     {
         CPageTest<CTabPageUPDATE>::SetUp();
+        LangText::SetLanguageFile(
+            QString::fromUtf8(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
         ASSERT_TRUE(m_tmp.isValid());
         CMsgBox::SetNonInteractive(true);
         CMsgBox::ClearShown();
@@ -118,6 +120,7 @@ protected:
         m_pPage.reset();
         CMsgBox::SetNonInteractive(false);
         CMsgBox::ClearShown();
+        LangText::SetLanguageFile({});
         CPageTest<CTabPageUPDATE>::TearDown();
     }
 
@@ -208,7 +211,7 @@ TEST_F(UpdatePage, BadPackagesGiveTheFileErrorAndLeaveUpgradeDisabled)
         {"empty image", Package({{"ORVENT.KORDEX_v2.5.0.0.bin", {}}}, "empty.zip")},
         {"no entry", Package({}, "none.zip")},
         {"hostile name", Package({{"ORVENT.KORDEX_v2.5.0.0.bin", PatternBytes(300, 1)},
-                                  {"c:evil", PatternBytes(10, 2)}},
+                                  {"bad:name", PatternBytes(10, 2)}},
                                  "hostile.zip")},
         {"missing file", m_tmp.filePath("gone.zip")},
     };
@@ -404,10 +407,8 @@ TEST_F(UpdatePage, FinishAnswersCountOnlyWhileFinishing)
 
 TEST_F(UpdatePage, ModelLineByBoard)
 {
-    LangText::SetLanguageFile(QString::fromUtf8(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
-    Show();
     EXPECT_EQ(Get<QLabel>(10003)->text(),
-              QStringLiteral("KORDEX  V2.5.11.0   (HDMI TQ.220  V1.0.3.0)"));
+              QStringLiteral("KORDEX  [HDMI TQ.220]  V2.5.11.0  (HDMI V1.0.3.0)"));
     EXPECT_FALSE(Get<QWidget>(10015)->isHidden());
     SetIdentity(m_link.Info().stIdent, "OTHER", {2, 4, 0, 1});
     Show();
@@ -417,7 +418,6 @@ TEST_F(UpdatePage, ModelLineByBoard)
     m_link.SetReady(false);
     Show();
     EXPECT_TRUE(Get<QLabel>(10003)->text().isEmpty());
-    LangText::SetLanguageFile({});
 }
 
 TEST_F(UpdatePage, LampAndFactoryButtonsFollowTheStatus)

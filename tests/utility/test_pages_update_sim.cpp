@@ -48,7 +48,12 @@ protected:
                                             m_tmp.filePath("program"));
         ASSERT_EQ(m_pApp->InitInstance(true), 1);
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return m_pApp->Func().IsReady() && Page()->IsLoaded(); }, 10000));
+            [this]
+            {
+                return m_pApp->Func().IsReady() && Page()->IsLoaded() &&
+                       Get<QWidget>(10009)->isEnabled();
+            },
+            10000));
         Form().Tabs()->setCurrentIndex(CMainForm::TAB_UPDATE);
         m_sim.ClearLog();
     }
