@@ -113,6 +113,7 @@ CMainForm::~CMainForm()
 {
     ConfigReread::SetHandler({});
     m_app.Notify().SetTarget(nullptr);
+    m_app.Notify().SetDirect({}, {});
     m_timerSearch.stop();
     m_timerClock.stop();
     // At the very end the window is gone, so the close may wait here.
@@ -152,6 +153,13 @@ void CMainForm::Create()
         connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
         connect(pUpdate, &CTabPageUPDATE::RereadRequested, this,
                 &CMainForm::RereadConfiguration);
+        // Block answers and their timeouts drive the upload from the link's thread, as in
+        // kordexctl; everything else (the finish answer too) comes the usual way.
+        m_app.Notify().SetDirect(
+            [pUpdate](int nMsg, int32_t nResult)
+            { return nMsg == KMSG_FW_DATA && pUpdate->TakeBlockAnswer(uint32_t(nResult)); },
+            [pUpdate](int nReason)
+            { return nReason == KMSG_FW_DATA && pUpdate->TakeBlockTimeout(); });
     }
 
     // Language list: the files of the language folder, sorted as the list sorts them.

@@ -242,6 +242,9 @@ CTabPageUPDATE::CTabPageUPDATE(CKordexFunc* pFunc, QWidget* pParent)
     m_upload.SetProgress(
         [this](uint32_t dwPosition, uint32_t dwBlocks)
         {
+            const int nStep = dwBlocks == 0 ? 0 : int(uint64_t(dwPosition) * 200 / dwBlocks);
+            if (m_nProgressStep.exchange(nStep) == nStep)
+                return;
             QPointer<CTabPageUPDATE> pPage(this);
             OnPageThread(this, [pPage, dwPosition, dwBlocks]
                          { if (pPage) pPage->OnProgress(dwPosition, dwBlocks); });
@@ -440,6 +443,22 @@ void CTabPageUPDATE::OnStatusNotice(int nMsg)
         ShowModelAndLamp();
 }
 
+bool CTabPageUPDATE::TakeBlockAnswer(uint32_t dwNextOffset)
+{
+    if (m_upload.State() != CFwUpload::FWU_SENDING)
+        return false;
+    m_upload.OnBlockReply(dwNextOffset);
+    return true;
+}
+
+bool CTabPageUPDATE::TakeBlockTimeout()
+{
+    if (m_upload.State() != CFwUpload::FWU_SENDING)
+        return false;
+    m_upload.OnBlockTimeout();
+    return true;
+}
+
 void CTabPageUPDATE::OnFirmwareAck(uint32_t dwAddress)
 {
     m_upload.OnBlockReply(dwAddress);
@@ -452,9 +471,8 @@ void CTabPageUPDATE::OnFirmwareTimeout()
 
 void CTabPageUPDATE::OnFirmwareEnd(int nResult)
 {
-    // A stray or repeated answer, with no upload finishing, closes nothing.
-    if (!m_bFinishing)
-        return;
+    // A stray or repeated answer, with no upload finishing, closes nothing (the upload takes
+    // it only while it waits for it).
     m_upload.OnFinishReply(nResult);
 }
 
@@ -494,7 +512,6 @@ void CTabPageUPDATE::ShowLoaded(uint32_t dwBlocks)
 void CTabPageUPDATE::ResetUpload()
 {
     m_upload.Stop();
-    m_bFinishing = false;
     // The image stays in memory; the page is ready to send it again.
     ShowLoaded(m_strPackage.isEmpty() ? 0 : FwPackage::BlockCount(m_fw.Size()));
 }
@@ -528,7 +545,7 @@ void CTabPageUPDATE::StartUpload()
     for (int nId : {IDC_FWPATH, IDC_FWFILE, IDC_FWUPDATE})
         if (QWidget* pControl = Control(nId))
             pControl->setEnabled(false);
-    m_bFinishing = false;
+    m_nProgressStep = -1;
     if (m_upload.Start(m_fw) != 1)
     {
         ResetUpload();
@@ -555,26 +572,21 @@ void CTabPageUPDATE::OnUploadState(CFwUpload::eSTATE eState, int nStatus)
     (void)nStatus;
     switch (eState)
     {
-    case CFwUpload::FWU_FINISHING:
-        m_bFinishing = true;
-        break;
     case CFwUpload::FWU_DONE:
-        m_bFinishing = false;
         emit UploadCompleted();
         break;
     case CFwUpload::FWU_FAILED:
-        m_bFinishing = false;
         CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_FAILED", QMessageBox::Information);
         ResetUpload();
         break;
     case CFwUpload::FWU_RESET:
         // Six failures in a row for one block: the user is told, and may start again.
-        m_bFinishing = false;
         ResetUpload();
         CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_STOPPED", QMessageBox::Warning);
         break;
     case CFwUpload::FWU_IDLE:
     case CFwUpload::FWU_SENDING:
+    case CFwUpload::FWU_FINISHING:
         break;
     }
 }

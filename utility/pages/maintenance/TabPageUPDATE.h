@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -43,6 +44,11 @@ public:
     // The silence limit of the upload (tests shorten it).
     CFwUpload& Upload() { return m_upload; }
 
+    // Any thread: a block answer or a block timeout while blocks are going out is taken here
+    // (true); otherwise false, and the notice goes its usual way.
+    bool TakeBlockAnswer(uint32_t dwNextOffset);
+    bool TakeBlockTimeout();
+
     // IPageNotices
     void OnStatusNotice(int nMsg) override;
     void OnFirmwareAck(uint32_t dwAddress) override;
@@ -81,6 +87,6 @@ private:
     QString m_strProgramFolder;
     CProgTextCtrl* m_pProgress = nullptr;
     CStateLamp* m_pLamp = nullptr;
-    // The finish command went out and its answer is awaited: only then does 0x8F count.
-    bool m_bFinishing = false;
+    // Progress shown last, in half percent: the answers' thread posts only a change.
+    std::atomic<int> m_nProgressStep{-1};
 };
