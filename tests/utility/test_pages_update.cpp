@@ -17,6 +17,7 @@
 #include "protocol/firmware/FwPackage.h"
 #include "tests/ctl/TestZip.h"
 #include "tests/utility/test_pages_support.h"
+#include "utility/base/ConfigReread.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/controls/ProgTextCtrl.h"
 #include "utility/controls/StateLamp.h"
@@ -439,7 +440,13 @@ TEST_F(UpdatePage, ButtonsSendTheirSystemCommands)
 {
     m_link.Info().stConfig.byLiveStatus[14] = 0x02;
     Show();
-    QSignalSpy spyReread(m_pPage.get(), &CTabPageUPDATE::RereadRequested);
+    int nRereads = 0;
+    ConfigReread::SetHandler(
+        [&nRereads](ConfigReread::Done)
+        {
+            ++nRereads;
+            return true;
+        });
     struct stCASE
     {
         int nId;
@@ -451,16 +458,17 @@ TEST_F(UpdatePage, ButtonsSendTheirSystemCommands)
         EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{KordexFrame::Build(0x40, {c.byCode})})
             << c.nId;
     }
-    EXPECT_EQ(spyReread.count(), 0);
+    EXPECT_EQ(nRereads, 0);
     // The shipment state wipes everything: asked first, and the configuration read again.
     CMsgBox::SetNextAnswer(QMessageBox::No);
     Click(10018);
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(spyReread.count(), 0);
+    EXPECT_EQ(nRereads, 0);
     CMsgBox::SetNextAnswer(QMessageBox::Yes);
     Click(10018);
     EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{KordexFrame::Build(0x40, {0x02})});
-    EXPECT_EQ(spyReread.count(), 1);
+    EXPECT_EQ(nRereads, 1);
+    ConfigReread::SetHandler({});
 }
 
 // --- serial ports ---

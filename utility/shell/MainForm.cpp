@@ -151,8 +151,6 @@ void CMainForm::Create()
     {
         pUpdate->SetFolders(m_app.DataFolder(), m_app.ProgramFolder());
         connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
-        connect(pUpdate, &CTabPageUPDATE::RereadRequested, this,
-                &CMainForm::RereadConfiguration);
         // Block answers and their timeouts drive the upload from the link's thread, as in
         // kordexctl; everything else (the finish answer too) comes the usual way.
         m_app.Notify().SetDirect(
@@ -638,20 +636,6 @@ void CMainForm::OnUploadCompleted()
     // The controller restarts with the new firmware: the link ends here.
     CloseActiveLink(ELinkEnd::User);
     CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_COMPLETED", QMessageBox::Information);
-}
-
-void CMainForm::RereadConfiguration()
-{
-    if (!IsControllerReady() || m_bClosing)
-        return;
-    // The identity answer of a controller whose read is not done starts the read-all sequence;
-    // its end makes the link ready again and refreshes every page.
-    {
-        auto lock = m_func.LockInfo();
-        if (stKORDEXIDENT* pIdent = m_func.GetIdentity())
-            pIdent->bReadDone = 0;
-    }
-    m_func.RequestIdentity();
 }
 
 void CMainForm::OnFactoryReset()

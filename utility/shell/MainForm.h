@@ -122,9 +122,6 @@ public:
     void OnFactoryReset();
     // The firmware upload of the update page ended well: close the link, tell the user.
     void OnUploadCompleted();
-    // Reads the controller's configuration again (after a change made outside the pages); the
-    // pages refresh when it is done.
-    void RereadConfiguration();
     void OnExport();
     void OnImport();
     void OnLanguageChanged(int nIndex);

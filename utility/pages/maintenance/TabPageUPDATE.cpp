@@ -20,6 +20,7 @@
 
 #include "protocol/KordexFunc.h"
 #include "protocol/firmware/FwPackage.h"
+#include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/controls/ProgTextCtrl.h"
@@ -621,7 +622,7 @@ void CTabPageUPDATE::OnControl(int nId, EControlEvent eEvent)
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             break;
         if (Func()->SystemCommand(KSYS_FACTORY_SHIPMENT) == 1)
-            emit RereadRequested();
+            ConfigReread::Request();
         break;
     default:
         break;

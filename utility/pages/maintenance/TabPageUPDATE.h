@@ -64,8 +64,6 @@ public:
 signals:
     // The controller took the new firmware: the form closes the link and tells the user.
     void UploadCompleted();
-    // The controller's settings were changed outside the pages: read the configuration again.
-    void RereadRequested();
 
 protected:
     void OnControl(int nId, EControlEvent eEvent) override;
