@@ -63,6 +63,14 @@ struct stFWPACKAGE
 // holds what it held before (folders this call created are removed again).
 stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder, CSTM32Fw& fw);
 
+// Firmware 2.3.0.1 changed the layout of the settings: an update from below it to it or above,
+// or back, resets the controller's settings to their defaults.
+constexpr uint32_t s_dwDataResetVersion = 0x02030001;
+inline bool CrossesDataReset(uint32_t dwRunning, uint32_t dwImage)
+{
+    return (dwRunning < s_dwDataResetVersion) != (dwImage < s_dwDataResetVersion);
+}
+
 // Block count of an image size.
 inline uint32_t BlockCount(uint32_t dwSize)
 {

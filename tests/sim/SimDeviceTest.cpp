@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "protocol/KordexInfo.h"
@@ -216,7 +217,18 @@ TEST(SimDevice, SystemCodesAnswerWithTheirStatusByte)
     for (const auto& c : aCases)
     {
         CSimDevice device;
-        EXPECT_EQ(One(device, Request(0x40, {c.byCode}))[3], c.byStatus) << int(c.byCode);
+        const std::vector<uint8_t> vRequest = Request(0x40, {c.byCode});
+        const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
+        ASSERT_FALSE(vAnswers.empty());
+        EXPECT_EQ(vAnswers[0][3], c.byStatus) << int(c.byCode);
+        // The factory-data commands are followed by the status report that shows their flag.
+        const bool bFactoryData = c.byStatus == 0x10;
+        ASSERT_EQ(vAnswers.size(), bFactoryData ? 2u : 1u) << int(c.byCode);
+        if (bFactoryData)
+        {
+            EXPECT_EQ(vAnswers[1][2], 0x81);
+            EXPECT_EQ(vAnswers[1][3 + 14] & 0x02, c.byCode == 0x05 ? 0x02 : 0x00);
+        }
     }
 }
 
@@ -303,7 +315,62 @@ TEST(SimDevice, FirmwareBlocksAreTakenInOrderAndFinishChecksTheSize)
     EXPECT_EQ(Finish(1000), 0);
     EXPECT_EQ(device.FirmwareImage(), vImage);
     EXPECT_EQ(device.FirmwareImages(), 1);
-    EXPECT_EQ(Finish(1000), 1) << "a second finish has no image";
+    // A finish sent again because its answer was lost names the image just taken.
+    EXPECT_EQ(Finish(1000), 0);
+    EXPECT_EQ(Finish(999), 1);
+    EXPECT_EQ(device.FirmwareImages(), 1);
+}
+
+TEST(SimDevice, FirmwareFaultsRepeatTheSameWayEachTimeTheyAreSet)
+{
+    CSimDevice device;
+    const std::vector<uint8_t> vImage(1000, 0x5A);
+    // The next offset of a block answer, or -1 when no answer came.
+    auto Block = [&](uint32_t dwOffset) -> int64_t
+    {
+        const uint16_t wLength = uint16_t(std::min<uint32_t>(256, 1000 - dwOffset));
+        std::vector<uint8_t> vPayload = {uint8_t(dwOffset), uint8_t(dwOffset >> 8), 0, 0,
+                                         uint8_t(wLength),  uint8_t(wLength >> 8)};
+        vPayload.insert(vPayload.end(), vImage.begin() + dwOffset,
+                        vImage.begin() + dwOffset + wLength);
+        const std::vector<uint8_t> vRequest = Request(0x0E, vPayload);
+        const auto v = device.Handle(vRequest.data(), vRequest.size());
+        if (v.empty())
+            return -1;
+        return int64_t(v[0][3] | v[0][4] << 8 | v[0][5] << 16 | uint32_t(v[0][6]) << 24);
+    };
+    auto Finish = [&] { return One(device, Request(0x0F, {0xE8, 0x03, 0, 0}))[3]; };
+
+    std::string strError;
+    stSIMFWFAULTS st;
+    ASSERT_TRUE(ParseFirmwareFaults({"repeat=256:2", "odd=512:300", "drop=768:1"}, st, strError))
+        << strError;
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        device.SetFirmwareFaults(st);
+        EXPECT_EQ(Block(0), 256);
+        EXPECT_EQ(Block(256), 256) << "refused once";
+        EXPECT_EQ(Block(256), 256) << "refused twice";
+        EXPECT_EQ(Block(256), 512);
+        EXPECT_EQ(Block(512), 300) << "an unaligned request, once";
+        EXPECT_EQ(Block(300), 768) << "the offset still wanted";
+        EXPECT_EQ(Block(768), -1) << "answer dropped, block taken";
+        EXPECT_EQ(Block(768), 1000);
+        EXPECT_EQ(Finish(), 0);
+        EXPECT_EQ(device.FirmwareImage(), vImage);
+    }
+    ASSERT_TRUE(ParseFirmwareFaults({"off", "finish=3"}, st, strError));
+    device.SetFirmwareFaults(st);
+    for (uint32_t dwOffset = 0; dwOffset < 1000; dwOffset += 256)
+        EXPECT_EQ(Block(dwOffset), std::min<int64_t>(dwOffset + 256, 1000));
+    EXPECT_EQ(Finish(), 3);
+
+    for (const char* pszBad : {"repeat=256", "odd=x:1", "drop=0:5000", "finish=300", "loss=1"})
+    {
+        stSIMFWFAULTS stBad;
+        EXPECT_FALSE(ParseFirmwareFaults({pszBad}, stBad, strError)) << pszBad;
+    }
 }
 
 TEST(SimDevice, InfraredLearningFillsAndClearsTheCodeSlots)

@@ -194,6 +194,9 @@ public:
     // Replaces the drop rule (nTimes 0 removes it); DropRule shows what is left of it.
     void SetDrop(const stSIMDROP& stDrop);
     stSIMDROP DropRule() const;
+    // Firmware faults (see stSIMFWFAULTS); setting them starts their counts afresh.
+    void SetFirmwareFaults(const stSIMFWFAULTS& stFaults) { m_device.SetFirmwareFaults(stFaults); }
+    stSIMFWFAULTS FirmwareFaults() const { return m_device.FirmwareFaults(); }
 
     void SetFaults(const stSIMFAULTS& stFaults);
     stSIMFAULTS Faults() const;

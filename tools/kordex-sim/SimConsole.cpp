@@ -258,6 +258,18 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
         sim.SetFaults(stFaults);
         return CMD_DONE;
     }
+    if (strCmd == "fw-faults")
+    {
+        stSIMFWFAULTS stFaults = sim.FirmwareFaults();
+        if (nArgs == 0)
+            return Fail("usage: fw-faults repeat=OFFSET:N odd=OFFSET:REQUESTED drop=OFFSET:N "
+                        "finish=STATUS | off");
+        if (!ParseFirmwareFaults(std::vector<std::string>(vWords.begin() + 1, vWords.end()),
+                                 stFaults, strError))
+            return CMD_ERROR;
+        sim.SetFirmwareFaults(stFaults);
+        return CMD_DONE;
+    }
     return Fail("unknown command: " + strLine);
 }
 } // namespace SimConsole

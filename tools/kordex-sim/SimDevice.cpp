@@ -1,6 +1,7 @@
 #include "tools/kordex-sim/SimDevice.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -106,11 +107,24 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
         return {Answer(0x8B, {nStored == wCount ? s_byOk : s_byFailed})};
     }
     case 0x0E:
-        return {Answer(0x8E, FirmwareData(pFrame))};
+    {
+        const auto vData = FirmwareData(pFrame);
+        if (!vData)
+            return {};
+        return {Answer(0x8E, *vData)};
+    }
     case 0x0F:
         return {Answer(0x8F, {FirmwareEnd(Le32(pData), pEvent)})};
     case 0x40:
-        return {Answer(0x80, {SystemCommand(pData[0])})};
+    {
+        const uint8_t byStatus = SystemCommand(pData[0]);
+        Frames vAnswers{Answer(0x80, {byStatus})};
+        // The factory-data commands change the live status: the controller reports it at once.
+        if (byStatus == s_byFactoryData)
+            vAnswers.push_back(
+                Answer(0x81, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
+        return vAnswers;
+    }
     case 0x42:
     {
         std::vector<uint8_t> vData(m_abyStatus.begin(), m_abyStatus.end());
@@ -584,17 +598,34 @@ std::vector<stSIMEXTTEST> CSimDevice::ExternalTests() const
 
 // --- firmware ---
 
-std::vector<uint8_t> CSimDevice::FirmwareData(const uint8_t* pFrame)
+std::optional<std::vector<uint8_t>> CSimDevice::FirmwareData(const uint8_t* pFrame)
 {
     const uint32_t dwOffset = Le32(pFrame + 3);
     const uint16_t wLength = Le16(pFrame + 7);
-    if (dwOffset == 0)
-        m_vFwReceiving.clear();
-    // Blocks are taken in order; any other offset is answered with the one still wanted.
-    if (dwOffset == m_vFwReceiving.size() && dwOffset + size_t(wLength) <= s_nMaxFirmware)
-        m_vFwReceiving.insert(m_vFwReceiving.end(), pFrame + 9, pFrame + 9 + wLength);
+    const bool bRefused = m_stFwFaults.nRepeatAt == int64_t(dwOffset) && m_nRepeatLeft > 0;
+    if (bRefused)
+        --m_nRepeatLeft;
+    else
+    {
+        if (dwOffset == 0)
+            m_vFwReceiving.clear();
+        // Blocks are taken in order; any other offset is answered with the one still wanted.
+        if (dwOffset == m_vFwReceiving.size() && dwOffset + size_t(wLength) <= s_nMaxFirmware)
+            m_vFwReceiving.insert(m_vFwReceiving.end(), pFrame + 9, pFrame + 9 + wLength);
+    }
+    uint32_t dwNext = static_cast<uint32_t>(m_vFwReceiving.size());
+    if (!bRefused && m_bOddLeft && m_stFwFaults.nOddAt == int64_t(dwOffset))
+    {
+        m_bOddLeft = false;
+        dwNext = m_stFwFaults.dwOddOffset;
+    }
+    if (m_nDropLeft > 0 && m_stFwFaults.nDropAt >= 0 && int64_t(dwOffset) >= m_stFwFaults.nDropAt)
+    {
+        --m_nDropLeft;
+        return std::nullopt;
+    }
     std::vector<uint8_t> vData;
-    PutLe32(vData, static_cast<uint32_t>(m_vFwReceiving.size()));
+    PutLe32(vData, dwNext);
     vData.push_back(static_cast<uint8_t>(wLength));
     vData.push_back(static_cast<uint8_t>(wLength >> 8));
     return vData;
@@ -602,6 +633,11 @@ std::vector<uint8_t> CSimDevice::FirmwareData(const uint8_t* pFrame)
 
 uint8_t CSimDevice::FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent)
 {
+    if (m_stFwFaults.byFinishStatus != 0)
+        return m_stFwFaults.byFinishStatus;
+    // A finish sent again because its answer was lost names the image just accepted.
+    if (m_vFwReceiving.empty() && m_nFwImages > 0 && dwSize != 0 && dwSize == m_vFwImage.size())
+        return s_byOk;
     if (dwSize == 0 || dwSize != m_vFwReceiving.size())
         return s_byFailed;
     m_vFwImage = std::move(m_vFwReceiving);
@@ -610,6 +646,102 @@ uint8_t CSimDevice::FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent)
     if (pEvent)
         pEvent->bFirmwareComplete = true;
     return s_byOk;
+}
+
+void CSimDevice::SetFirmwareFaults(const stSIMFWFAULTS& stFaults)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_stFwFaults = stFaults;
+    m_nRepeatLeft = stFaults.nRepeatAt >= 0 ? stFaults.nRepeat : 0;
+    m_bOddLeft = stFaults.nOddAt >= 0;
+    m_nDropLeft = stFaults.nDropAt >= 0 ? stFaults.nDrop : 0;
+}
+
+stSIMFWFAULTS CSimDevice::FirmwareFaults() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_stFwFaults;
+}
+
+namespace
+{
+// "A:B" with two unsigned numbers (decimal, or hexadecimal after 0x).
+bool ParsePair(const std::string& strValue, uint64_t& nFirst, uint64_t& nSecond)
+{
+    const size_t nColon = strValue.find(':');
+    if (nColon == std::string::npos)
+        return false;
+    auto number = [](const std::string& str, uint64_t& n)
+    {
+        if (str.empty() || str[0] == '-' || str[0] == '+')
+            return false;
+        char* pEnd = nullptr;
+        n = std::strtoull(str.c_str(), &pEnd, 0);
+        return pEnd == str.c_str() + str.size() && n <= 0xFFFFFFFFull;
+    };
+    return number(strValue.substr(0, nColon), nFirst) &&
+           number(strValue.substr(nColon + 1), nSecond);
+}
+} // namespace
+
+bool ParseFirmwareFaults(const std::vector<std::string>& vItems, stSIMFWFAULTS& stFaults,
+                         std::string& strError)
+{
+    stSIMFWFAULTS st = stFaults;
+    for (const std::string& strItem : vItems)
+    {
+        if (strItem == "off")
+        {
+            st = stSIMFWFAULTS();
+            continue;
+        }
+        const size_t nEq = strItem.find('=');
+        const std::string strKey = strItem.substr(0, nEq);
+        const std::string strValue = nEq == std::string::npos ? "" : strItem.substr(nEq + 1);
+        uint64_t nFirst = 0;
+        uint64_t nSecond = 0;
+        if (strKey == "finish")
+        {
+            char* pEnd = nullptr;
+            const unsigned long n = std::strtoul(strValue.c_str(), &pEnd, 0);
+            if (strValue.empty() || pEnd != strValue.c_str() + strValue.size() || n > 0xFF)
+            {
+                strError = "bad finish status (0..255): " + strValue;
+                return false;
+            }
+            st.byFinishStatus = static_cast<uint8_t>(n);
+            continue;
+        }
+        if (!ParsePair(strValue, nFirst, nSecond))
+        {
+            strError = "bad firmware fault (repeat=OFFSET:N odd=OFFSET:REQUESTED drop=OFFSET:N "
+                       "finish=STATUS off): " +
+                       strItem;
+            return false;
+        }
+        if (strKey == "repeat" && nSecond <= 1000)
+        {
+            st.nRepeatAt = int64_t(nFirst);
+            st.nRepeat = int(nSecond);
+        }
+        else if (strKey == "odd")
+        {
+            st.nOddAt = int64_t(nFirst);
+            st.dwOddOffset = uint32_t(nSecond);
+        }
+        else if (strKey == "drop" && nSecond <= 1000)
+        {
+            st.nDropAt = int64_t(nFirst);
+            st.nDrop = int(nSecond);
+        }
+        else
+        {
+            strError = "unknown firmware fault or count above 1000: " + strItem;
+            return false;
+        }
+    }
+    stFaults = st;
+    return true;
 }
 
 std::vector<uint8_t> CSimDevice::FirmwareImage() const

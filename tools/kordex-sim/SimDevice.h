@@ -40,12 +40,33 @@ enum : int
 {
     SIMPROJ_POWER = 0, // test code 0xB1, power-status query
     SIMPROJ_LAMP = 1,  // test code 0xB2, lamp-time query
+};
+
 // One external protocol row as the controller held it when it was told to send it.
 struct stSIMEXTTEST
 {
     int nRow = 0;               // 1..32
     std::vector<uint8_t> vRow;  // the row's 128 bytes
 };
+
+// Firmware faults the controller repeats the same way every time they are set: a block refused
+// a number of times, one request for an odd offset, block answers that never leave, a finish
+// that fails. Offsets are those of the blocks the client sends; -1 switches a fault off.
+struct stSIMFWFAULTS
+{
+    int64_t nRepeatAt = -1; // the block at this offset is refused nRepeat times (its own
+    int nRepeat = 0;        // offset is asked for again) before it is taken
+    int64_t nOddAt = -1;         // once the block at this offset is taken, the answer asks
+    uint32_t dwOddOffset = 0;    // once for this offset (backward or not on a block boundary)
+    int64_t nDropAt = -1; // from the block at this offset on, the next nDrop block answers
+    int nDrop = 0;        // are not sent (the blocks are taken)
+    uint8_t byFinishStatus = 0; // not 0: every finish fails with this status
+};
+
+// Applies a "key=value" list (repeat=OFFSET:N, odd=OFFSET:REQUESTED, drop=OFFSET:N, finish=STATUS,
+// "off" clears all) to a copy of the settings; false with a message on a malformed item.
+bool ParseFirmwareFaults(const std::vector<std::string>& vItems, stSIMFWFAULTS& stFaults,
+                         std::string& strError);
 
 // What a request did besides its answers, for the owner to act on outside the device lock.
 struct stSIMEVENT
@@ -142,6 +163,9 @@ public:
     // The last image accepted by a finish command, and how many were accepted.
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
+    // Sets the firmware faults and starts their counts afresh.
+    void SetFirmwareFaults(const stSIMFWFAULTS& stFaults);
+    stSIMFWFAULTS FirmwareFaults() const;
 
 private:
     using Frames = std::vector<std::vector<uint8_t>>;
@@ -161,7 +185,8 @@ private:
     // Stops the motors whose travel time has passed (the caller holds the lock).
     void SettleMotors() const;
     uint8_t IrCommand(uint8_t byOperation, uint8_t byTarget);
-    std::vector<uint8_t> FirmwareData(const uint8_t* pFrame);
+    // The block answer's data, or nothing when the answer is dropped.
+    std::optional<std::vector<uint8_t>> FirmwareData(const uint8_t* pFrame);
     uint8_t FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent);
 
     mutable std::mutex m_mtx;
@@ -194,4 +219,8 @@ private:
     std::vector<uint8_t> m_vFwReceiving;
     std::vector<uint8_t> m_vFwImage;
     int m_nFwImages = 0;
+    stSIMFWFAULTS m_stFwFaults;
+    int m_nRepeatLeft = 0;
+    bool m_bOddLeft = false;
+    int m_nDropLeft = 0;
 };

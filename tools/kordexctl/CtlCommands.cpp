@@ -26,9 +26,6 @@ constexpr auto s_answerTimeout = 5s;
 // The firmware upload gives up on its own after six failures per block; this only guards
 // against a controller that falls silent in a way the link does not notice.
 constexpr auto s_fwStallTimeout = 15s;
-// A version at which the controller's stored settings change layout.
-constexpr uint32_t s_dwDataResetVersion = 0x02030001;
-
 std::string VersionText(const uint8_t* pby)
 {
     char sz[32];
@@ -540,7 +537,7 @@ int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string
     {
         *ctx.pErr << "firmware " << VersionText(dwRunning) << " -> " << VersionText(fw.Version())
                   << ", " << fw.Size() << " bytes in " << package.dwBlocks << " blocks\n";
-        if ((dwRunning < s_dwDataResetVersion) != (fw.Version() < s_dwDataResetVersion))
+        if (FwPackage::CrossesDataReset(dwRunning, fw.Version()))
             *ctx.pErr << "note: this update crosses firmware 2.3.0.1; the controller's settings "
                          "are reset to their defaults\n";
     }

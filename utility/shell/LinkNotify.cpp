@@ -7,13 +7,31 @@ void CLinkNotify::SetTarget(CMainForm* pForm)
     m_pForm = pForm;
 }
 
+void CLinkNotify::SetDirect(std::function<bool(int, int32_t)> fnData,
+                            std::function<bool(int)> fnTimeout)
+{
+    std::lock_guard<std::mutex> lock(m_mtxDirect);
+    m_fnDirectData = std::move(fnData);
+    m_fnDirectTimeout = std::move(fnTimeout);
+}
+
 void CLinkNotify::OnRxData(int nMsg, int32_t nResult)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mtxDirect);
+        if (m_fnDirectData && m_fnDirectData(nMsg, nResult))
+            return;
+    }
     Post({ENotice::RxData, nMsg, nResult});
 }
 
 void CLinkNotify::OnRxTimeout(int nReason)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mtxDirect);
+        if (m_fnDirectTimeout && m_fnDirectTimeout(nReason))
+            return;
+    }
     Post({ENotice::RxTimeout, nReason, 0});
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include <QObject>
@@ -26,6 +27,13 @@ public:
 
     // Interface thread only.
     void SetTarget(CMainForm* pForm);
+    // Handlers that run on the link's own threads before a notice is queued, for exchanges
+    // whose every answer starts the next request (the firmware upload): the answer takes no
+    // detour through the interface thread. A handler returns true when it took the notice,
+    // which is then not queued. They must be thread-safe and must not wait for the interface
+    // thread. Pass empty ones to remove them; after that they are no longer running.
+    void SetDirect(std::function<bool(int nMsg, int32_t nResult)> fnData,
+                   std::function<bool(int nReason)> fnTimeout);
 
     // IKordexNotify (any thread)
     void OnRxData(int nMsg, int32_t nResult) override;
@@ -55,6 +63,9 @@ private:
     void Post(const stNOTICE& notice);
 
     QPointer<CMainForm> m_pForm;
+    std::mutex m_mtxDirect;
+    std::function<bool(int, int32_t)> m_fnDirectData;
+    std::function<bool(int)> m_fnDirectTimeout;
     std::mutex m_mtx;
     std::deque<stNOTICE> m_vNotices;
     bool m_bPosted = false;

@@ -33,6 +33,7 @@
 #include "utility/pages/projector/TabPagePROJ.h"
 #include "utility/pages/lcd/TabPageTOUCHLCD.h"
 #include "utility/pages/TabPage.h"
+#include "utility/pages/maintenance/TabPageUPDATE.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
 #include "utility/base/ConfigReread.h"
@@ -112,6 +113,7 @@ CMainForm::~CMainForm()
 {
     ConfigReread::SetHandler({});
     m_app.Notify().SetTarget(nullptr);
+    m_app.Notify().SetDirect({}, {});
     m_timerSearch.stop();
     m_timerClock.stop();
     // At the very end the window is gone, so the close may wait here.
@@ -144,6 +146,18 @@ void CMainForm::Create()
     {
         m_vPages[static_cast<size_t>(i)]->setEnabled(true);
         m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(s_apszTabKeys[i]));
+    }
+    if (auto* pUpdate = qobject_cast<CTabPageUPDATE*>(Page(TAB_UPDATE)))
+    {
+        pUpdate->SetFolders(m_app.DataFolder(), m_app.ProgramFolder());
+        connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
+        // Block answers and their timeouts drive the upload from the link's thread, as in
+        // kordexctl; everything else (the finish answer too) comes the usual way.
+        m_app.Notify().SetDirect(
+            [pUpdate](int nMsg, int32_t nResult)
+            { return nMsg == KMSG_FW_DATA && pUpdate->TakeBlockAnswer(uint32_t(nResult)); },
+            [pUpdate](int nReason)
+            { return nReason == KMSG_FW_DATA && pUpdate->TakeBlockTimeout(); });
     }
 
     // Language list: the files of the language folder, sorted as the list sorts them.
@@ -617,6 +631,13 @@ void CMainForm::OnSerialPortsChanged(const std::vector<std::string>& vPorts)
         CloseActiveLink(ELinkEnd::Lost);
 }
 
+void CMainForm::OnUploadCompleted()
+{
+    // The controller restarts with the new firmware: the link ends here.
+    CloseActiveLink(ELinkEnd::User);
+    CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_COMPLETED", QMessageBox::Information);
+}
+
 void CMainForm::OnFactoryReset()
 {
     // Every setting of the controller goes: asked first, and the pages show the reset values
@@ -914,13 +935,9 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
                     { pPage->OnFirmwareAck(static_cast<uint32_t>(nResult)); });
         break;
     case 0x0F:
-        if (nResult != 0)
-            CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_FAILED", QMessageBox::Information);
-        else
-        {
-            CloseActiveLink(ELinkEnd::User);
-            CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_COMPLETED", QMessageBox::Information);
-        }
+        // The update page owns the upload: it tells a real result from a stray answer and
+        // reports a completed upload back (OnUploadCompleted).
+        NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage) { pPage->OnFirmwareEnd(nResult); });
         break;
     case 0x10:
         m_comm.StopSearch();

@@ -120,6 +120,8 @@ public:
     // --- commands ---
     void OnConnectButton();
     void OnFactoryReset();
+    // The firmware upload of the update page ended well: close the link, tell the user.
+    void OnUploadCompleted();
     void OnExport();
     void OnImport();
     void OnLanguageChanged(int nIndex);
