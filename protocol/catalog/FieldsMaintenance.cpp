@@ -1,29 +1,11 @@
 // Register fields of the maintenance pages: the device code and the serial ports of the
 // controller (format and routing).
 #include "protocol/catalog/FieldCatalog.h"
+#include "protocol/catalog/SerialValues.h"
 
 namespace
 {
-constexpr stFIELDVALUE s_aBaud[] = {
-    {0, "600"},    {1, "1200"},   {2, "2400"},   {3, "4800"},   {4, "9600"},
-    {5, "14400"},  {6, "19200"},  {7, "28800"},  {8, "38400"},  {9, "56000"},
-    {10, "57600"}, {11, "115200"}, {12, "128000"}, {13, "256000"},
-};
-constexpr stFIELDVALUE s_aDataBits[] = {
-    {0, "8"},
-    {1, "9"},
-};
-constexpr stFIELDVALUE s_aStopBits[] = {
-    {0, "1"},
-    {1, "0.5"},
-    {2, "2"},
-    {3, "1.5"},
-};
-constexpr stFIELDVALUE s_aParity[] = {
-    {0, "none"},
-    {1, "odd"},
-    {2, "even"},
-};
+using namespace SerialValues;
 
 // The controller's ports by number (1..8) as the controller names them; port 7 has no name.
 constexpr const char* s_apszPortNames[] = {"485", "PAD", "232", "SYSTEM", "USB", "PROJ", "", "E.CT"};

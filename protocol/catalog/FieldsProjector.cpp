@@ -1,31 +1,13 @@
 // Register fields of the projector pages: the two projector settings blocks, their command
 // slots and the learned infrared codes.
 #include "protocol/catalog/FieldCatalog.h"
+#include "protocol/catalog/SerialValues.h"
 
 #include "protocol/ProjectorSlots.h"
 
 namespace
 {
-constexpr stFIELDVALUE s_aBaud[] = {
-    {0, "600"},    {1, "1200"},   {2, "2400"},   {3, "4800"},   {4, "9600"},
-    {5, "14400"},  {6, "19200"},  {7, "28800"},  {8, "38400"},  {9, "56000"},
-    {10, "57600"}, {11, "115200"}, {12, "128000"}, {13, "256000"},
-};
-constexpr stFIELDVALUE s_aDataBits[] = {
-    {0, "8"},
-    {1, "9"},
-};
-constexpr stFIELDVALUE s_aStopBits[] = {
-    {0, "1"},
-    {1, "0.5"},
-    {2, "2"},
-    {3, "1.5"},
-};
-constexpr stFIELDVALUE s_aParity[] = {
-    {0, "none"},
-    {1, "odd"},
-    {2, "even"},
-};
+using namespace SerialValues;
 constexpr stFIELDVALUE s_aPort1[] = {
     {0, "ir"},
     {2, "rs232"},

@@ -1,6 +1,7 @@
 // Register fields of the external protocol pages: the 32 rows and their triggers.
 #include "protocol/ExtProtocol.h"
 #include "protocol/catalog/FieldCatalog.h"
+#include "protocol/catalog/SerialValues.h"
 
 namespace
 {
@@ -38,21 +39,7 @@ const stVALUES& Values()
     return s_values;
 }
 
-constexpr stFIELDVALUE s_aDataBits[] = {
-    {0, "8"},
-    {1, "9"},
-};
-constexpr stFIELDVALUE s_aStopBits[] = {
-    {0, "1"},
-    {1, "0.5"},
-    {2, "2"},
-    {3, "1.5"},
-};
-constexpr stFIELDVALUE s_aParity[] = {
-    {0, "none"},
-    {1, "odd"},
-    {2, "even"},
-};
+using namespace SerialValues;
 } // namespace
 
 void AddProtocolFields(CFieldTable& table)

@@ -80,12 +80,12 @@ TEST(NetworkHost, HostAndPortText)
     const stROW aRows[] = {
         {"10.0.0.9:8080", true, "10.0.0.9", 8080},
         {"10.0.0.9", true, "10.0.0.9", 80},
-        {"monitor.example:1", true, "monitor.example", 1},
-        {"host:65535", true, "host", 65535},
-        {"host:99999", false, "", 0},
-        {"host:0", false, "", 0},
-        {"host:", false, "", 0},
-        {"host:80x", false, "", 0},
+        {"127.0.0.2:1", true, "127.0.0.2", 1},
+        {"127.0.0.4:65535", true, "127.0.0.4", 65535},
+        {"127.0.0.4:99999", false, "", 0},
+        {"127.0.0.4:0", false, "", 0},
+        {"127.0.0.4:", false, "", 0},
+        {"127.0.0.4:80x", false, "", 0},
     };
     for (const stROW& row : aRows)
     {
@@ -194,19 +194,19 @@ TEST_F(NetworkPage, WebHostAndPort)
 
     // A port the field cannot hold: a message, the edit kept, nothing written.
     CMsgBox::SetNonInteractive(true);
-    Get<QLineEdit>(2941)->setText(QStringLiteral("host:99999"));
+    Get<QLineEdit>(2941)->setText(QStringLiteral("127.0.0.4:99999"));
     Click(2947);
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(Text(2941), QStringLiteral("host:99999"));
+    EXPECT_EQ(Text(2941), QStringLiteral("127.0.0.4:99999"));
     EXPECT_EQ(Record(0x0246, 2), (std::vector<uint8_t>{0x90, 0x1F}));
     CMsgBox::SetNonInteractive(false);
 
     // Without a colon the port is 80.
-    Get<QLineEdit>(2941)->setText(QStringLiteral("web.local"));
+    Get<QLineEdit>(2941)->setText(QStringLiteral("127.0.0.3"));
     Click(2947);
     EXPECT_EQ(Record(0x0246, 2), (std::vector<uint8_t>{80, 0}));
     m_pPage->Refresh();
-    EXPECT_EQ(Text(2941), QStringLiteral("web.local"));
+    EXPECT_EQ(Text(2941), QStringLiteral("127.0.0.3"));
 }
 
 TEST_F(NetworkPage, CancelRestoresOnlyItsSection)
