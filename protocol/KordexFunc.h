@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "common/SafeBuffer.h"
 #include "protocol/KordexFrame.h"
@@ -153,6 +155,17 @@ public:
     std::optional<int32_t> ReadField(const stFIELD& field) const;
     // Stores a number into the record without writing it.
     bool StoreField(const stFIELD& field, int32_t nValue);
+    // The field's raw bytes (every kind), or nothing without an active record.
+    std::optional<std::vector<uint8_t>> ReadFieldBytes(const stFIELD& field) const;
+    // Stores the field's raw bytes without writing them.
+    bool StoreFieldBytes(const stFIELD& field, std::span<const uint8_t> bytes);
+    // The record's bytes of a range of fields, or nothing without an active record or when the
+    // range leaves its block.
+    std::optional<std::vector<uint8_t>> ReadSpan(const FieldCatalog::stSPAN& span) const;
+    // Stores bytes over a range of fields (as many as the range holds) without writing them.
+    bool StoreSpan(const FieldCatalog::stSPAN& span, std::span<const uint8_t> bytes);
+    // Writes the record's bytes of a range of fields (FieldCatalog::SpanOf).
+    int WriteSpan(const FieldCatalog::stSPAN& span, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // Stores a number and writes the field's bytes (1 = queued).
     int WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // Writes only when the record holds another value (0 when nothing was sent).

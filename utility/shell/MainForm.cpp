@@ -52,10 +52,18 @@ constexpr const char* s_apszTabKeys[CMainForm::TAB_COUNT] = {
     "IDD_PAGEPROTOCOL", "IDD_PAGEUPDATE", "IDD_PAGESIC",
 };
 
+// The two external protocol tabs share their title; the commands each one holds tell them
+// apart.
+constexpr const char* s_apszTabSuffix[CMainForm::TAB_COUNT] = {
+    "", "", "", "", "", "", "", "", "", " #01-#16", " #17-#32", "", "",
+};
+
 // A tab shows its title as it stands; '&' would otherwise mark a mnemonic.
-QString TabTitle(const char* pszKey)
+QString TabTitle(int nTab)
 {
-    QString strTitle = LangText::Text(pszKey);
+    QString strTitle = LangText::Text(s_apszTabKeys[nTab]);
+    if (!strTitle.isEmpty())
+        strTitle += QLatin1String(s_apszTabSuffix[nTab]);
     strTitle.replace(QLatin1Char('&'), QLatin1String("&&"));
     return strTitle;
 }
@@ -112,6 +120,7 @@ CMainForm::CMainForm(CMainApp& app, QWidget* pParent)
 CMainForm::~CMainForm()
 {
     ConfigReread::SetHandler({});
+    ConfigImport::SetHandler({});
     m_app.Notify().SetTarget(nullptr);
     m_app.Notify().SetDirect({}, {});
     m_timerSearch.stop();
@@ -138,6 +147,8 @@ void CMainForm::Create()
     m_app.Notify().SetTarget(this);
     ConfigReread::SetHandler([this](ConfigReread::Done fnDone)
                              { return RereadConfiguration(std::move(fnDone)); });
+    // Import on projector #1 controlled by infrared loads a whole configuration file instead.
+    ConfigImport::SetHandler([this] { OnImport(); });
 
     m_vPages = CreateTabPages(&m_func, m_pTab);
     if (auto* pLcd = qobject_cast<CTabPageTOUCHLCD*>(Page(TAB_TOUCHLCD)))
@@ -145,7 +156,7 @@ void CMainForm::Create()
     for (int i = 0; i < TAB_COUNT && i < static_cast<int>(m_vPages.size()); ++i)
     {
         m_vPages[static_cast<size_t>(i)]->setEnabled(true);
-        m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(s_apszTabKeys[i]));
+        m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(i));
     }
     if (auto* pUpdate = qobject_cast<CTabPageUPDATE*>(Page(TAB_UPDATE)))
     {
@@ -298,8 +309,6 @@ void CMainForm::BuildControls()
     connect(m_pConnect, &QPushButton::clicked, this, &CMainForm::OnConnectButton);
     connect(m_pExport, &QPushButton::clicked, this, &CMainForm::OnExport);
     connect(m_pImport, &QPushButton::clicked, this, &CMainForm::OnImport);
-    if (auto* pProj = qobject_cast<CTabPagePROJ*>(Page(TAB_PROJ1)))
-        connect(pProj, &CTabPagePROJ::ConfigImportRequested, this, &CMainForm::OnImport);
     connect(m_pFactoryReset, &QPushButton::clicked, this, &CMainForm::OnFactoryReset);
 }
 
@@ -418,7 +427,7 @@ void CMainForm::ApplyLanguage(const QString& strName)
 void CMainForm::ApplyTexts()
 {
     for (int i = 0; i < TAB_COUNT && i < m_pTab->count(); ++i)
-        m_pTab->setTabText(i, TabTitle(s_apszTabKeys[i]));
+        m_pTab->setTabText(i, TabTitle(i));
     m_pConnect->setText(LangText::Text("IDC_BUTTON_CONNECT"));
     m_pExport->setText(LangText::Text("IDC_BUTTON_SAVE"));
     m_pImport->setText(LangText::Text("IDC_BUTTON_LOAD"));
