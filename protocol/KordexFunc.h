@@ -33,7 +33,10 @@ stKORDEXCLOCK LocalClockNow();
 enum : int
 {
     KMSG_SYSTEM = 0x00,
+    KMSG_LIVE_STATUS = 0x01, // the controller's own live status report
     KMSG_STATUS = 0x02,
+    KMSG_LEVELS = 0x03,      // the seven audio levels, reported on their own
+    KMSG_NET_STATUS = 0x04,  // the monitoring managers' link byte
     KMSG_IDENTITY = 0x05,
     KMSG_READ = 0x0A,
     KMSG_WRITE = 0x0B,
@@ -52,6 +55,13 @@ enum : int
     KMSG_EXTTEST = 0x21,
     KMSG_HDMI_ROUTE = 0x2A,
     KMSG_PORTDATA = 0x30,
+};
+
+// Ports whose data the controller forwards (port-data records: port, 16-bit length, bytes).
+enum : uint8_t
+{
+    KPORT_PROJECTOR1 = 0x20,
+    KPORT_PROJECTOR2 = 0x40,
 };
 
 // System codes of command 0x40.

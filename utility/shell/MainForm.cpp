@@ -58,6 +58,21 @@ constexpr const char* s_apszTabSuffix[CMainForm::TAB_COUNT] = {
     "", "", "", "", "", "", "", "", "", " #01-#16", " #17-#32", "", "",
 };
 
+// Which pages take which status notice.
+struct stSTATUSSUBSCRIPTION
+{
+    int nMsg;
+    std::initializer_list<int> tabs;
+};
+const stSTATUSSUBSCRIPTION s_aStatusSubscriptions[] = {
+    {KMSG_LIVE_STATUS, {CMainForm::TAB_PROJ1, CMainForm::TAB_PROJ2, CMainForm::TAB_UPDATE, CMainForm::TAB_SIC}},
+    {KMSG_STATUS,
+     {CMainForm::TAB_NETWORK, CMainForm::TAB_SOUND, CMainForm::TAB_PROJ1, CMainForm::TAB_PROJ2,
+      CMainForm::TAB_UPDATE, CMainForm::TAB_SIC}},
+    {KMSG_LEVELS, {CMainForm::TAB_SOUND, CMainForm::TAB_SIC}},
+    {KMSG_NET_STATUS, {CMainForm::TAB_NETWORK}},
+};
+
 // A tab shows its title as it stands; '&' would otherwise mark a mnemonic.
 QString TabTitle(int nTab)
 {
@@ -863,31 +878,23 @@ void CMainForm::NotifyPages(std::initializer_list<int> tabs,
 void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
 {
     const bool bReady = IsControllerReady();
-    auto status = [](int n) { return [n](CTabPage* pPage) { pPage->OnStatusNotice(n); }; };
+    // The status notices go to the pages that show what they carry.
+    if (const auto it = std::find_if(std::begin(s_aStatusSubscriptions), std::end(s_aStatusSubscriptions),
+                                     [nMsg](const stSTATUSSUBSCRIPTION& sub) { return sub.nMsg == nMsg; });
+        it != std::end(s_aStatusSubscriptions))
+    {
+        if (bReady)
+            NotifyPages(it->tabs, [nMsg](CTabPage* pPage) { pPage->OnStatusNotice(nMsg); });
+        emit RxData(nMsg, nResult);
+        return;
+    }
     switch (nMsg)
     {
-    case 0x00:
+    case KMSG_SYSTEM:
         if (nResult & 0x10)
             CMsgBox::Show(this, "IDS_MSG_FACTORYDATA_SUCCESS", QMessageBox::Information);
         break;
-    case 0x01:
-        if (bReady)
-            NotifyPages({TAB_PROJ1, TAB_PROJ2, TAB_UPDATE, TAB_SIC}, status(nMsg));
-        break;
-    case 0x02:
-        if (bReady)
-            NotifyPages({TAB_NETWORK, TAB_SOUND, TAB_PROJ1, TAB_PROJ2, TAB_UPDATE, TAB_SIC},
-                        status(nMsg));
-        break;
-    case 0x03:
-        if (bReady)
-            NotifyPages({TAB_SOUND, TAB_SIC}, status(nMsg));
-        break;
-    case 0x04:
-        if (bReady)
-            NotifyPages({TAB_NETWORK}, status(nMsg));
-        break;
-    case 0x05:
+    case KMSG_IDENTITY:
     {
         bool bReadDone = false;
         {
@@ -909,7 +916,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         }
         break;
     }
-    case 0x0A:
+    case KMSG_READ:
     {
         int nReadIndex = -1;
         {
@@ -932,33 +939,33 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
                 pPage->Refresh();
         break;
     }
-    case 0x0C:
-    case 0x0D:
+    case KMSG_CLOCK_GET:
+    case KMSG_CLOCK_SET:
         m_timerClock.stop();
         NotifyPages({TAB_TOUCHLCD}, [](CTabPage* pPage) { pPage->OnClockNotice(); });
         if (m_func.GetClock().nMonth != 0)
             m_timerClock.start(1000);
         break;
-    case 0x0E:
+    case KMSG_FW_DATA:
         NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage)
                     { pPage->OnFirmwareAck(static_cast<uint32_t>(nResult)); });
         break;
-    case 0x0F:
+    case KMSG_FW_END:
         // The update page owns the upload: it tells a real result from a stray answer and
         // reports a completed upload back (OnUploadCompleted).
         NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage) { pPage->OnFirmwareEnd(nResult); });
         break;
-    case 0x10:
+    case KMSG_CONNECT:
         m_comm.StopSearch();
         if (!bReady && nResult == 1 && HasLink())
             SetStatus(
                 LangText::Text(IsSerialAttached() ? "IDS_MSG_CONNECT" : "IDS_MSG_TCPCONNECTION"),
                 s_clrProgress);
         break;
-    case 0x20:
+    case KMSG_IR:
         NotifyPages({TAB_PROJ1}, [nResult](CTabPage* pPage) { pPage->OnIrLearnAnswer(nResult); });
         break;
-    case 0x30:
+    case KMSG_PORTDATA:
     {
         // A burst may queue several records before its first notice is handled: each record
         // goes to the page of its port, which takes it; one that nobody takes is dropped.
@@ -970,8 +977,8 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
             const uint8_t byPort = pHead[0];
             const size_t nRecord = 3 + size_t(pHead[1] | pHead[2] << 8);
             const size_t nBefore = queue.Size();
-            if (byPort == 0x20 || byPort == 0x40)
-                NotifyPages({byPort == 0x20 ? TAB_PROJ1 : TAB_PROJ2},
+            if (byPort == KPORT_PROJECTOR1 || byPort == KPORT_PROJECTOR2)
+                NotifyPages({byPort == KPORT_PROJECTOR1 ? TAB_PROJ1 : TAB_PROJ2},
                             [](CTabPage* pPage) { pPage->OnPortData(); });
             if (queue.Size() == nBefore)
                 queue.Remove(nRecord);
@@ -1008,7 +1015,7 @@ void CMainForm::OnKordexRxTimeout(int nReason)
         emit LinkEnded(ELinkEnd::NotFound);
         break;
     }
-    case 0x0E:
+    case KMSG_FW_DATA:
         NotifyPages({TAB_UPDATE}, [](CTabPage* pPage) { pPage->OnFirmwareTimeout(); });
         break;
     default:

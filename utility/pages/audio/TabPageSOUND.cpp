@@ -170,7 +170,7 @@ void CTabPageSOUND::Refresh()
 
 void CTabPageSOUND::OnStatusNotice(int nMsg)
 {
-    if (nMsg == 0x02 || nMsg == 0x03)
+    if (nMsg == KMSG_STATUS || nMsg == KMSG_LEVELS)
         Refresh();
 }
 

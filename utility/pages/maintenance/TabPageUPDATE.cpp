@@ -441,7 +441,7 @@ void CTabPageUPDATE::ShowModelAndLamp()
 
 void CTabPageUPDATE::OnStatusNotice(int nMsg)
 {
-    if (nMsg == 0x01 || nMsg == 0x02 || nMsg == 0x03)
+    if (nMsg == KMSG_LIVE_STATUS || nMsg == KMSG_STATUS || nMsg == KMSG_LEVELS)
         ShowModelAndLamp();
 }
 

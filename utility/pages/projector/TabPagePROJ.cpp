@@ -13,6 +13,7 @@
 
 #include "common/DebugTrace.h"
 #include "common/DataPaths.h"
+#include "protocol/KordexFunc.h"
 #include "protocol/ProjectorSlots.h"
 #include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
@@ -146,7 +147,7 @@ void CTabPagePROJ::OnControl(int nId, EControlEvent eEvent)
 
 void CTabPagePROJ::OnStatusNotice(int nMsg)
 {
-    if (nMsg == 1 || nMsg == 2)
+    if (nMsg == KMSG_LIVE_STATUS || nMsg == KMSG_STATUS)
         m_pSerial->ShowLampHours();
 }
 

@@ -308,9 +308,9 @@ void CTabPageNETWORK::OnStatusNotice(int nMsg)
 {
     // The status block replaces the whole page (unapplied edits included); the link byte alone
     // only moves the lamps.
-    if (nMsg == 0x02)
+    if (nMsg == KMSG_STATUS)
         Refresh(SectionAll);
-    else if (nMsg == 0x04)
+    else if (nMsg == KMSG_NET_STATUS)
         RefreshLamps();
 }
 
