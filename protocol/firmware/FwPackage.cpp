@@ -424,7 +424,8 @@ stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder
                          struct stat st{};
                          if (::fstatat(fdDir, strLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                              return errno == ENOENT;
-                         return S_ISREG(st.st_mode);
+                         // A link there is replaced itself; its target is never written.
+                         return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
                      });
         if (!bFree)
             return fail(FWP_WRITE);

@@ -18,6 +18,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tests/utility/test_shell_support.h"
+#include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/LumorAgent.h"
 #include "utility/shell/ScriptExport.h"
@@ -207,11 +209,12 @@ TEST_F(ShellTransfer, ImportWritesOnlyWhatDiffers)
     EXPECT_TRUE(writes().empty());
 
     // One setting changed behind the utility's back: its block alone goes out again.
-    sim.WriteRegisters(0x0402, {0x03});
+    const std::vector<uint8_t> vExported = sim.ReadRegisters(0x0402, 1);
+    sim.WriteRegisters(0x0402, {uint8_t(vExported[0] ^ 0x01)});
     ASSERT_TRUE(importAndWait());
     EXPECT_EQ(CMsgBox::Shown().back().strKey, QStringLiteral("IDS_MSG_IMPORT_DONE"));
     EXPECT_EQ(writes(), std::set<int>{0x0400});
-    EXPECT_EQ(sim.ReadRegisters(0x0402, 1), std::vector<uint8_t>{0x00});
+    EXPECT_EQ(sim.ReadRegisters(0x0402, 1), vExported);
 }
 
 TEST(ShellTransferUnits, DifferingRegistersAndDefaultName)
