@@ -46,17 +46,13 @@ using BuilderPtr =
     std::unique_ptr<git_treebuilder, stFREE<git_treebuilder, git_treebuilder_free>>;
 using SignaturePtr = std::unique_ptr<git_signature, stFREE<git_signature, git_signature_free>>;
 
-// libgit2 is set up once per process; its objects are written to the disk before a reference
-// names them, so a power loss cannot leave a branch pointing at nothing.
+// libgit2 is set up once per process. Its own syncing of every object is left off: a run syncs
+// the repository's file system once before the branch moves (and once after), which keeps the
+// same order on the disk at a fraction of the cost.
 void InitLibrary()
 {
     static std::once_flag s_once;
-    std::call_once(s_once,
-                   []
-                   {
-                       git_libgit2_init();
-                       git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
-                   });
+    std::call_once(s_once, [] { git_libgit2_init(); });
 }
 
 std::string GitError(const std::string& strWhat)
@@ -408,9 +404,12 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         if (!CheckUnitName(snap.strUnit, pError))
             return false;
         git_oid oidCfg{}, oidTxt{};
-        if (!insert(snap.strUnit + ".cfg", ConfigFile::BuildText(snap.ident, *snap.pConfig),
+        const bool bTexts = !snap.strConfigText.empty();
+        if (!insert(snap.strUnit + ".cfg",
+                    bTexts ? snap.strConfigText : ConfigFile::BuildText(snap.ident, *snap.pConfig),
                     &oidCfg) ||
-            !insert(snap.strUnit + ".txt", SettingsText(*snap.pConfig), &oidTxt))
+            !insert(snap.strUnit + ".txt",
+                    bTexts ? snap.strSettingsText : SettingsText(*snap.pConfig), &oidTxt))
         {
             *pError = GitError("cannot store the backup of " + snap.strUnit);
             return false;
@@ -462,6 +461,12 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         *pError = GitError("cannot write the commit");
         return false;
     }
+    // Everything the commit names is on the disk before the branch names the commit.
+    if (ConfigFile::SyncFolder(git_repository_path(pRepo)) != 1)
+    {
+        *pError = "the new objects could not be written to the disk; the branch was not moved";
+        return false;
+    }
     PauseAt("before-ref");
     // Moved only from the commit this run started on: a run beside it fails instead of
     // losing the other's commit.
@@ -477,6 +482,11 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
     pCommit->bCommitted = true;
     char szId[GIT_OID_HEXSZ + 1];
     pCommit->strCommit = git_oid_tostr(szId, sizeof(szId), &oidCommit);
+    if (ConfigFile::SyncFolder(git_repository_path(pRepo)) != 1)
+    {
+        *pError = "the commit was made, but the moved branch could not be written to the disk";
+        return false;
+    }
     PauseAt("after-ref");
     return CheckoutUnits(pRepo, vSnapshots, pError);
 }
@@ -494,6 +504,8 @@ struct stREAD
     std::string strReason;
     stKORDEXIDENT ident{};
     std::unique_ptr<stKORDEXCONFIG> pConfig;
+    std::string strConfigText;
+    std::string strSettingsText;
 };
 
 stREAD ReadUnit(const stCTLCONTEXT& ctx)
@@ -503,7 +515,12 @@ stREAD ReadUnit(const stCTLCONTEXT& ctx)
     int nOpen = 0;
     if (CtlCommands::ReadConfirmed(ctx, &read.ident, read.pConfig.get(), &nOpen,
                                    &read.strReason) == 0)
+    {
+        // The files' texts are made here, on the unit's own thread.
         read.eKind = stREAD::OK;
+        read.strConfigText = ConfigFile::BuildText(read.ident, *read.pConfig);
+        read.strSettingsText = SettingsText(*read.pConfig);
+    }
     else if (nOpen == CLinkSession::RESULT_NOT_FOUND)
     {
         read.eKind = stREAD::NOT_FOUND;
@@ -586,7 +603,9 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         if (vReads[i].eKind == stREAD::OK)
         {
             vSnapshotOf[i] = vSnapshots.size();
-            vSnapshots.push_back({vNames[i], vReads[i].ident, std::move(vReads[i].pConfig)});
+            vSnapshots.push_back({vNames[i], vReads[i].ident, std::move(vReads[i].pConfig),
+                                  std::move(vReads[i].strConfigText),
+                                  std::move(vReads[i].strSettingsText)});
         }
         else
             vUnreachable.push_back(vNames[i] + " (" + vUnits[i].strAddress +
@@ -678,7 +697,8 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string
         strName = fs::path(CtlFleet::BackupName(unit)).stem().string();
     }
     std::vector<stSNAPSHOT> vSnapshots;
-    vSnapshots.push_back({strName, read.ident, std::move(read.pConfig)});
+    vSnapshots.push_back({strName, read.ident, std::move(read.pConfig),
+                          std::move(read.strConfigText), std::move(read.strSettingsText)});
     stCOMMIT commit;
     if (!CommitRun(pRepo.get(), vSnapshots, {}, &commit, pError))
         return 1;

@@ -50,6 +50,9 @@ struct stSNAPSHOT
     std::string strUnit;
     stKORDEXIDENT ident{};
     std::unique_ptr<stKORDEXCONFIG> pConfig;
+    // The files' texts when already made (ConfigFile::BuildText, SettingsText); else made here.
+    std::string strConfigText;
+    std::string strSettingsText;
 };
 // What a run did to one unit.
 struct stUNITCHANGE
