@@ -401,23 +401,16 @@ protected:
         int nStatus = 0;
         ::waitpid(pid, &nStatus, 0);
     }
-    // Runs until the program reaches the stage, then kills it there.
-    void KillAt(const std::string& strStage)
+    // Runs the program until it stops itself at the stage; returns its pid.
+    pid_t StopAt(const std::string& strStage) const
     {
-        const std::string strMarker = m_dir / ("at-" + strStage);
-        const pid_t pid = Start(strStage + ":" + strMarker);
-        ASSERT_GT(pid, 0);
-        // Waits for the program to say where it is; it never gets further on its own.
-        const auto tpEnd = std::chrono::steady_clock::now() + 60s;
-        while (!fs::exists(strMarker) && std::chrono::steady_clock::now() < tpEnd)
-        {
-            int nStatus = 0;
-            ASSERT_EQ(::waitpid(pid, &nStatus, WNOHANG), 0) << "the run ended on its own";
-            std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_TRUE(fs::exists(strMarker));
-        Kill(pid);
+        const pid_t pid = Start(strStage);
+        int nStatus = 0;
+        EXPECT_EQ(::waitpid(pid, &nStatus, WUNTRACED), pid);
+        EXPECT_TRUE(WIFSTOPPED(nStatus)) << "the run ended before " << strStage;
+        return pid;
     }
+    void KillAt(const std::string& strStage) { Kill(StopAt(strStage)); }
     void ExpectSound() const
     {
         const stRUN fsck = Git(Repo(), "fsck --strict --no-dangling");
@@ -493,6 +486,30 @@ TEST_F(CtlGitKilled, KilledAtAnyMomentLeavesOldOrNew)
                   std::string::npos);
         EXPECT_EQ(Git(Repo(), "status --porcelain").strOut, "");
     }
+    ExpectSound();
+}
+
+TEST_F(CtlGitKilled, TwoRunsAtOnceLoseNoCommit)
+{
+    ASSERT_EQ(Backup().nStatus, 1);
+    ASSERT_EQ(Set(0, {"startup.amp_delay=13 s"}).nStatus, 0);
+    // The first run has written its commit and waits to move the branch; a second run commits
+    // beside it.
+    const pid_t pid = StopAt("before-ref");
+    ASSERT_EQ(Set(1, {"startup.amp_delay=14 s"}).nStatus, 0);
+    Backup();
+    const std::string strSecond = Head(Repo());
+    ASSERT_EQ(CommitCount(Repo()), 2u);
+
+    // The first run goes on: it must not move the branch over the second's commit.
+    ::kill(pid, SIGCONT);
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << nStatus;
+    EXPECT_EQ(Head(Repo()), strSecond);
+    const std::string strMessage = Git(Repo(), "log -1 --format=%B").strOut;
+    EXPECT_NE(strMessage.find("2 s -> 13 s"), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("2 s -> 14 s"), std::string::npos) << strMessage;
     ExpectSound();
 }
 } // namespace

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include <unistd.h>
+#include <signal.h>
 
 #include <git2.h>
 
@@ -75,20 +75,13 @@ std::string Hex4(uint32_t dw)
     return sz;
 }
 
-// A test seam: KORDEXCTL_TEST_PAUSE="STAGE:FILE" makes the run create FILE when it reaches
-// STAGE ("before-ref", "after-ref") and wait there until it is killed.
+// A test seam: with KORDEXCTL_TEST_PAUSE=STAGE ("before-ref", "after-ref") the program stops
+// itself there (SIGSTOP), for its parent to see, then kill or continue it.
 void PauseAt(const char* pszStage)
 {
     const char* pszPause = std::getenv("KORDEXCTL_TEST_PAUSE");
-    if (pszPause == nullptr)
-        return;
-    const std::string strPause = pszPause;
-    const size_t nColon = strPause.find(':');
-    if (nColon == std::string::npos || strPause.compare(0, nColon, pszStage) != 0)
-        return;
-    std::ofstream(strPause.substr(nColon + 1)) << ::getpid() << "\n";
-    for (;;)
-        ::pause();
+    if (pszPause != nullptr && std::strcmp(pszPause, pszStage) == 0)
+        ::raise(SIGSTOP);
 }
 
 // The unit's configuration file in a tree, parsed; false when the tree has none.
