@@ -70,8 +70,8 @@ void BM_FleetBackup(benchmark::State& state, eMODE eMode)
     auto run = [&]
     {
         std::ostringstream out, err;
-        std::vector<std::string> vArgs = {"fleet", "--list", strList, "--jobs",
-                                          std::to_string(s_nJobs), "-q", "backup"};
+        std::vector<std::string> vArgs = {
+            "fleet", "--list", strList, "--jobs", std::to_string(s_nJobs), "-q", "backup"};
         if (eMode != PLAIN)
             vArgs.push_back("--git");
         vArgs.push_back(strTarget);
@@ -111,12 +111,12 @@ void BM_FleetBackup(benchmark::State& state, eMODE eMode)
 }
 } // namespace
 
-#define KORDEX_BACKUP_BENCH(NAME, MODE)                                                          \
-    BENCHMARK_CAPTURE(BM_FleetBackup, NAME, MODE)                                                \
-        ->Unit(benchmark::kMillisecond)                                                          \
-        ->UseManualTime()                                                                        \
-        ->Iterations(1)                                                                          \
-        ->Repetitions(5)                                                                         \
+#define KORDEX_BACKUP_BENCH(NAME, MODE)                                                            \
+    BENCHMARK_CAPTURE(BM_FleetBackup, NAME, MODE)                                                  \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseManualTime()                                                                          \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(5)                                                                           \
         ->ReportAggregatesOnly(true)
 KORDEX_BACKUP_BENCH(plain, PLAIN);
 KORDEX_BACKUP_BENCH(git_same, GIT_SAME);

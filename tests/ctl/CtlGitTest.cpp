@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlMain.h"
 
@@ -150,8 +151,8 @@ protected:
     }
     std::vector<std::string> BackupArgs() const
     {
-        return {"fleet", "--list", m_dir / "list.csv", "--jobs", "4", "--tries", "1",
-                "backup",  "--git", Repo()};
+        return {"fleet",   "--list", m_dir / "list.csv", "--jobs", "4",
+                "--tries", "1",      "backup",           "--git",  Repo()};
     }
     stRUN Backup() const { return Ctl(BackupArgs()); }
     std::string Repo() const { return m_dir / "repo"; }
@@ -268,12 +269,12 @@ TEST_F(CtlGitFleet, MessageCountsWhatItDoesNotName)
     ASSERT_EQ(Backup().nStatus, 1);
     // Twelve fields of one unit: the message names ten and counts the rest.
     const std::vector<std::string> vAssignments = {
-        "startup.amp_delay=9 s", "startup.pad_beep=muted", "hdmi.mode1.out1.source=hdmi_in2",
-        "hdmi.mode1.out2.source=hdmi_in3", "hdmi.mode1.out3.source=hdmi_in4",
-        "hdmi.mode1.out4.source=hdmi_in2", "hdmi.mode2.out1.source=hdmi_in3",
-        "hdmi.mode2.out2.source=hdmi_in4", "hdmi.mode2.out3.source=hdmi_in1",
-        "hdmi.mode2.out4.source=hdmi_in3", "hdmi.mode3.out1.source=hdmi_in2",
-        "hdmi.mode3.out2.source=hdmi_in3"};
+        "startup.amp_delay=9 s",           "startup.pad_beep=muted",
+        "hdmi.mode1.out1.source=hdmi_in2", "hdmi.mode1.out2.source=hdmi_in3",
+        "hdmi.mode1.out3.source=hdmi_in4", "hdmi.mode1.out4.source=hdmi_in2",
+        "hdmi.mode2.out1.source=hdmi_in3", "hdmi.mode2.out2.source=hdmi_in4",
+        "hdmi.mode2.out3.source=hdmi_in1", "hdmi.mode2.out4.source=hdmi_in3",
+        "hdmi.mode3.out1.source=hdmi_in2", "hdmi.mode3.out2.source=hdmi_in3"};
     const stRUN set = Set(2, vAssignments);
     ASSERT_EQ(set.nStatus, 0) << set.strErr;
     ASSERT_EQ(Set(0, {"startup.pad_beep=muted"}).nStatus, 0);
@@ -289,6 +290,22 @@ TEST_F(CtlGitFleet, MessageCountsWhatItDoesNotName)
         EXPECT_NE(history.strOut.find("  " + str.substr(0, str.find('=')) + ": "),
                   std::string::npos)
             << str;
+}
+
+TEST_F(CtlGitFleet, ControlBytesInTextsStayOnTheirLine)
+{
+    // A controller's text with a line end and a backslash: still one line per setting.
+    const auto& all = FieldCatalog::All();
+    const auto itText =
+        std::find_if(all.begin(), all.end(),
+                     [](const stFIELD& f) { return f.eKind == EFieldKind::Text && f.wBytes >= 8; });
+    ASSERT_NE(itText, all.end());
+    ASSERT_TRUE(m_vSims[0]->WriteRegisters(itText->wAddress, {'A', '\n', 'b', ' ', '=', '\\', 0}));
+    Backup();
+    const std::vector<std::string> vLines = Lines(ReadText(m_dir / "repo/Hall_101.txt"));
+    EXPECT_EQ(vLines.size(), all.size());
+    EXPECT_NE(std::find(vLines.begin(), vLines.end(), itText->strName + " = A\\x0Ab =\\\\"),
+              vLines.end());
 }
 
 TEST_F(CtlGitFleet, DefaultsAgainstLiveAndFile)

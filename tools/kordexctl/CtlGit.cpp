@@ -34,16 +34,14 @@ constexpr size_t s_nMessageSettings = 10;
 // A value longer than this is shortened in messages and history.
 constexpr size_t s_nMaxValue = 40;
 
-template <typename T, void (*Free)(T*)>
-struct stFREE
+template <typename T, void (*Free)(T*)> struct stFREE
 {
     void operator()(T* p) const { Free(p); }
 };
 using TreePtr = std::unique_ptr<git_tree, stFREE<git_tree, git_tree_free>>;
 using CommitPtr = std::unique_ptr<git_commit, stFREE<git_commit, git_commit_free>>;
 using RefPtr = std::unique_ptr<git_reference, stFREE<git_reference, git_reference_free>>;
-using BuilderPtr =
-    std::unique_ptr<git_treebuilder, stFREE<git_treebuilder, git_treebuilder_free>>;
+using BuilderPtr = std::unique_ptr<git_treebuilder, stFREE<git_treebuilder, git_treebuilder_free>>;
 using SignaturePtr = std::unique_ptr<git_signature, stFREE<git_signature, git_signature_free>>;
 
 // libgit2 is set up once per process. Its own syncing of every object is left off: a run syncs
@@ -63,9 +61,32 @@ std::string GitError(const std::string& strWhat)
                           : std::string());
 }
 
+// A value as one line: a controller's texts may hold line ends or other control bytes, which
+// would otherwise start a line of their own in UNIT.txt or a commit message.
+std::string OneLine(const std::string& str)
+{
+    std::string strOut;
+    for (const char ch : str)
+    {
+        const auto by = static_cast<unsigned char>(ch);
+        if (ch == '\\')
+            strOut += "\\\\";
+        else if (by < 0x20 || by == 0x7F)
+        {
+            char sz[8];
+            std::snprintf(sz, sizeof(sz), "\\x%.2X", by);
+            strOut += sz;
+        }
+        else
+            strOut += ch;
+    }
+    return strOut;
+}
+
 std::string Shorten(const std::string& str)
 {
-    return str.size() <= s_nMaxValue ? str : str.substr(0, s_nMaxValue - 3) + "...";
+    const std::string strLine = OneLine(str);
+    return strLine.size() <= s_nMaxValue ? strLine : strLine.substr(0, s_nMaxValue - 3) + "...";
 }
 
 std::string Hex4(uint32_t dw)
@@ -129,8 +150,8 @@ std::string CommitMessage(const std::vector<stSNAPSHOT>& vSnapshots,
         }
         strSubject += (i == 0 ? "" : ", ") + vNames[i];
     }
-    strSubject += vNames.size() == 1 ? " changed" : " changed (" + std::to_string(vNames.size()) +
-                                                        " units)";
+    strSubject +=
+        vNames.size() == 1 ? " changed" : " changed (" + std::to_string(vNames.size()) + " units)";
     std::string strMessage = strSubject + "\n";
     for (size_t i = 0; i < vSnapshots.size(); ++i)
     {
@@ -144,8 +165,8 @@ std::string CommitMessage(const std::vector<stSNAPSHOT>& vSnapshots,
             continue;
         }
         const size_t nFields = change.diff.vFields.size();
-        strMessage += std::to_string(nFields) + (nFields == 1 ? " setting" : " settings") +
-                      " changed\n";
+        strMessage +=
+            std::to_string(nFields) + (nFields == 1 ? " setting" : " settings") + " changed\n";
         for (const std::string& strLine : ChangeLines(change.diff, s_nMessageSettings))
             strMessage += "  " + strLine + "\n";
     }
@@ -208,8 +229,8 @@ bool CheckUnitName(const std::string& strUnit, std::string* pError)
         strWhy = "holds a slash and would name a file outside the repository's top folder";
     else if (strUnit.front() == '.')
         strWhy = "starts with a dot";
-    else if (std::any_of(strUnit.begin(), strUnit.end(), [](char c)
-                         { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    else if (std::any_of(strUnit.begin(), strUnit.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         strWhy = "holds control characters";
     else
         return true;
@@ -221,7 +242,8 @@ std::string SettingsText(const stKORDEXCONFIG& config)
 {
     std::vector<std::string> vLines;
     for (const stFIELD& field : FieldCatalog::All())
-        vLines.push_back(field.strName + " = " + CtlNamed::ValueText(config, field) + "\n");
+        vLines.push_back(field.strName + " = " + OneLine(CtlNamed::ValueText(config, field)) +
+                         "\n");
     std::sort(vLines.begin(), vLines.end());
     std::string strText;
     for (const std::string& str : vLines)
@@ -235,9 +257,9 @@ std::vector<std::string> ChangeLines(const CtlDiff::stDIFF& diff, size_t nMax)
     for (const CtlDiff::stFIELDDIFF& d : diff.vFields)
         vLines.push_back(d.pField->strName + ": " + Shorten(d.strA) + " -> " + Shorten(d.strB));
     for (const CtlDiff::stRANGEDIFF& r : diff.vRanges)
-        vLines.push_back((r.wFirst == r.wLast ? Hex4(r.wFirst)
-                                              : Hex4(r.wFirst) + ".." + Hex4(r.wLast)) +
-                         ": registers outside named fields differ");
+        vLines.push_back(
+            (r.wFirst == r.wLast ? Hex4(r.wFirst) : Hex4(r.wFirst) + ".." + Hex4(r.wLast)) +
+            ": registers outside named fields differ");
     if (vLines.size() > nMax)
     {
         const size_t nMore = vLines.size() - nMax;
@@ -308,8 +330,8 @@ bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pErr
         return true;
     }
     const char* pszConf = std::getenv("KORDEX_BACKUP_CONF");
-    const std::string strConf = pszConf != nullptr && *pszConf != 0 ? pszConf
-                                                                    : "/etc/kordex/backup.conf";
+    const std::string strConf =
+        pszConf != nullptr && *pszConf != 0 ? pszConf : "/etc/kordex/backup.conf";
     std::ifstream in(strConf);
     for (std::string strLine; std::getline(in, strLine);)
     {
@@ -328,14 +350,12 @@ bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pErr
             return true;
         }
     }
-    *pError = "give the backup repository with --git DIR (or KORDEX_BACKUP_GIT in " + strConf +
-              ")";
+    *pError = "give the backup repository with --git DIR (or KORDEX_BACKUP_GIT in " + strConf + ")";
     return false;
 }
 
 bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
-               const std::vector<std::string>& vUnreachable, stCOMMIT* pCommit,
-               std::string* pError)
+               const std::vector<std::string>& vUnreachable, stCOMMIT* pCommit, std::string* pError)
 {
     *pCommit = stCOMMIT{};
     pCommit->vChanges.resize(vSnapshots.size());
@@ -506,8 +526,8 @@ stREAD ReadUnit(const stCTLCONTEXT& ctx)
     stREAD read;
     read.pConfig = std::make_unique<stKORDEXCONFIG>();
     int nOpen = 0;
-    if (CtlCommands::ReadConfirmed(ctx, &read.ident, read.pConfig.get(), &nOpen,
-                                   &read.strReason) == 0)
+    if (CtlCommands::ReadConfirmed(ctx, &read.ident, read.pConfig.get(), &nOpen, &read.strReason) ==
+        0)
     {
         // The files' texts are made here, on the unit's own thread.
         read.eKind = stREAD::OK;
@@ -529,8 +549,8 @@ std::string ChangeText(const stUNITCHANGE& change)
     if (change.bNew)
         return "first backup";
     const size_t nFields = change.diff.vFields.size();
-    std::string str = "changed: " + std::to_string(nFields) +
-                      (nFields == 1 ? " setting" : " settings");
+    std::string str =
+        "changed: " + std::to_string(nFields) + (nFields == 1 ? " setting" : " settings");
     if (!change.diff.vRanges.empty())
         str += ", registers outside named fields";
     return str;
@@ -638,9 +658,9 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         }
         if (ctx.bJson)
             *ctx.pOut << (i == 0 ? "{\"action\": \"backup\", \"units\": [\n" : ",\n") << "  {"
-                      << CtlFleet::UnitJson(vUnits[i]) << ", \"unit\": "
-                      << CtlJson::Quote(vNames[i]) << ", \"result\": \"" << strResult
-                      << "\", \"text\": " << CtlJson::Quote(strText) << "}";
+                      << CtlFleet::UnitJson(vUnits[i])
+                      << ", \"unit\": " << CtlJson::Quote(vNames[i]) << ", \"result\": \""
+                      << strResult << "\", \"text\": " << CtlJson::Quote(strText) << "}";
         else
             *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
                       << vUnits[i].strAddress << " " << vNames[i] << ": " << strText << "\n";

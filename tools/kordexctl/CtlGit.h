@@ -20,7 +20,8 @@ namespace CtlGit
 // starting with a dot (".", "..", ".git"), no control characters. False with a reason.
 bool CheckUnitName(const std::string& strUnit, std::string* pError);
 
-// UNIT.txt: every named setting as get prints it, "name = value", sorted by name.
+// UNIT.txt: every named setting as get prints it, "name = value", sorted by name; control
+// characters and backslashes in a value are written as \xNN and \\, so a line is a setting.
 std::string SettingsText(const stKORDEXCONFIG& config);
 
 // The lines that name what differs between two configurations, "name: a -> b" (long values
@@ -64,7 +65,7 @@ struct stUNITCHANGE
 struct stCOMMIT
 {
     bool bCommitted = false;
-    std::string strCommit; // the new commit's id
+    std::string strCommit;              // the new commit's id
     std::vector<stUNITCHANGE> vChanges; // one per snapshot, in order
 };
 

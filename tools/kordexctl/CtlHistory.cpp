@@ -159,11 +159,10 @@ int History(const stCTLCONTEXT& ctx, const std::string& strUnit, std::string* pE
                 << "\", \"time\": " << CtlJson::Quote(strTime)
                 << ", \"first\": " << CtlJson::Bool(bFirst) << ", \"fields\": [";
             for (size_t i = 0; i < diff.vFields.size(); ++i)
-                out << (i == 0 ? "" : ", ") << "{\"name\": "
-                    << CtlJson::Quote(diff.vFields[i].pField->strName)
+                out << (i == 0 ? "" : ", ")
+                    << "{\"name\": " << CtlJson::Quote(diff.vFields[i].pField->strName)
                     << ", \"a\": " << CtlNamed::ValueJson(*pBefore, *diff.vFields[i].pField)
-                    << ", \"b\": " << CtlNamed::ValueJson(*pThis, *diff.vFields[i].pField)
-                    << "}";
+                    << ", \"b\": " << CtlNamed::ValueJson(*pThis, *diff.vFields[i].pField) << "}";
             out << "], \"ranges\": [";
             for (size_t i = 0; i < diff.vRanges.size(); ++i)
                 out << (i == 0 ? "" : ", ") << "{\"first\": " << diff.vRanges[i].wFirst
@@ -213,8 +212,8 @@ bool LoadRevision(const stCTLCONTEXT& ctx, const std::string& strUnit, const std
         return false;
     }
     git_oid oid{};
-    const int nResult = CommitConfig(pRepo.get(), reinterpret_cast<git_commit*>(pPeeled), strUnit,
-                                     &oid, pConfig);
+    const int nResult =
+        CommitConfig(pRepo.get(), reinterpret_cast<git_commit*>(pPeeled), strUnit, &oid, pConfig);
     git_object_free(pPeeled);
     if (nResult != 1)
     {
