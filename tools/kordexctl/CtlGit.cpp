@@ -165,6 +165,12 @@ std::string CommitMessage(const std::vector<stSNAPSHOT>& vSnapshots,
             continue;
         }
         const size_t nFields = change.diff.vFields.size();
+        // A newer kordexctl may name settings differently with the registers as they were.
+        if (change.diff.Equal())
+        {
+            strMessage += "configuration unchanged, settings list rewritten\n";
+            continue;
+        }
         strMessage +=
             std::to_string(nFields) + (nFields == 1 ? " setting" : " settings") + " changed\n";
         for (const std::string& strLine : ChangeLines(change.diff, s_nMessageSettings))
@@ -548,6 +554,8 @@ std::string ChangeText(const stUNITCHANGE& change)
         return "unchanged";
     if (change.bNew)
         return "first backup";
+    if (change.diff.Equal())
+        return "settings list rewritten";
     const size_t nFields = change.diff.vFields.size();
     std::string str =
         "changed: " + std::to_string(nFields) + (nFields == 1 ? " setting" : " settings");
