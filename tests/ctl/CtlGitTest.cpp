@@ -290,6 +290,16 @@ TEST_F(CtlGitFleet, MessageCountsWhatItDoesNotName)
         EXPECT_NE(history.strOut.find("  " + str.substr(0, str.find('=')) + ": "),
                   std::string::npos)
             << str;
+
+    // A firmware update changes no setting, but the file's header: said as such.
+    stSIMIDENT ident = m_vSims[1]->Identity();
+    ident.abyFwVersion = {2, 6, 0, 3};
+    m_vSims[1]->SetIdentity(ident);
+    const stRUN update = Backup();
+    EXPECT_NE(update.strOut.find("Hall_102: header changed"), std::string::npos) << update.strOut;
+    const std::string strUpdate = Git(Repo(), "log -1 --format=%B").strOut;
+    EXPECT_NE(strUpdate.find("Hall_102: 0 settings changed\n  header: /* "), std::string::npos)
+        << strUpdate;
 }
 
 TEST_F(CtlGitFleet, ControlBytesInTextsStayOnTheirLine)

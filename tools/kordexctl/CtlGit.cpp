@@ -105,9 +105,15 @@ void PauseAt(const char* pszStage)
         ::raise(SIGSTOP);
 }
 
-// The unit's configuration file in a tree, parsed; false when the tree has none.
+std::string HeaderOf(std::string_view text)
+{
+    return std::string(text.substr(0, text.find_first_of("\r\n")));
+}
+
+// The unit's configuration file in a tree, parsed, with its header line; false when the tree
+// has none.
 bool LoadTreeConfig(git_repository* pRepo, const git_tree* pTree, const std::string& strUnit,
-                    stKORDEXCONFIG* pConfig)
+                    stKORDEXCONFIG* pConfig, std::string* pHeader)
 {
     if (pTree == nullptr)
         return false;
@@ -119,6 +125,7 @@ bool LoadTreeConfig(git_repository* pRepo, const git_tree* pTree, const std::str
                                 static_cast<size_t>(git_blob_rawsize(pBlob)));
     std::memset(pConfig, 0, sizeof(*pConfig));
     const int nResult = ConfigFile::ParseText(text, nullptr, pConfig);
+    *pHeader = HeaderOf(text);
     git_blob_free(pBlob);
     return nResult == ConfigFile::CF_OK;
 }
@@ -165,14 +172,10 @@ std::string CommitMessage(const std::vector<stSNAPSHOT>& vSnapshots,
             continue;
         }
         const size_t nFields = change.diff.vFields.size();
-        // A newer kordexctl may name settings differently with the registers as they were.
-        if (change.diff.Equal())
-        {
-            strMessage += "configuration unchanged, settings list rewritten\n";
-            continue;
-        }
         strMessage +=
             std::to_string(nFields) + (nFields == 1 ? " setting" : " settings") + " changed\n";
+        if (!change.strHeader.empty())
+            strMessage += "  header: " + OneLine(change.strHeader) + "\n";
         for (const std::string& strLine : ChangeLines(change.diff, s_nMessageSettings))
             strMessage += "  " + strLine + "\n";
     }
@@ -439,8 +442,16 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
             continue;
         change.bChanged = true;
         bAny = true;
-        if (LoadTreeConfig(pRepo, pParentTree.get(), snap.strUnit, pOld.get()))
+        std::string strOldHeader;
+        if (LoadTreeConfig(pRepo, pParentTree.get(), snap.strUnit, pOld.get(), &strOldHeader))
+        {
             change.diff = CtlDiff::Compare(*pOld, *snap.pConfig);
+            // The header names the controller and its firmware: an update shows here.
+            const std::string strHeader = HeaderOf(
+                bTexts ? snap.strConfigText : ConfigFile::BuildText(snap.ident, *snap.pConfig));
+            if (strHeader != strOldHeader)
+                change.strHeader = strOldHeader + " -> " + strHeader;
+        }
         else
             change.bNew = true;
     }
@@ -555,7 +566,7 @@ std::string ChangeText(const stUNITCHANGE& change)
     if (change.bNew)
         return "first backup";
     if (change.diff.Equal())
-        return "settings list rewritten";
+        return change.strHeader.empty() ? "settings list rewritten" : "header changed";
     const size_t nFields = change.diff.vFields.size();
     std::string str =
         "changed: " + std::to_string(nFields) + (nFields == 1 ? " setting" : " settings");

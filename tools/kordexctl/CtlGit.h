@@ -61,6 +61,7 @@ struct stUNITCHANGE
     bool bNew = false;
     bool bChanged = false;
     CtlDiff::stDIFF diff;
+    std::string strHeader; // "old -> new" when the file's header line changed (name, firmware)
 };
 struct stCOMMIT
 {
