@@ -300,6 +300,8 @@ TEST_F(CtlGitFleet, MessageCountsWhatItDoesNotName)
     const std::string strUpdate = Git(Repo(), "log -1 --format=%B").strOut;
     EXPECT_NE(strUpdate.find("Hall_102: 0 settings changed\n  header: /* "), std::string::npos)
         << strUpdate;
+    const stRUN updates = Ctl({"history", "Hall_102", "--git", Repo()});
+    EXPECT_NE(updates.strOut.find("\n  header: /* "), std::string::npos) << updates.strOut;
 }
 
 TEST_F(CtlGitFleet, ControlBytesInTextsStayOnTheirLine)

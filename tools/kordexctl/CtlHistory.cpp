@@ -29,7 +29,7 @@ std::string GitError(const std::string& strWhat)
 // The unit's configuration file in a commit's tree. Returns 1 when there, 0 when the commit
 // has none, -1 on a read error.
 int CommitConfig(git_repository* pRepo, const git_commit* pCommit, const std::string& strUnit,
-                 git_oid* pOid, stKORDEXCONFIG* pConfig)
+                 git_oid* pOid, stKORDEXCONFIG* pConfig, std::string* pHeader = nullptr)
 {
     git_tree* pTree = nullptr;
     if (git_commit_tree(&pTree, pCommit) != 0)
@@ -49,6 +49,8 @@ int CommitConfig(git_repository* pRepo, const git_commit* pCommit, const std::st
                                         static_cast<size_t>(git_blob_rawsize(pBlob)));
             std::memset(pConfig, 0, sizeof(*pConfig));
             nResult = ConfigFile::ParseText(text, nullptr, pConfig) == ConfigFile::CF_OK ? 1 : -1;
+            if (pHeader != nullptr)
+                *pHeader = std::string(text.substr(0, text.find_first_of("\r\n")));
             git_blob_free(pBlob);
         }
     }
@@ -143,11 +145,15 @@ int History(const stCTLCONTEXT& ctx, const std::string& strUnit, std::string* pE
             git_commit_free(pParent);
             continue;
         }
-        CommitConfig(pRepo.get(), pCommit, strUnit, &oidThis, pThis.get());
+        std::string strHeaderThis, strHeaderBefore;
+        CommitConfig(pRepo.get(), pCommit, strUnit, &oidThis, pThis.get(), &strHeaderThis);
         CtlDiff::stDIFF diff;
         const bool bFirst = nBefore != 1;
-        if (!bFirst && CommitConfig(pRepo.get(), pParent, strUnit, &oidBefore, pBefore.get()) == 1)
+        if (!bFirst && CommitConfig(pRepo.get(), pParent, strUnit, &oidBefore, pBefore.get(),
+                                    &strHeaderBefore) == 1)
             diff = CtlDiff::Compare(*pBefore, *pThis);
+        // The header line names the controller and its firmware.
+        const bool bHeader = !bFirst && strHeaderBefore != strHeaderThis;
         git_commit_free(pParent);
 
         char szId[GIT_OID_HEXSZ + 1];
@@ -157,7 +163,11 @@ int History(const stCTLCONTEXT& ctx, const std::string& strUnit, std::string* pE
         {
             out << (nShown == 0 ? "\n" : ",\n") << "  {\"commit\": \"" << szId
                 << "\", \"time\": " << CtlJson::Quote(strTime)
-                << ", \"first\": " << CtlJson::Bool(bFirst) << ", \"fields\": [";
+                << ", \"first\": " << CtlJson::Bool(bFirst);
+            if (bHeader)
+                out << ", \"header\": {\"a\": " << CtlJson::Quote(strHeaderBefore)
+                    << ", \"b\": " << CtlJson::Quote(strHeaderThis) << "}";
+            out << ", \"fields\": [";
             for (size_t i = 0; i < diff.vFields.size(); ++i)
                 out << (i == 0 ? "" : ", ")
                     << "{\"name\": " << CtlJson::Quote(diff.vFields[i].pField->strName)
@@ -174,6 +184,8 @@ int History(const stCTLCONTEXT& ctx, const std::string& strUnit, std::string* pE
             out << szId << "  " << strTime << "\n";
             if (bFirst)
                 out << "  first backup\n";
+            if (bHeader)
+                out << "  header: " << strHeaderBefore << " -> " << strHeaderThis << "\n";
             for (const std::string& strLine : CtlGit::ChangeLines(diff, SIZE_MAX))
                 out << "  " << strLine << "\n";
         }
