@@ -1,21 +1,6 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
+// The stand-in controller starts from, and resets to, the factory table in protocol/.
+#include "protocol/FactoryDefaults.h"
 
-// The register space of the stand-in controller and what it holds when it leaves the factory.
-namespace SimFactory
-{
-// Register addresses 0x0000..0x37FF: every register block and area of the controller.
-constexpr uint32_t s_nRegisterSpace = 0x3800;
-using RegisterSpace = std::array<uint8_t, s_nRegisterSpace>;
-
-// Factory contents of a classroom unit: device code, network block with a hardware address,
-// mode routing, sound values inside the pages' ranges, projector #1 on RS-232 with its command
-// slots, external protocol rows and schedule entries.
-const RegisterSpace& Registers();
-
-// Status block of a unit that was just switched on at the wall: system off, HDMI outputs on
-// their own inputs, the start volumes, projector #1 lamp hours.
-std::array<uint8_t, 48> Status();
-} // namespace SimFactory
+namespace SimFactory = FactoryDefaults;

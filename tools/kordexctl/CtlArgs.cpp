@@ -70,16 +70,34 @@ const stCOMMANDHELP s_aCommands[] = {
      "With --file the configuration file is changed instead (rewritten in one piece).",
      1, SIZE_MAX, false},
     {"diff", "diff A B",
-     "Compares two configurations, each a configuration file or \"live\" (the controller of\n"
-     "--host/--serial, or FILE of --file). Prints one line per differing field with both\n"
-     "values, and the register ranges that differ outside named fields. Exit status 0 when\n"
-     "they are equal, 1 when they differ, 2 on errors.",
+     "Compares two configurations, each a configuration file, \"live\" (the controller of\n"
+     "--host/--serial, or FILE of --file), \"defaults\" (the factory settings) or UNIT@REV\n"
+     "(a unit's backup at a revision of the backup repository: a commit id, HEAD, HEAD~2;\n"
+     "the repository is --git DIR, else KORDEX_BACKUP_GIT of /etc/kordex/backup.conf).\n"
+     "Prints one line per differing field with both values, and the register ranges that\n"
+     "differ outside named fields. Exit status 0 when they are equal, 1 when they differ,\n"
+     "2 on errors. \"diff defaults live\" shows what was changed since the factory.",
      2, 2, false},
+    {"backup", "backup --git DIR [--unit NAME]",
+     "Reads the controller's configuration twice (as export does) and keeps it in the git\n"
+     "repository DIR (created when missing or empty; a folder holding anything else is\n"
+     "refused) as NAME.cfg (the configuration file) and NAME.txt (every named setting,\n"
+     "\"name = value\", sorted). A commit is made only when something changed; its message\n"
+     "names the changed settings. NAME defaults to the controller's name; it must be a\n"
+     "plain file name (no slash, not starting with a dot).",
+     0, 0, true},
+    {"history", "history UNIT [--git DIR]",
+     "Lists the commits of the backup repository that changed UNIT's backup, newest first,\n"
+     "each with its id, time and the settings it changed. The repository is --git DIR, else\n"
+     "KORDEX_BACKUP_GIT (environment, or /etc/kordex/backup.conf).",
+     1, 1, false},
     {"fleet", "fleet --list ORVENT-LIST.csv [--jobs N] ACTION ...",
      "Runs one action on every controller of the list file, N at a time, and prints one line\n"
      "per controller (in list order) with its result or the reason it failed; a controller\n"
      "that fails never holds up the others. The exit status is non-zero when any failed.\n"
      "  backup DIR             exports each controller into DIR (named after its place)\n"
+     "  backup --git DIR       keeps every controller's backup in the git repository DIR:\n"
+     "                         one commit per run when anything changed (see backup)\n"
      "  restore DIR [--network]  imports each controller's backup from DIR, read back and\n"
      "                         compared (the network block only with --network)\n"
      "  info                   place, room, address, name, firmware, HDMI model, reachable\n"
@@ -96,7 +114,7 @@ struct stFLEETACTION
     size_t nMaxArgs;
 };
 const stFLEETACTION s_aFleetActions[] = {
-    {"backup", 1, 1},
+    {"backup", 0, 1},
     {"restore", 1, 1},
     {"info", 0, 0},
     {"set", 1, SIZE_MAX},
@@ -172,6 +190,16 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
         else if (strArg == "--file")
         {
             if (!value(&args.strFile))
+                return false;
+        }
+        else if (strArg == "--git")
+        {
+            if (!value(&args.strGit))
+                return false;
+        }
+        else if (strArg == "--unit")
+        {
+            if (!value(&args.strUnit))
                 return false;
         }
         else if (strArg == "--jobs" || strArg == "--timeout" || strArg == "--tries")
@@ -289,6 +317,28 @@ bool Validate(const stCTLARGS& args, std::string* pError)
             *pError = std::string("usage: kordexctl ") + pCommand->pszUsage + " (see --help)";
             return false;
         }
+    }
+    const bool bFleetBackup = args.strCommand == "fleet" && args.vArgs[0] == "backup";
+    if (bFleetBackup && (args.vArgs.size() == 2) == !args.strGit.empty())
+    {
+        *pError = "fleet backup takes either a folder or --git DIR";
+        return false;
+    }
+    if (!args.strGit.empty() && !bFleetBackup && args.strCommand != "backup" &&
+        args.strCommand != "history" && args.strCommand != "diff")
+    {
+        *pError = "--git belongs to backup, fleet backup, history and diff";
+        return false;
+    }
+    if (args.strCommand == "backup" && args.strGit.empty())
+    {
+        *pError = "backup needs --git DIR";
+        return false;
+    }
+    if (!args.strUnit.empty() && args.strCommand != "backup")
+    {
+        *pError = "--unit belongs to backup";
+        return false;
     }
     if (args.bNetwork && args.strCommand != "import" &&
         !(args.strCommand == "fleet" && args.vArgs[0] == "restore"))

@@ -28,6 +28,8 @@ struct stCTLARGS
     int nJobs = 1;                  // fleet: controllers handled at a time
     bool bJson = false;             // reports as JSON (info, names, get, diff, fleet)
     std::string strFile;            // get, set, diff: a configuration file in place of a link
+    std::string strGit;             // backup, fleet backup, history, diff: the backup repository
+    std::string strUnit;            // backup: the unit's name in the repository
 };
 
 namespace CtlArgs

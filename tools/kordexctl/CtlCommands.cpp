@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <memory>
 
 #include "common/DataPaths.h"
 #include "protocol/LiveStatus.h"
@@ -301,8 +302,8 @@ int Info(const stCTLCONTEXT& ctx, std::string* pError)
     return 0;
 }
 
-int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenResult,
-             std::string* pError, bool bSync)
+int ReadConfirmed(const stCTLCONTEXT& ctx, stKORDEXIDENT* pIdent, stKORDEXCONFIG* pConfig,
+                  int* pnOpenResult, std::string* pError)
 {
     CCtlConnection conn(ctx);
     const int nOpen = OpenReady(conn, true, pError);
@@ -325,7 +326,19 @@ int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenRes
         return 1;
     }
     conn.Close();
-    if (ConfigFile::WriteFile(strFile, ident, confirm.Result(), bSync) != 1)
+    *pIdent = ident;
+    *pConfig = confirm.Result();
+    return 0;
+}
+
+int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenResult,
+             std::string* pError, bool bSync)
+{
+    stKORDEXIDENT ident{};
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    if (ReadConfirmed(ctx, &ident, pConfig.get(), pnOpenResult, pError) != 0)
+        return 1;
+    if (ConfigFile::WriteFile(strFile, ident, *pConfig, bSync) != 1)
     {
         *pError = "cannot write " + strFile;
         return 1;

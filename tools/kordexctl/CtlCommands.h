@@ -28,6 +28,10 @@ int Write(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::str
 // connection when the controller took the image.
 int Upload(CCtlConnection& conn, const CSTM32Fw& fw, const stCTLCONTEXT& ctx, std::string* pError);
 
+// Connects, reads the whole configuration and reads it a second time to confirm it (as export
+// does). nOpenResult gets the connection's result code. 0 on success.
+int ReadConfirmed(const stCTLCONTEXT& ctx, stKORDEXIDENT* pIdent, stKORDEXCONFIG* pConfig,
+                  int* pnOpenResult, std::string* pError);
 // Connects and writes the configuration file; shared by export and the fleet backup.
 // nOpenResult gets the connection's result code.
 // Without bSync the file is not forced to the disk (the caller syncs many files at once).

@@ -27,6 +27,7 @@ struct stCTLCONTEXT
     bool bQuiet = false;
     bool bJson = false;
     std::string strFile; // get, set, diff: the configuration file that stands in for a link
+    std::string strGit;  // backup, history, diff: the backup repository (--git)
     // Over the network, connect exchanges before the controller counts as not found: one lost
     // datagram must not end a backup.
     int nConnectTries = 3;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tools/kordexctl/CtlHistory.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
 
@@ -79,8 +80,8 @@ int Diff(const stCTLCONTEXT& ctx, const std::string& strA, const std::string& st
 {
     auto pA = std::make_unique<stKORDEXCONFIG>();
     auto pB = std::make_unique<stKORDEXCONFIG>();
-    if (!CtlNamed::LoadSource(ctx, strA, pA.get(), pError) ||
-        !CtlNamed::LoadSource(ctx, strB, pB.get(), pError))
+    if (!CtlHistory::LoadSide(ctx, strA, pA.get(), pError) ||
+        !CtlHistory::LoadSide(ctx, strB, pB.get(), pError))
         return 2;
     const stDIFF diff = Compare(*pA, *pB);
     std::ostream& out = *ctx.pOut;

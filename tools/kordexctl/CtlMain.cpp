@@ -6,6 +6,8 @@
 #include "tools/kordexctl/CtlDiff.h"
 #include "tools/kordexctl/CtlFleet.h"
 #include "tools/kordexctl/CtlFleetOps.h"
+#include "tools/kordexctl/CtlGit.h"
+#include "tools/kordexctl/CtlHistory.h"
 #include "tools/kordexctl/CtlNamed.h"
 
 int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std::ostream& err,
@@ -46,6 +48,7 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     ctx.bQuiet = args.bQuiet;
     ctx.bJson = args.bJson;
     ctx.strFile = args.strFile;
+    ctx.strGit = args.strGit;
     // One --tries serves both: connect exchanges and tries per import write.
     ctx.nConnectTries = args.bTriesGiven ? args.nTries : 3;
     ctx.nTries = args.bTriesGiven ? args.nTries : 10;
@@ -75,6 +78,12 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         nStatus = CtlNamed::Set(ctx, v, &strError);
     else if (strCommand == "diff")
         nStatus = CtlDiff::Diff(ctx, v[0], v[1], &strError);
+    else if (strCommand == "backup")
+        nStatus = CtlGit::Backup(ctx, args.strGit, args.strUnit, &strError);
+    else if (strCommand == "history")
+        nStatus = CtlHistory::History(ctx, v[0], &strError);
+    else if (strCommand == "fleet" && v[0] == "backup" && !args.strGit.empty())
+        nStatus = CtlGit::FleetBackup(ctx, args.strList, args.nJobs, args.strGit, &strError);
     else if (strCommand == "fleet" && v[0] == "backup")
         nStatus = CtlFleet::Backup(ctx, args.strList, args.nJobs, v[1], &strError);
     else if (strCommand == "fleet")

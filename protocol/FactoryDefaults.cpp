@@ -1,11 +1,11 @@
-#include "tools/kordex-sim/SimFactory.h"
+#include "protocol/FactoryDefaults.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
 
-namespace SimFactory
+namespace FactoryDefaults
 {
 namespace
 {
@@ -207,6 +207,14 @@ const RegisterSpace& Registers()
     return s_image.Get();
 }
 
+void ToConfig(stKORDEXCONFIG* pConfig)
+{
+    std::memset(pConfig, 0, sizeof(*pConfig));
+    const RegisterSpace& regs = Registers();
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        StoreRegisters(pConfig, block.wCount, block.wAddress, &regs[block.wAddress]);
+}
+
 std::array<uint8_t, 48> Status()
 {
     std::array<uint8_t, 48> aStatus{};
@@ -219,4 +227,4 @@ std::array<uint8_t, 48> Status()
         aStatus[17 + c] = abyVolume[c];
     return aStatus;
 }
-} // namespace SimFactory
+} // namespace FactoryDefaults

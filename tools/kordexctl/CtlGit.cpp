@@ -1,0 +1,747 @@
+#include "tools/kordexctl/CtlGit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+
+#include <git2.h>
+
+#include "protocol/ConfigFile.h"
+#include "protocol/catalog/FieldCatalog.h"
+#include "tools/kordexctl/CtlCommands.h"
+#include "tools/kordexctl/CtlFleet.h"
+#include "tools/kordexctl/CtlJson.h"
+#include "tools/kordexctl/CtlNamed.h"
+#include "tools/kordexctl/CtlProgress.h"
+
+namespace fs = std::filesystem;
+
+namespace CtlGit
+{
+namespace
+{
+// Changed settings named per unit in a commit message before the rest is counted.
+constexpr size_t s_nMessageSettings = 10;
+// A value longer than this is shortened in messages and history.
+constexpr size_t s_nMaxValue = 40;
+
+template <typename T, void (*Free)(T*)> struct stFREE
+{
+    void operator()(T* p) const { Free(p); }
+};
+using TreePtr = std::unique_ptr<git_tree, stFREE<git_tree, git_tree_free>>;
+using CommitPtr = std::unique_ptr<git_commit, stFREE<git_commit, git_commit_free>>;
+using RefPtr = std::unique_ptr<git_reference, stFREE<git_reference, git_reference_free>>;
+using BuilderPtr = std::unique_ptr<git_treebuilder, stFREE<git_treebuilder, git_treebuilder_free>>;
+using SignaturePtr = std::unique_ptr<git_signature, stFREE<git_signature, git_signature_free>>;
+
+// libgit2 is set up once per process. Its own syncing of every object is left off: a run syncs
+// the repository's file system once before the branch moves (and once after), which keeps the
+// same order on the disk at a fraction of the cost.
+void InitLibrary()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { git_libgit2_init(); });
+}
+
+std::string GitError(const std::string& strWhat)
+{
+    const git_error* pError = git_error_last();
+    return strWhat + (pError != nullptr && pError->message != nullptr
+                          ? std::string(": ") + pError->message
+                          : std::string());
+}
+
+// A value as one line: a controller's texts may hold line ends or other control bytes, which
+// would otherwise start a line of their own in UNIT.txt or a commit message.
+std::string OneLine(const std::string& str)
+{
+    std::string strOut;
+    for (const char ch : str)
+    {
+        const auto by = static_cast<unsigned char>(ch);
+        if (ch == '\\')
+            strOut += "\\\\";
+        else if (by < 0x20 || by == 0x7F)
+        {
+            char sz[8];
+            std::snprintf(sz, sizeof(sz), "\\x%.2X", by);
+            strOut += sz;
+        }
+        else
+            strOut += ch;
+    }
+    return strOut;
+}
+
+std::string Shorten(const std::string& str)
+{
+    const std::string strLine = OneLine(str);
+    return strLine.size() <= s_nMaxValue ? strLine : strLine.substr(0, s_nMaxValue - 3) + "...";
+}
+
+std::string Hex4(uint32_t dw)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
+    return sz;
+}
+
+// A test seam: with KORDEXCTL_TEST_PAUSE=STAGE ("before-ref", "after-ref") the program stops
+// itself there (SIGSTOP), for its parent to see, then kill or continue it.
+void PauseAt(const char* pszStage)
+{
+    const char* pszPause = std::getenv("KORDEXCTL_TEST_PAUSE");
+    if (pszPause != nullptr && std::strcmp(pszPause, pszStage) == 0)
+        ::raise(SIGSTOP);
+}
+
+std::string HeaderOf(std::string_view text)
+{
+    return std::string(text.substr(0, text.find_first_of("\r\n")));
+}
+
+// The unit's configuration file in a tree, parsed, with its header line; false when the tree
+// has none.
+bool LoadTreeConfig(git_repository* pRepo, const git_tree* pTree, const std::string& strUnit,
+                    stKORDEXCONFIG* pConfig, std::string* pHeader)
+{
+    if (pTree == nullptr)
+        return false;
+    const git_tree_entry* pEntry = git_tree_entry_byname(pTree, (strUnit + ".cfg").c_str());
+    git_blob* pBlob = nullptr;
+    if (pEntry == nullptr || git_blob_lookup(&pBlob, pRepo, git_tree_entry_id(pEntry)) != 0)
+        return false;
+    const std::string_view text(static_cast<const char*>(git_blob_rawcontent(pBlob)),
+                                static_cast<size_t>(git_blob_rawsize(pBlob)));
+    std::memset(pConfig, 0, sizeof(*pConfig));
+    const int nResult = ConfigFile::ParseText(text, nullptr, pConfig);
+    *pHeader = HeaderOf(text);
+    git_blob_free(pBlob);
+    return nResult == ConfigFile::CF_OK;
+}
+
+bool SameEntry(const git_tree* pTree, const std::string& strName, const git_oid& oid)
+{
+    const git_tree_entry* pEntry =
+        pTree != nullptr ? git_tree_entry_byname(pTree, strName.c_str()) : nullptr;
+    return pEntry != nullptr && git_oid_equal(git_tree_entry_id(pEntry), &oid);
+}
+
+std::string CommitMessage(const std::vector<stSNAPSHOT>& vSnapshots,
+                          const std::vector<stUNITCHANGE>& vChanges,
+                          const std::vector<std::string>& vUnreachable)
+{
+    std::vector<std::string> vNames;
+    for (size_t i = 0; i < vSnapshots.size(); ++i)
+        if (vChanges[i].bChanged)
+            vNames.push_back(vSnapshots[i].strUnit);
+    // The subject names the units while it stays short, then counts the rest.
+    std::string strSubject = "backup: ";
+    for (size_t i = 0; i < vNames.size(); ++i)
+    {
+        const std::string strRest = " and " + std::to_string(vNames.size() - i) + " more";
+        if (i > 0 && strSubject.size() + vNames[i].size() + 2 + strRest.size() > 72)
+        {
+            strSubject += strRest;
+            break;
+        }
+        strSubject += (i == 0 ? "" : ", ") + vNames[i];
+    }
+    strSubject +=
+        vNames.size() == 1 ? " changed" : " changed (" + std::to_string(vNames.size()) + " units)";
+    std::string strMessage = strSubject + "\n";
+    for (size_t i = 0; i < vSnapshots.size(); ++i)
+    {
+        const stUNITCHANGE& change = vChanges[i];
+        if (!change.bChanged)
+            continue;
+        strMessage += "\n" + vSnapshots[i].strUnit + ": ";
+        if (change.bNew)
+        {
+            strMessage += "first backup\n";
+            continue;
+        }
+        const size_t nFields = change.diff.vFields.size();
+        strMessage +=
+            std::to_string(nFields) + (nFields == 1 ? " setting" : " settings") + " changed\n";
+        if (!change.strHeader.empty())
+            strMessage += "  header: " + OneLine(change.strHeader) + "\n";
+        for (const std::string& strLine : ChangeLines(change.diff, s_nMessageSettings))
+            strMessage += "  " + strLine + "\n";
+    }
+    if (!vUnreachable.empty())
+    {
+        strMessage += "\nnot backed up:\n";
+        for (const std::string& str : vUnreachable)
+            strMessage += "  " + str + "\n";
+    }
+    return strMessage;
+}
+
+// The files of a snapshot in the working tree of a non-bare repository follow the branch.
+bool CheckoutUnits(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
+                   std::string* pError)
+{
+    if (git_repository_is_bare(pRepo))
+        return true;
+    std::vector<std::string> vPaths = {".gitattributes"};
+    for (const stSNAPSHOT& snap : vSnapshots)
+    {
+        vPaths.push_back(snap.strUnit + ".cfg");
+        vPaths.push_back(snap.strUnit + ".txt");
+    }
+    std::vector<char*> vPtrs;
+    for (std::string& str : vPaths)
+        vPtrs.push_back(str.data());
+    git_checkout_options opts;
+    git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
+    // Only this run's files are touched; they belong to the backup, not to an editor.
+    opts.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
+    opts.paths.strings = vPtrs.data();
+    opts.paths.count = vPtrs.size();
+    if (git_checkout_head(pRepo, &opts) != 0)
+    {
+        *pError = GitError("the commit was made, but the working tree could not be updated");
+        return false;
+    }
+    return true;
+}
+
+// Written into a new repository: the configuration files' Intel HEX lines say nothing to a
+// reader, so git diff and git log -p show the settings files only.
+constexpr std::string_view s_strAttributes =
+    "# kordexctl backups: read the changes in UNIT.txt; UNIT.cfg is the configuration file.\n"
+    "*.cfg -diff\n";
+} // namespace
+
+void stREPODELETER::operator()(git_repository* pRepo) const
+{
+    git_repository_free(pRepo);
+}
+
+bool CheckUnitName(const std::string& strUnit, std::string* pError)
+{
+    std::string strWhy;
+    if (strUnit.empty())
+        strWhy = "is empty";
+    else if (strUnit.find('/') != std::string::npos || strUnit.find('\\') != std::string::npos)
+        strWhy = "holds a slash and would name a file outside the repository's top folder";
+    else if (strUnit.front() == '.')
+        strWhy = "starts with a dot";
+    else if (std::any_of(strUnit.begin(), strUnit.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        strWhy = "holds control characters";
+    else
+        return true;
+    *pError = "the unit name \"" + strUnit + "\" " + strWhy + "; refused";
+    return false;
+}
+
+std::string SettingsText(const stKORDEXCONFIG& config)
+{
+    std::vector<std::string> vLines;
+    for (const stFIELD& field : FieldCatalog::All())
+        vLines.push_back(field.strName + " = " + OneLine(CtlNamed::ValueText(config, field)) +
+                         "\n");
+    std::sort(vLines.begin(), vLines.end());
+    std::string strText;
+    for (const std::string& str : vLines)
+        strText += str;
+    return strText;
+}
+
+std::vector<std::string> ChangeLines(const CtlDiff::stDIFF& diff, size_t nMax)
+{
+    std::vector<std::string> vLines;
+    for (const CtlDiff::stFIELDDIFF& d : diff.vFields)
+        vLines.push_back(d.pField->strName + ": " + Shorten(d.strA) + " -> " + Shorten(d.strB));
+    for (const CtlDiff::stRANGEDIFF& r : diff.vRanges)
+        vLines.push_back(
+            (r.wFirst == r.wLast ? Hex4(r.wFirst) : Hex4(r.wFirst) + ".." + Hex4(r.wLast)) +
+            ": registers outside named fields differ");
+    if (vLines.size() > nMax)
+    {
+        const size_t nMore = vLines.size() - nMax;
+        vLines.resize(nMax);
+        vLines.push_back("... and " + std::to_string(nMore) + " more");
+    }
+    return vLines;
+}
+
+RepoPtr OpenRepo(const std::string& strDir, bool bCreate, std::string* pError)
+{
+    InitLibrary();
+    std::error_code ec;
+    const bool bExists = fs::exists(strDir, ec);
+    if (bExists && !fs::is_directory(strDir, ec))
+    {
+        *pError = strDir + " is not a folder";
+        return nullptr;
+    }
+    git_repository* pRepo = nullptr;
+    if (bExists)
+    {
+        // Exactly this folder: a folder inside some other repository is not that repository.
+        const int nResult =
+            git_repository_open_ext(&pRepo, strDir.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
+        if (nResult == 0)
+            return RepoPtr(pRepo);
+        if (nResult != GIT_ENOTFOUND)
+        {
+            *pError = GitError("cannot open the repository " + strDir);
+            return nullptr;
+        }
+        if (!bCreate)
+        {
+            *pError = strDir + " is not a git repository";
+            return nullptr;
+        }
+        if (!fs::is_empty(strDir, ec))
+        {
+            *pError = strDir + " is neither a git repository nor empty; refused (give a "
+                               "repository or an empty or new folder)";
+            return nullptr;
+        }
+    }
+    else if (!bCreate)
+    {
+        *pError = "there is no backup repository at " + strDir;
+        return nullptr;
+    }
+    if (git_repository_init(&pRepo, strDir.c_str(), 0) != 0)
+    {
+        *pError = GitError("cannot create a repository in " + strDir);
+        return nullptr;
+    }
+    return RepoPtr(pRepo);
+}
+
+bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pError)
+{
+    if (!strGit.empty())
+    {
+        *pDir = strGit;
+        return true;
+    }
+    if (const char* psz = std::getenv("KORDEX_BACKUP_GIT"); psz != nullptr && *psz != 0)
+    {
+        *pDir = psz;
+        return true;
+    }
+    const char* pszConf = std::getenv("KORDEX_BACKUP_CONF");
+    const std::string strConf =
+        pszConf != nullptr && *pszConf != 0 ? pszConf : "/etc/kordex/backup.conf";
+    std::ifstream in(strConf);
+    for (std::string strLine; std::getline(in, strLine);)
+    {
+        const std::string strKey = "KORDEX_BACKUP_GIT=";
+        if (!strLine.starts_with(strKey))
+            continue;
+        std::string strValue = strLine.substr(strKey.size());
+        while (!strValue.empty() && (strValue.back() == ' ' || strValue.back() == '\r'))
+            strValue.pop_back();
+        if (strValue.size() >= 2 && (strValue.front() == '"' || strValue.front() == '\'') &&
+            strValue.back() == strValue.front())
+            strValue = strValue.substr(1, strValue.size() - 2);
+        if (!strValue.empty())
+        {
+            *pDir = strValue;
+            return true;
+        }
+    }
+    *pError = "give the backup repository with --git DIR (or KORDEX_BACKUP_GIT in " + strConf + ")";
+    return false;
+}
+
+bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
+               const std::vector<std::string>& vUnreachable, stCOMMIT* pCommit, std::string* pError)
+{
+    *pCommit = stCOMMIT{};
+    pCommit->vChanges.resize(vSnapshots.size());
+
+    // The branch HEAD names, and its last commit unless the repository is new.
+    git_reference* pHeadRaw = nullptr;
+    if (git_reference_lookup(&pHeadRaw, pRepo, "HEAD") != 0)
+    {
+        *pError = GitError("the repository has no HEAD");
+        return false;
+    }
+    RefPtr pHead(pHeadRaw);
+    std::string strBranch;
+    if (git_reference_type(pHead.get()) == GIT_REFERENCE_SYMBOLIC)
+        strBranch = git_reference_symbolic_target(pHead.get());
+    else
+    {
+        *pError = "the repository's HEAD is detached; check out a branch first";
+        return false;
+    }
+    CommitPtr pParent;
+    TreePtr pParentTree;
+    git_oid oidParent{};
+    bool bHasParent = false;
+    if (git_reference_name_to_id(&oidParent, pRepo, strBranch.c_str()) == 0)
+    {
+        git_commit* pCommitRaw = nullptr;
+        git_tree* pTreeRaw = nullptr;
+        if (git_commit_lookup(&pCommitRaw, pRepo, &oidParent) != 0 ||
+            git_commit_tree(&pTreeRaw, pCommitRaw) != 0)
+        {
+            git_commit_free(pCommitRaw);
+            *pError = GitError("cannot read the last commit of " + strBranch);
+            return false;
+        }
+        pParent.reset(pCommitRaw);
+        pParentTree.reset(pTreeRaw);
+        bHasParent = true;
+    }
+
+    git_treebuilder* pBuilderRaw = nullptr;
+    if (git_treebuilder_new(&pBuilderRaw, pRepo, pParentTree.get()) != 0)
+    {
+        *pError = GitError("cannot build a tree");
+        return false;
+    }
+    BuilderPtr pBuilder(pBuilderRaw);
+    auto insert = [&](const std::string& strName, std::string_view text, git_oid* pOid)
+    {
+        return git_blob_create_from_buffer(pOid, pRepo, text.data(), text.size()) == 0 &&
+               git_treebuilder_insert(nullptr, pBuilder.get(), strName.c_str(), pOid,
+                                      GIT_FILEMODE_BLOB) == 0;
+    };
+    bool bAny = false;
+    auto pOld = std::make_unique<stKORDEXCONFIG>();
+    for (size_t i = 0; i < vSnapshots.size(); ++i)
+    {
+        const stSNAPSHOT& snap = vSnapshots[i];
+        if (!CheckUnitName(snap.strUnit, pError))
+            return false;
+        git_oid oidCfg{}, oidTxt{};
+        const bool bTexts = !snap.strConfigText.empty();
+        if (!insert(snap.strUnit + ".cfg",
+                    bTexts ? snap.strConfigText : ConfigFile::BuildText(snap.ident, *snap.pConfig),
+                    &oidCfg) ||
+            !insert(snap.strUnit + ".txt",
+                    bTexts ? snap.strSettingsText : SettingsText(*snap.pConfig), &oidTxt))
+        {
+            *pError = GitError("cannot store the backup of " + snap.strUnit);
+            return false;
+        }
+        stUNITCHANGE& change = pCommit->vChanges[i];
+        if (SameEntry(pParentTree.get(), snap.strUnit + ".cfg", oidCfg) &&
+            SameEntry(pParentTree.get(), snap.strUnit + ".txt", oidTxt))
+            continue;
+        change.bChanged = true;
+        bAny = true;
+        std::string strOldHeader;
+        if (LoadTreeConfig(pRepo, pParentTree.get(), snap.strUnit, pOld.get(), &strOldHeader))
+        {
+            change.diff = CtlDiff::Compare(*pOld, *snap.pConfig);
+            // The header names the controller and its firmware: an update shows here.
+            const std::string strHeader = HeaderOf(
+                bTexts ? snap.strConfigText : ConfigFile::BuildText(snap.ident, *snap.pConfig));
+            if (strHeader != strOldHeader)
+                change.strHeader = strOldHeader + " -> " + strHeader;
+        }
+        else
+            change.bNew = true;
+    }
+    if (!bAny)
+        return CheckoutUnits(pRepo, vSnapshots, pError);
+    git_oid oidAttributes{};
+    if (!bHasParent && !insert(".gitattributes", s_strAttributes, &oidAttributes))
+    {
+        *pError = GitError("cannot store .gitattributes");
+        return false;
+    }
+
+    git_oid oidTree{};
+    git_tree* pTreeRaw = nullptr;
+    if (git_treebuilder_write(&oidTree, pBuilder.get()) != 0 ||
+        git_tree_lookup(&pTreeRaw, pRepo, &oidTree) != 0)
+    {
+        *pError = GitError("cannot write the tree");
+        return false;
+    }
+    TreePtr pTree(pTreeRaw);
+    git_signature* pSigRaw = nullptr;
+    if (git_signature_default(&pSigRaw, pRepo) != 0 &&
+        git_signature_now(&pSigRaw, "kordexctl", "kordexctl@localhost") != 0)
+    {
+        *pError = GitError("cannot make the commit's signature");
+        return false;
+    }
+    SignaturePtr pSig(pSigRaw);
+    const std::string strMessage = CommitMessage(vSnapshots, pCommit->vChanges, vUnreachable);
+    const git_commit* apParents[1] = {pParent.get()};
+    git_oid oidCommit{};
+    // The commit is written without moving the branch; moving it is the last step.
+    if (git_commit_create(&oidCommit, pRepo, nullptr, pSig.get(), pSig.get(), nullptr,
+                          strMessage.c_str(), pTree.get(), bHasParent ? 1 : 0, apParents) != 0)
+    {
+        *pError = GitError("cannot write the commit");
+        return false;
+    }
+    // Everything the commit names is on the disk before the branch names the commit.
+    if (ConfigFile::SyncFolder(git_repository_path(pRepo)) != 1)
+    {
+        *pError = "the new objects could not be written to the disk; the branch was not moved";
+        return false;
+    }
+    PauseAt("before-ref");
+    // Moved only from the commit this run started on: a run beside it fails instead of
+    // losing the other's commit.
+    git_reference* pNewRaw = nullptr;
+    if (git_reference_create_matching(&pNewRaw, pRepo, strBranch.c_str(), &oidCommit,
+                                      bHasParent ? 1 : 0, bHasParent ? &oidParent : nullptr,
+                                      "kordexctl backup") != 0)
+    {
+        *pError = GitError("cannot move " + strBranch + " to the new commit");
+        return false;
+    }
+    git_reference_free(pNewRaw);
+    pCommit->bCommitted = true;
+    char szId[GIT_OID_HEXSZ + 1];
+    pCommit->strCommit = git_oid_tostr(szId, sizeof(szId), &oidCommit);
+    if (ConfigFile::SyncFolder(git_repository_path(pRepo)) != 1)
+    {
+        *pError = "the commit was made, but the moved branch could not be written to the disk";
+        return false;
+    }
+    PauseAt("after-ref");
+    return CheckoutUnits(pRepo, vSnapshots, pError);
+}
+
+namespace
+{
+struct stREAD
+{
+    enum eKIND
+    {
+        OK,
+        NOT_FOUND,
+        FAILED,
+    } eKind = FAILED;
+    std::string strReason;
+    stKORDEXIDENT ident{};
+    std::unique_ptr<stKORDEXCONFIG> pConfig;
+    std::string strConfigText;
+    std::string strSettingsText;
+};
+
+stREAD ReadUnit(const stCTLCONTEXT& ctx)
+{
+    stREAD read;
+    read.pConfig = std::make_unique<stKORDEXCONFIG>();
+    int nOpen = 0;
+    if (CtlCommands::ReadConfirmed(ctx, &read.ident, read.pConfig.get(), &nOpen, &read.strReason) ==
+        0)
+    {
+        // The files' texts are made here, on the unit's own thread.
+        read.eKind = stREAD::OK;
+        read.strConfigText = ConfigFile::BuildText(read.ident, *read.pConfig);
+        read.strSettingsText = SettingsText(*read.pConfig);
+    }
+    else if (nOpen == CLinkSession::RESULT_NOT_FOUND)
+    {
+        read.eKind = stREAD::NOT_FOUND;
+        read.strReason = "not found";
+    }
+    return read;
+}
+
+std::string ChangeText(const stUNITCHANGE& change)
+{
+    if (!change.bChanged)
+        return "unchanged";
+    if (change.bNew)
+        return "first backup";
+    if (change.diff.Equal())
+        return change.strHeader.empty() ? "settings list rewritten" : "header changed";
+    const size_t nFields = change.diff.vFields.size();
+    std::string str =
+        "changed: " + std::to_string(nFields) + (nFields == 1 ? " setting" : " settings");
+    if (!change.diff.vRanges.empty())
+        str += ", registers outside named fields";
+    return str;
+}
+
+std::string CommitText(const stCOMMIT& commit)
+{
+    return commit.bCommitted ? "commit " + commit.strCommit : "no change, no commit";
+}
+} // namespace
+
+int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
+                const std::string& strDir, std::string* pError)
+{
+    std::vector<CtlFleet::stFLEETUNIT> vUnits;
+    if (!CtlFleet::LoadList(strList, &vUnits, pError))
+        return 1;
+    RepoPtr pRepo = OpenRepo(strDir, true, pError);
+    if (!pRepo)
+        return 1;
+    // The same names as the plain backup's files, without their extension.
+    std::vector<std::string> vNames;
+    for (const std::string& strFile : CtlFleet::BackupFiles(vUnits, ""))
+        vNames.push_back(fs::path(strFile).stem().string());
+
+    std::vector<stREAD> vReads(vUnits.size());
+    {
+        std::atomic<size_t> nNext{0};
+        std::mutex mtxProgress;
+        size_t nDone = 0;
+        CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "backing up");
+        auto worker = [&]
+        {
+            for (size_t i = nNext++; i < vUnits.size(); i = nNext++)
+            {
+                std::ostringstream sink;
+                stCTLCONTEXT unitCtx = ctx;
+                unitCtx.strHost = vUnits[i].strAddress;
+                unitCtx.strSerial.clear();
+                unitCtx.bQuiet = true;
+                unitCtx.bTerminal = false;
+                unitCtx.pOut = &sink;
+                unitCtx.pErr = &sink;
+                vReads[i] = ReadUnit(unitCtx);
+                std::lock_guard<std::mutex> lock(mtxProgress);
+                progress.Update(++nDone, vUnits.size());
+            }
+        };
+        std::vector<std::thread> vThreads;
+        const size_t nThreads = std::min<size_t>(static_cast<size_t>(nJobs), vUnits.size());
+        for (size_t i = 0; i < nThreads; ++i)
+            vThreads.emplace_back(worker);
+        for (std::thread& th : vThreads)
+            th.join();
+        progress.Finish();
+    }
+
+    std::vector<stSNAPSHOT> vSnapshots;
+    std::vector<size_t> vSnapshotOf(vUnits.size(), SIZE_MAX);
+    std::vector<std::string> vUnreachable;
+    for (size_t i = 0; i < vUnits.size(); ++i)
+    {
+        if (vReads[i].eKind == stREAD::OK)
+        {
+            vSnapshotOf[i] = vSnapshots.size();
+            vSnapshots.push_back({vNames[i], vReads[i].ident, std::move(vReads[i].pConfig),
+                                  std::move(vReads[i].strConfigText),
+                                  std::move(vReads[i].strSettingsText)});
+        }
+        else
+            vUnreachable.push_back(vNames[i] + " (" + vUnits[i].strAddress +
+                                   "): " + vReads[i].strReason);
+    }
+    stCOMMIT commit;
+    std::string strCommitError;
+    const bool bDone = vSnapshots.empty() ||
+                       CommitRun(pRepo.get(), vSnapshots, vUnreachable, &commit, &strCommitError);
+    // A commit that was made holds the backups even when the working tree fell behind.
+    const bool bStored = bDone || commit.bCommitted;
+
+    int nOk = 0, nChanged = 0, nNotFound = 0, nFailed = 0;
+    for (size_t i = 0; i < vUnits.size(); ++i)
+    {
+        const stREAD& read = vReads[i];
+        std::string strResult, strText;
+        if (read.eKind != stREAD::OK)
+        {
+            strResult = read.eKind == stREAD::NOT_FOUND ? "not_found" : "failed";
+            strText = read.eKind == stREAD::NOT_FOUND ? "not found" : "failed: " + read.strReason;
+            ++(read.eKind == stREAD::NOT_FOUND ? nNotFound : nFailed);
+        }
+        else if (!bStored)
+        {
+            strResult = "failed";
+            strText = "failed: not stored (" + strCommitError + ")";
+            ++nFailed;
+        }
+        else
+        {
+            const stUNITCHANGE& change = commit.vChanges[vSnapshotOf[i]];
+            strResult = change.bChanged ? "changed" : "unchanged";
+            strText = ChangeText(change);
+            ++nOk;
+            nChanged += change.bChanged;
+        }
+        if (ctx.bJson)
+            *ctx.pOut << (i == 0 ? "{\"action\": \"backup\", \"units\": [\n" : ",\n") << "  {"
+                      << CtlFleet::UnitJson(vUnits[i])
+                      << ", \"unit\": " << CtlJson::Quote(vNames[i]) << ", \"result\": \""
+                      << strResult << "\", \"text\": " << CtlJson::Quote(strText) << "}";
+        else
+            *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
+                      << vUnits[i].strAddress << " " << vNames[i] << ": " << strText << "\n";
+    }
+    if (ctx.bJson)
+        *ctx.pOut << "\n], \"ok\": " << nOk << ", \"changed\": " << nChanged
+                  << ", \"not_found\": " << nNotFound << ", \"failed\": " << nFailed
+                  << ", \"commit\": "
+                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null") << "}\n";
+    else
+        *ctx.pOut << "fleet backup: " << nOk << " ok (" << nChanged << " changed), " << nNotFound
+                  << " not found, " << nFailed << " failed; " << CommitText(commit) << "\n";
+    if (!bDone)
+    {
+        *pError = strCommitError;
+        return 1;
+    }
+    if (nOk != static_cast<int>(vUnits.size()))
+    {
+        *pError = std::to_string(vUnits.size() - nOk) + " of " + std::to_string(vUnits.size()) +
+                  " controllers were not backed up";
+        return 1;
+    }
+    return 0;
+}
+
+int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string& strUnit,
+           std::string* pError)
+{
+    if (!strUnit.empty() && !CheckUnitName(strUnit, pError))
+        return 2;
+    RepoPtr pRepo = OpenRepo(strDir, true, pError);
+    if (!pRepo)
+        return 1;
+    stREAD read = ReadUnit(ctx);
+    if (read.eKind != stREAD::OK)
+    {
+        *pError = read.strReason;
+        return 1;
+    }
+    std::string strName = strUnit;
+    if (strName.empty())
+    {
+        // As the fleet names a unit without a place: by the controller's name, else its address.
+        const CtlFleet::stFLEETUNIT unit{ConfigFile::DeviceNameUtf8(read.ident), "",
+                                         ctx.strHost.empty() ? ctx.strSerial : ctx.strHost};
+        strName = fs::path(CtlFleet::BackupName(unit)).stem().string();
+    }
+    std::vector<stSNAPSHOT> vSnapshots;
+    vSnapshots.push_back({strName, read.ident, std::move(read.pConfig),
+                          std::move(read.strConfigText), std::move(read.strSettingsText)});
+    stCOMMIT commit;
+    if (!CommitRun(pRepo.get(), vSnapshots, {}, &commit, pError))
+        return 1;
+    const stUNITCHANGE& change = commit.vChanges[0];
+    if (ctx.bJson)
+        *ctx.pOut << "{\"unit\": " << CtlJson::Quote(strName) << ", \"result\": \""
+                  << (change.bChanged ? "changed" : "unchanged")
+                  << "\", \"text\": " << CtlJson::Quote(ChangeText(change)) << ", \"commit\": "
+                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null") << "}\n";
+    else
+        *ctx.pOut << strName << ": " << ChangeText(change) << "; " << CommitText(commit) << "\n";
+    return 0;
+}
+} // namespace CtlGit

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/KordexInfo.h"
+#include "tools/kordexctl/CtlConnection.h"
+#include "tools/kordexctl/CtlDiff.h"
+
+struct git_repository;
+
+// Backups kept in a git repository: each unit's configuration file as UNIT.cfg beside its
+// named settings as UNIT.txt ("name = value", sorted), one commit per run and only when
+// something changed. The repository is written with libgit2: objects first, the branch moved
+// last, so a run that is killed leaves either its whole commit or none.
+namespace CtlGit
+{
+// A unit's name in the repository is a plain file name: no slash or backslash, not empty, not
+// starting with a dot (".", "..", ".git"), no control characters. False with a reason.
+bool CheckUnitName(const std::string& strUnit, std::string* pError);
+
+// UNIT.txt: every named setting as get prints it, "name = value", sorted by name; control
+// characters and backslashes in a value are written as \xNN and \\, so a line is a setting.
+std::string SettingsText(const stKORDEXCONFIG& config);
+
+// The lines that name what differs between two configurations, "name: a -> b" (long values
+// shortened), then the register ranges outside named fields; at most nMax lines and then
+// "... and N more".
+std::vector<std::string> ChangeLines(const CtlDiff::stDIFF& diff, size_t nMax);
+
+// An open repository; closes it when it goes.
+struct stREPODELETER
+{
+    void operator()(git_repository* pRepo) const;
+};
+using RepoPtr = std::unique_ptr<git_repository, stREPODELETER>;
+
+// Opens the repository at strDir exactly (no search in the folders above). With bCreate a
+// missing or empty folder becomes a new repository; a folder that holds anything but a
+// repository is refused.
+RepoPtr OpenRepo(const std::string& strDir, bool bCreate, std::string* pError);
+
+// The repository of history and diff: --git, else $KORDEX_BACKUP_GIT, else KORDEX_BACKUP_GIT of
+// the scheduled backup's configuration ($KORDEX_BACKUP_CONF, default /etc/kordex/backup.conf).
+bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pError);
+
+// One unit's configuration as a run read it.
+struct stSNAPSHOT
+{
+    std::string strUnit;
+    stKORDEXIDENT ident{};
+    std::unique_ptr<stKORDEXCONFIG> pConfig;
+    // The files' texts when already made (ConfigFile::BuildText, SettingsText); else made here.
+    std::string strConfigText;
+    std::string strSettingsText;
+};
+// What a run did to one unit.
+struct stUNITCHANGE
+{
+    bool bNew = false;
+    bool bChanged = false;
+    CtlDiff::stDIFF diff;
+    std::string strHeader; // "old -> new" when the file's header line changed (name, firmware)
+};
+struct stCOMMIT
+{
+    bool bCommitted = false;
+    std::string strCommit;              // the new commit's id
+    std::vector<stUNITCHANGE> vChanges; // one per snapshot, in order
+};
+
+// Stores the snapshots, and commits when any unit differs from the branch's last commit. The
+// message names the changed units and their changed settings, and the units listed in
+// vUnreachable ("place (address): reason"). Non-bare repositories get the files in their
+// working tree too. False with a reason; the branch is then where it was.
+bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
+               const std::vector<std::string>& vUnreachable, stCOMMIT* pCommit,
+               std::string* pError);
+
+// fleet backup --git DIR: every unit of the list read (nJobs at a time) and committed together.
+int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
+                const std::string& strDir, std::string* pError);
+// backup --git DIR [--unit NAME]: one controller; its name is NAME, else taken from the
+// controller's name as the fleet names its files.
+int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string& strUnit,
+           std::string* pError);
+} // namespace CtlGit
