@@ -22,7 +22,31 @@ stSTATE Decode(const stKORDEXCONFIG& config)
     state.anRoutes = {pLive[11] & 0x0F, pLive[11] >> 4, pLive[12] & 0x0F, pLive[12] >> 4};
     for (size_t c = 0; c < state.abyLevels.size(); ++c)
         state.abyLevels[c] = config.byStatus[17 + c];
+    state.awLampHours = {static_cast<uint16_t>(pLive[4] | pLive[5] << 8),
+                         static_cast<uint16_t>(pLive[7] | pLive[8] << 8)};
     return state;
+}
+
+const char* ChannelName(int nChannel)
+{
+    static const char* const s_apszNames[7] = {"mode1", "mode2", "mode3", "mode4",
+                                               "mode5", "mic1",  "mic2"};
+    return nChannel >= 0 && nChannel < 7 ? s_apszNames[nChannel] : "unknown";
+}
+
+const char* MotorName(int nMotorState)
+{
+    switch (nMotorState)
+    {
+    case MOTOR_STOPPED:
+        return "stopped";
+    case MOTOR_UP:
+        return "up";
+    case MOTOR_DOWN:
+        return "down";
+    default:
+        return "unknown";
+    }
 }
 
 int SourceChannel(const stSTATE& state)

@@ -29,7 +29,29 @@ struct stSTATE
     std::array<int, 2> anMotors{};   // 1 up, 0 stopped, 2 down, 3 none of them
     std::array<int, 4> anRoutes{};   // HDMI input 1..5 shown on outputs #1..#4
     std::array<uint8_t, 7> abyLevels{}; // sources of modes 1..5, mic 1, mic 2; bit 7 = muted
+    // Lamp hours of projectors #1 and #2 as the last lamp query reported them (the controller
+    // refreshes the words when a projector answers the query).
+    std::array<uint16_t, 2> awLampHours{};
 };
+
+// Motor states of anMotors.
+enum : int
+{
+    MOTOR_STOPPED = 0,
+    MOTOR_UP = 1,
+    MOTOR_DOWN = 2,
+};
+constexpr uint8_t s_byLevelMuted = 0x80;
+constexpr uint8_t s_byLevelMask = 0x7F;
+// The projector test codes whose answers the controller reports: the projector's power state
+// and its lamp hours (the status report 0x81 that follows carries the hours).
+constexpr uint8_t s_byQueryPower = 0xB1;
+constexpr uint8_t s_byQueryLamp = 0xB2;
+
+// Short names for reports and metrics: "mode1".."mode5", "mic1", "mic2"; "stopped", "up",
+// "down" (anything else "unknown").
+const char* ChannelName(int nChannel);
+const char* MotorName(int nMotorState);
 
 // Bytes 1..12 come from the live status copy, the mode and the levels from the status block.
 stSTATE Decode(const stKORDEXCONFIG& config);

@@ -27,6 +27,8 @@ struct stCTLARGS
     int nJobs = 1;                  // fleet: controllers handled at a time
     bool bJson = false;             // reports as JSON (info, names, get, diff, fleet)
     std::string strFile;            // get, set, diff: a configuration file in place of a link
+    int nWatchSec = 0;              // fleet status: repeat every N seconds, showing changes
+    int nCount = 0;                 // fleet status --watch: rounds to run (0 = until stopped)
 };
 
 namespace CtlArgs

@@ -7,6 +7,7 @@
 #include "tools/kordexctl/CtlFleet.h"
 #include "tools/kordexctl/CtlFleetOps.h"
 #include "tools/kordexctl/CtlNamed.h"
+#include "tools/kordexctl/CtlStatus.h"
 
 int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std::ostream& err,
                   bool bTerminal)
@@ -72,6 +73,9 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         nStatus = CtlDiff::Diff(ctx, v[0], v[1], &strError);
     else if (strCommand == "fleet" && v[0] == "backup")
         nStatus = CtlFleet::Backup(ctx, args.strList, args.nJobs, v[1], &strError);
+    else if (strCommand == "fleet" && v[0] == "status")
+        nStatus = CtlStatus::Run(ctx, args.strList, args.nJobs,
+                                 CtlStatus::stWATCH{args.nWatchSec, args.nCount, {}}, &strError);
     else if (strCommand == "fleet")
         nStatus = CtlFleetOps::Run(ctx, args.strList, args.nJobs, v, args.bNetwork, &strError);
     // diff ends with 1 and no reason when the two differ.
