@@ -242,9 +242,10 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs, const st
         vLast = std::move(vReports);
         if (watch.nSeconds <= 0 || (watch.nCount > 0 && nRound >= watch.nCount))
             break;
-        const auto wait = std::chrono::seconds(watch.nSeconds) - (Clock::now() - tpRound);
-        if (wait > Clock::duration::zero())
-            fnSleep(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+        // Rounds start every N seconds; a round that took longer is followed at once.
+        const auto wait = std::max<Clock::duration>(
+            std::chrono::seconds(watch.nSeconds) - (Clock::now() - tpRound), {});
+        fnSleep(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
     }
     if (nDown == 0)
         return 0;
