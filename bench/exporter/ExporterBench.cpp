@@ -68,6 +68,7 @@ void BM_Probe(benchmark::State& state)
     stRIG rig(1, 32);
     httplib::Client client("127.0.0.1", rig.nPort);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     const std::string strPath = "/probe?target=" + rig.vUnits[0].strAddress;
     std::vector<double> vMs;
     for (auto _ : state)
@@ -102,6 +103,7 @@ void BM_Scrape(benchmark::State& state)
                 {
                     httplib::Client client("127.0.0.1", rig.nPort);
                     client.set_read_timeout(std::chrono::seconds(30));
+                    client.set_tcp_nodelay(true);
                     const httplib::Result result =
                         client.Get(("/probe?target=" + rig.vUnits[size_t(i)].strAddress).c_str());
                     if (result && result->status == 503)

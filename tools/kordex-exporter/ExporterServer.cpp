@@ -19,6 +19,8 @@ CExporterServer::CExporterServer(CExporter& exporter, int nMaxConcurrent)
     server.set_read_timeout(s_nReadTimeoutSec, 0);
     server.set_write_timeout(s_nReadTimeoutSec, 0);
     server.set_keep_alive_max_count(100);
+    // Answers go out at once, not held back for a delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(s_nReadTimeoutSec);
 
     auto handler = [&exporter](const httplib::Request& req, httplib::Response& res)
