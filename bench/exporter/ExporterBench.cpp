@@ -40,8 +40,9 @@ struct stRIG
         for (int i = 0; i < nUnits; ++i)
         {
             vSims.push_back(std::make_unique<CKordexSim>());
-            vUnits.push_back({"Hall", std::to_string(i),
-                              "127.0.0.1:" + std::to_string(vSims.back()->StartUdp("127.0.0.1", 0))});
+            vUnits.push_back(
+                {"Hall", std::to_string(i),
+                 "127.0.0.1:" + std::to_string(vSims.back()->StartUdp("127.0.0.1", 0))});
         }
         stEXPORTEROPTIONS options;
         options.nMaxConcurrent = nLimit;

@@ -105,8 +105,8 @@ protected:
 
 TEST_F(CtlStatusTest, JsonLinesTellOnStandbyAndWhyOffline)
 {
-    const stRUN run = Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "--json",
-                           "-q", "status"});
+    const stRUN run =
+        Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "--json", "-q", "status"});
     EXPECT_EQ(run.nStatus, 1) << run.strErr;
     const std::vector<std::string> v = Lines(run.strOut);
     ASSERT_EQ(v.size(), 4u) << run.strOut;
@@ -116,9 +116,8 @@ TEST_F(CtlStatusTest, JsonLinesTellOnStandbyAndWhyOffline)
     };
     const stROW aRows[] = {
         {{"\"room\": \"0\"", "\"state\": \"on\"", "\"name\": \"ROOM-0\"", "\"firmware\": \"",
-          "\"projector1\": \"on\"", "\"projector1_lamp_hours\": 2345",
-          "\"projector2\": \"off\"", "\"projector2_lamp_hours\": 17", "\"level_mic1\": ",
-          "\"rtt_ms\": "}},
+          "\"projector1\": \"on\"", "\"projector1_lamp_hours\": 2345", "\"projector2\": \"off\"",
+          "\"projector2_lamp_hours\": 17", "\"level_mic1\": ", "\"rtt_ms\": "}},
         {{"\"room\": \"1\"", "\"state\": \"standby\"", "\"name\": \"ROOM-1\""}},
         {{"\"room\": \"refused\"", "\"state\": \"offline\"", "\"reach\": \"refused\""}},
         {{"\"room\": \"garbage\"", "\"state\": \"offline\"", "\"reach\": \"wrong_device\""}},
@@ -130,12 +129,12 @@ TEST_F(CtlStatusTest, JsonLinesTellOnStandbyAndWhyOffline)
 
 TEST_F(CtlStatusTest, IdentityOnlyOpenReadsNoConfiguration)
 {
-    const stRUN status = Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q",
-                              "status"});
+    const stRUN status =
+        Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q", "status"});
     EXPECT_NE(status.strOut.find("fleet status: 2 reachable, 2 not"), std::string::npos)
         << status.strOut;
-    const stRUN info = Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q",
-                            "info"});
+    const stRUN info =
+        Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q", "info"});
     EXPECT_NE(info.strOut.find("ROOM-1"), std::string::npos) << info.strOut;
     for (const auto& pSim : m_vSims)
     {
@@ -176,10 +175,10 @@ TEST_F(CtlStatusTest, WatchShowsWhatChangedBetweenRounds)
 
 TEST(CtlStatusChanges, KeysOnEitherSideAndNoRoundTrip)
 {
-    const CtlStatus::Values before = {{"state", "on", false}, {"rtt_ms", "0.1", true},
-                                      {"projector1_lamp_hours", "10", true}};
-    const CtlStatus::Values after = {{"state", "offline", false}, {"rtt_ms", "0.3", true},
-                                     {"reach", "no_answer", false}};
+    const CtlStatus::Values before = {
+        {"state", "on", false}, {"rtt_ms", "0.1", true}, {"projector1_lamp_hours", "10", true}};
+    const CtlStatus::Values after = {
+        {"state", "offline", false}, {"rtt_ms", "0.3", true}, {"reach", "no_answer", false}};
     const std::vector<std::string> v = CtlStatus::Changes(before, after);
     EXPECT_EQ(v, (std::vector<std::string>{"state: on -> offline", "reach: (none) -> no_answer",
                                            "projector1_lamp_hours: 10 -> (none)"}));

@@ -125,8 +125,8 @@ TEST(ExporterRequests, RefusedWithAClearAnswerAndNothingProbed)
     {
         const stHTTPANSWER answer = exporter.Answer(c.request);
         EXPECT_EQ(answer.nStatus, c.nStatus) << c.pszWhat;
-        EXPECT_NE(answer.strBody.find(c.pszBody), std::string::npos) << c.pszWhat << ": "
-                                                                     << answer.strBody;
+        EXPECT_NE(answer.strBody.find(c.pszBody), std::string::npos)
+            << c.pszWhat << ": " << answer.strBody;
     }
     EXPECT_TRUE(fake.vAsked.empty());
     const std::string strHealth = exporter.HealthText();
@@ -217,7 +217,8 @@ TEST(ExporterExposition, LabelsEscapedAndAcceptedByPromtool)
     Exposition::AddProbe(writer, CtlProbe::stPROBE{}, {{"target", "127.0.0.1"}});
     const std::string strText = writer.Text();
     EXPECT_NE(strText.find("name=\"Room \\\"A\\\"\\\\B\\nC\""), std::string::npos) << strText;
-    EXPECT_NE(strText.find("kordex_projector_lamp_hours{target=\"127.0.0.1:40001\",projector=\"1\"} 1500"),
+    EXPECT_NE(strText.find(
+                  "kordex_projector_lamp_hours{target=\"127.0.0.1:40001\",projector=\"1\"} 1500"),
               std::string::npos);
     EXPECT_EQ(strText.find("projector=\"2\"} 0\nkordex_"), std::string::npos)
         << "lamp hours shown for a projector that did not answer";
@@ -236,8 +237,7 @@ TEST(ExporterProbe, WrongDeviceIsDownWithTheReasonLogged)
     stEXPORTEROPTIONS options;
     options.probeTimeout = 1s;
     CExporter exporter({{"Hall", "garbage", garbage.Address()}}, options, nullptr, &log);
-    const stHTTPANSWER answer =
-        exporter.Answer(Get("/probe", {{"target", garbage.Address()}}));
+    const stHTTPANSWER answer = exporter.Answer(Get("/probe", {{"target", garbage.Address()}}));
     EXPECT_EQ(answer.nStatus, 200);
     EXPECT_NE(answer.strBody.find("\nkordex_up 0\n"), std::string::npos) << answer.strBody;
     EXPECT_NE(log.str().find("wrong device"), std::string::npos) << log.str();
@@ -259,7 +259,8 @@ TEST(ExporterTextfile, WrittenInPlaceWithEveryUnit)
     };
     CtlProbe::stOPTIONS options;
     options.timeout = 1s;
-    const auto vProbes = CtlProbe::ProbeAll({vUnits[0].strAddress, vUnits[1].strAddress}, 2, options);
+    const auto vProbes =
+        CtlProbe::ProbeAll({vUnits[0].strAddress, vUnits[1].strAddress}, 2, options);
     CTempDir dir;
     std::ofstream(dir / "kordex.prom") << "old\n";
     std::string strError;
@@ -326,12 +327,13 @@ TEST_F(ExporterHttp, BoundsAndRefusals)
     const std::string strLongPath = "/probe?target=" + std::string(10000, 'a');
     const stCASE aCases[] = {
         {"own metrics", [&] { return client.Get("/metrics"); }, 200},
-        {"probe of a listed unit", [&] { return client.Get("/probe?target=Main%2FRoom%20204"); }, 200},
+        {"probe of a listed unit", [&] { return client.Get("/probe?target=Main%2FRoom%20204"); },
+         200},
         {"unlisted target", [&] { return client.Get("/probe?target=10.0.0.1"); }, 403},
         {"post", [&] { return client.Post("/probe?target=127.0.0.1", "x", "text/plain"); }, 405},
         {"huge request line", [&] { return client.Get(strLongPath.c_str()); }, 414},
-        {"huge body",
-         [&] { return client.Post("/probe", std::string(100000, 'x'), "text/plain"); }, 413},
+        {"huge body", [&] { return client.Post("/probe", std::string(100000, 'x'), "text/plain"); },
+         413},
     };
     for (const stCASE& c : aCases)
     {

@@ -45,7 +45,8 @@ public:
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         std::vector<char*> vArgv;
@@ -115,7 +116,8 @@ std::map<std::string, std::string> Query(httplib::Client& client, const std::str
     if (!result || result->status != 200)
         return mapValues;
     // {"metric":{...,"instance":"127.0.0.1:4000",...},"value":[1700000000.1,"20"]}
-    static const std::regex s_reSample(R"re(\{"metric":\{([^}]*)\},"value":\[[^,]*,"([^"]*)"\]\})re");
+    static const std::regex s_reSample(
+        R"re(\{"metric":\{([^}]*)\},"value":\[[^,]*,"([^"]*)"\]\})re");
     const std::regex reLabel("\"" + strLabel + "\":\"([^\"]*)\"");
     for (std::sregex_iterator it(result->body.begin(), result->body.end(), s_reSample), end;
          it != end; ++it)
@@ -155,9 +157,9 @@ protected:
         const char* pszBuild = std::getenv("KORDEX_TEST_BINARY_DIR");
         ASSERT_NE(pszBuild, nullptr);
         m_pExporter = std::make_unique<CProcess>(
-            std::vector<std::string>{std::string(pszBuild) + "/tools/kordex-exporter/kordex-exporter",
-                                     "--list", (m_dir / "list.csv").string(),
-                                     "--web.listen-address", "127.0.0.1:0"},
+            std::vector<std::string>{
+                std::string(pszBuild) + "/tools/kordex-exporter/kordex-exporter", "--list",
+                (m_dir / "list.csv").string(), "--web.listen-address", "127.0.0.1:0"},
             (m_dir / "exporter.log").string());
         std::smatch match;
         const std::regex reListen("listening on 127\\.0\\.0\\.1:([0-9]+)");
@@ -186,12 +188,11 @@ protected:
         config.close();
         m_nPrometheusPort = FreeTcpPort();
         m_pPrometheus = std::make_unique<CProcess>(
-            std::vector<std::string>{"/usr/bin/prometheus",
-                                     "--config.file=" + (m_dir / "prometheus.yml").string(),
-                                     "--storage.tsdb.path=" + (m_dir / "data").string(),
-                                     "--web.listen-address=127.0.0.1:" +
-                                         std::to_string(m_nPrometheusPort),
-                                     "--log.level=warn"},
+            std::vector<std::string>{
+                "/usr/bin/prometheus", "--config.file=" + (m_dir / "prometheus.yml").string(),
+                "--storage.tsdb.path=" + (m_dir / "data").string(),
+                "--web.listen-address=127.0.0.1:" + std::to_string(m_nPrometheusPort),
+                "--log.level=warn"},
             (m_dir / "prometheus.log").string());
     }
     void TearDown() override
@@ -220,7 +221,8 @@ TEST_F(PrometheusTest, ScrapesEveryUnitAndSeesOneStop)
 {
     httplib::Client prometheus("127.0.0.1", m_nPrometheusPort);
     prometheus.set_read_timeout(10s);
-    ASSERT_TRUE(Eventually([&] { return Query(prometheus, "count(kordex_up == 1)", "")[""] == "20"; }))
+    ASSERT_TRUE(
+        Eventually([&] { return Query(prometheus, "count(kordex_up == 1)", "")[""] == "20"; }))
         << ReadText(m_dir / "prometheus.log") << ReadText(m_dir / "exporter.log");
 
     const auto mapUp = Query(prometheus, "kordex_up", "instance");
@@ -244,7 +246,8 @@ TEST_F(PrometheusTest, ScrapesEveryUnitAndSeesOneStop)
     const std::string strAddress5 = Address(5); // the port is forgotten when it stops
     m_vSims[5]->Stop();
     const std::string strStopped = "kordex_up{instance=\"" + strAddress5 + "\"}";
-    EXPECT_TRUE(Eventually([&] { return Query(prometheus, strStopped, "instance")[strAddress5] == "0"; }))
+    EXPECT_TRUE(
+        Eventually([&] { return Query(prometheus, strStopped, "instance")[strAddress5] == "0"; }))
         << "kordex_up " << Query(prometheus, strStopped, "instance")[strAddress5] << ", up "
         << Query(prometheus, "up", "instance")[strAddress5] << ", scrape took "
         << Query(prometheus, "scrape_duration_seconds", "instance")[strAddress5] << " s\n"
@@ -266,7 +269,8 @@ TEST_F(PrometheusTest, ScrapesEveryUnitAndSeesOneStop)
 
 TEST(PrometheusRules, ShippedAlertRulesPassPromtool)
 {
-    const std::string strRules = std::string(KORDEX_SOURCE_DIR) + "/packaging/exporter/kordex-alerts.yml";
+    const std::string strRules =
+        std::string(KORDEX_SOURCE_DIR) + "/packaging/exporter/kordex-alerts.yml";
     const std::string strCommand = "promtool check rules '" + strRules + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(strCommand.c_str()), 0) << strCommand;
 }

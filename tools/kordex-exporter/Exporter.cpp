@@ -65,7 +65,8 @@ bool Parse(const std::vector<std::string>& vArgs, stEXPORTEROPTIONS* pOptions, b
         std::string strArg = vArgs[i];
         std::string strValue;
         bool bInline = false;
-        if (const size_t nEq = strArg.find('='); strArg.starts_with("--") && nEq != std::string::npos)
+        if (const size_t nEq = strArg.find('=');
+            strArg.starts_with("--") && nEq != std::string::npos)
         {
             strValue = strArg.substr(nEq + 1);
             strArg.resize(nEq);
@@ -253,8 +254,8 @@ stHTTPANSWER CExporter::Probe(const stHTTPREQUEST& request)
         return Refuse(400, "bad_request", "give exactly one target parameter");
     const std::string& strTarget = request.params.find("target")->second;
     if (strTarget.empty() || strTarget.size() > s_nMaxTarget)
-        return Refuse(400, "bad_request", "the target must be 1.." +
-                                              std::to_string(s_nMaxTarget) + " characters");
+        return Refuse(400, "bad_request",
+                      "the target must be 1.." + std::to_string(s_nMaxTarget) + " characters");
     if (std::any_of(strTarget.begin(), strTarget.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return Refuse(400, "bad_request", "the target holds control characters");
@@ -274,7 +275,8 @@ stHTTPANSWER CExporter::Probe(const stHTTPREQUEST& request)
         ~stSLOT() { n.fetch_sub(1); }
     } slot{m_nInFlight};
 
-    const CtlProbe::stPROBE probe = m_fnProbe(pUnit->strAddress, ProbeTimeout(request.strScrapeTimeout));
+    const CtlProbe::stPROBE probe =
+        m_fnProbe(pUnit->strAddress, ProbeTimeout(request.strScrapeTimeout));
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         ++m_mapProbes[CtlProbe::ReachName(probe.eReach)];
@@ -302,7 +304,8 @@ std::string CExporter::HealthText() const
     writer.Sample("kordex_exporter_probes_max", "gauge",
                   "Probes allowed at once; more are answered 503.", {}, m_options.nMaxConcurrent);
     std::lock_guard<std::mutex> lock(m_mtx);
-    for (const char* pszResult : {"ok", "no_answer", "refused", "wrong_device", "lost", "bad_address"})
+    for (const char* pszResult :
+         {"ok", "no_answer", "refused", "wrong_device", "lost", "bad_address"})
     {
         const auto it = m_mapProbes.find(pszResult);
         writer.Sample("kordex_exporter_probes_total", "counter", "Probes run, by result.",
@@ -337,7 +340,8 @@ bool Write(const std::string& strDir, const std::string& strText, std::string* p
     namespace fs = std::filesystem;
     const fs::path final = fs::path(strDir) / "kordex.prom";
     // The collector reads only *.prom files: the temporary name is never read half-written.
-    const fs::path temp = fs::path(strDir) / (".kordex.prom." + std::to_string(::getpid()) + ".tmp");
+    const fs::path temp =
+        fs::path(strDir) / (".kordex.prom." + std::to_string(::getpid()) + ".tmp");
     const int hFile = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (hFile < 0)
     {

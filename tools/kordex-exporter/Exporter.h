@@ -87,7 +87,7 @@ private:
     ProbeFn m_fnProbe;
     std::ostream* m_pLog;
     std::atomic<int> m_nInFlight{0};
-    mutable std::mutex m_mtx; // counters and the log
+    mutable std::mutex m_mtx;                     // counters and the log
     std::map<std::string, uint64_t> m_mapProbes;  // by result
     std::map<std::string, uint64_t> m_mapRefused; // by reason
 };

@@ -103,8 +103,8 @@ void AddProbe(CWriter& writer, const CtlProbe::stPROBE& probe, const Labels& ext
         labels.insert(labels.end(), more.begin(), more.end());
         return labels;
     };
-    writer.Sample("kordex_up", "gauge", "1 when the controller answered the probe, else 0.",
-                  extra, probe.IsUp() ? 1 : 0);
+    writer.Sample("kordex_up", "gauge", "1 when the controller answered the probe, else 0.", extra,
+                  probe.IsUp() ? 1 : 0);
     writer.Sample("kordex_probe_duration_seconds", "gauge",
                   "Time the probe of the controller took.", extra, probe.dSeconds);
     if (!probe.IsUp())
@@ -125,8 +125,7 @@ void AddProbe(CWriter& writer, const CtlProbe::stPROBE& probe, const Labels& ext
     writer.Sample("kordex_start_preset", "gauge", "Start preset in use (1 or 2).", extra,
                   state.bPreset2 ? 2 : 1);
     if (state.nMode <= 4)
-        writer.Sample("kordex_mode", "gauge", "Source mode in use (1..5).", extra,
-                      state.nMode + 1);
+        writer.Sample("kordex_mode", "gauge", "Source mode in use (1..5).", extra, state.nMode + 1);
     for (int p = 1; p <= 2; ++p)
         writer.Sample("kordex_projector_power_on", "gauge",
                       "1 while the controller holds the projector switched on.",

@@ -145,8 +145,8 @@ eREACH Diagnose(const std::string& strAddress, std::chrono::milliseconds wait)
                 continue;
             if (n <= 0)
                 break;
-            eResult = HoldsFrame(abyBuffer, static_cast<size_t>(n)) ? eREACH::Ok
-                                                                     : eREACH::WrongDevice;
+            eResult =
+                HoldsFrame(abyBuffer, static_cast<size_t>(n)) ? eREACH::Ok : eREACH::WrongDevice;
             break;
         }
     }
@@ -200,7 +200,7 @@ stPROBE Probe(const std::string& strAddress, const stOPTIONS& options)
             // Nobody completed the connect exchange: look once more, from a socket that hears
             // a refusal, and tell a silent address from a wrong device.
             const eREACH eWhy = Diagnose(strAddress, options.diagnoseWait);
-            probe.eReach = eWhy == eREACH::Ok ? eREACH::WrongDevice
+            probe.eReach = eWhy == eREACH::Ok           ? eREACH::WrongDevice
                            : eWhy == eREACH::BadAddress ? eREACH::NoAnswer
                                                         : eWhy;
             probe.strReason = FailureReason(eWhy, strAddress);
@@ -276,8 +276,8 @@ std::vector<stPROBE> ProbeAll(const std::vector<std::string>& vAddresses, int nJ
             vProbes[i] = Probe(vAddresses[i], options);
     };
     std::vector<std::thread> vThreads;
-    const size_t nThreads = std::min<size_t>(static_cast<size_t>(std::max(nJobs, 1)),
-                                             vAddresses.size());
+    const size_t nThreads =
+        std::min<size_t>(static_cast<size_t>(std::max(nJobs, 1)), vAddresses.size());
     for (size_t i = 0; i < nThreads; ++i)
         vThreads.emplace_back(worker);
     for (std::thread& th : vThreads)

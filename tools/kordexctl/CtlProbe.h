@@ -39,8 +39,8 @@ struct stOPTIONS
 struct stPROBE
 {
     eREACH eReach = eREACH::NoAnswer;
-    std::string strReason; // one line, for a unit that is not Ok
-    double dSeconds = 0;   // the whole probe
+    std::string strReason;  // one line, for a unit that is not Ok
+    double dSeconds = 0;    // the whole probe
     double dRttSeconds = 0; // one exchange (the status request)
     std::string strName;
     std::string strFirmware; // "A.B.C.D"

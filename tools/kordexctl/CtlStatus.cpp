@@ -58,8 +58,8 @@ void PrintTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
         if (strState == "offline")
             strState += " (" + Text(r, "reach") + ")";
         const bool bUp = Find(r, "name") != nullptr;
-        vRows.push_back({vUnits[i].strPlace1, vUnits[i].strPlace2, vUnits[i].strAddress,
-                         strState, bUp ? Text(r, "rtt_ms") + " ms" : "-", Text(r, "name"),
+        vRows.push_back({vUnits[i].strPlace1, vUnits[i].strPlace2, vUnits[i].strAddress, strState,
+                         bUp ? Text(r, "rtt_ms") + " ms" : "-", Text(r, "name"),
                          Text(r, "firmware"), Text(r, "preset"), Text(r, "mode"),
                          Text(r, "projector1"), Text(r, "projector1_lamp_hours"),
                          Text(r, "projector2"), Text(r, "projector2_lamp_hours"),
@@ -96,8 +96,9 @@ std::string ClockText()
 Values Report(const CtlProbe::stPROBE& probe)
 {
     Values values;
-    auto add = [&](std::string strKey, std::string strText, bool bNumber = false)
-    { values.push_back({std::move(strKey), std::move(strText), bNumber}); };
+    auto add = [&](std::string strKey, std::string strText, bool bNumber = false) {
+        values.push_back({std::move(strKey), std::move(strText), bNumber});
+    };
     auto number = [&](std::string strKey, long long n)
     { add(std::move(strKey), std::to_string(n), true); };
     if (!probe.IsUp())
@@ -139,7 +140,8 @@ Values Report(const CtlProbe::stPROBE& probe)
         number(std::string("level_") + LiveStatus::ChannelName(int(c)),
                byLevel & LiveStatus::s_byLevelMask);
         if (byLevel & LiveStatus::s_byLevelMuted)
-            strMuted += (strMuted.empty() ? "" : ",") + std::string(LiveStatus::ChannelName(int(c)));
+            strMuted +=
+                (strMuted.empty() ? "" : ",") + std::string(LiveStatus::ChannelName(int(c)));
     }
     add("muted", strMuted);
     return values;
@@ -178,12 +180,12 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs, const st
     for (const stFLEETUNIT& unit : vUnits)
         vAddresses.push_back(unit.strAddress);
     CtlProbe::stOPTIONS options;
-    options.timeout = std::min<std::chrono::milliseconds>(ctx.connectTimeout,
-                                                          std::chrono::milliseconds(5000));
+    options.timeout =
+        std::min<std::chrono::milliseconds>(ctx.connectTimeout, std::chrono::milliseconds(5000));
     options.nConnectTries = ctx.nConnectTries;
-    auto fnSleep = watch.fnSleep ? watch.fnSleep
-                                 : [](std::chrono::milliseconds wait)
-    { std::this_thread::sleep_for(wait); };
+    auto fnSleep = watch.fnSleep ? watch.fnSleep : [](std::chrono::milliseconds wait) {
+        std::this_thread::sleep_for(wait);
+    };
 
     std::ostream& out = *ctx.pOut;
     std::vector<Values> vLast;
@@ -236,8 +238,7 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs, const st
             out << strText;
         }
         if (!ctx.bJson && vLast.empty())
-            out << "fleet status: " << vUnits.size() - nDown << " reachable, " << nDown
-                << " not\n";
+            out << "fleet status: " << vUnits.size() - nDown << " reachable, " << nDown << " not\n";
         out.flush();
         vLast = std::move(vReports);
         if (watch.nSeconds <= 0 || (watch.nCount > 0 && nRound >= watch.nCount))
