@@ -43,6 +43,7 @@ stLumorOptions Parse(const std::vector<std::string>& vArgs)
     stLumorOptions st;
     st.bDebug = CmdLine::HasDebugSwitch(vArgs);
     st.bHelp = CmdLine::HasSwitch(vArgs, {"--help", "-h", "/?"});
+    st.bVersion = CmdLine::HasSwitch(vArgs, {"--version"});
 
     std::string sTarget;
     if (const char* psz = std::getenv("LUMOR_TARGET"); psz != nullptr && *psz != '\0')
@@ -78,6 +79,7 @@ const char* HelpText()
            "                              instead of switching the PC off (also\n"
            "                              LUMOR_DRY_RUN_POWEROFF)\n"
            "  --debug, /debug             write the debug trace to standard error\n"
-           "  --help                      this text\n";
+           "  --help                      this text\n"
+           "  --version                   the version of the agent and of Qt\n";
 }
 } // namespace LumorOptions

@@ -15,6 +15,7 @@ struct stLumorOptions
     std::string sDryRunFile; // empty: the real power-off
     bool bDebug = false;
     bool bHelp = false;
+    bool bVersion = false;
     std::string sError; // a malformed option; the agent does not start
 };
 

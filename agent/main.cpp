@@ -28,6 +28,11 @@ int main(int argc, char** argv)
         std::fputs(LumorOptions::HelpText(), stdout);
         return 0;
     }
+    if (options.bVersion)
+    {
+        std::printf("lumor %s (Qt %s)\n", KORDEX_VERSION_TEXT, qVersion());
+        return 0;
+    }
     if (!options.sError.empty())
     {
         std::fprintf(stderr, "lumor: %s\n", options.sError.c_str());

@@ -54,7 +54,8 @@ public:
 
     CFrameSender& Sender() { return m_sender; }
 
-    // Splits "host[:port]"; false for an empty host or a port outside 0..65535.
+    // Splits "host[:port]"; false for an empty host, a port outside 0..65535, or a host that is
+    // neither four decimal parts nor a name (a half-typed address such as "10.0.0").
     static bool ParseAddress(const std::string& strAddress, std::string& strHost, int& nPort);
 
 protected:

@@ -181,4 +181,16 @@ std::string DescribeRow(std::span<const uint8_t, s_nRowBytes> row)
         strLine += ' ' + CommandText::Format(row.subspan(4, row[3]), false);
     return strLine;
 }
+uint8_t RowPort(std::span<const uint8_t> row)
+{
+    return row.empty() ? s_byUnset : row[0];
+}
+
+std::vector<uint8_t> RowData(std::span<const uint8_t> row)
+{
+    if (row.size() < 4)
+        return {};
+    const size_t nLength = std::min<size_t>({row[3], s_nDataBytes, row.size() - 4});
+    return std::vector<uint8_t>(row.begin() + 4, row.begin() + 4 + std::ptrdiff_t(nLength));
+}
 } // namespace ExtProtocol

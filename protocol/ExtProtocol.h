@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 // The external protocol table: 32 rows of byte strings that the controller sends to other
 // equipment on its own events (system power, modes, projectors, motors, schedules). A row is
@@ -71,6 +72,10 @@ struct stROWCHOICE
 // list without one counts as its default (8 data bits, 1 stop bit, no parity). At most 124
 // data bytes are taken; the rest of the row is 0xFF.
 RowImage BuildRow(const stROWCHOICE& choice, std::span<const uint8_t> data, uint8_t byStoredPort);
+
+// The stored port byte and the stored data bytes (as many as the row's length says) of a row.
+uint8_t RowPort(std::span<const uint8_t> row);
+std::vector<uint8_t> RowData(std::span<const uint8_t> row);
 
 // One line for logs: port, serial settings and the data bytes of a row.
 std::string DescribeRow(std::span<const uint8_t, s_nRowBytes> row);

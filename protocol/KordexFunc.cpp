@@ -771,6 +771,57 @@ bool CKordexFunc::StoreField(const stFIELD& field, int32_t nValue)
     return pConfig != nullptr && FieldCatalog::Store(*pConfig, field, nValue);
 }
 
+std::optional<std::vector<uint8_t>> CKordexFunc::ReadFieldBytes(const stFIELD& field) const
+{
+    auto lock = LockInfo();
+    const stKORDEXCONFIG* pConfig = GetConfig();
+    if (pConfig == nullptr)
+        return std::nullopt;
+    return FieldCatalog::LoadBytes(*pConfig, field);
+}
+
+bool CKordexFunc::StoreFieldBytes(const stFIELD& field, std::span<const uint8_t> bytes)
+{
+    auto lock = LockInfo();
+    stKORDEXCONFIG* pConfig = GetConfig();
+    return pConfig != nullptr && FieldCatalog::StoreBytes(*pConfig, field, bytes);
+}
+
+std::optional<std::vector<uint8_t>> CKordexFunc::ReadSpan(const FieldCatalog::stSPAN& span) const
+{
+    auto lock = LockInfo();
+    const stKORDEXCONFIG* pConfig = GetConfig();
+    const uint8_t* pFirst = pConfig != nullptr && span.wCount != 0
+                                ? RegisterPtr(pConfig, span.wAddress)
+                                : nullptr;
+    const uint8_t* pLast = pFirst != nullptr ? RegisterPtr(pConfig, span.wAddress + span.wCount - 1u)
+                                             : nullptr;
+    if (pLast == nullptr || pLast - pFirst != span.wCount - 1)
+        return std::nullopt;
+    return std::vector<uint8_t>(pFirst, pFirst + span.wCount);
+}
+
+bool CKordexFunc::StoreSpan(const FieldCatalog::stSPAN& span, std::span<const uint8_t> bytes)
+{
+    auto lock = LockInfo();
+    stKORDEXCONFIG* pConfig = GetConfig();
+    uint8_t* pFirst = pConfig != nullptr && span.wCount != 0 ? RegisterPtr(pConfig, span.wAddress)
+                                                            : nullptr;
+    const uint8_t* pLast =
+        pFirst != nullptr ? RegisterPtr(pConfig, span.wAddress + span.wCount - 1u) : nullptr;
+    if (pLast == nullptr || pLast - pFirst != span.wCount - 1)
+        return false;
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), span.wCount), pFirst);
+    return true;
+}
+
+int CKordexFunc::WriteSpan(const FieldCatalog::stSPAN& span, uint32_t dwTimeoutMs)
+{
+    if (span.wCount == 0)
+        return 0;
+    return WriteRange(span.wAddress, span.wCount, dwTimeoutMs);
+}
+
 int CKordexFunc::WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs)
 {
     if (!StoreField(field, nValue))

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "common/SafeBuffer.h"
 #include "protocol/KordexFrame.h"
@@ -31,7 +33,10 @@ stKORDEXCLOCK LocalClockNow();
 enum : int
 {
     KMSG_SYSTEM = 0x00,
+    KMSG_LIVE_STATUS = 0x01, // the controller's own live status report
     KMSG_STATUS = 0x02,
+    KMSG_LEVELS = 0x03,      // the seven audio levels, reported on their own
+    KMSG_NET_STATUS = 0x04,  // the monitoring managers' link byte
     KMSG_IDENTITY = 0x05,
     KMSG_READ = 0x0A,
     KMSG_WRITE = 0x0B,
@@ -50,6 +55,13 @@ enum : int
     KMSG_EXTTEST = 0x21,
     KMSG_HDMI_ROUTE = 0x2A,
     KMSG_PORTDATA = 0x30,
+};
+
+// Ports whose data the controller forwards (port-data records: port, 16-bit length, bytes).
+enum : uint8_t
+{
+    KPORT_PROJECTOR1 = 0x20,
+    KPORT_PROJECTOR2 = 0x40,
 };
 
 // System codes of command 0x40.
@@ -153,6 +165,17 @@ public:
     std::optional<int32_t> ReadField(const stFIELD& field) const;
     // Stores a number into the record without writing it.
     bool StoreField(const stFIELD& field, int32_t nValue);
+    // The field's raw bytes (every kind), or nothing without an active record.
+    std::optional<std::vector<uint8_t>> ReadFieldBytes(const stFIELD& field) const;
+    // Stores the field's raw bytes without writing them.
+    bool StoreFieldBytes(const stFIELD& field, std::span<const uint8_t> bytes);
+    // The record's bytes of a range of fields, or nothing without an active record or when the
+    // range leaves its block.
+    std::optional<std::vector<uint8_t>> ReadSpan(const FieldCatalog::stSPAN& span) const;
+    // Stores bytes over a range of fields (as many as the range holds) without writing them.
+    bool StoreSpan(const FieldCatalog::stSPAN& span, std::span<const uint8_t> bytes);
+    // Writes the record's bytes of a range of fields (FieldCatalog::SpanOf).
+    int WriteSpan(const FieldCatalog::stSPAN& span, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // Stores a number and writes the field's bytes (1 = queued).
     int WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // Writes only when the record holds another value (0 when nothing was sent).

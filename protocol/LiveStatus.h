@@ -20,6 +20,20 @@ struct stPROJECTOR
     int nInput = 0; // 0..3 for input #1..#4
 };
 
+// The addresses the controller uses now (under DHCP those it was given), in the order of its
+// status reply; each one first byte first.
+struct stADDRESSES
+{
+    std::array<uint8_t, 4> abyIp{};
+    std::array<uint8_t, 4> abyGateway{};
+    std::array<uint8_t, 4> abyMask{};
+    std::array<uint8_t, 4> abyDns1{};
+    std::array<uint8_t, 4> abyDns2{};
+};
+
+// Audio channels with a level: sources of modes 1..5, mic 1, mic 2.
+constexpr int s_nLevels = 7;
+
 struct stSTATE
 {
     bool bOn = false;
@@ -28,11 +42,16 @@ struct stSTATE
     std::array<stPROJECTOR, s_nProjectors> aProjectors{};
     std::array<int, 2> anMotors{};   // 1 up, 0 stopped, 2 down, 3 none of them
     std::array<int, 4> anRoutes{};   // HDMI input 1..5 shown on outputs #1..#4
-    std::array<uint8_t, 7> abyLevels{}; // sources of modes 1..5, mic 1, mic 2; bit 7 = muted
-    // Lamp hours of projectors #1 and #2 as the last lamp query reported them (the controller
-    // refreshes the words when a projector answers the query).
-    std::array<uint16_t, 2> awLampHours{};
+    std::array<uint8_t, s_nLevels> abyLevels{}; // bit 7 = muted, bits 0..6 the volume
+    std::array<uint16_t, 2> awLampHours{}; // projectors #1 and #2, as their queries reported
+    bool bFactoryData = false;   // the controller holds factory-reset settings of the user
+    bool bWebManagerLink = false; // the monitoring managers' links are up
+    bool bTcpManagerLink = false;
+    stADDRESSES addresses;
 };
+
+// Bytes 1..14 come from the live status copy, the rest from the status block.
+stSTATE Decode(const stKORDEXCONFIG& config);
 
 // Motor states of anMotors.
 enum : int
@@ -53,8 +72,12 @@ constexpr uint8_t s_byQueryLamp = 0xB2;
 const char* ChannelName(int nChannel);
 const char* MotorName(int nMotorState);
 
-// Bytes 1..12 come from the live status copy, the mode and the levels from the status block.
-stSTATE Decode(const stKORDEXCONFIG& config);
+// What the utility itself knows before the controller reports it. The record's lock is held by
+// the caller.
+// A volume just sent for channel 0..6 (bit 7 clear: the new volume also unmutes).
+void StoreLevel(stKORDEXCONFIG& config, int nChannel, uint8_t byLevel);
+// After new addressing was written, the addresses in use are unknown until the next report.
+void ClearAddresses(stKORDEXCONFIG& config);
 
 // The audio channel (0..6) of the current mode's source, or -1 when the mode index lies
 // outside the five modes (the channel index would name a microphone).

@@ -53,11 +53,47 @@ protected:
 private:
     bool m_bReported = false;
 };
+
+
+const char s_szUsage[] =
+    "Usage: kordex [options]\n"
+    "The KORDEX configuration utility: connects to one controller over a serial port or UDP,\n"
+    "edits its configuration, backs it up, restores it and updates its firmware.\n"
+    "\n"
+    "Options:\n"
+    "  /ip=HOST[:PORT], --ip=HOST[:PORT]\n"
+    "                        connect at start (HOST: four decimal parts or a name; PORT\n"
+    "                        default 65535)\n"
+    "  /export=FILE, --export=FILE\n"
+    "                        with /ip=: export the configuration file and the page\n"
+    "                        pictures without any dialog, then exit (0, or 1 and the reason)\n"
+    "  --open FILE           edit a configuration file with no controller\n"
+    "  /debug, --debug       trace every frame to standard error\n"
+    "  --help                this text\n"
+    "  --version             the version of the utility and of Qt\n"
+    "\n"
+    "Environment:\n"
+    "  ORVENT_DATA_DIR       the data folder shared with the agent and kordexctl (default\n"
+    "                        $XDG_DATA_HOME/ORVENT, else ~/.local/share/ORVENT)\n"
+    "  KORDEX_FONT_FILE      a font file to load when the interface face is missing\n"
+    "  KORDEX_SERIAL_EXTRA   further serial devices to search, separated by ':'\n"
+    "  QT_QPA_PLATFORM       the display platform (offscreen without a display)\n";
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> vArgs(argv, argv + argc);
+    // Answered before any window or display is needed.
+    if (CmdLine::HasSwitch(vArgs, {"--help", "-h", "/?"}))
+    {
+        std::fputs(s_szUsage, stdout);
+        return 0;
+    }
+    if (CmdLine::HasSwitch(vArgs, {"--version"}))
+    {
+        std::printf("kordex %s (Qt %s)\n", KORDEX_VERSION_TEXT, qVersion());
+        return 0;
+    }
     const auto exportFile = CmdLine::FindValue(vArgs, {"--export=", "/export="});
     const auto ip = CmdLine::FindIpSwitch(vArgs);
     if (exportFile)

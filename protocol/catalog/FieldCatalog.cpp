@@ -342,6 +342,20 @@ const stREGBLOCK* BlockOf(const stFIELD& field)
     return nullptr;
 }
 
+stSPAN SpanOf(std::string_view strPattern)
+{
+    uint32_t dwStart = UINT32_MAX;
+    uint32_t dwEnd = 0;
+    for (const stFIELD* pField : Match(strPattern))
+    {
+        dwStart = std::min<uint32_t>(dwStart, pField->wAddress);
+        dwEnd = std::max<uint32_t>(dwEnd, uint32_t(pField->wAddress) + pField->wBytes);
+    }
+    if (dwEnd <= dwStart)
+        return {};
+    return {static_cast<uint16_t>(dwStart), static_cast<uint16_t>(dwEnd - dwStart)};
+}
+
 int32_t Load(const stKORDEXCONFIG& config, const stFIELD& field)
 {
     const uint8_t* p = PlaceOf(config, field);

@@ -112,6 +112,14 @@ const stFIELD* Find(std::string_view strName);
 std::vector<const stFIELD*> Match(std::string_view strPattern);
 // The record block or area that holds every byte of a field, or nullptr.
 const stREGBLOCK* BlockOf(const stFIELD& field);
+// The register range from the first to the last byte of the fields a pattern matches (a
+// section written as one: "network", "webman"); a count of 0 when nothing matches.
+struct stSPAN
+{
+    uint16_t wAddress = 0;
+    uint16_t wCount = 0;
+};
+stSPAN SpanOf(std::string_view strPattern);
 
 // --- the field's value in a configuration record (the caller holds the record's lock) ---
 // Numbers: the value of the bits, sign-extended for signed fields. Other kinds: 0.

@@ -86,7 +86,10 @@ void AddSlots(CFieldTable& t, int nProjector)
     for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
     {
         const auto wSlot = ProjectorSlots::SlotAddress(nProjector, slot.nSlot);
-        if (slot.bRepeat)
+        // The slot goes out whole: its first byte is named so that the slot's fields span it.
+        t.Byte(FieldName("projector%d.%s.reserved", p, slot.pszName), wSlot,
+               FieldName("Reserved first byte of the %s slot of projector #%d (0)", slot.pszName, p))
+            .Range(0, 0);
         {
             t.List(FieldName("projector%d.%s.count", p, slot.pszName), uint16_t(wSlot + 1), 1, 4,
                    4, s_aCount, FieldName("Times projector #%d is sent %s", p, slot.pszName));

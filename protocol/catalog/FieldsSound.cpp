@@ -69,16 +69,17 @@ void AddSoundFields(CFieldTable& t)
         for (int nBand = 1; nBand <= 5; ++nBand)
         {
             const auto wEntry = static_cast<uint16_t>(wBlock + 13 + 4 * (nBand - 1));
-            // 0 in the frequency or Q stands for the band's default (shown, never stored).
+            // 0 in the frequency or Q stands for the band's default: shown, never stored, so
+            // a writer keeps to the range the curve can reach.
             t.Number(FieldName("sound.mic%d.peq.band%d.frequency", nMic, nBand), wEntry, 2, 0, 16,
                      FieldName("Parametric equaliser of MIC #%d, band #%d: centre frequency",
                                nMic, nBand))
-                .Range(0, 19672)
+                .Range(10, 19672)
                 .Unit("Hz");
             t.Number(FieldName("sound.mic%d.peq.band%d.q", nMic, nBand),
                      static_cast<uint16_t>(wEntry + 2), 1, 0, 8,
                      FieldName("Parametric equaliser of MIC #%d, band #%d: Q", nMic, nBand))
-                .Range(0, 15);
+                .Range(1, 15);
             t.Number(FieldName("sound.mic%d.peq.band%d.gain", nMic, nBand),
                      static_cast<uint16_t>(wEntry + 3), 1, 0, 8,
                      FieldName("Parametric equaliser of MIC #%d, band #%d: gain", nMic, nBand))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -413,22 +414,63 @@ stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder
     vStaged.erase(vStaged.begin());
     package.vExtracted.push_back(strDataFolder + "/" + itFirst->strTarget);
 
-    // The whole package checked out: every other entry moves into place.
+    // Every place must be able to take its file before the first one is replaced: a folder or
+    // anything else that is not a plain file where an entry goes refuses the whole package.
+    for (const stSTAGED& staged : vStaged)
+    {
+        const bool bFree =
+            AtStaged(fdRoot.Get(), staged, [](int fdDir, const std::string&, const std::string& strLeaf)
+                     {
+                         struct stat st{};
+                         if (::fstatat(fdDir, strLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                             return errno == ENOENT;
+                         return S_ISREG(st.st_mode);
+                     });
+        if (!bFree)
+            return fail(FWP_WRITE);
+    }
+
+    // The whole package checked out: every other entry moves into place. A file it replaces
+    // is kept aside under the entry's temporary name until all have moved, so that a move that
+    // still fails puts every replaced file back.
+    std::vector<bool> vHadOld(vStaged.size(), false);
+    auto putBack = [&](size_t nMoved)
+    {
+        for (size_t k = 0; k < nMoved; ++k)
+            AtStaged(fdRoot.Get(), vStaged[k],
+                     [bOld = vHadOld[k]](int fdDir, const std::string& strTemp, const std::string& strLeaf)
+                     {
+                         return bOld ? ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0
+                                     : ::unlinkat(fdDir, strLeaf.c_str(), 0) == 0;
+                     });
+    };
     for (size_t i = 0; i < vStaged.size(); ++i)
     {
-        const bool bMoved =
-            AtStaged(fdRoot.Get(), vStaged[i],
-                     [](int fdDir, const std::string& strTemp, const std::string& strLeaf)
-                     { return ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0; });
+        bool bHadOld = false;
+        const bool bMoved = AtStaged(
+            fdRoot.Get(), vStaged[i],
+            [&bHadOld](int fdDir, const std::string& strTemp, const std::string& strLeaf)
+            {
+                // Swap the new file and the old one (if any) in one step.
+                if (::renameat2(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str(), RENAME_EXCHANGE) == 0)
+                    return bHadOld = true;
+                // No old file, or a file system that cannot swap: a plain move.
+                return (errno == ENOENT || errno == EINVAL || errno == ENOSYS) &&
+                       ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0;
+            });
+        vHadOld[i] = bHadOld;
         if (!bMoved)
         {
-            // Nothing was replaced yet for the entries from here on; their files go.
-            vStaged.erase(vStaged.begin(), vStaged.begin() + static_cast<std::ptrdiff_t>(i));
-            vCreatedFolders.clear();
+            putBack(i);
             return fail(FWP_WRITE);
         }
         package.vExtracted.push_back(strDataFolder + "/" + vStaged[i].strTarget);
     }
+    // Every entry is in place: the replaced files go.
+    for (size_t i = 0; i < vStaged.size(); ++i)
+        if (vHadOld[i])
+            AtStaged(fdRoot.Get(), vStaged[i], [](int fdDir, const std::string& strTemp, const std::string&)
+                     { return ::unlinkat(fdDir, strTemp.c_str(), 0) == 0; });
     fw.SetVersion(CSTM32Fw::VersionFromPath(itFirst->strTarget));
     package.nResult = FWP_OK;
     package.dwBlocks = BlockCount(fw.Size());

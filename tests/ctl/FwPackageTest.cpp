@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -358,6 +359,31 @@ TEST(FwPackageLoad, FailingPackageLeavesTheDataFolderAsItWas)
         for (const char* psz : {"LUMOR.ini", "kordex.ini", "readme.txt"})
             EXPECT_EQ(ReadAll(data / psz), vKept) << psz;
         EXPECT_FALSE(fs::exists(data / "docs"));
+    }
+
+    // A place that cannot take its file (a folder where an entry goes) refuses the package
+    // before any file is replaced, wherever it comes in the archive.
+    for (const char* pszBlocked : {"aaa.txt", "zzz.txt"})
+    {
+        SCOPED_TRACE(pszBlocked);
+        CSandbox box;
+        const fs::path data(box.Data());
+        std::ofstream(data / "readme.txt") << "keep";
+        fs::create_directories(data / pszBlocked / "inside");
+        ASSERT_TRUE(WriteTestZip(box.Package(), {{"ORVENT.KORDEX.bin", vImage},
+                                                 {"readme.txt", vNew},
+                                                 {"aaa.txt", vLater},
+                                                 {"zzz.txt", vLater},
+                                                 {"new/file.txt", vLater}}));
+        CSTM32Fw fw;
+        EXPECT_EQ(Load(box.Package(), box.Data(), fw).nResult, FWP_WRITE);
+        EXPECT_EQ(ReadAll(data / "readme.txt"), vKept);
+        EXPECT_TRUE(fs::is_directory(data / pszBlocked / "inside"));
+        EXPECT_FALSE(fs::exists(data / "new"));
+        for (const char* psz : {"aaa.txt", "zzz.txt"})
+            if (std::strcmp(psz, pszBlocked) != 0)
+                EXPECT_FALSE(fs::exists(data / psz)) << psz;
+        EXPECT_EQ(fw.Size(), 0u);
     }
 
     // A good package: its other entries are in place, the settings files are left alone and

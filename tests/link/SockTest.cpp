@@ -33,6 +33,17 @@ TEST(LinkNetworkTransport, AddressTextGivesHostAndPort)
         {"10.0.0.5:65536", false, "", 0},
         {"10.0.0.5:50a", false, "", 0},
         {"10.0.0.5:-1", false, "", 0},
+        // Only four decimal parts make an address; the resolver's short forms are refused.
+        {"10.0.0", false, "", 0},
+        {"192.0.2:5000", false, "", 0},
+        {"10", false, "", 0},
+        {"0x7f.1", false, "", 0},
+        {"999.1.2.3", false, "", 0},
+        {"10.0.0.1.", false, "", 0},
+        {"010.0.0.1", false, "", 0},
+        {"1.2.3.4.5", false, "", 0},
+        {"room204.school.lan", true, "room204.school.lan", 65535},
+        {"10-0-0-1", true, "10-0-0-1", 65535},
     };
     for (const auto& c : aCases)
     {

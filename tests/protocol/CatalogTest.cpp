@@ -140,3 +140,52 @@ TEST(FieldCatalog, ValuesAsText)
     pConfig->byReg0400[0x0D + 10] = 9; // a code with no name
     EXPECT_EQ(FieldCatalog::FormatValue(*pConfig, source), "9");
 }
+
+// A writer by name keeps to the ranges the pages can store, at both ends of each range; what a
+// controller already holds outside them still reads as it is.
+TEST(FieldCatalog, RangesThePagesCanStore)
+{
+    struct stCASE
+    {
+        const char* pszField;
+        const char* pszLow;
+        const char* pszHigh;
+        const char* pszBelow; // nullptr where the low end is the field's smallest value
+        const char* pszAbove;
+    };
+    const stCASE aCases[] = {
+        {"lcd.inputloss.minutes", "1", "120", "0", "121"},
+        {"lcd.start.press_time", "0", "5", nullptr, "6"},
+        {"lcd.screen_off.timeout", "10", "600", "9", "601"},
+        {"lcd.saver.delay", "3", "600", "2", "601"},
+        {"lcd.close.delay", "10", "600", "9", "601"},
+        {"sound.mic1.peq.band1.frequency", "10", "19672", "9", "19673"},
+        {"sound.mic2.peq.band5.q", "1", "15", "0", "16"},
+        {"schedule1.hour", "0", "23", nullptr, "24"},
+        {"schedule6.hour", "0", "23", nullptr, "24"},
+        {"schedule3.minute", "0", "59", nullptr, "60"},
+        {"schedule4.extended", "off", "on", nullptr, "2"},
+    };
+    auto pConfig = Zeroed();
+    std::string strError;
+    for (const stCASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszField);
+        const stFIELD& field = Field(c.pszField);
+        EXPECT_TRUE(FieldCatalog::ParseValue(*pConfig, field, c.pszLow, strError)) << strError;
+        EXPECT_TRUE(FieldCatalog::ParseValue(*pConfig, field, c.pszHigh, strError)) << strError;
+        if (c.pszBelow != nullptr)
+            EXPECT_FALSE(FieldCatalog::ParseValue(*pConfig, field, c.pszBelow, strError));
+        EXPECT_FALSE(FieldCatalog::ParseValue(*pConfig, field, c.pszAbove, strError));
+    }
+
+    // An erased schedule entry (all bits set) keeps its marker: it reads back unchanged, and a
+    // write of its action alone leaves hour and minute as they were.
+    pConfig->byReg0080[0] = 0xFF;
+    pConfig->byReg0080[1] = 0xFF;
+    EXPECT_EQ(FieldCatalog::FormatValue(*pConfig, Field("schedule1.hour")), "31");
+    EXPECT_EQ(FieldCatalog::FormatValue(*pConfig, Field("schedule1.minute")), "63");
+    const auto vBytes = FieldCatalog::ParseValue(*pConfig, Field("schedule1.action"), "none", strError);
+    ASSERT_TRUE(vBytes.has_value()) << strError;
+    EXPECT_EQ(*vBytes, (std::vector<uint8_t>{0xFF, 0xC7}));
+}

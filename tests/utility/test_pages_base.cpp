@@ -1,13 +1,15 @@
 // The page kit's binder on a small page of its own: lists keyed by value code, Apply groups,
 // extra bytes and spans, typed spins, texts in bytes, rows that rebind, rules, real spins.
 #include <memory>
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
+#include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,10 +47,11 @@ public:
             pLayout->addWidget(AddList(List(10 + i, FieldName("hdmi.input%d.edid", i + 1)).Group(s_nApply)));
         pLayout->addWidget(AddApplyButton(s_nApply));
         pLayout->addWidget(AddList(List(13, "hdmi.mode{row}.out1.source")));
-        // The PIP size goes out with three fixed bytes before it, six bytes in all.
+        // The PIP size goes out with its prefix set to C0 C0 C0 and the PIP fields beside it,
+        // six bytes in all.
         pLayout->addWidget(AddSpin(Spin(20, 21, "hdmi.pip.size")
-                                       .Extra({{0x045D, 0xC0}, {0x045E, 0xC0}, {0x045F, 0xC0}})
-                                       .Span(0x045D, 6)
+                                       .Extra({{"hdmi.pip.prefix", 0xC0}})
+                                       .Span("hdmi.pip")
                                        .Timer()));
         pLayout->addWidget(AddSpin(Spin(22, 23, "motor1.up.time").Typed()));
         pLayout->addWidget(AddEdit(Text(30, "hdmi.pip.prefix"))); // three bytes as text
@@ -248,3 +251,30 @@ TEST_F(PageKit, ListEntriesTakeTheKeysPiecesInOrder)
     LangText::SetLanguageFile({});
 }
 } // namespace
+
+// The pages, the kit and the shell reach the record only through the catalogue's names and the
+// protocol object: no status byte by its index, no pointer into the record, no register
+// address written out.
+TEST(PageKitSources, NoByteReachedByHand)
+{
+    const std::regex reForbidden(R"(RegisterPtr|byStatus|byLiveStatus|WriteRange\(\s*0x|Reg\(0x)");
+    for (const char* pszFolder : {"/utility/pages", "/utility/base", "/utility/shell"})
+    {
+        QDirIterator it(QString::fromUtf8(KORDEX_SOURCE_DIR) + QLatin1String(pszFolder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+        {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            int nLine = 0;
+            for (const QByteArray& byLine : file.readAll().split('\n'))
+            {
+                ++nLine;
+                const std::string strLine = byLine.toStdString();
+                EXPECT_FALSE(std::regex_search(strLine, reForbidden))
+                    << file.fileName().toStdString() << ":" << nLine << ": " << strLine;
+            }
+        }
+    }
+}

@@ -203,12 +203,50 @@ TEST_F(DefPage, NumbersWriteAfterTheTimerFromTheShownText)
     ASSERT_EQ(vSent.size(), 1u);
     EXPECT_EQ(vSent[0], WriteFrame(0x0058, {0xFF, 0xFF}));
 
-    // The off wait goes to the controller only.
+    // Without wake-on-LAN in use, the off wait goes to the controller only.
     Get<QSpinBox>(3391)->setValue(12);
     ASSERT_TRUE(m_pPage->FireEditTimer(3390));
     EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{WriteFrame(0x005A, {12})});
     RunQueued();
     EXPECT_TRUE(m_vAgentCalls.empty());
+}
+
+// With wake-on-LAN in use, the port and the off wait reach the agent's settings as soon as
+// they are written, so the countdown is the one the page shows.
+TEST_F(DefPage, PortAndOffWaitReachTheAgentSettings)
+{
+    QTemporaryDir dir;
+    m_strIni = dir.filePath("LUMOR.ini");
+    m_func.AttachNetwork(nullptr);
+    m_func.AttachSerial(&m_link);
+    m_link.Reg(0x005B) = 0x02;
+    m_link.Reg(0x005A) = 25;
+    SetWord(0x0058, 9);
+    Show();
+    RunQueued();
+    const struct
+    {
+        int nSpin;
+        int nValue;
+        const char* pszKey;
+    } aRows[] = {
+        {3391, 40, "OFF_TIME=40"},
+        {3381, 7, "WOL_PORT=7"},
+    };
+    for (const auto& row : aRows)
+    {
+        SCOPED_TRACE(row.pszKey);
+        m_vAgentCalls.clear();
+        Get<QSpinBox>(row.nSpin)->setValue(row.nValue);
+        ASSERT_TRUE(m_pPage->FireEditTimer(row.nSpin - 1));
+        EXPECT_EQ(TakeSent().size(), 1u);
+        RunQueued();
+        EXPECT_EQ(m_vAgentCalls, std::vector<int>{40});
+        QFile file(m_strIni);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(row.pszKey));
+    }
+    m_func.AttachSerial(nullptr);
 }
 
 TEST_F(DefPage, AdapterClickWritesSixBytesAndOffTime)

@@ -57,29 +57,6 @@ TEST(PageFactory, CreatesTheThirteenPagesInTabOrder)
     }
 }
 
-// Pages not built yet show their header and title.
-TEST(PageFactory, PlaceholderPagesShowTitleAndHeader)
-{
-    TestApp();
-    const QString strFile = QString::fromUtf8(KORDEX_SOURCE_DIR "/language/utility/English.ini");
-    LangText::SetLanguageFile(strFile);
-    CKordexFunc func;
-    QWidget host;
-    for (CTabPage* pPage : CreateTabPages(&func, &host))
-    {
-        // A built page has bound or registered controls beyond its header.
-        if (!pPage->Binder().Bindings().empty() || pPage->Binder().Controls().size() > 1)
-            continue;
-        SCOPED_TRACE(pPage->TitleKey());
-        pPage->ApplyTexts();
-        bool bTitleShown = false;
-        for (QLabel* pLabel : pPage->findChildren<QLabel*>())
-            bTitleShown = bTitleShown || pLabel->text() == pPage->Title();
-        EXPECT_TRUE(bTitleShown);
-    }
-    LangText::SetLanguageFile({});
-}
-
 // One check over the tables of every page: ids unique on a page, every bound control texted in
 // both language files where it shows a text, every bound field in the catalogue and inside the
 // record, radio values distinct in their group, rules naming controls that exist.

@@ -155,6 +155,45 @@ TEST_F(NetworkPage, NetworkApplyWritesTheBlockAndClearsAddressesInUse)
     EXPECT_EQ(m_vAgentCalls, std::vector<int>{-1});
 }
 
+// Apply writes the addressing byte the checked radios stand for, from every start, and the
+// page then shows what was written.
+TEST_F(NetworkPage, ApplyWritesTheCheckedAddressingChoices)
+{
+    struct stROW
+    {
+        uint8_t byStart;
+        std::vector<int> vClicks;
+        uint8_t byWritten;
+    };
+    const stROW aRows[] = {
+        {0x00, {}, 0x00},
+        {0x00, {2916}, 0x01},
+        {0x00, {2916, 2925}, 0x03},
+        {0x01, {}, 0x01},
+        {0x01, {2925}, 0x03},
+        {0x01, {2915}, 0x00},
+        {0x03, {}, 0x03},
+        {0x03, {2924}, 0x01},
+        {0x03, {2915}, 0x00},
+        {0x80, {2916, 2925}, 0x83}, // bits beside the two flags are kept
+    };
+    for (const stROW& row : aRows)
+    {
+        m_link.Reg(0x0026) = row.byStart;
+        Show();
+        for (int nId : row.vClicks)
+            Click(nId);
+        Click(2931);
+        const auto vSent = TakeSent();
+        ASSERT_EQ(vSent.size(), 1u) << int(row.byStart);
+        EXPECT_EQ(m_link.Reg(0x0026), row.byWritten) << int(row.byStart) << " " << row.vClicks.size();
+        EXPECT_EQ(vSent[0], WriteFrame(0x0020, Record(0x0020, 29)));
+        EXPECT_EQ(Get<QRadioButton>(2916)->isChecked(), (row.byWritten & 0x01) != 0);
+        EXPECT_EQ(Get<QRadioButton>(2925)->isChecked(), (row.byWritten & 0x02) != 0);
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(NetworkPage, AddressEndingFfFfFfGetsRandomBytesOnce)
 {
     SetBytes(0x0023, {0xFF, 0xFF, 0xFF});

@@ -2,6 +2,7 @@
 // export in-process and as the program, languages and their keys, and the agent hand-over.
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <regex>
 #include <set>
@@ -22,6 +23,7 @@
 
 #include "common/IniFile.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/catalog/FieldCatalog.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/LumorAgent.h"
@@ -170,6 +172,48 @@ TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
         EXPECT_TRUE(Form().findChild<QAbstractButton*>(QString::number(nId))->isChecked()) << nId;
 }
 
+// The utility's import writes only the blocks that differ from what the controller holds, as
+// kordexctl's does, and a file equal to the controller writes nothing and applies nothing.
+TEST_F(ShellTransfer, ImportWritesOnlyWhatDiffers)
+{
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp();
+    Connect(sim);
+    const QString strFile = m_tmp.filePath(QStringLiteral("same.env"));
+    ASSERT_EQ(ExportNow(strFile), 1);
+    auto writes = [&sim]
+    {
+        std::set<int> setAddresses;
+        for (const stSIMFRAME& frame : sim.ReceivedFrames())
+            if (frame.Command() == 0x0B && frame.vFrame.size() > 5)
+                setAddresses.insert(frame.vFrame[3] | frame.vFrame[4] << 8);
+        return setAddresses;
+    };
+    auto importAndWait = [&]
+    {
+        sim.ClearLog();
+        CMsgBox::ClearShown();
+        CMsgBox::SetNextFileName(strFile);
+        CMsgBox::SetNextAnswer(QMessageBox::No);
+        Click(CMainForm::IDC_IMPORT);
+        return QTest::qWaitFor([] { return !CMsgBox::Shown().isEmpty() &&
+                                           CMsgBox::Shown().back().strKey.startsWith(QLatin1String("IDS_MSG_IMPORT")); },
+                               20000) &&
+               QTest::qWaitFor([&form] { return form.Tabs()->isEnabled(); }, 10000);
+    };
+
+    ASSERT_TRUE(importAndWait());
+    EXPECT_EQ(CMsgBox::Shown().back().strKey, QStringLiteral("IDS_MSG_IMPORT_DONE"));
+    EXPECT_TRUE(writes().empty());
+
+    // One setting changed behind the utility's back: its block alone goes out again.
+    sim.WriteRegisters(0x0402, {0x03});
+    ASSERT_TRUE(importAndWait());
+    EXPECT_EQ(CMsgBox::Shown().back().strKey, QStringLiteral("IDS_MSG_IMPORT_DONE"));
+    EXPECT_EQ(writes(), std::set<int>{0x0400});
+    EXPECT_EQ(sim.ReadRegisters(0x0402, 1), std::vector<uint8_t>{0x00});
+}
+
 TEST(ShellTransferUnits, DifferingRegistersAndDefaultName)
 {
     stKORDEXCONFIG file{};
@@ -183,7 +227,9 @@ TEST(ShellTransferUnits, DifferingRegistersAndDefaultName)
     const QStringList vDiffs = CConfigTransfer::DifferingRegisters(file, have, false, &nCount);
     EXPECT_EQ(nCount, 33);
     ASSERT_EQ(vDiffs.size(), CConfigTransfer::s_nListedDiffs);
-    EXPECT_EQ(vDiffs.front(), QStringLiteral("0x0001: 01 -> 19"));
+    // Each register is named by the fields it holds, as kordexctl's import report does.
+    EXPECT_TRUE(vDiffs.front().startsWith(QLatin1String("0x0001 startup."))) << vDiffs.front().toStdString();
+    EXPECT_TRUE(vDiffs.front().endsWith(QLatin1String(": written 01, controller holds 19")));
     CConfigTransfer::DifferingRegisters(file, have, true, &nCount);
     EXPECT_EQ(nCount, 34);
     CConfigTransfer::DifferingRegisters(file, file, true, &nCount);
@@ -229,6 +275,41 @@ TEST_F(ShellTransfer, NetworkBlockOnlyWithConsent)
     ASSERT_TRUE(WaitApply(target));
     EXPECT_FALSE(SawWriteAt(target, 0x0020));
     EXPECT_EQ(target.ReadRegisters(0x0020, 29), vNetwork);
+    // The question whose Yes can cut the link has No as its default button.
+    const auto lstShown = CMsgBox::Shown();
+    const auto itAsked = std::find_if(lstShown.begin(), lstShown.end(), [](const CMsgBox::stSHOWN& shown)
+                                      { return shown.strKey == QLatin1String("IDC_MSG_ENVFILE_ETH"); });
+    ASSERT_NE(itAsked, lstShown.end());
+    EXPECT_EQ(itAsked->eDefault, QMessageBox::No);
+    EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
+}
+
+// On projector #1 controlled by infrared, the page's Import loads a whole configuration file
+// (the infrared codes live in it) through the form's import.
+TEST_F(ShellTransfer, InfraredProjectorImportRunsTheFormsImport)
+{
+    CKordexSim& source = StartSim();
+    CKordexSim& target = StartSim();
+    source.WriteRegisters(0x0003, {0x04});
+    CMainForm& form = StartApp();
+    Connect(source);
+    const QString strFile = m_tmp.filePath(QStringLiteral("ir.env"));
+    ASSERT_EQ(ExportNow(strFile), 1);
+    Disconnect();
+
+    Connect(target);
+    ASSERT_EQ(Func().WriteField(*FieldCatalog::Find("projector1.port"), 0), 1); // infrared
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Func().ReadField(*FieldCatalog::Find("projector1.port")) == 0; }, 5000));
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
+    form.Page(CMainForm::TAB_PROJ1)->Refresh();
+    auto* pImport = form.Page(CMainForm::TAB_PROJ1)->findChild<QPushButton*>(QStringLiteral("2707"));
+    ASSERT_NE(pImport, nullptr);
+    ASSERT_TRUE(pImport->isEnabled());
+    target.ClearLog();
+    CMsgBox::SetNextFileName(strFile);
+    CMsgBox::SetNextAnswer(QMessageBox::No);
+    QTest::mouseClick(pImport, Qt::LeftButton);
+    ASSERT_TRUE(WaitApply(target));
     EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
 }
 
@@ -395,6 +476,44 @@ TEST_F(ShellTransfer, ScriptedExportFailures)
     EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("x.env"))));
 }
 
+// Every program answers --help and --version on standard output and ends with 0, without a
+// display and without opening a window.
+TEST(ProgramSwitches, HelpAndVersion)
+{
+    const QString strBuild = qEnvironmentVariable("KORDEX_TEST_BINARY_DIR");
+    const struct
+    {
+        const char* pszProgram;
+        const char* pszHelp;    // a piece of the usage text
+        const char* pszVersion; // the start of the version line
+    } aCases[] = {
+        {"utility/kordex", "--open FILE", "kordex 2."},
+        {"agent/lumor", "--dry-run-poweroff", "lumor 2."},
+        {"tools/kordexctl/kordexctl", "fleet", "kordexctl 2."},
+        {"tools/kordex-sim/kordex-sim", "--udp", "kordex-sim 2."},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(pszName));
+    for (const auto& c : aCases)
+        for (const char* pszSwitch : {"--help", "--version"})
+        {
+            SCOPED_TRACE(std::string(c.pszProgram) + " " + pszSwitch);
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.start(strBuild + u'/' + QString::fromLatin1(c.pszProgram),
+                          {QString::fromLatin1(pszSwitch)});
+            ASSERT_TRUE(process.waitForFinished(20000));
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            const QString strOut = QString::fromUtf8(process.readAllStandardOutput());
+            if (std::strcmp(pszSwitch, "--help") == 0)
+                EXPECT_TRUE(strOut.contains(QLatin1String(c.pszHelp))) << strOut.toStdString();
+            else
+                EXPECT_TRUE(strOut.startsWith(QLatin1String(c.pszVersion))) << strOut.toStdString();
+        }
+}
+
 TEST_F(ShellTransfer, ScriptedExportProgram)
 {
     const QString strProgram =
@@ -460,7 +579,9 @@ TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
 
     pLanguages->setCurrentIndex(pLanguages->findText(QStringLiteral("English")));
     EXPECT_EQ(form.Tabs()->tabText(0), QStringLiteral("Start-up"));
-    EXPECT_EQ(form.Tabs()->tabText(9), form.Tabs()->tabText(10));
+    // The two external protocol tabs are told apart by the commands they hold.
+    EXPECT_EQ(form.Tabs()->tabText(9), QStringLiteral("External Protocol #01-#16"));
+    EXPECT_EQ(form.Tabs()->tabText(10), QStringLiteral("External Protocol #17-#32"));
     EXPECT_EQ(Control<QPushButton>(CMainForm::IDC_FACTORYRESET)->text(),
               QStringLiteral("Factory Reset"));
     EXPECT_EQ(Ini::GetString(m_pApp->SettingsFile().toStdString(), "ORVENT.KORDEX UTILITY",

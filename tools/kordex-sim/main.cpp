@@ -26,7 +26,7 @@ const char s_szUsage[] =
     "                  [--state FILE] [--dump FILE] [--firmware-out FILE] [--clock-unset]\n"
     "                  [--loss P] [--dup P] [--corrupt P] [--split P] [--delay-ms N] [--seed N]\n"
     "                  [--ir-learn learn|fail|silent] [--ir-learn-delay-ms N]\n"
-    "                  [--no-live-reports] [--debug]\n"
+    "                  [--no-live-reports] [--debug] [--help] [--version]\n"
     "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. Line commands on stdin:\n"
     "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
     "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
@@ -237,6 +237,11 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
         {
             std::fputs(s_szUsage, stdout);
+            return 0;
+        }
+        else if (!std::strcmp(argv[i], "--version"))
+        {
+            std::printf("kordex-sim %s\n", KORDEX_VERSION_TEXT);
             return 0;
         }
     if (!ParseArgs(argc, argv, prog, strError))

@@ -218,6 +218,8 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
             args.bQuiet = true;
         else if (strArg == "--help" || strArg == "-h")
             args.bHelp = true;
+        else if (strArg == "--version")
+            args.bVersion = true;
         else if (strArg == "--network")
             args.bNetwork = true;
         else if (strArg == "--set-now")
@@ -356,6 +358,7 @@ void PrintHelp(std::ostream& out, const std::string& strCommand)
            "--json prints the reports of info, names, get, diff and fleet as JSON.\n"
            "--file FILE lets get, set and diff work on a configuration file (as export writes\n"
            "it) in place of a controller.\n"
+           "kordexctl --version prints the version.\n"
            "kordexctl COMMAND --help describes one command. The exit status is 0 on success;\n"
            "otherwise a one-line reason goes to standard error.\n";
 }

@@ -15,6 +15,7 @@ struct stCTLARGS
     bool bDebug = false;
     bool bQuiet = false;
     bool bHelp = false;
+    bool bVersion = false;
     int nTimeoutSec = 30; // connecting and reading everything
 
     std::string strCommand;

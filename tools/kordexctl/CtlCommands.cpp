@@ -1,5 +1,6 @@
 #include "tools/kordexctl/CtlCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,9 @@
 #include <atomic>
 
 #include "common/DataPaths.h"
+#include "protocol/LiveStatus.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/ConfigImport.h"
 #include "protocol/ConfirmRead.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/FwUpload.h"
@@ -78,34 +81,34 @@ const char* MotorText(int n)
 
 void PrintStatus(std::ostream& out, const stKORDEXCONFIG& config)
 {
-    const uint8_t* pLive = config.byLiveStatus;
-    const uint8_t* pStatus = config.byStatus;
+    const LiveStatus::stSTATE state = LiveStatus::Decode(config);
     char sz[160];
     std::snprintf(sz, sizeof(sz), "system:      %s, start preset #%d, mode #%d\n",
-                  (pLive[1] & 1) ? "on" : "off", (pLive[2] & 1) + 1, ((pStatus[2] >> 1) & 7) + 1);
+                  state.bOn ? "on" : "off", state.bPreset2 ? 2 : 1, state.nMode + 1);
     out << sz;
-    auto projector = [&](const char* pszName, bool bPower, uint8_t by)
+    static const char* const s_apszProjectors[LiveStatus::s_nProjectors] = {
+        "projector:  ", "projector 1:", "projector 2:"};
+    for (int p = 0; p < LiveStatus::s_nProjectors; ++p)
     {
-        std::snprintf(sz, sizeof(sz), "%s %s, input #%d, picture %s\n", pszName,
-                      bPower ? "on" : "off", ((by >> 2) & 3) + 1, (by & 2) ? "cut" : "shown");
+        const LiveStatus::stPROJECTOR& projector = state.aProjectors[size_t(p)];
+        std::snprintf(sz, sizeof(sz), "%s %s, input #%d, picture %s\n", s_apszProjectors[p],
+                      projector.bPower ? "on" : "off", projector.nInput + 1,
+                      projector.bCut ? "cut" : "shown");
         out << sz;
-    };
-    projector("projector:  ", (pLive[1] & 2) != 0, pLive[3]);
-    projector("projector 1:", (pLive[3] & 1) != 0, pLive[3]);
-    projector("projector 2:", (pLive[6] & 1) != 0, pLive[6]);
+    }
     std::snprintf(sz, sizeof(sz),
                   "hdmi out:    #1 <- in %d, #2 <- in %d, #3 <- in %d, #4 <- in %d\n",
-                  pLive[11] & 0x0F, pLive[11] >> 4, pLive[12] & 0x0F, pLive[12] >> 4);
+                  state.anRoutes[0], state.anRoutes[1], state.anRoutes[2], state.anRoutes[3]);
     out << sz;
-    std::snprintf(sz, sizeof(sz), "motors:      #1 %s, #2 %s\n", MotorText((pLive[9] >> 4) & 3),
-                  MotorText((pLive[9] >> 6) & 3));
+    std::snprintf(sz, sizeof(sz), "motors:      #1 %s, #2 %s\n", MotorText(state.anMotors[0]),
+                  MotorText(state.anMotors[1]));
     out << sz;
     out << "volumes:    ";
-    static const char* const s_apszChannels[7] = {"mode 1", "mode 2", "mode 3", "mode 4",
-                                                  "mode 5", "mic 1",  "mic 2"};
-    for (int i = 0; i < 7; ++i)
+    static const char* const s_apszChannels[LiveStatus::s_nLevels] = {
+        "mode 1", "mode 2", "mode 3", "mode 4", "mode 5", "mic 1", "mic 2"};
+    for (int i = 0; i < LiveStatus::s_nLevels; ++i)
     {
-        const uint8_t byLevel = pStatus[17 + i];
+        const uint8_t byLevel = state.abyLevels[size_t(i)];
         std::snprintf(sz, sizeof(sz), " %s %d%s%s", s_apszChannels[i], byLevel & 0x7F,
                       (byLevel & 0x80) ? " (muted)" : "", i < 6 ? "," : "\n");
         out << sz;
@@ -382,18 +385,12 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
 
     // Only the blocks that differ from what the controller was just read to hold are written:
     // a second run after a failed one writes what is still missing.
-    std::vector<ConfigFile::stCONFIGWRITE> vWrites;
-    for (const auto& w : ConfigFile::ImportWrites(bWriteNetwork))
-        if (std::memcmp(RegisterPtr(&fileConfig, w.wAddress), RegisterPtr(&held, w.wAddress),
-                        w.wCount) != 0)
-            vWrites.push_back(w);
+    const std::vector<ConfigFile::stCONFIGWRITE> vWrites =
+        ConfigImport::Writes(fileConfig, held, bWriteNetwork);
     {
         auto lock = func.LockInfo();
-        stKORDEXCONFIG* pConfig = func.GetConfig();
-        for (const stREGBLOCK& block : g_aRegBlocks)
-            std::memcpy(reinterpret_cast<uint8_t*>(pConfig) + block.wOffset,
-                        reinterpret_cast<const uint8_t*>(&fileConfig) + block.wOffset,
-                        block.wCount);
+        if (stKORDEXCONFIG* pConfig = func.GetConfig())
+            ConfigImport::StoreBlocks(*pConfig, fileConfig);
     }
 
     if (!vWrites.empty())
@@ -405,7 +402,7 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
         const auto tpQueued = std::chrono::steady_clock::now();
         const size_t nRxBefore = conn.RxCount();
         for (const auto& w : vWrites)
-            if (func.WriteBlock(w.wAddress, RegisterPtr(&fileConfig, w.wAddress), w.wCount,
+            if (func.WriteBlock(w.wAddress, ConfigImport::WriteBytes(fileConfig, w).data(), w.wCount,
                                 w.dwTimeoutMs) != 1)
             {
                 func.SetAttemptLimit(nAttempts);
@@ -463,35 +460,20 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
     readBack.Begin(fileConfig, CConfirmRead::ConfigRanges(bWriteNetwork));
     if (!ConfirmReads(conn, ctx, readBack, "verifying", pError))
         return 1;
-    std::vector<std::string> vDiffs;
-    size_t nDiffs = 0;
-    std::vector<CConfirmRead::stRANGE> vDiffering;
     const stKORDEXCONFIG& have = readBack.Result();
+    const std::vector<ConfigImport::stDIFF> vDiffs =
+        ConfigImport::Differences(fileConfig, have, bWriteNetwork);
+    const size_t nDiffs = vDiffs.size();
+    std::vector<CConfirmRead::stRANGE> vDiffering;
     for (const auto& range : CConfirmRead::ConfigRanges(bWriteNetwork))
-    {
-        const uint8_t* pWant = RegisterPtr(&fileConfig, range.wAddress);
-        const uint8_t* pHave = RegisterPtr(&have, range.wAddress);
-        bool bDiffers = false;
-        for (uint16_t i = 0; i < range.wCount; ++i)
-            if (pWant[i] != pHave[i])
-            {
-                bDiffers = true;
-                if (++nDiffs <= 16)
-                {
-                    char sz[96];
-                    std::snprintf(sz, sizeof(sz),
-                                  "register 0x%.4X: written %.2X, controller holds %.2X",
-                                  range.wAddress + i, pWant[i], pHave[i]);
-                    vDiffs.push_back(sz);
-                }
-            }
-        if (bDiffers)
+        if (std::any_of(vDiffs.begin(), vDiffs.end(), [&range](const ConfigImport::stDIFF& diff)
+                        { return diff.wAddress >= range.wAddress &&
+                                 diff.wAddress < range.wAddress + range.wCount; }))
             vDiffering.push_back(range);
-    }
-    for (const std::string& str : vDiffs)
-        *ctx.pOut << str << "\n";
-    if (nDiffs > vDiffs.size())
-        *ctx.pOut << "... and " << nDiffs - vDiffs.size() << " more\n";
+    for (size_t i = 0; i < nDiffs && i < ConfigImport::s_nListed; ++i)
+        *ctx.pOut << "register " << ConfigImport::Describe(vDiffs[i]) << "\n";
+    if (nDiffs > ConfigImport::s_nListed)
+        *ctx.pOut << "... and " << nDiffs - ConfigImport::s_nListed << " more\n";
     if (nDiffs != 0)
     {
         *pError = std::to_string(nDiffs) + " registers differ from the file after the import (" +

@@ -19,6 +19,11 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         err << "kordexctl: " << strError << "\n";
         return 2;
     }
+    if (args.bVersion)
+    {
+        out << "kordexctl " << KORDEX_VERSION_TEXT << "\n";
+        return 0;
+    }
     if (args.bHelp)
     {
         CtlArgs::PrintHelp(out, args.strCommand);

@@ -9,6 +9,12 @@ ConfigReread::Handler& TheHandler()
     static ConfigReread::Handler s_fnHandler;
     return s_fnHandler;
 }
+
+ConfigImport::Handler& TheImportHandler()
+{
+    static ConfigImport::Handler s_fnHandler;
+    return s_fnHandler;
+}
 } // namespace
 
 void ConfigReread::SetHandler(Handler fnHandler)
@@ -20,4 +26,18 @@ bool ConfigReread::Request(Done fnDone)
 {
     const Handler& fnHandler = TheHandler();
     return fnHandler ? fnHandler(std::move(fnDone)) : false;
+}
+
+void ConfigImport::SetHandler(Handler fnHandler)
+{
+    TheImportHandler() = std::move(fnHandler);
+}
+
+bool ConfigImport::Request()
+{
+    const Handler& fnHandler = TheImportHandler();
+    if (!fnHandler)
+        return false;
+    fnHandler();
+    return true;
 }

@@ -18,3 +18,14 @@ void SetHandler(Handler fnHandler);
 // Returns false when there is no ready controller (fnDone is not called then).
 bool Request(Done fnDone = {});
 } // namespace ConfigReread
+
+// A page that asks for the whole configuration file to be imported (the infrared projector's
+// Import, whose codes live in the configuration) hands the request to the form the same way.
+namespace ConfigImport
+{
+using Handler = std::function<void()>;
+
+void SetHandler(Handler fnHandler);
+// Returns false when no form is there to import.
+bool Request();
+} // namespace ConfigImport

@@ -63,10 +63,9 @@ stBIND& stBIND::Extra(std::vector<stEXTRA> vBytes)
     vExtra = std::move(vBytes);
     return *this;
 }
-stBIND& stBIND::Span(uint16_t wAddress, uint16_t wCount)
+stBIND& stBIND::Span(std::string strPattern)
 {
-    wSpanAddress = wAddress;
-    wSpanCount = wCount;
+    strSpan = std::move(strPattern);
     return *this;
 }
 stBIND& stBIND::Command(std::function<int(CKordexFunc&, int32_t)> fn)
@@ -90,12 +89,6 @@ stBIND Make(EBind eKind, int nId, std::string strField)
     bind.nId = nId;
     bind.strField = std::move(strField);
     return bind;
-}
-
-uint8_t* RecordByte(CKordexFunc& func, uint32_t dwAddress)
-{
-    stKORDEXCONFIG* pConfig = func.GetConfig();
-    return pConfig == nullptr ? nullptr : RegisterPtr(pConfig, dwAddress);
 }
 
 double Pow10(int n)
@@ -493,7 +486,11 @@ std::optional<int32_t> CPageBinder::ShownValue(const stBIND& bind) const
     switch (bind.eKind)
     {
     case EBind::Radio:
-        return bind.nValue;
+        // Only the checked radio of a group speaks for the field; the others say nothing, or
+        // the last radio of a group would win every Apply.
+        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget); pButton && pButton->isChecked())
+            return bind.nValue;
+        break;
     case EBind::Check:
         if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
             return pButton->isChecked() ? bind.nValue : 0;
@@ -569,11 +566,15 @@ int CPageBinder::StoreBinding(const stBIND& bind, int32_t nValue)
     const stFIELD* pField = Field(bind.strField);
     if (pField == nullptr || !m_pFunc->StoreField(*pField, nValue))
         return 0;
-    auto lock = m_pFunc->LockInfo();
     for (const stEXTRA& extra : bind.vExtra)
-        if (uint8_t* pByte = RecordByte(*m_pFunc, extra.wAddress))
-            *pByte = static_cast<uint8_t>(extra.nByte == stEXTRA::s_nSameValue ? nValue
-                                                                                : extra.nByte);
+        if (const stFIELD* pExtra = Field(extra.strField))
+        {
+            if (extra.nByte == stEXTRA::s_nSameValue)
+                m_pFunc->StoreField(*pExtra, nValue);
+            else
+                m_pFunc->StoreFieldBytes(*pExtra,
+                                         std::vector<uint8_t>(pExtra->wBytes, uint8_t(extra.nByte)));
+        }
     return 1;
 }
 
@@ -590,18 +591,23 @@ int CPageBinder::StoreBytes(const stBIND& bind)
 
 namespace
 {
-// The register range a binding's write covers.
-std::pair<uint32_t, uint32_t> WriteSpanOf(const stBIND& bind, const stFIELD& field)
+// The register range a binding's write covers: its field, its companions and its span.
+std::pair<uint32_t, uint32_t> WriteSpanOf(const CPageBinder& binder, const stBIND& bind,
+                                          const stFIELD& field)
 {
-    if (bind.wSpanCount != 0)
-        return {bind.wSpanAddress, bind.wSpanCount};
     uint32_t dwStart = field.wAddress;
     uint32_t dwEnd = uint32_t(field.wAddress) + field.wBytes;
-    for (const stEXTRA& extra : bind.vExtra)
+    auto cover = [&](uint32_t dwFrom, uint32_t dwCount)
     {
-        dwStart = std::min<uint32_t>(dwStart, extra.wAddress);
-        dwEnd = std::max<uint32_t>(dwEnd, uint32_t(extra.wAddress) + 1);
-    }
+        dwStart = std::min(dwStart, dwFrom);
+        dwEnd = std::max(dwEnd, dwFrom + dwCount);
+    };
+    for (const stEXTRA& extra : bind.vExtra)
+        if (const stFIELD* pExtra = binder.Field(extra.strField))
+            cover(pExtra->wAddress, pExtra->wBytes);
+    if (!bind.strSpan.empty())
+        if (const FieldCatalog::stSPAN span = FieldCatalog::SpanOf(bind.strSpan); span.wCount != 0)
+            cover(span.wAddress, span.wCount);
     return {dwStart, dwEnd - dwStart};
 }
 } // namespace
@@ -639,7 +645,7 @@ int CPageBinder::WriteBinding(const stBIND& bind)
     }
     if (StoreBinding(bind, *nValue) == 0)
         return 0;
-    const auto [dwStart, dwCount] = WriteSpanOf(bind, *pField);
+    const auto [dwStart, dwCount] = WriteSpanOf(*this, bind, *pField);
     return m_pFunc->WriteRange(dwStart, int(dwCount), bind.dwTimeoutMs);
 }
 
@@ -663,7 +669,7 @@ int CPageBinder::ApplyGroup(int nGroup)
             StoreBytes(bind);
         else if (const std::optional<int32_t> nValue = ShownValue(bind))
             StoreBinding(bind, *nValue);
-        const auto [dwStart, dwCount] = WriteSpanOf(bind, *pField);
+        const auto [dwStart, dwCount] = WriteSpanOf(*this, bind, *pField);
         vSpans.emplace_back(dwStart, dwStart + dwCount);
     }
     // One write per contiguous run of registers.

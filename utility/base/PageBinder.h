@@ -43,10 +43,11 @@ enum class EWrite
     Never, // shown only
 };
 
-// A byte stored next to a bound value before the write: a fixed byte, or the value itself.
+// A companion field stored next to a bound value before the write: every byte of it set to a
+// fixed byte, or the field set to the value itself.
 struct stEXTRA
 {
-    uint16_t wAddress;
+    std::string strField;
     int nByte; // 0..255, or s_nSameValue
     static constexpr int s_nSameValue = -1;
 };
@@ -70,8 +71,7 @@ struct stBIND
     bool bTyped = false;            // spins: the edit takes typed numbers
     std::vector<int32_t> vCodes;    // lists: codes in entry order (default: the field's values)
     std::vector<stEXTRA> vExtra;
-    uint16_t wSpanAddress = 0;      // write this range instead of the field's bytes
-    uint16_t wSpanCount = 0;
+    std::string strSpan;            // write the fields of this pattern with the field's bytes
     // In place of the register write: the command that carries the value (1 = sent).
     std::function<int(CKordexFunc&, int32_t)> fnCommand;
     // Control position <-> raw field value, for sliders and spins whose scale is not the field's.
@@ -86,7 +86,8 @@ struct stBIND
     stBIND& Range(int32_t nLow, int32_t nHigh);
     stBIND& Codes(std::vector<int32_t> vCodeList);
     stBIND& Extra(std::vector<stEXTRA> vBytes);
-    stBIND& Span(uint16_t wAddress, uint16_t wCount);
+    // The write covers every field the pattern matches, from the first byte to the last.
+    stBIND& Span(std::string strPattern);
     stBIND& Command(std::function<int(CKordexFunc&, int32_t)> fn);
     stBIND& Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom);
 };

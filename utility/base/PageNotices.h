@@ -11,8 +11,8 @@ class IPageNotices
 public:
     virtual ~IPageNotices() = default;
 
-    // A status answer arrived while the controller is ready: nMsg 0x01 (live status), 0x02
-    // (status block), 0x03 (levels) or 0x04 (network status).
+    // A status answer arrived while the controller is ready: nMsg KMSG_LIVE_STATUS,
+    // KMSG_STATUS (the status block), KMSG_LEVELS or KMSG_NET_STATUS.
     virtual void OnStatusNotice(int nMsg) { (void)nMsg; }
     // The controller clock was reported, or advanced by the form's one-second tick.
     virtual void OnClockNotice() {}

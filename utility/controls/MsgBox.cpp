@@ -39,7 +39,7 @@ CMsgBox::Button Ask(QWidget* pParent, const QString& strKey, const QString& strB
             box.setDefaultButton(eDefault);
         eAnswer = static_cast<CMsgBox::Button>(box.exec());
     }
-    g_lstShown.append({strKey, strBody, strCaption, eIcon, eAnswer});
+    g_lstShown.append({strKey, strBody, strCaption, eIcon, eAnswer, eDefault});
     return eAnswer;
 }
 

@@ -50,6 +50,7 @@ public:
         QString strCaption;
         QMessageBox::Icon eIcon;
         Button eAnswer;
+        Button eDefault; // the button Enter presses (NoButton: the box's own choice)
     };
     static QList<stSHOWN> Shown();
     static void ClearShown();

@@ -3,8 +3,6 @@
 #include "utility/base/PageNotices.h"
 #include "utility/pages/BoundWidget.h"
 
-class QLabel;
-
 // The base of every settings page in the main form's tab control. A page shows the active
 // record and writes each change back at once; it never keeps a copy of the settings. Its
 // controls carry their numeric ids as object names, and their texts come from the page's
@@ -22,20 +20,14 @@ public:
     // Builds the controls: layout, fonts, spin ranges and list contents. The form calls it once,
     // right after creating the page.
     virtual void Initialise() = 0;
-    // Takes the control texts from the language file, the empty ones included; the tab title
+    // The control texts come from the language file (CBoundWidget::ApplyTexts); the tab title
     // (TitleKey) is set by the form.
-    void ApplyTexts() override;
 
     int DialogId() const { return m_nDialogId; }
     const char* TitleKey() const { return m_pszTitleKey; }
     QString Title() const;
 
-protected:
-    // A page whose controls are not built yet: its header label (0 for none) and its title.
-    void BuildPlaceholder(int nHeaderId);
-
 private:
     int m_nDialogId;
     const char* m_pszTitleKey;
-    QLabel* m_pTitleLabel = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "protocol/ConfigFile.h"
+#include "protocol/ConfigImport.h"
 #include "protocol/KordexFunc.h"
 #include "utility/base/FileFilter.h"
 #include "utility/controls/CaptureImage.h"
@@ -165,22 +166,100 @@ void CConfigTransfer::Import()
     ImportFrom(strFile);
 }
 
+namespace
+{
+// Reads the file over a copy of the record; the result of ConfigFile::ReadFile.
+int ParseImport(CKordexFunc& func, const std::string& strFile, stKORDEXCONFIG* pConfig,
+                ConfigFile::stCONFIGPARSE* pParse)
+{
+    auto lock = func.LockInfo();
+    const stKORDEXIDENT* pIdent = func.GetIdentity();
+    const stKORDEXCONFIG* pHeld = func.GetConfig();
+    if (pIdent == nullptr || pHeld == nullptr)
+        return ConfigFile::CF_UNREADABLE;
+    *pConfig = *pHeld;
+    const std::string strName = ConfigFile::DeviceNameUtf8(*pIdent);
+    return ConfigFile::ReadFile(strFile, strName.c_str(), pConfig, pParse);
+}
+
+// Once the controller's record is fresh: writes what differs from the file, applies, reads
+// everything back and says how it compares.
+void WriteImport(CMainForm* pForm, const std::string& strFile, bool bNetwork)
+{
+    CKordexFunc& func = pForm->App().Func();
+    ConfigFile::stCONFIGPARSE parse;
+    stKORDEXCONFIG config{};
+    stKORDEXCONFIG held{};
+    {
+        auto lock = func.LockInfo();
+        if (const stKORDEXCONFIG* pHeld = func.GetConfig())
+            held = *pHeld;
+    }
+    if (ParseImport(func, strFile, &config, &parse) != ConfigFile::CF_OK)
+    {
+        CMsgBox::Show(pForm, "IDS_MSG_ENVFILE_UNREADABLE", QMessageBox::Critical);
+        return;
+    }
+    const std::vector<ConfigFile::stCONFIGWRITE> vWrites = ConfigImport::Writes(config, held, bNetwork);
+    {
+        auto lock = func.LockInfo();
+        if (stKORDEXCONFIG* pConfig = func.GetConfig())
+            ConfigImport::StoreBlocks(*pConfig, config);
+    }
+    for (const ConfigFile::stCONFIGWRITE& write : vWrites)
+        func.WriteBlock(write.wAddress, ConfigImport::WriteBytes(config, write).data(), write.wCount,
+                        write.dwTimeoutMs);
+    if (!vWrites.empty())
+        pForm->SetStatus(LangText::Format("IDS_MSG_IMPORT_WRITING", int(vWrites.size())), Qt::black,
+                         CMainForm::s_nMessageMs * 3);
+    // The pages stay locked; "apply" follows the writes after the controller's delay, then
+    // the whole record is read back, shown and compared with the file.
+    pForm->RereadConfiguration(
+        [pForm, config, bNetwork](bool bOk)
+        {
+            if (!bOk)
+            {
+                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_LOST", QMessageBox::Warning);
+                return;
+            }
+            stKORDEXCONFIG have{};
+            {
+                CKordexFunc& func = pForm->App().Func();
+                auto lock = func.LockInfo();
+                if (const stKORDEXCONFIG* pConfig = func.GetConfig())
+                    have = *pConfig;
+            }
+            int nCount = 0;
+            const QStringList vDiffs =
+                CConfigTransfer::DifferingRegisters(config, have, bNetwork, &nCount);
+            if (nCount == 0)
+            {
+                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_DONE", QMessageBox::Information);
+                return;
+            }
+            QString strList = vDiffs.join(QLatin1Char('\n'));
+            if (nCount > vDiffs.size())
+                strList += QStringLiteral("\n...");
+            const QString strText = LangText::Format("IDS_MSG_IMPORT_DIFFERS", nCount, strList);
+            CMsgBox::ShowText(pForm, LangText::BodyOf(strText), LangText::CaptionOf(strText),
+                              QMessageBox::Warning);
+        },
+        vWrites.empty() ? 0 : static_cast<int>(ConfigFile::s_dwApplyDelayMs),
+        [&func, bApply = !vWrites.empty()]
+        {
+            if (bApply)
+                func.SystemCommand(KSYS_APPLY);
+        });
+}
+} // namespace
+
 int CConfigTransfer::ImportFrom(const QString& strFile)
 {
     CKordexFunc& func = m_form.App().Func();
-    int nResult = ConfigFile::CF_UNREADABLE;
+    const std::string strPath = strFile.toStdString();
     ConfigFile::stCONFIGPARSE parse;
     stKORDEXCONFIG config{};
-    {
-        auto lock = func.LockInfo();
-        const stKORDEXIDENT* pIdent = func.GetIdentity();
-        stKORDEXCONFIG* pConfig = func.GetConfig();
-        if (pIdent == nullptr || pConfig == nullptr)
-            return 0;
-        const std::string strName = ConfigFile::DeviceNameUtf8(*pIdent);
-        nResult = ConfigFile::ReadFile(strFile.toStdString(), strName.c_str(), pConfig, &parse);
-        config = *pConfig;
-    }
+    const int nResult = ParseImport(func, strPath, &config, &parse);
     if (nResult == ConfigFile::CF_WRONG_CONTROLLER)
     {
         CMsgBox::Show(&m_form, "IDC_MSG_ENVFILE_ERROR", QMessageBox::Critical);
@@ -198,76 +277,42 @@ int CConfigTransfer::ImportFrom(const QString& strFile)
         m_form.SetStatus(LangText::Format("IDS_MSG_ENVFILE_IGNORED", parse.nIgnored), Qt::red,
                          CMainForm::s_nMessageMs * 3);
 
+    // Writing another controller's network block can cut this link: Enter keeps it.
     bool bNetwork = false;
     if (parse.bNetwork)
         bNetwork = CMsgBox::Show(&m_form, "IDC_MSG_ENVFILE_ETH", QMessageBox::Question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    for (const ConfigFile::stCONFIGWRITE& write : ConfigFile::ImportWrites(bNetwork))
-        func.WriteBlock(write.wAddress, RegisterPtr(&config, write.wAddress), write.wCount,
-                        write.dwTimeoutMs);
-    // The pages are locked at once; "apply" follows the writes after the controller's delay,
-    // then the whole record is read back, shown and compared with the file.
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+    // What the controller holds now is read first (another tool may have changed it), so that
+    // only what differs from the file is written, as kordexctl does. The pages are locked from
+    // here until the import is read back.
     CMainForm* pForm = &m_form;
-    pForm->RereadConfiguration(
-        [pForm, config, bNetwork](bool bOk)
-        {
-            if (!bOk)
-            {
-                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_LOST", QMessageBox::Warning);
-                return;
-            }
-            stKORDEXCONFIG have{};
-            {
-                CKordexFunc& func = pForm->App().Func();
-                auto lock = func.LockInfo();
-                if (const stKORDEXCONFIG* pConfig = func.GetConfig())
-                    have = *pConfig;
-            }
-            int nCount = 0;
-            const QStringList vDiffs = DifferingRegisters(config, have, bNetwork, &nCount);
-            if (nCount == 0)
-            {
-                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_DONE", QMessageBox::Information);
-                return;
-            }
-            QString strList = vDiffs.join(QLatin1Char('\n'));
-            if (nCount > vDiffs.size())
-                strList += QStringLiteral("\n...");
-            const QString strText = LangText::Format("IDS_MSG_IMPORT_DIFFERS", nCount, strList);
-            CMsgBox::ShowText(pForm, LangText::BodyOf(strText), LangText::CaptionOf(strText),
-                              QMessageBox::Warning);
-        },
-        static_cast<int>(ConfigFile::s_dwApplyDelayMs),
-        [&func] { func.SystemCommand(KSYS_APPLY); });
-    return 1;
+    return pForm->RereadConfiguration(
+               [pForm, strPath, bNetwork](bool bOk)
+               {
+                   if (!bOk)
+                   {
+                       CMsgBox::Show(pForm, "IDS_MSG_IMPORT_LOST", QMessageBox::Warning);
+                       return;
+                   }
+                   // After the read's own completion has run (the pages were enabled by it).
+                   QTimer::singleShot(0, pForm, [pForm, strPath, bNetwork]
+                                      { WriteImport(pForm, strPath, bNetwork); });
+               })
+               ? 1
+               : 0;
 }
 
 QStringList CConfigTransfer::DifferingRegisters(const stKORDEXCONFIG& file,
                                                 const stKORDEXCONFIG& have, bool bNetwork,
                                                 int* pnCount)
 {
+    // The same lines as kordexctl's import report: each register with the fields it holds.
+    const std::vector<ConfigImport::stDIFF> vAll = ConfigImport::Differences(file, have, bNetwork);
     QStringList vDiffs;
-    int nCount = 0;
-    for (const ConfigFile::stCONFIGWRITE& write : ConfigFile::ImportWrites(bNetwork))
-    {
-        const uint8_t* pWant = RegisterPtr(&file, write.wAddress);
-        const uint8_t* pHave = RegisterPtr(&have, write.wAddress);
-        if (pWant == nullptr || pHave == nullptr)
-            continue;
-        for (int i = 0; i < write.wCount; ++i)
-        {
-            if (pWant[i] == pHave[i])
-                continue;
-            if (++nCount <= s_nListedDiffs)
-                vDiffs << QStringLiteral("0x%1: %2 -> %3")
-                              .arg(write.wAddress + i, 4, 16, QLatin1Char('0'))
-                              .arg(pWant[i], 2, 16, QLatin1Char('0'))
-                              .arg(pHave[i], 2, 16, QLatin1Char('0'))
-                              .toUpper()
-                              .replace(QLatin1String("0X"), QLatin1String("0x"));
-        }
-    }
+    for (size_t i = 0; i < vAll.size() && i < size_t(s_nListedDiffs); ++i)
+        vDiffs << QString::fromStdString(ConfigImport::Describe(vAll[i]));
     if (pnCount != nullptr)
-        *pnCount = nCount;
+        *pnCount = int(vAll.size());
     return vDiffs;
 }

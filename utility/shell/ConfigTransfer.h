@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "protocol/ConfigImport.h"
 #include "protocol/KordexInfo.h"
 
 class CMainForm;
@@ -21,7 +22,7 @@ public:
     // Exports go into this folder of the data folder unless the user picks another.
     static constexpr const char* s_pszExportFolder = "export";
     // An import names at most this many differing registers.
-    static constexpr int s_nListedDiffs = 16;
+    static constexpr int s_nListedDiffs = int(ConfigImport::s_nListed);
 
     explicit CConfigTransfer(CMainForm& form) : m_form(form) {}
 
@@ -41,15 +42,16 @@ public:
                     const stKORDEXCONFIG& config, QStringList* pvPictures = nullptr);
     // Asks for a file and imports it.
     void Import();
-    // Reads the file into the record and writes it to the controller; then the controller's
-    // record is read again (the pages show it) and compared with the file, and the result is
-    // reported. Returns 1 when the writes were queued, 0 when the file was refused, unreadable
-    // or held no usable record. Lines that were ignored are counted on the status line.
+    // Checks the file, reads what the controller holds, writes the blocks that differ from the
+    // file and applies them; then the controller's record is read again (the pages show it)
+    // and compared with the file, and the result is reported. Returns 1 when the import has
+    // started, 0 when the file was refused, unreadable or held no usable record. Lines that
+    // were ignored are counted on the status line.
     int ImportFrom(const QString& strFile);
 
     // The registers of the import's writes where the controller's record differs from the
-    // file's, as "0xADDR: XX -> YY" (the file's byte, then the controller's; the first
-    // s_nListedDiffs of them), and their number.
+    // file's, each with the fields it holds and the file's and the controller's byte (the
+    // first s_nListedDiffs of them, as kordexctl's import lists them), and their number.
     static QStringList DifferingRegisters(const stKORDEXCONFIG& file, const stKORDEXCONFIG& have,
                                           bool bNetwork, int* pnCount);
     // "<controller name> <yyyy-MM-dd>.<extension>", with characters that cannot stand in a

@@ -7,6 +7,7 @@
 
 #include "common/IniFile.h"
 #include "protocol/KordexInfo.h"
+#include "protocol/catalog/FieldCatalog.h"
 
 namespace
 {
@@ -25,11 +26,12 @@ QString FormatMac(const uint8_t* pbyMac)
 bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
                    const QString& strProgramPath, const QString& strTitle, int nOffTime)
 {
-    const uint8_t* pbySysMac = RegisterPtr(&config, 0x0020);
-    const uint8_t* pbyWolMac = RegisterPtr(&config, 0x0052);
-    const uint8_t* pbyWolPort = RegisterPtr(&config, 0x0058);
-    const uint8_t* pbyPcControl = RegisterPtr(&config, 0x005B);
-    const bool bWol = (*pbyPcControl & 0x02) != 0;
+    // The fields the agent's settings mirror.
+    static const stFIELD& s_sysMac = *FieldCatalog::Find("network.mac");
+    static const stFIELD& s_wolMac = *FieldCatalog::Find("pc.wol.mac");
+    static const stFIELD& s_wolPort = *FieldCatalog::Find("pc.wol.port");
+    static const stFIELD& s_wolEnable = *FieldCatalog::Find("pc.wol.enable");
+    const bool bWol = FieldCatalog::Load(config, s_wolEnable) != 0;
 
     QString strSysMac;
     QString strWolMac;
@@ -38,9 +40,9 @@ bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
     QString strWindow;
     if (bWol)
     {
-        strSysMac = FormatMac(pbySysMac);
-        strWolMac = FormatMac(pbyWolMac);
-        strWolPort = QString::number(pbyWolPort[0] | pbyWolPort[1] << 8);
+        strSysMac = FormatMac(FieldCatalog::LoadBytes(config, s_sysMac).data());
+        strWolMac = FormatMac(FieldCatalog::LoadBytes(config, s_wolMac).data());
+        strWolPort = QString::number(FieldCatalog::Load(config, s_wolPort));
         strProgram = QDir::toNativeSeparators(strProgramPath);
         strWindow = strTitle;
     }

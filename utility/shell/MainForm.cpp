@@ -52,10 +52,33 @@ constexpr const char* s_apszTabKeys[CMainForm::TAB_COUNT] = {
     "IDD_PAGEPROTOCOL", "IDD_PAGEUPDATE", "IDD_PAGESIC",
 };
 
-// A tab shows its title as it stands; '&' would otherwise mark a mnemonic.
-QString TabTitle(const char* pszKey)
+// The two external protocol tabs share their title; the commands each one holds tell them
+// apart.
+constexpr const char* s_apszTabSuffix[CMainForm::TAB_COUNT] = {
+    "", "", "", "", "", "", "", "", "", " #01-#16", " #17-#32", "", "",
+};
+
+// Which pages take which status notice.
+struct stSTATUSSUBSCRIPTION
 {
-    QString strTitle = LangText::Text(pszKey);
+    int nMsg;
+    std::initializer_list<int> tabs;
+};
+const stSTATUSSUBSCRIPTION s_aStatusSubscriptions[] = {
+    {KMSG_LIVE_STATUS, {CMainForm::TAB_PROJ1, CMainForm::TAB_PROJ2, CMainForm::TAB_UPDATE, CMainForm::TAB_SIC}},
+    {KMSG_STATUS,
+     {CMainForm::TAB_NETWORK, CMainForm::TAB_SOUND, CMainForm::TAB_PROJ1, CMainForm::TAB_PROJ2,
+      CMainForm::TAB_UPDATE, CMainForm::TAB_SIC}},
+    {KMSG_LEVELS, {CMainForm::TAB_SOUND, CMainForm::TAB_SIC}},
+    {KMSG_NET_STATUS, {CMainForm::TAB_NETWORK}},
+};
+
+// A tab shows its title as it stands; '&' would otherwise mark a mnemonic.
+QString TabTitle(int nTab)
+{
+    QString strTitle = LangText::Text(s_apszTabKeys[nTab]);
+    if (!strTitle.isEmpty())
+        strTitle += QLatin1String(s_apszTabSuffix[nTab]);
     strTitle.replace(QLatin1Char('&'), QLatin1String("&&"));
     return strTitle;
 }
@@ -112,6 +135,7 @@ CMainForm::CMainForm(CMainApp& app, QWidget* pParent)
 CMainForm::~CMainForm()
 {
     ConfigReread::SetHandler({});
+    ConfigImport::SetHandler({});
     m_app.Notify().SetTarget(nullptr);
     m_app.Notify().SetDirect({}, {});
     m_timerSearch.stop();
@@ -138,6 +162,8 @@ void CMainForm::Create()
     m_app.Notify().SetTarget(this);
     ConfigReread::SetHandler([this](ConfigReread::Done fnDone)
                              { return RereadConfiguration(std::move(fnDone)); });
+    // Import on projector #1 controlled by infrared loads a whole configuration file instead.
+    ConfigImport::SetHandler([this] { OnImport(); });
 
     m_vPages = CreateTabPages(&m_func, m_pTab);
     if (auto* pLcd = qobject_cast<CTabPageTOUCHLCD*>(Page(TAB_TOUCHLCD)))
@@ -145,7 +171,7 @@ void CMainForm::Create()
     for (int i = 0; i < TAB_COUNT && i < static_cast<int>(m_vPages.size()); ++i)
     {
         m_vPages[static_cast<size_t>(i)]->setEnabled(true);
-        m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(s_apszTabKeys[i]));
+        m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(i));
     }
     if (auto* pUpdate = qobject_cast<CTabPageUPDATE*>(Page(TAB_UPDATE)))
     {
@@ -298,8 +324,6 @@ void CMainForm::BuildControls()
     connect(m_pConnect, &QPushButton::clicked, this, &CMainForm::OnConnectButton);
     connect(m_pExport, &QPushButton::clicked, this, &CMainForm::OnExport);
     connect(m_pImport, &QPushButton::clicked, this, &CMainForm::OnImport);
-    if (auto* pProj = qobject_cast<CTabPagePROJ*>(Page(TAB_PROJ1)))
-        connect(pProj, &CTabPagePROJ::ConfigImportRequested, this, &CMainForm::OnImport);
     connect(m_pFactoryReset, &QPushButton::clicked, this, &CMainForm::OnFactoryReset);
 }
 
@@ -418,7 +442,7 @@ void CMainForm::ApplyLanguage(const QString& strName)
 void CMainForm::ApplyTexts()
 {
     for (int i = 0; i < TAB_COUNT && i < m_pTab->count(); ++i)
-        m_pTab->setTabText(i, TabTitle(s_apszTabKeys[i]));
+        m_pTab->setTabText(i, TabTitle(i));
     m_pConnect->setText(LangText::Text("IDC_BUTTON_CONNECT"));
     m_pExport->setText(LangText::Text("IDC_BUTTON_SAVE"));
     m_pImport->setText(LangText::Text("IDC_BUTTON_LOAD"));
@@ -854,31 +878,23 @@ void CMainForm::NotifyPages(std::initializer_list<int> tabs,
 void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
 {
     const bool bReady = IsControllerReady();
-    auto status = [](int n) { return [n](CTabPage* pPage) { pPage->OnStatusNotice(n); }; };
+    // The status notices go to the pages that show what they carry.
+    if (const auto it = std::find_if(std::begin(s_aStatusSubscriptions), std::end(s_aStatusSubscriptions),
+                                     [nMsg](const stSTATUSSUBSCRIPTION& sub) { return sub.nMsg == nMsg; });
+        it != std::end(s_aStatusSubscriptions))
+    {
+        if (bReady)
+            NotifyPages(it->tabs, [nMsg](CTabPage* pPage) { pPage->OnStatusNotice(nMsg); });
+        emit RxData(nMsg, nResult);
+        return;
+    }
     switch (nMsg)
     {
-    case 0x00:
+    case KMSG_SYSTEM:
         if (nResult & 0x10)
             CMsgBox::Show(this, "IDS_MSG_FACTORYDATA_SUCCESS", QMessageBox::Information);
         break;
-    case 0x01:
-        if (bReady)
-            NotifyPages({TAB_PROJ1, TAB_PROJ2, TAB_UPDATE, TAB_SIC}, status(nMsg));
-        break;
-    case 0x02:
-        if (bReady)
-            NotifyPages({TAB_NETWORK, TAB_SOUND, TAB_PROJ1, TAB_PROJ2, TAB_UPDATE, TAB_SIC},
-                        status(nMsg));
-        break;
-    case 0x03:
-        if (bReady)
-            NotifyPages({TAB_SOUND, TAB_SIC}, status(nMsg));
-        break;
-    case 0x04:
-        if (bReady)
-            NotifyPages({TAB_NETWORK}, status(nMsg));
-        break;
-    case 0x05:
+    case KMSG_IDENTITY:
     {
         bool bReadDone = false;
         {
@@ -900,7 +916,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         }
         break;
     }
-    case 0x0A:
+    case KMSG_READ:
     {
         int nReadIndex = -1;
         {
@@ -923,33 +939,33 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
                 pPage->Refresh();
         break;
     }
-    case 0x0C:
-    case 0x0D:
+    case KMSG_CLOCK_GET:
+    case KMSG_CLOCK_SET:
         m_timerClock.stop();
         NotifyPages({TAB_TOUCHLCD}, [](CTabPage* pPage) { pPage->OnClockNotice(); });
         if (m_func.GetClock().nMonth != 0)
             m_timerClock.start(1000);
         break;
-    case 0x0E:
+    case KMSG_FW_DATA:
         NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage)
                     { pPage->OnFirmwareAck(static_cast<uint32_t>(nResult)); });
         break;
-    case 0x0F:
+    case KMSG_FW_END:
         // The update page owns the upload: it tells a real result from a stray answer and
         // reports a completed upload back (OnUploadCompleted).
         NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage) { pPage->OnFirmwareEnd(nResult); });
         break;
-    case 0x10:
+    case KMSG_CONNECT:
         m_comm.StopSearch();
         if (!bReady && nResult == 1 && HasLink())
             SetStatus(
                 LangText::Text(IsSerialAttached() ? "IDS_MSG_CONNECT" : "IDS_MSG_TCPCONNECTION"),
                 s_clrProgress);
         break;
-    case 0x20:
+    case KMSG_IR:
         NotifyPages({TAB_PROJ1}, [nResult](CTabPage* pPage) { pPage->OnIrLearnAnswer(nResult); });
         break;
-    case 0x30:
+    case KMSG_PORTDATA:
     {
         // A burst may queue several records before its first notice is handled: each record
         // goes to the page of its port, which takes it; one that nobody takes is dropped.
@@ -961,8 +977,8 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
             const uint8_t byPort = pHead[0];
             const size_t nRecord = 3 + size_t(pHead[1] | pHead[2] << 8);
             const size_t nBefore = queue.Size();
-            if (byPort == 0x20 || byPort == 0x40)
-                NotifyPages({byPort == 0x20 ? TAB_PROJ1 : TAB_PROJ2},
+            if (byPort == KPORT_PROJECTOR1 || byPort == KPORT_PROJECTOR2)
+                NotifyPages({byPort == KPORT_PROJECTOR1 ? TAB_PROJ1 : TAB_PROJ2},
                             [](CTabPage* pPage) { pPage->OnPortData(); });
             if (queue.Size() == nBefore)
                 queue.Remove(nRecord);
@@ -999,7 +1015,7 @@ void CMainForm::OnKordexRxTimeout(int nReason)
         emit LinkEnded(ELinkEnd::NotFound);
         break;
     }
-    case 0x0E:
+    case KMSG_FW_DATA:
         NotifyPages({TAB_UPDATE}, [](CTabPage* pPage) { pPage->OnFirmwareTimeout(); });
         break;
     default:

@@ -12,10 +12,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "protocol/LiveStatus.h"
 #include "protocol/KordexFunc.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/NumSpinCtrl.h"
 #include "utility/controls/SliderSpin.h"
+#include "utility/pages/PageLayout.h"
 
 namespace
 {
@@ -54,8 +56,8 @@ const stTEXTITEM s_aTexts[] = {
     {5016, nullptr, "GAIN"},
     {5020, nullptr, "BASS"},
     {5024, nullptr, "MID"},
-    {5028, nullptr, "TRABLE"},
-    {5032, nullptr, "TRABLE"},
+    {5028, nullptr, "TREBLE"},
+    {5032, nullptr, "TREBLE"},
     {5062, "IDC_RADIO_SOUNDOPT_LASTVOL", "마지막 볼륨 값 유지"},
     {5063, "IDC_RADIO_SOUNDOPT_DEFVOL", "시작할 때, 볼륨 값 설정"},
     {5072, "IDC_STATIC_SOUNDOPT_PHPWR", "Phantom 48V :"},
@@ -72,14 +74,10 @@ const stTEXTITEM s_aTexts[] = {
     {23059, "IDC_BUTTON_SOUNDRESET", "초기화"},
 };
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
+// Rows of this page are spaced wider than the kit's default.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 0)
 {
-    auto* pRow = new QHBoxLayout;
-    pRow->setSpacing(10);
-    for (QWidget* pWidget : widgets)
-        pRow->addWidget(pWidget);
-    pRow->addStretch(1);
-    return pRow;
+    return PageLayout::Row(widgets, nIndent, 10);
 }
 } // namespace
 
@@ -260,7 +258,7 @@ void CSubSND::WriteGroup(int nGroup)
     {
         auto lock = Func()->LockInfo();
         if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
-            pConfig->byStatus[17 + m_nChannel] = static_cast<uint8_t>(nValue);
+            LiveStatus::StoreLevel(*pConfig, m_nChannel, static_cast<uint8_t>(nValue));
     }
     if (auto* pMute = ControlAs<QCheckBox>(s_nMute))
         pMute->setChecked(false);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "protocol/LiveStatus.h"
 #include "protocol/KordexFunc.h"
 #include "utility/pages/audio/SubGEQ.h"
 #include "utility/pages/audio/SubPEQ.h"
@@ -154,7 +155,7 @@ void CTabPageSOUND::Refresh()
     {
         auto lock = Func()->LockInfo();
         if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
-            nMode = pConfig->byStatus[2] >> 1 & 0x07;
+            nMode = LiveStatus::Decode(*pConfig).nMode;
     }
     if (nMode < s_nModes)
         SelectChannel(nMode);
@@ -169,7 +170,7 @@ void CTabPageSOUND::Refresh()
 
 void CTabPageSOUND::OnStatusNotice(int nMsg)
 {
-    if (nMsg == 0x02 || nMsg == 0x03)
+    if (nMsg == KMSG_STATUS || nMsg == KMSG_LEVELS)
         Refresh();
 }
 

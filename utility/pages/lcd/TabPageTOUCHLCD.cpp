@@ -17,6 +17,7 @@
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/lcd/ClockSchedules.h"
+#include "utility/pages/PageLayout.h"
 
 namespace
 {
@@ -49,11 +50,11 @@ std::vector<stBIND> Bindings()
     v.push_back(Check(3538, "lcd.close.auto"));
     v.push_back(Check(s_nLogoClock, "lcd.logo_clock"));
     v.push_back(Check(3556, "lcd.inputloss.enable"));
-    v.push_back(Spin(3513, 3514, "lcd.start.press_time").Range(0, 5).Timer().Typed());
-    v.push_back(Spin(3529, 3530, "lcd.screen_off.timeout").Range(10, 600).Timer().Typed());
-    v.push_back(Spin(3533, 3534, "lcd.saver.delay").Range(3, 600).Timer().Typed());
-    v.push_back(Spin(3539, 3540, "lcd.close.delay").Range(10, 600).Timer().Typed());
-    v.push_back(Spin(3557, 3558, "lcd.inputloss.minutes").Range(1, 120).Timer().Typed());
+    v.push_back(Spin(3513, 3514, "lcd.start.press_time").Timer().Typed());
+    v.push_back(Spin(3529, 3530, "lcd.screen_off.timeout").Timer().Typed());
+    v.push_back(Spin(3533, 3534, "lcd.saver.delay").Timer().Typed());
+    v.push_back(Spin(3539, 3540, "lcd.close.delay").Timer().Typed());
+    v.push_back(Spin(3557, 3558, "lcd.inputloss.minutes").Timer().Typed());
     for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
     {
         v.push_back(TimeOfDay(TimeId(k), FieldName("schedule%d.hour", k + 1),
@@ -145,17 +146,6 @@ const stTEXTITEM s_aTexts[] = {
 };
 #undef KX_ACTIONS
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
-{
-    auto* pRow = new QHBoxLayout;
-    pRow->setContentsMargins(nIndent, 0, 0, 0);
-    pRow->setSpacing(8);
-    for (QWidget* pWidget : widgets)
-        pRow->addWidget(pWidget);
-    pRow->addStretch(1);
-    return pRow;
-}
-
 // A time of day that marks a blank entry: the picker shows its special text there. Entries
 // the controller can hold are shown one second past the minute, which the format hides.
 const QTime s_timeBlank(0, 0, 0);
@@ -201,23 +191,23 @@ void CTabPageTOUCHLCD::Initialise()
     pPage->addWidget(AddLabel(3501, ELabelStyle::Header));
     pPage->addSpacing(6);
     pPage->addWidget(AddLabel(3511, ELabelStyle::Section));
-    pPage->addLayout(Row({AddLabel(3512, ELabelStyle::SectionLight)}));
-    pPage->addLayout(Row({w(3514), AddLabel(3515), AddLabel(3516, ELabelStyle::Note)}, 32));
-    pPage->addLayout(Row({AddLabel(3517, ELabelStyle::SectionLight)}));
-    pPage->addLayout(Row({w(3518)}, 32));
-    pPage->addLayout(Row({w(s_nModeSelect)}, 32));
-    pPage->addLayout(Row({w(3521), AddLabel(3522), pPassword, w(s_nPasswordChange), pNew,
+    pPage->addLayout(PageLayout::Row({AddLabel(3512, ELabelStyle::SectionLight)}));
+    pPage->addLayout(PageLayout::Row({w(3514), AddLabel(3515), AddLabel(3516, ELabelStyle::Note)}, 32));
+    pPage->addLayout(PageLayout::Row({AddLabel(3517, ELabelStyle::SectionLight)}));
+    pPage->addLayout(PageLayout::Row({w(3518)}, 32));
+    pPage->addLayout(PageLayout::Row({w(s_nModeSelect)}, 32));
+    pPage->addLayout(PageLayout::Row({w(3521), AddLabel(3522), pPassword, w(s_nPasswordChange), pNew,
                           w(s_nPasswordOk), w(s_nPasswordCancel)},
                          56));
-    pPage->addLayout(Row({w(3528), w(3530), AddLabel(3531)}, 56));
-    pPage->addLayout(Row({w(3532), w(3534), AddLabel(3535), w(s_nPreview)}, 32));
-    pPage->addLayout(Row({w(3537)}, 56));
-    pPage->addLayout(Row({w(3538), w(3540), AddLabel(3541)}, 32));
+    pPage->addLayout(PageLayout::Row({w(3528), w(3530), AddLabel(3531)}, 56));
+    pPage->addLayout(PageLayout::Row({w(3532), w(3534), AddLabel(3535), w(s_nPreview)}, 32));
+    pPage->addLayout(PageLayout::Row({w(3537)}, 56));
+    pPage->addLayout(PageLayout::Row({w(3538), w(3540), AddLabel(3541)}, 32));
 
     pPage->addSpacing(8);
     pPage->addWidget(AddLabel(3551, ELabelStyle::Section));
-    pPage->addLayout(Row({w(3556), w(3558), AddLabel(3559)}));
-    pPage->addLayout(Row({w(s_nLogoClock), w(s_nClock), w(s_nRtcEnable), w(s_nRtcReset)}));
+    pPage->addLayout(PageLayout::Row({w(3556), w(3558), AddLabel(3559)}));
+    pPage->addLayout(PageLayout::Row({w(s_nLogoClock), w(s_nClock), w(s_nRtcEnable), w(s_nRtcReset)}));
     auto* pGrid = new QGridLayout;
     pGrid->setContentsMargins(16, 0, 0, 0);
     pGrid->setHorizontalSpacing(10);

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "protocol/LiveStatus.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/firmware/FwPackage.h"
 #include "utility/base/ConfigReread.h"
@@ -401,7 +402,7 @@ bool CTabPageUPDATE::HasFactoryData(const CKordexFunc& func)
 {
     auto lock = func.LockInfo();
     const stKORDEXCONFIG* pConfig = func.GetConfig();
-    return pConfig != nullptr && (pConfig->byLiveStatus[14] & 0x02) != 0;
+    return pConfig != nullptr && LiveStatus::Decode(*pConfig).bFactoryData;
 }
 
 // ---------------------------------------------------------------- refresh and notices
@@ -440,7 +441,7 @@ void CTabPageUPDATE::ShowModelAndLamp()
 
 void CTabPageUPDATE::OnStatusNotice(int nMsg)
 {
-    if (nMsg == 0x01 || nMsg == 0x02 || nMsg == 0x03)
+    if (nMsg == KMSG_LIVE_STATUS || nMsg == KMSG_STATUS || nMsg == KMSG_LEVELS)
         ShowModelAndLamp();
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "protocol/LiveStatus.h"
 #include "protocol/CommandText.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/ProjectorSlots.h"
@@ -171,11 +172,9 @@ void CSubPROJSerial::Build()
         if (row.nCount == 0)
             continue;
         const ProjectorSlots::stSLOT* pSlot = ProjectorSlots::SlotAt(row.nSlot);
-        const uint16_t wSlot = ProjectorSlots::SlotAddress(m_nProjector, row.nSlot);
-        AddList(List(row.nCount, FieldName("projector%d.%s.count", p, pSlot->pszName))
-                    .Span(wSlot, ProjectorSlots::s_nSlotBytes));
-        AddList(List(row.nInterval, FieldName("projector%d.%s.interval", p, pSlot->pszName))
-                    .Span(wSlot, ProjectorSlots::s_nSlotBytes));
+        const std::string strSlot = FieldName("projector%d.%s", p, pSlot->pszName);
+        AddList(List(row.nCount, strSlot + ".count").Span(strSlot));
+        AddList(List(row.nInterval, strSlot + ".interval").Span(strSlot));
     }
     AddList(List(8073, field("baud")));
     AddList(List(8075, field("data_bits")));
@@ -328,21 +327,17 @@ void CSubPROJSerial::MarkBox(QLineEdit* pEdit, bool bBad)
     pEdit->setProperty("refused", bBad);
 }
 
+FieldCatalog::stSPAN CSubPROJSerial::SlotSpan(int nSlot) const
+{
+    const ProjectorSlots::stSLOT* pSlot = ProjectorSlots::SlotAt(nSlot);
+    return pSlot != nullptr
+               ? FieldCatalog::SpanOf(FieldName("projector%d.%s", m_nProjector + 1, pSlot->pszName))
+               : FieldCatalog::stSPAN{};
+}
+
 std::vector<uint8_t> CSubPROJSerial::RecordSlot(int nSlot) const
 {
-    std::array<uint8_t, ProjectorSlots::s_nSlotBytes> image{};
-    {
-        auto lock = Func()->LockInfo();
-        stKORDEXCONFIG* pConfig = Func()->GetConfig();
-        if (pConfig == nullptr)
-            return {};
-        const uint8_t* pSlot =
-            RegisterPtr(pConfig, ProjectorSlots::SlotAddress(m_nProjector, nSlot));
-        if (pSlot == nullptr)
-            return {};
-        std::copy_n(pSlot, image.size(), image.begin());
-    }
-    return std::vector<uint8_t>(image.begin(), image.end());
+    return Func()->ReadSpan(SlotSpan(nSlot)).value_or(std::vector<uint8_t>{});
 }
 
 void CSubPROJSerial::Refresh()
@@ -380,12 +375,11 @@ void CSubPROJSerial::ShowLampHours()
         pLamp->clear();
         return;
     }
-    const int nOffset = m_nProjector == 0 ? 4 : 7;
     int nHours = 0;
     {
         auto lock = Func()->LockInfo();
         if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
-            nHours = pConfig->byLiveStatus[nOffset] | pConfig->byLiveStatus[nOffset + 1] << 8;
+            nHours = LiveStatus::Decode(*pConfig).awLampHours[size_t(m_nProjector)];
     }
     pLamp->setText(QString::number(nHours));
 }
@@ -431,16 +425,16 @@ bool CSubPROJSerial::StoreSlot(int nSlot, bool bForce)
     const auto image = ProjectorSlots::SlotImage(*pSlot, nCount, nInterval, parsed.vBytes);
     if (!bForce && vOld == std::vector<uint8_t>(image.begin(), image.end()))
         return true;
-    const uint16_t wAddress = ProjectorSlots::SlotAddress(m_nProjector, nSlot);
-    Func()->StoreRegisters(int(image.size()), wAddress, image.data());
-    Func()->WriteRange(wAddress, int(image.size()), 1000);
+    const FieldCatalog::stSPAN span = SlotSpan(nSlot);
+    Func()->StoreSpan(span, image);
+    Func()->WriteSpan(span, 1000);
     return true;
 }
 
-int CSubPROJSerial::WriteHeader(int nOffset, int nCount, uint32_t dwTimeoutMs)
+int CSubPROJSerial::WriteHeader(const char* pszPart, uint32_t dwTimeoutMs)
 {
-    return Func()->WriteRange(ProjectorSlots::HeaderAddress(m_nProjector) + uint32_t(nOffset),
-                              nCount, dwTimeoutMs);
+    return Func()->WriteSpan(
+        FieldCatalog::SpanOf(FieldName("projector%d.%s", m_nProjector + 1, pszPart)), dwTimeoutMs);
 }
 
 void CSubPROJSerial::OnControl(int nId, EControlEvent eEvent)
@@ -541,18 +535,16 @@ QString CSubPROJSerial::ImportFile(const QString& strPath)
         {
             const int nCount = slot.nSlot <= 1 ? 1 : 0; // power on and off are sent twice
             const auto image = ProjectorSlots::SlotImage(slot, nCount, 0, aBytes[size_t(slot.nSlot)]);
-            std::copy(image.begin(), image.end(),
-                      RegisterPtr(pConfig, ProjectorSlots::SlotAddress(m_nProjector, slot.nSlot)));
+            Func()->StoreSpan(SlotSpan(slot.nSlot), image);
         }
     }
     // Everything is written, changed or not: name, serial bytes, port byte, then the slots.
-    WriteHeader(0, 20);
-    WriteHeader(22, 1);
-    WriteHeader(20, 1);
-    WriteHeader(21, 1);
+    WriteHeader("name");
+    WriteHeader("port");
+    WriteHeader("baud");
+    WriteHeader("data_bits"); // the byte of data bits, stop bits and parity
     for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
-        Func()->WriteRange(ProjectorSlots::SlotAddress(m_nProjector, slot.nSlot),
-                           int(ProjectorSlots::s_nSlotBytes), 1000);
+        Func()->WriteSpan(SlotSpan(slot.nSlot), 1000);
     Refresh();
     return QString::fromStdString(strName);
 }

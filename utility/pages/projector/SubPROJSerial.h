@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "protocol/catalog/FieldCatalog.h"
 #include "utility/pages/BoundWidget.h"
 
 class QLineEdit;
@@ -46,8 +47,11 @@ private:
     void FillSlots();
     bool CharDisplay() const;
     void MarkBox(QLineEdit* pEdit, bool bBad);
+    // The registers of a command slot, from its fields.
+    FieldCatalog::stSPAN SlotSpan(int nSlot) const;
     std::vector<uint8_t> RecordSlot(int nSlot) const;
-    int WriteHeader(int nOffset, int nCount, uint32_t dwTimeoutMs = 1000);
+    // Writes one field of the projector's settings block.
+    int WriteHeader(const char* pszPart, uint32_t dwTimeoutMs = 1000);
 
     int m_nProjector;
 };

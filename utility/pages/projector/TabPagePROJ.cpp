@@ -13,7 +13,9 @@
 
 #include "common/DebugTrace.h"
 #include "common/DataPaths.h"
+#include "protocol/KordexFunc.h"
 #include "protocol/ProjectorSlots.h"
+#include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/projector/SubPROJIR.h"
@@ -22,7 +24,7 @@
 namespace
 {
 const stTEXTITEM s_aTexts1[] = {
-    {2701, "IDC_PAGEPROJ_HEADER", "프로텍터 제어 방식을 선택해서 설정할 수 있습니다."},
+    {2701, "IDC_PAGEPROJ_HEADER", "프로젝터 제어 방식을 선택해서 설정할 수 있습니다."},
     {2703, "IDC_STATIC_PROJ_NAME", "이름 :"},
     {2705, "IDC_STATIC_PROJ_TYPE", "제어 방식 :"},
     {2706, nullptr, "RS-232|IR"},
@@ -30,7 +32,7 @@ const stTEXTITEM s_aTexts1[] = {
     {2708, "IDC_BUTTON_PROJ_FILEEXPORT", "파일로 내보내기"},
 };
 const stTEXTITEM s_aTexts2[] = {
-    {2701, "IDC_PAGEPROJ_HEADER", "프로텍터 제어 방식을 선택해서 설정할 수 있습니다."},
+    {2701, "IDC_PAGEPROJ_HEADER", "프로젝터 제어 방식을 선택해서 설정할 수 있습니다."},
     {2703, "IDC_STATIC_PROJ_NAME", "이름 :"},
     {2705, "IDC_STATIC_PROJ_PORT", "제어 방식 :"},
     {2706, nullptr, "UNUSED|RS-232|RS-485|PJ-CTRL"},
@@ -145,7 +147,7 @@ void CTabPagePROJ::OnControl(int nId, EControlEvent eEvent)
 
 void CTabPagePROJ::OnStatusNotice(int nMsg)
 {
-    if (nMsg == 1 || nMsg == 2)
+    if (nMsg == KMSG_LIVE_STATUS || nMsg == KMSG_STATUS)
         m_pSerial->ShowLampHours();
 }
 
@@ -190,7 +192,7 @@ void CTabPagePROJ::Import()
     const std::optional<int32_t> nType = ReadField("projector1.port");
     if (m_nProjector == 0 && nType == s_nIr)
     {
-        emit ConfigImportRequested();
+        ConfigImport::Request();
         return;
     }
     if (m_nProjector == 0 && nType != s_nSerial1)

@@ -28,10 +28,6 @@ public:
     // The folder of protocol files in the data folder; made, with a sample file, when missing.
     static QString ProtocolFolder();
 
-signals:
-    // Import on projector #1 controlled by infrared loads a whole configuration file instead.
-    void ConfigImportRequested();
-
 protected:
     void OnControl(int nId, EControlEvent eEvent) override;
 

@@ -144,6 +144,14 @@ std::string RowField(int nTableRow, const char* pszField)
     return FieldName("protocol.row%d.%s", nTableRow + 1, pszField);
 }
 
+// A row's registers: its port byte, serial bytes, length and data (the trigger lives apart).
+FieldCatalog::stSPAN RowSpan(int nTableRow)
+{
+    const stFIELD* pPort = FieldCatalog::Find(RowField(nTableRow, "port"));
+    return pPort != nullptr ? FieldCatalog::stSPAN{pPort->wAddress, uint16_t(ExtProtocol::s_nRowBytes)}
+                            : FieldCatalog::stSPAN{};
+}
+
 // Every list of a row shows its field; the trigger is written on its own at once, the other
 // lists are stored with their row by the page. Triggers and ports the lists do not know show
 // no choice and stay as they are.
@@ -284,15 +292,9 @@ void CTabPagePROTOCOL::Refresh()
     {
         std::optional<ExtProtocol::stROWVIEW> view;
         if (bConnected)
-            if (const stFIELD* pPort = Binder().Field(RowField(TableRow(r), "port")))
-            {
-                auto lock = Func()->LockInfo();
-                if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
-                    if (const uint8_t* pRow = RegisterPtr(pConfig, pPort->wAddress))
-                        view = ExtProtocol::ShowRow(
-                            std::span<const uint8_t, ExtProtocol::s_nRowBytes>(
-                                pRow, ExtProtocol::s_nRowBytes));
-            }
+            if (const auto vRow = Func()->ReadSpan(RowSpan(TableRow(r))))
+                view = ExtProtocol::ShowRow(
+                    std::span<const uint8_t, ExtProtocol::s_nRowBytes>(vRow->data(), vRow->size()));
         // A row whose serial settings were never set shows what storing it would write.
         Select(ControlAs<QComboBox>(RowId(r, COL_DATABITS)), view ? view->nDataBits : std::nullopt);
         Select(ControlAs<QComboBox>(RowId(r, COL_STOPBITS)), view ? view->nStopBits : std::nullopt);
@@ -331,19 +333,19 @@ int CTabPagePROTOCOL::StoreRow(int nRow)
                                   : QString::fromUtf8(utf8.mid(qsizetype(parsed.nOffset))));
     {
         auto lock = Func()->LockInfo();
-        stKORDEXCONFIG* pConfig = Func()->GetConfig();
-        uint8_t* pRow = pConfig != nullptr ? RegisterPtr(pConfig, pPort->wAddress) : nullptr;
-        if (pRow == nullptr)
+        const FieldCatalog::stSPAN span = RowSpan(TableRow(nRow));
+        const auto vRow = Func()->ReadSpan(span);
+        if (!vRow)
             return 0;
         std::vector<uint8_t> vData = parsed.vBytes;
         if (!parsed.Ok())
-            vData.assign(pRow + 4, pRow + 4 + std::min<size_t>(pRow[3], ExtProtocol::s_nDataBytes));
-        const ExtProtocol::RowImage image = ExtProtocol::BuildRow(choice, vData, pRow[0]);
-        if (std::memcmp(pRow, image.data(), image.size()) == 0)
+            vData = ExtProtocol::RowData(*vRow);
+        const ExtProtocol::RowImage image = ExtProtocol::BuildRow(choice, vData, ExtProtocol::RowPort(*vRow));
+        if (std::equal(image.begin(), image.end(), vRow->begin()))
             return 0;
-        std::memcpy(pRow, image.data(), image.size());
+        Func()->StoreSpan(span, image);
     }
-    return Func()->WriteRange(pPort->wAddress, int(ExtProtocol::s_nRowBytes), KTIMEOUT_DEFAULT);
+    return Func()->WriteSpan(RowSpan(TableRow(nRow)), KTIMEOUT_DEFAULT);
 }
 
 void CTabPagePROTOCOL::OnControl(int nId, EControlEvent eEvent)

@@ -386,9 +386,9 @@ void CTabPageSIC::RefreshVolumes()
 
 void CTabPageSIC::OnStatusNotice(int nMsg)
 {
-    if (nMsg == 0x01 || nMsg == 0x02)
+    if (nMsg == KMSG_LIVE_STATUS || nMsg == KMSG_STATUS)
         Refresh();
-    else if (nMsg == 0x03)
+    else if (nMsg == KMSG_LEVELS)
         RefreshVolumes();
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/KordexFunc.h"
 #include "utility/base/PageAgent.h"
 #include "utility/controls/NumSpinCtrl.h"
+#include "utility/pages/PageLayout.h"
 
 namespace
 {
@@ -24,6 +25,8 @@ constexpr int s_nWol = 3378;
 constexpr int s_nCard = 3372;
 constexpr int s_nMacFirst = 3383;
 constexpr int s_nList = 3395;
+constexpr int s_nWolPortEdit = 3380;
+constexpr int s_nOffWaitEdit = 3390;
 constexpr const char* s_apszTargets[] = {"pc", "pd", "projector1", "projector2"};
 
 // The three bytes of power targets: check boxes of each byte in target order.
@@ -52,8 +55,8 @@ std::vector<stBIND> Bindings()
     // Numbers go out 500 ms after their last change, only when they differ from the record;
     // typed numbers saturate before they are clamped.
     v.push_back(RealSpin(3374, 3375, "pc.card.press_time").Timer());
-    v.push_back(Spin(3380, 3381, "pc.wol.port").Timer().Typed());
-    v.push_back(Spin(3390, 3391, "pc.off_wait").Timer().Typed());
+    v.push_back(Spin(s_nWolPortEdit, s_nWolPortEdit + 1, "pc.wol.port").Timer().Typed());
+    v.push_back(Spin(s_nOffWaitEdit, s_nOffWaitEdit + 1, "pc.off_wait").Timer().Typed());
     return v;
 }
 
@@ -86,14 +89,14 @@ const stTEXTITEM s_aTexts[] = {
     {3349, "IDC_STATIC_STARTMODE2_PON", "시작할 때, 전원 켜기 :"},
     {3350, "IDC_CHECK_STARTMODE2_PON_PC", "PC"},
     {3351, "IDC_CHECK_STARTMODE2_PON_PD", "PD 접점"},
-    {3352, "IDC_CHECK_STARTMODE2_PON_PJ1", "PROJECTOR"},
-    {3353, "IDC_CHECK_STARTMODE2_PON_PJ2", "PROJECTOR"},
+    {3352, "IDC_CHECK_STARTMODE2_PON_PJ1", "프로젝터 #1"},
+    {3353, "IDC_CHECK_STARTMODE2_PON_PJ2", "프로젝터 #2"},
     {3361, "IDC_STATIC_STARTMODE0", "시스템 종료"},
     {3362, "IDC_STATIC_STARTMODE_POF", "종료할 때, 전원 끄기 :"},
     {3363, "IDC_CHECK_STARTMODE_POF_PC", "PC"},
     {3364, "IDC_CHECK_STARTMODE_POF_PD", "PD 접점"},
-    {3365, "IDC_CHECK_STARTMODE_POF_PJ1", "PROJECTOR"},
-    {3366, "IDC_CHECK_STARTMODE_POF_PJ2", "PROJECTOR"},
+    {3365, "IDC_CHECK_STARTMODE_POF_PJ1", "프로젝터 #1"},
+    {3366, "IDC_CHECK_STARTMODE_POF_PJ2", "프로젝터 #2"},
     {3371, "IDC_STATIC_PCCTRL", "PC 전원 제어 방법을 선택해 주십시오. "},
     {3372, "IDC_CHECK_PCCTRL_CARD", "전원 제어 카드 방식"},
     {3373, "IDC_STATIC_PCCTRL_CARDTIME", "전원 버튼 누르는 시간 :"},
@@ -111,17 +114,11 @@ const stTEXTITEM s_aTexts[] = {
      "▶ 다음 목록에서 컴퓨터 메인보드에 내장된 네트워크 어댑터를 선택해 주십시오."},
 };
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
+// Rows of this page are spaced wider than the kit's default.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = PageLayout::s_nIndent)
 {
-    auto* pRow = new QHBoxLayout;
-    pRow->setContentsMargins(nIndent, 0, 0, 0);
-    pRow->setSpacing(10);
-    for (QWidget* pWidget : widgets)
-        pRow->addWidget(pWidget);
-    pRow->addStretch(1);
-    return pRow;
+    return PageLayout::Row(widgets, nIndent, 10);
 }
-
 // The adapter list: a click anywhere picks the row under it (or none below the rows); a double
 // click does nothing of its own.
 class CAdapterList : public QTreeWidget
@@ -364,13 +361,23 @@ void CTabPageDEF::ChooseAdapter(int nRow)
         }
         Func()->WriteRange(pField->wAddress, pField->wBytes, 1000);
     }
-    const auto* pOffWait = ControlAs<QSpinBox>(3391);
+    const auto* pOffWait = ControlAs<QSpinBox>(s_nOffWaitEdit + 1);
     PageAgent::Request(this, pOffWait != nullptr ? pOffWait->value() : -1);
     FillMac();
 }
 
 void CTabPageDEF::OnControl(int nId, EControlEvent eEvent)
 {
+    // The agent's settings mirror the port and the countdown: once written, they follow.
+    if (eEvent == EControlEvent::TimerDue && (nId == s_nWolPortEdit || nId == s_nOffWaitEdit))
+    {
+        if (WolUsable())
+        {
+            const auto* pOffWait = ControlAs<QSpinBox>(s_nOffWaitEdit + 1);
+            PageAgent::Request(this, pOffWait != nullptr ? pOffWait->value() : -1);
+        }
+        return;
+    }
     if (eEvent != EControlEvent::Clicked)
         return;
     if (nId == s_nTick || nId == s_nWol)

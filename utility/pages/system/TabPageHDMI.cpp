@@ -9,6 +9,7 @@
 
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
+#include "utility/pages/PageLayout.h"
 
 namespace
 {
@@ -107,40 +108,19 @@ std::vector<stBIND> Bindings()
             List(3783 + nOut - 1, FieldName("hdmi.out%d.resolution", nOut)).Group(s_nApplyRes));
         v.push_back(List(3793 + nOut - 1, FieldName("hdmi.out%d.audio", nOut)));
     }
+    // The multiview values go out with their companion bytes, as the HDMI board takes them.
     v.push_back(List(3803, "hdmi.split.ratio")
-                    .Extra({{0x0463, 0xC0},
-                            {0x0464, 0xC0},
-                            {0x0465, 0xC0},
-                            {0x0467, stEXTRA::s_nSameValue},
-                            {0x0468, 0x00}})
-                    .Span(0x0463, 6));
-    const std::vector<stEXTRA> vPipPrefix = {{0x045D, 0xC0}, {0x045E, 0xC0}, {0x045F, 0xC0}};
-    v.push_back(Spin(3805, 3806, "hdmi.pip.size").Extra(vPipPrefix).Span(0x045D, 6).Timer());
-    v.push_back(Spin(3807, 3808, "hdmi.pip.x").Extra(vPipPrefix).Span(0x045D, 6).Timer());
-    v.push_back(Spin(3809, 3810, "hdmi.pip.y").Extra(vPipPrefix).Span(0x045D, 6).Timer());
+                    .Extra({{"hdmi.split.prefix", 0xC0},
+                            {"hdmi.split.ratio_copy", stEXTRA::s_nSameValue},
+                            {"hdmi.split.tail", 0x00}}));
+    const std::vector<stEXTRA> vPipPrefix = {{"hdmi.pip.prefix", 0xC0}};
+    for (const auto& [nEdit, pszField] : {std::pair{3805, "hdmi.pip.size"}, std::pair{3807, "hdmi.pip.x"},
+                                          std::pair{3809, "hdmi.pip.y"}})
+        v.push_back(Spin(nEdit, nEdit + 1, pszField).Extra(vPipPrefix).Span("hdmi.pip").Timer());
     v.push_back(Spin(3812, 3813, "hdmi.fan.speed").Never());
     return v;
 }
 
-QGridLayout* Grid()
-{
-    auto* pGrid = new QGridLayout;
-    pGrid->setContentsMargins(16, 0, 0, 0);
-    pGrid->setHorizontalSpacing(10);
-    pGrid->setVerticalSpacing(4);
-    return pGrid;
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
-{
-    auto* pRow = new QHBoxLayout;
-    pRow->setContentsMargins(nIndent, 0, 0, 0);
-    pRow->setSpacing(8);
-    for (QWidget* pWidget : widgets)
-        pRow->addWidget(pWidget);
-    pRow->addStretch(1);
-    return pRow;
-}
 } // namespace
 
 CTabPageHDMI::CTabPageHDMI(CKordexFunc* pFunc, QWidget* pParent)
@@ -162,7 +142,7 @@ void CTabPageHDMI::Initialise()
 
     // Routing per mode: a row of six lists under six column labels.
     pPage->addWidget(AddLabel(3711, ELabelStyle::SectionLight));
-    auto* pModes = Grid();
+    auto* pModes = PageLayout::Grid();
     for (int nColumn = 0; nColumn < 6; ++nColumn)
         pModes->addWidget(AddLabel(3712 + nColumn), 0, 1 + nColumn, Qt::AlignCenter);
     for (int nMode = 0; nMode < s_nModes; ++nMode)
@@ -180,13 +160,13 @@ void CTabPageHDMI::Initialise()
         pPage->addWidget(AddLabel(nId, ELabelStyle::SectionLight));
     };
     section(3771);
-    pPage->addLayout(Row({AddLabel(3772), w(3773), w(3774), w(3775), w(3776), w(3777),
+    pPage->addLayout(PageLayout::Row({AddLabel(3772), w(3773), w(3774), w(3775), w(3776), w(3777),
                           AddApplyButton(s_nApplyEdid)}));
     section(3781);
-    pPage->addLayout(Row({AddLabel(3782), w(3783), w(3784), w(3785), w(3786),
+    pPage->addLayout(PageLayout::Row({AddLabel(3782), w(3783), w(3784), w(3785), w(3786),
                           AddApplyButton(s_nApplyRes)}));
     section(3791);
-    pPage->addLayout(Row({AddLabel(3792), w(3793), w(3794), w(3795), w(3796)}));
+    pPage->addLayout(PageLayout::Row({AddLabel(3792), w(3793), w(3794), w(3795), w(3796)}));
     // Notes wrap at the page's width, not at their own.
     auto note = [this, pPage](int nId, int nIndent)
     {
@@ -201,8 +181,8 @@ void CTabPageHDMI::Initialise()
     note(3798, 16);
     pPage->addSpacing(6);
     note(3801, 0);
-    pPage->addLayout(Row({AddLabel(3802), w(3803), AddLabel(3804), w(3806), w(3808), w(3810)}));
-    pPage->addLayout(Row({AddLabel(3811), w(3813), AddButton(s_nApplyFan)}));
+    pPage->addLayout(PageLayout::Row({AddLabel(3802), w(3803), AddLabel(3804), w(3806), w(3808), w(3810)}));
+    pPage->addLayout(PageLayout::Row({AddLabel(3811), w(3813), AddButton(s_nApplyFan)}));
     pPage->addStretch(1);
 }
 

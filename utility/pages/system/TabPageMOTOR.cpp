@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
+#include "utility/pages/PageLayout.h"
 
 namespace
 {
@@ -124,16 +125,6 @@ std::vector<stRULE> Rules()
 }
 const std::vector<stRULE> s_vRules = Rules();
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
-{
-    auto* pRow = new QHBoxLayout;
-    pRow->setContentsMargins(nIndent, 0, 0, 0);
-    pRow->setSpacing(8);
-    for (QWidget* pWidget : widgets)
-        pRow->addWidget(pWidget);
-    pRow->addStretch(1);
-    return pRow;
-}
 } // namespace
 
 CTabPageMOTOR::CTabPageMOTOR(CKordexFunc* pFunc, QWidget* pParent)
@@ -163,31 +154,31 @@ void CTabPageMOTOR::Initialise()
 
     // The travel measurement with its instructions.
     pPage->addWidget(AddLabel(2803, ELabelStyle::Section));
-    pPage->addLayout(Row({AddLabel(2804, ELabelStyle::SectionLight)}));
+    pPage->addLayout(PageLayout::Row({AddLabel(2804, ELabelStyle::SectionLight)}));
     for (int nId = 2805; nId <= 2808; ++nId)
-        pPage->addLayout(Row({AddLabel(nId, ELabelStyle::Note)}));
+        pPage->addLayout(PageLayout::Row({AddLabel(nId, ELabelStyle::Note)}));
     for (const stMEASURE& measure : s_aMeasure)
     {
-        pPage->addLayout(Row({AddButton(measure.nUp), AddButton(measure.nCheck),
+        pPage->addLayout(PageLayout::Row({AddButton(measure.nUp), AddButton(measure.nCheck),
                               AddButton(measure.nDone)}));
         Control(measure.nDone)->setEnabled(false);
     }
 
     auto interlock = [&](const stINTERLOCK& lock)
     {
-        pPage->addLayout(Row({w(lock.nCheck), w(ListId(lock.nCheck)), w(lock.nCheck + 4),
+        pPage->addLayout(PageLayout::Row({w(lock.nCheck), w(ListId(lock.nCheck)), w(lock.nCheck + 4),
                               AddLabel(lock.nCheck + 5), w(lock.nCheck + 7),
                               AddLabel(lock.nCheck + 8)},
                              32));
     };
     pPage->addSpacing(8);
     pPage->addWidget(AddLabel(2822, ELabelStyle::Section));
-    pPage->addLayout(Row({AddLabel(2823, ELabelStyle::Note)}));
+    pPage->addLayout(PageLayout::Row({AddLabel(2823, ELabelStyle::Note)}));
     interlock(s_aInterlocks[0]);
     interlock(s_aInterlocks[1]);
     pPage->addSpacing(8);
     pPage->addWidget(AddLabel(2825, ELabelStyle::Section));
-    pPage->addLayout(Row({AddLabel(2826, ELabelStyle::Note)}));
+    pPage->addLayout(PageLayout::Row({AddLabel(2826, ELabelStyle::Note)}));
     interlock(s_aInterlocks[2]);
     interlock(s_aInterlocks[3]);
     pPage->addStretch(1);

@@ -14,11 +14,13 @@
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
+#include "protocol/LiveStatus.h"
 #include "utility/base/PageAgent.h"
 #include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/IpAddressEdit.h"
 #include "utility/controls/LinkLamp.h"
 #include "utility/controls/MsgBox.h"
+#include "utility/pages/PageLayout.h"
 
 namespace
 {
@@ -31,35 +33,29 @@ constexpr int s_nTcpApply = 2962;
 constexpr int s_nTcpCancel = 2963;
 constexpr int s_nWebHost = 2941;
 constexpr int s_nTcpHost = 2957;
-// The status block: manager link byte, then the addresses in use.
-constexpr int s_nStatusLinks = 24;
-constexpr int s_nStatusAddresses = 25;
-constexpr int s_nStatusAddressBytes = 20;
-// Register spans of the three writes.
-constexpr uint16_t s_wNetBlock = 0x0020;
-constexpr int s_nNetBytes = 29;
-constexpr uint16_t s_wWebBlock = 0x0243;
-constexpr int s_nWebBytes = 161;
-constexpr uint16_t s_wTcpBlock = 0x0202;
-constexpr int s_nTcpBytes = 65;
+// Each section's Apply writes the whole of its fields in one go.
+constexpr const char* s_pszNetSection = "network";
+constexpr const char* s_pszWebSection = "webman";
+constexpr const char* s_pszTcpSection = "tcpman";
 // The longest host text: 59 bytes of host, a colon and five digits.
 constexpr int s_nHostEditBytes = 59 + 6;
 
-// Address controls: id, static field, offset of the address in use in the status block.
+// Address controls: id, static field, the address in use that the controller reports.
+using InUse = std::array<uint8_t, 4> LiveStatus::stADDRESSES::*;
 struct stADDRESS
 {
     int nId;
     const char* pszField;
-    int nStatusOffset;
+    InUse pInUse;
 };
-constexpr stADDRESS s_aAddressing[] = {
-    {2919, "network.ip", 0},
-    {2921, "network.subnet", 8},
-    {2923, "network.gateway", 4},
+const stADDRESS s_aAddressing[] = {
+    {2919, "network.ip", &LiveStatus::stADDRESSES::abyIp},
+    {2921, "network.subnet", &LiveStatus::stADDRESSES::abyMask},
+    {2923, "network.gateway", &LiveStatus::stADDRESSES::abyGateway},
 };
-constexpr stADDRESS s_aDns[] = {
-    {2928, "network.dns1", 12},
-    {2930, "network.dns2", 16},
+const stADDRESS s_aDns[] = {
+    {2928, "network.dns1", &LiveStatus::stADDRESSES::abyDns1},
+    {2930, "network.dns2", &LiveStatus::stADDRESSES::abyDns2},
 };
 
 std::vector<stBIND> Bindings()
@@ -124,16 +120,6 @@ const stTEXTITEM s_aTexts[] = {
     {2963, "IDC_BUTTON_TCPMAN_CANCEL", "취소"},
 };
 
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
-{
-    auto* pRow = new QHBoxLayout;
-    pRow->setContentsMargins(nIndent, 0, 0, 0);
-    pRow->setSpacing(8);
-    for (QWidget* pWidget : widgets)
-        pRow->addWidget(pWidget);
-    pRow->addStretch(1);
-    return pRow;
-}
 } // namespace
 
 CTabPageNETWORK::CTabPageNETWORK(CKordexFunc* pFunc, QWidget* pParent)
@@ -196,15 +182,15 @@ void CTabPageNETWORK::Initialise()
 
     // Network: hardware address, port, addressing, DNS.
     pLeft->addWidget(AddLabel(2903, ELabelStyle::Section));
-    auto* pMac = Row({AddLabel(2904)});
+    auto* pMac = PageLayout::Row({AddLabel(2904)});
     for (int i = 0; i < 6; ++i)
         pMac->insertWidget(pMac->count() - 1, w(2905 + i));
     pLeft->addLayout(pMac);
-    pLeft->addLayout(Row({AddLabel(2911), w(2913)}));
+    pLeft->addLayout(PageLayout::Row({AddLabel(2911), w(2913)}));
     pLeft->addSpacing(8);
     pLeft->addWidget(AddLabel(2914, ELabelStyle::Section));
-    pLeft->addLayout(Row({w(2916)}));
-    pLeft->addLayout(Row({w(2915)}));
+    pLeft->addLayout(PageLayout::Row({w(2916)}));
+    pLeft->addLayout(PageLayout::Row({w(2915)}));
     auto* pGrid = new QGridLayout;
     pGrid->setContentsMargins(36, 0, 0, 0);
     pGrid->setVerticalSpacing(3);
@@ -216,8 +202,8 @@ void CTabPageNETWORK::Initialise()
     }
     pGrid->setColumnStretch(2, 1);
     pLeft->addLayout(pGrid);
-    pLeft->addLayout(Row({w(2925)}));
-    pLeft->addLayout(Row({w(2924)}));
+    pLeft->addLayout(PageLayout::Row({w(2925)}));
+    pLeft->addLayout(PageLayout::Row({w(2924)}));
     auto* pDns = new QGridLayout;
     pDns->setContentsMargins(36, 0, 0, 0);
     pDns->setVerticalSpacing(3);
@@ -227,7 +213,7 @@ void CTabPageNETWORK::Initialise()
     pDns->addWidget(w(2930), 1, 1);
     pDns->setColumnStretch(2, 1);
     pLeft->addLayout(pDns);
-    pLeft->addLayout(Row({w(s_nNetApply), w(s_nNetCancel)}));
+    pLeft->addLayout(PageLayout::Row({w(s_nNetApply), w(s_nNetCancel)}));
     pLeft->addStretch(1);
 
     // The two managers, each a check box, its fields, its lamp and its buttons.
@@ -240,28 +226,28 @@ void CTabPageNETWORK::Initialise()
         return pFields;
     };
     pRight->addWidget(AddLabel(2934, ELabelStyle::Section));
-    pRight->addLayout(Row({w(2935), m_pWebLamp}));
+    pRight->addLayout(PageLayout::Row({w(2935), m_pWebLamp}));
     auto* pWeb = managerGrid(pRight);
     pWeb->addWidget(AddLabel(2937), 0, 0);
-    pWeb->addLayout(Row({w(2939)}, 0), 0, 1);
+    pWeb->addLayout(PageLayout::Row({w(2939)}, 0), 0, 1);
     nRow = 1;
     for (auto [nLabel, nEdit] : {std::pair{2940, s_nWebHost}, std::pair{2942, 2943}, std::pair{2944, 2945}})
     {
         pWeb->addWidget(AddLabel(nLabel), nRow, 0);
         pWeb->addWidget(w(nEdit), nRow++, 1);
     }
-    pRight->addLayout(Row({w(s_nWebApply), w(s_nWebCancel)}));
+    pRight->addLayout(PageLayout::Row({w(s_nWebApply), w(s_nWebCancel)}));
     pRight->addSpacing(8);
     pRight->addWidget(AddLabel(2950, ELabelStyle::Section));
-    pRight->addLayout(Row({w(2951), m_pTcpLamp}));
+    pRight->addLayout(PageLayout::Row({w(2951), m_pTcpLamp}));
     auto* pTcp = managerGrid(pRight);
     pTcp->addWidget(AddLabel(2953), 0, 0);
-    pTcp->addLayout(Row({w(2955)}, 0), 0, 1);
+    pTcp->addLayout(PageLayout::Row({w(2955)}, 0), 0, 1);
     pTcp->addWidget(AddLabel(2956), 1, 0);
     pTcp->addWidget(w(s_nTcpHost), 1, 1);
     pTcp->addWidget(AddLabel(2958), 2, 0);
-    pTcp->addLayout(Row({w(2960)}, 0), 2, 1);
-    pRight->addLayout(Row({w(s_nTcpApply), w(s_nTcpCancel)}));
+    pTcp->addLayout(PageLayout::Row({w(2960)}, 0), 2, 1);
+    pRight->addLayout(PageLayout::Row({w(s_nTcpApply), w(s_nTcpCancel)}));
     pRight->addStretch(1);
     // 2952 is the dialog's frame around the TCP fields; the grid stands for it.
 }
@@ -307,24 +293,24 @@ void CTabPageNETWORK::Refresh(int nSection)
 
 void CTabPageNETWORK::RefreshLamps()
 {
-    uint8_t byLinks = 0;
+    LiveStatus::stSTATE state;
     if (IsConnected())
     {
         auto lock = Func()->LockInfo();
         if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
-            byLinks = pConfig->byStatus[s_nStatusLinks];
+            state = LiveStatus::Decode(*pConfig);
     }
-    m_pWebLamp->SetOn((byLinks & 0x01) != 0);
-    m_pTcpLamp->SetOn((byLinks & 0x02) != 0);
+    m_pWebLamp->SetOn(state.bWebManagerLink);
+    m_pTcpLamp->SetOn(state.bTcpManagerLink);
 }
 
 void CTabPageNETWORK::OnStatusNotice(int nMsg)
 {
     // The status block replaces the whole page (unapplied edits included); the link byte alone
     // only moves the lamps.
-    if (nMsg == 0x02)
+    if (nMsg == KMSG_STATUS)
         Refresh(SectionAll);
-    else if (nMsg == 0x04)
+    else if (nMsg == KMSG_NET_STATUS)
         RefreshLamps();
 }
 
@@ -355,7 +341,7 @@ void CTabPageNETWORK::FillNetwork()
     ShowAddressing();
 }
 
-void CTabPageNETWORK::ShowAddress(int nId, const char* pszField, int nStatusOffset, bool bInUse)
+void CTabPageNETWORK::ShowAddress(int nId, const char* pszField, InUse pInUse, bool bInUse)
 {
     CIpAddressEdit::Bytes aby{};
     if (const stFIELD* pField = Binder().Field(pszField))
@@ -364,7 +350,7 @@ void CTabPageNETWORK::ShowAddress(int nId, const char* pszField, int nStatusOffs
         if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
         {
             if (bInUse)
-                std::memcpy(aby.data(), pConfig->byStatus + s_nStatusAddresses + nStatusOffset, 4);
+                aby = LiveStatus::Decode(*pConfig).addresses.*pInUse;
             else
             {
                 const std::vector<uint8_t> v = FieldCatalog::LoadBytes(*pConfig, *pField);
@@ -381,7 +367,7 @@ void CTabPageNETWORK::ShowAddressing()
 {
     const bool bDhcp = Checked(2916);
     for (const stADDRESS& address : s_aAddressing)
-        ShowAddress(address.nId, address.pszField, address.nStatusOffset, bDhcp);
+        ShowAddress(address.nId, address.pszField, address.pInUse, bDhcp);
     for (int nLabel : {2918, 2920, 2922})
         Control(nLabel)->setEnabled(!bDhcp);
     if (!bDhcp)
@@ -397,7 +383,7 @@ void CTabPageNETWORK::ShowDns()
 {
     const bool bAuto = Checked(2925);
     for (const stADDRESS& address : s_aDns)
-        ShowAddress(address.nId, address.pszField, address.nStatusOffset, bAuto);
+        ShowAddress(address.nId, address.pszField, address.pInUse, bAuto);
     for (int nLabel : {2927, 2929})
         Control(nLabel)->setEnabled(!bAuto);
 }
@@ -559,19 +545,19 @@ void CTabPageNETWORK::ApplyNetwork()
         if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
         {
             // The addresses in use are the controller's to report again.
-            std::memset(pConfig->byStatus + s_nStatusAddresses, 0, s_nStatusAddressBytes);
+            LiveStatus::ClearAddresses(*pConfig);
             bMacChanged = pMac != nullptr && FieldCatalog::LoadBytes(*pConfig, *pMac) != vOldMac;
         }
     }
-    Func()->WriteRange(s_wNetBlock, s_nNetBytes, 0);
+    Func()->WriteSpan(FieldCatalog::SpanOf(s_pszNetSection), 0);
     {
         CFilling filling(Binder());
         if ((bMacChanged || bDhcpChanged) && Checked(2916))
             for (const stADDRESS& address : s_aAddressing)
-                ShowAddress(address.nId, address.pszField, address.nStatusOffset, true);
+                ShowAddress(address.nId, address.pszField, address.pInUse, true);
         if ((bMacChanged || bDnsChanged) && Checked(2925))
             for (const stADDRESS& address : s_aDns)
-                ShowAddress(address.nId, address.pszField, address.nStatusOffset, true);
+                ShowAddress(address.nId, address.pszField, address.pInUse, true);
     }
     if (bMacChanged)
         PageAgent::Request(this, -1);
@@ -596,7 +582,7 @@ void CTabPageNETWORK::ApplyWeb()
     StoreText("webman.index", ControlAs<QLineEdit>(2945)->text());
     if (const stFIELD* pPort = Binder().Field("webman.server_port"))
         Func()->StoreField(*pPort, hostPort->nPort);
-    Func()->WriteRange(s_wWebBlock, s_nWebBytes, 1000);
+    Func()->WriteSpan(FieldCatalog::SpanOf(s_pszWebSection), 1000);
 }
 
 void CTabPageNETWORK::ApplyTcp()
@@ -605,5 +591,5 @@ void CTabPageNETWORK::ApplyTcp()
         return;
     Binder().StoreGroup(s_nTcpApply);
     StoreText("tcpman.server", ControlAs<QLineEdit>(s_nTcpHost)->text());
-    Func()->WriteRange(s_wTcpBlock, s_nTcpBytes, 1000);
+    Func()->WriteSpan(FieldCatalog::SpanOf(s_pszTcpSection), 1000);
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "protocol/LiveStatus.h"
 #include "utility/pages/TabPage.h"
 
 class CIpAddressEdit;
@@ -58,7 +59,9 @@ private:
     void ApplyNetwork();
     void ApplyWeb();
     void ApplyTcp();
-    void ShowAddress(int nId, const char* pszField, int nStatusOffset, bool bInUse);
+    // pInUse: the address in use shown instead of the field while it is automatic.
+    void ShowAddress(int nId, const char* pszField, std::array<uint8_t, 4> LiveStatus::stADDRESSES::*pInUse,
+                     bool bInUse);
     bool StoreAddress(int nId, const char* pszField);
     void StoreText(const char* pszField, const QString& strText);
     bool Checked(int nId) const;

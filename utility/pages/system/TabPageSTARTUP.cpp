@@ -1,4 +1,5 @@
 #include "utility/pages/system/TabPageSTARTUP.h"
+#include "utility/pages/PageLayout.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -149,24 +150,10 @@ const stTEXTITEM s_aTexts[] = {
 };
 
 // A row of widgets, left-aligned.
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = 16)
+// Rows of this page are spaced wider than the kit's default.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = PageLayout::s_nIndent)
 {
-    auto* pRow = new QHBoxLayout;
-    pRow->setContentsMargins(nIndent, 0, 0, 0);
-    pRow->setSpacing(12);
-    for (QWidget* pWidget : widgets)
-        pRow->addWidget(pWidget);
-    pRow->addStretch(1);
-    return pRow;
-}
-// A grid of labelled rows of choices, indented under its section title.
-QGridLayout* Grid()
-{
-    auto* pGrid = new QGridLayout;
-    pGrid->setContentsMargins(16, 0, 0, 0);
-    pGrid->setHorizontalSpacing(12);
-    pGrid->setVerticalSpacing(4);
-    return pGrid;
+    return PageLayout::Row(widgets, nIndent, 12);
 }
 } // namespace
 
@@ -219,7 +206,7 @@ void CTabPageSTARTUP::Initialise()
     pLeft->addLayout(Row({w(3042), w(3043), w(3044)}));
 
     section(pLeft, 3051);
-    auto* pAudio = Grid();
+    auto* pAudio = PageLayout::Grid(12);
     for (int nMode = 0; nMode < s_nModes; ++nMode)
     {
         const int nLabel = AudioLabelId(nMode);
@@ -231,7 +218,7 @@ void CTabPageSTARTUP::Initialise()
     pLeft->addLayout(pAudio);
 
     section(pLeft, 3141);
-    auto* pSensor = Grid();
+    auto* pSensor = PageLayout::Grid(12);
     pSensor->addWidget(AddLabel(3142), 0, 0);
     pSensor->addWidget(w(3143), 0, 1);
     pSensor->addWidget(w(3144), 0, 2);
@@ -248,7 +235,7 @@ void CTabPageSTARTUP::Initialise()
 
     // Right column: USB hosts, DC output, amplifier.
     section(pRight, 3081);
-    auto* pUsb = Grid();
+    auto* pUsb = PageLayout::Grid(12);
     for (int nMode = 0; nMode < s_nModes; ++nMode)
     {
         const int nLabel = UsbLabelId(nMode);
