@@ -365,3 +365,42 @@ TEST_F(ExporterHttp, SlowRequestIsDropped)
     EXPECT_TRUE(n <= 0 || std::string(abyBuffer, size_t(n)).find("200 OK") == std::string::npos);
     ::close(hSocket);
 }
+
+TEST(ExporterArgs, BadCommandLinesRefused)
+{
+    struct stCASE
+    {
+        std::vector<std::string> vArgs;
+        const char* pszError; // nullptr: accepted
+    };
+    const stCASE aCases[] = {
+        {{"--web.listen-address", "127.0.0.1:0"}, "--list ORVENT-LIST.csv is needed"},
+        {{"--list", "l.csv", "--web.listen-address", "localhost:9758"}, "dotted IPv4 host"},
+        {{"--list", "l.csv", "--web.listen-address", "127.0.0.1"}, "HOST:PORT"},
+        {{"--list", "l.csv", "--web.listen-address", "127.0.0.1:65536"}, "HOST:PORT"},
+        {{"--list", "l.csv", "--probe.max-concurrent", "0"}, "whole number 1..1024"},
+        {{"--list", "l.csv", "--probe.timeout", "9999"}, "whole number 1..300"},
+        {{"--list", "l.csv", "--target", "10.0.0.1"}, "unknown argument --target"},
+        {{"--list"}, "--list needs a value"},
+        {{"--list", "l.csv", "--web.listen-address=0.0.0.0:9758"}, nullptr},
+    };
+    for (const stCASE& c : aCases)
+    {
+        stEXPORTEROPTIONS options;
+        bool bHelp = false, bVersion = false;
+        std::string strError;
+        const bool bOk = ExporterArgs::Parse(c.vArgs, &options, &bHelp, &bVersion, &strError);
+        if (c.pszError == nullptr)
+        {
+            EXPECT_TRUE(bOk) << strError;
+            EXPECT_EQ(options.strListenAddress, "0.0.0.0:9758");
+        }
+        else
+        {
+            EXPECT_FALSE(bOk) << c.pszError;
+            EXPECT_NE(strError.find(c.pszError), std::string::npos) << strError;
+        }
+    }
+    stEXPORTEROPTIONS defaults;
+    EXPECT_EQ(defaults.strListenAddress, "127.0.0.1:9758");
+}

@@ -56,10 +56,11 @@ bool SplitListenAddress(const std::string& strAddress, std::string* pHost, int* 
 }
 
 bool Parse(const std::vector<std::string>& vArgs, stEXPORTEROPTIONS* pOptions, bool* pbHelp,
-           std::string* pError)
+           bool* pbVersion, std::string* pError)
 {
     stEXPORTEROPTIONS options;
     *pbHelp = false;
+    *pbVersion = false;
     for (size_t i = 0; i < vArgs.size(); ++i)
     {
         std::string strArg = vArgs[i];
@@ -88,6 +89,11 @@ bool Parse(const std::vector<std::string>& vArgs, stEXPORTEROPTIONS* pOptions, b
         if (strArg == "--help" || strArg == "-h")
         {
             *pbHelp = true;
+            return true;
+        }
+        else if (strArg == "--version")
+        {
+            *pbVersion = true;
             return true;
         }
         else if (strArg == "--web.listen-address")
@@ -154,6 +160,7 @@ void PrintHelp(std::ostream& out)
     out << "usage: kordex-exporter --list ORVENT-LIST.csv [--web.listen-address HOST:PORT]\n"
            "                      [--probe.max-concurrent N] [--probe.timeout S]\n"
            "       kordex-exporter --list ORVENT-LIST.csv --textfile DIR [--textfile.jobs N]\n"
+           "       kordex-exporter --help | --version\n"
            "\n"
            "Prometheus exporter for KORDEX controllers. Serves /metrics (the exporter's own\n"
            "health) and /probe?target=ADDRESS or PLACE/ROOM for the controllers of the list;\n"
@@ -296,7 +303,7 @@ std::string CExporter::HealthText() const
 {
     Exposition::CWriter writer;
     writer.Sample("kordex_exporter_build_info", "gauge", "The exporter's version.",
-                  {{"version", KORDEX_VERSION}}, 1);
+                  {{"version", KORDEX_VERSION_TEXT}}, 1);
     writer.Sample("kordex_exporter_targets", "gauge", "Controllers in the list.", {},
                   double(m_vUnits.size()));
     writer.Sample("kordex_exporter_probes_in_flight", "gauge", "Probes running now.", {},

@@ -29,9 +29,9 @@ struct stEXPORTEROPTIONS
 namespace ExporterArgs
 {
 // Parses the arguments after the program name; false with a one-line reason. pbHelp is set
-// for --help (nothing else is then checked).
+// for --help, pbVersion for --version (nothing else is then checked).
 bool Parse(const std::vector<std::string>& vArgs, stEXPORTEROPTIONS* pOptions, bool* pbHelp,
-           std::string* pError);
+           bool* pbVersion, std::string* pError);
 void PrintHelp(std::ostream& out);
 // "HOST:PORT" with a dotted IPv4 host and a port 0..65535; false otherwise.
 bool SplitListenAddress(const std::string& strAddress, std::string* pHost, int* pnPort);

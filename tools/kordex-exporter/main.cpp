@@ -12,9 +12,10 @@ int main(int argc, char** argv)
 {
     stEXPORTEROPTIONS options;
     bool bHelp = false;
+    bool bVersion = false;
     std::string strError;
     if (!ExporterArgs::Parse(std::vector<std::string>(argv + 1, argv + argc), &options, &bHelp,
-                             &strError))
+                             &bVersion, &strError))
     {
         std::cerr << "kordex-exporter: " << strError << "\n";
         return 2;
@@ -22,6 +23,11 @@ int main(int argc, char** argv)
     if (bHelp)
     {
         ExporterArgs::PrintHelp(std::cout);
+        return 0;
+    }
+    if (bVersion)
+    {
+        std::cout << "kordex-exporter " << KORDEX_VERSION_TEXT << "\n";
         return 0;
     }
     std::vector<CtlFleet::stFLEETUNIT> vUnits;
