@@ -23,8 +23,21 @@ CLinkSession::~CLinkSession()
 
 int CLinkSession::StartNetwork(const std::string& strAddress)
 {
+    return StartNetworkAs(strAddress, false);
+}
+
+int CLinkSession::StartNetworkIdentity(const std::string& strAddress)
+{
+    return StartNetworkAs(strAddress, true);
+}
+
+int CLinkSession::StartNetworkAs(const std::string& strAddress, bool bIdentityOnly)
+{
     Close();
     m_nEndReason = 0;
+    // Set before the connect goes out: the identity answer decides on it.
+    m_bIdentityOnly = bIdentityOnly;
+    m_func.SetIdentityOnly(bIdentityOnly);
     if (m_pSock == nullptr || m_pSock->Open(strAddress) == 0)
         return 0;
     m_bSerial = false;
@@ -37,10 +50,20 @@ int CLinkSession::StartNetwork(const std::string& strAddress)
     return 0;
 }
 
+int CLinkSession::ConnectNetworkIdentity(const std::string& strAddress,
+                                         std::chrono::milliseconds timeout)
+{
+    if (StartNetworkIdentity(strAddress) == 0)
+        return RESULT_OPEN_FAILED;
+    return WaitResult(timeout);
+}
+
 int CLinkSession::StartSerial(const std::string& strPort)
 {
     Close();
     m_nEndReason = 0;
+    m_bIdentityOnly = false;
+    m_func.SetIdentityOnly(false);
     if (m_pComm == nullptr)
         return 0;
     m_bSerial = true;
@@ -272,9 +295,16 @@ void CLinkSession::HandleRxData(int nMsg, int32_t nResult)
                 m_state = eState::Reading;
             break;
         case KMSG_IDENTITY:
-            if (nResult == -1)
+            // Identity only: the status block follows, and its answer makes the link ready.
+            if (m_bIdentityOnly.load() && nResult == 1 && m_func.IsReady())
+                m_func.RequestStatus();
+            else if (nResult == -1)
                 m_state = eState::FirmwareOnly;
             else if (nResult == 1 && bReadDone && m_func.IsReady())
+                m_state = eState::Ready;
+            break;
+        case KMSG_STATUS:
+            if (m_bIdentityOnly.load() && m_func.IsReady())
                 m_state = eState::Ready;
             break;
         default:

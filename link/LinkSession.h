@@ -60,6 +60,13 @@ public:
     // Starts the same connections without waiting; drive them with Run*().
     int StartNetwork(const std::string& strAddress);
     int StartSerial(const std::string& strPort);
+    // The identity-only open, for monitoring: connect, the identity answer and the status
+    // block (three exchanges), no read-all. Ready then means that the identity and the live
+    // status are held; the configuration part of the record stays zero. Every other start
+    // clears the mode.
+    int StartNetworkIdentity(const std::string& strAddress);
+    int ConnectNetworkIdentity(const std::string& strAddress, std::chrono::milliseconds timeout);
+    bool IsIdentityOnly() const { return m_bIdentityOnly.load(); }
     // Closes whichever link is attached and detaches it.
     void Close();
 
@@ -95,6 +102,7 @@ private:
         std::function<void()> fn;
     };
 
+    int StartNetworkAs(const std::string& strAddress, bool bIdentityOnly);
     void HandleRxData(int nMsg, int32_t nResult);
     void HandleRxTimeout(int nReason);
     void EndConnection(int nReason);
@@ -115,6 +123,7 @@ private:
 
     std::atomic<eState> m_state{eState::Idle};
     std::atomic<int> m_nEndReason{0};
+    std::atomic<bool> m_bIdentityOnly{false};
     // Owned by the loop's thread.
     bool m_bSerial = false;
     std::function<void(int, int32_t)> m_fnRxData;

@@ -263,7 +263,7 @@ int32_t CKordexFunc::OnIdentity(IKordexLink& link, const uint8_t* pFrame)
             std::memcpy(ident.byIdentExtra, pData + 44, 4);
             nResult = 1;
         }
-        if (ident.bReadDone != 1)
+        if (ident.bReadDone != 1 && !m_bIdentityOnly.load())
         {
             const uint32_t dwVersion = uint32_t(pData[20]) << 24 | uint32_t(pData[21]) << 16 |
                                        uint32_t(pData[22]) << 8 | pData[23];

@@ -207,6 +207,10 @@ public:
     // Unanswered reads in a row after which the link counts as lost: reads are repeated, but
     // a controller that answers none of them is gone.
     static constexpr int s_nReadAttempts = 5;
+    // Identity only: the identity answer of the handshake is kept and makes the record
+    // identified without the read-all (monitoring asks identity and status, nothing else).
+    void SetIdentityOnly(bool bIdentityOnly) { m_bIdentityOnly.store(bIdentityOnly); }
+    bool IsIdentityOnly() const { return m_bIdentityOnly.load(); }
 
     stKORDEXCLOCK GetClock() const;
     // Replaces the last reported clock (the utility advances it once a second between reports).
@@ -225,6 +229,7 @@ private:
     std::atomic<IKordexLink*> m_pSock{nullptr};
     std::atomic<IKordexNotify*> m_pNotify{nullptr};
     std::atomic<int> m_nAttempts{3};
+    std::atomic<bool> m_bIdentityOnly{false};
     mutable std::mutex m_mtxClock;
     stKORDEXCLOCK m_clock;
     CSafeBuffer m_portData;

@@ -76,6 +76,28 @@ void ClearAddresses(stKORDEXCONFIG& config)
     std::fill_n(config.byStatus + s_nStatusAddresses, 5 * 4, uint8_t(0));
 }
 
+const char* ChannelName(int nChannel)
+{
+    static const char* const s_apszNames[s_nLevels] = {"mode1", "mode2", "mode3", "mode4",
+                                                       "mode5", "mic1",  "mic2"};
+    return nChannel >= 0 && nChannel < s_nLevels ? s_apszNames[nChannel] : "unknown";
+}
+
+const char* MotorName(int nMotorState)
+{
+    switch (nMotorState)
+    {
+    case MOTOR_STOPPED:
+        return "stopped";
+    case MOTOR_UP:
+        return "up";
+    case MOTOR_DOWN:
+        return "down";
+    default:
+        return "unknown";
+    }
+}
+
 int SourceChannel(const stSTATE& state)
 {
     return state.nMode <= 4 ? state.nMode : -1;

@@ -53,6 +53,25 @@ struct stSTATE
 // Bytes 1..14 come from the live status copy, the rest from the status block.
 stSTATE Decode(const stKORDEXCONFIG& config);
 
+// Motor states of anMotors.
+enum : int
+{
+    MOTOR_STOPPED = 0,
+    MOTOR_UP = 1,
+    MOTOR_DOWN = 2,
+};
+constexpr uint8_t s_byLevelMuted = 0x80;
+constexpr uint8_t s_byLevelMask = 0x7F;
+// The projector test codes whose answers the controller reports: the projector's power state
+// and its lamp hours (the status report 0x81 that follows carries the hours).
+constexpr uint8_t s_byQueryPower = 0xB1;
+constexpr uint8_t s_byQueryLamp = 0xB2;
+
+// Short names for reports and metrics: "mode1".."mode5", "mic1", "mic2"; "stopped", "up",
+// "down" (anything else "unknown").
+const char* ChannelName(int nChannel);
+const char* MotorName(int nMotorState);
+
 // What the utility itself knows before the controller reports it. The record's lock is held by
 // the caller.
 // A volume just sent for channel 0..6 (bit 7 clear: the new volume also unmutes).

@@ -1,4 +1,5 @@
-// fleet info against kordex-sim: every unit connected and its configuration read, N at a time.
+// fleet info against kordex-sim: every unit opened for its identity and live status only
+// (connect, identity, status block; no read-all), N at a time.
 //
 //   BM_FleetInfo/units/jobs  one "fleet info" run over that many simulators (all in this
 //                            process, each on its own loopback port) with --jobs; reports the

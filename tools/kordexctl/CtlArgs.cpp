@@ -102,7 +102,12 @@ const stCOMMANDHELP s_aCommands[] = {
      "                         compared (the network block only with --network)\n"
      "  info                   place, room, address, name, firmware, HDMI model, reachable\n"
      "  set NAME=VALUE...      as set, on every controller (checked once before any)\n"
-     "  firmware PACKAGE.zip   uploads the firmware package to every controller",
+     "  firmware PACKAGE.zip   uploads the firmware package to every controller\n"
+     "  status [--watch S [--count N]]  one line per controller from identity and live status:\n"
+     "                         on, standby or offline (no answer, refused, wrong device),\n"
+     "                         round trip, name, firmware, preset, mode, projectors with lamp\n"
+     "                         hours, motors, levels; --watch repeats every S seconds and prints\n"
+     "                         what changed (N rounds, or until interrupted)",
      1, SIZE_MAX, false},
 };
 
@@ -119,6 +124,7 @@ const stFLEETACTION s_aFleetActions[] = {
     {"info", 0, 0},
     {"set", 1, SIZE_MAX},
     {"firmware", 1, 1},
+    {"status", 0, 0},
 };
 
 const stCOMMANDHELP* FindCommand(const std::string& strName)
@@ -201,6 +207,19 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
         {
             if (!value(&args.strUnit))
                 return false;
+        }
+        else if (strArg == "--watch" || strArg == "--count")
+        {
+            std::string str;
+            int n = 0;
+            if (!value(&str))
+                return false;
+            if (!ParseInt(str, &n) || n < 1 || n > 86400)
+            {
+                *pError = strArg + " takes a whole number 1..86400 (" + str + ")";
+                return false;
+            }
+            (strArg == "--watch" ? args.nWatchSec : args.nCount) = n;
         }
         else if (strArg == "--jobs" || strArg == "--timeout" || strArg == "--tries")
         {
@@ -308,7 +327,7 @@ bool Validate(const stCTLARGS& args, std::string* pError)
         if (pAction == nullptr)
         {
             *pError = "unknown fleet action " + args.vArgs[0] +
-                      " (backup, restore, info, set, firmware)";
+                      " (backup, restore, info, set, firmware, status)";
             return false;
         }
         if (args.vArgs.size() - 1 < pAction->nMinArgs ||
@@ -344,6 +363,17 @@ bool Validate(const stCTLARGS& args, std::string* pError)
         !(args.strCommand == "fleet" && args.vArgs[0] == "restore"))
     {
         *pError = "--network belongs to import and fleet restore";
+        return false;
+    }
+    const bool bStatus = args.strCommand == "fleet" && args.vArgs[0] == "status";
+    if ((args.nWatchSec != 0 || args.nCount != 0) && !bStatus)
+    {
+        *pError = "--watch and --count belong to fleet status";
+        return false;
+    }
+    if (args.nCount != 0 && args.nWatchSec == 0)
+    {
+        *pError = "--count needs --watch";
         return false;
     }
     if (args.bSetNow && args.strCommand != "clock")

@@ -30,6 +30,8 @@ struct stCTLARGS
     std::string strFile;            // get, set, diff: a configuration file in place of a link
     std::string strGit;             // backup, fleet backup, history, diff: the backup repository
     std::string strUnit;            // backup: the unit's name in the repository
+    int nWatchSec = 0;              // fleet status: repeat every N seconds, showing changes
+    int nCount = 0;                 // fleet status --watch: rounds to run (0 = until stopped)
 };
 
 namespace CtlArgs

@@ -61,7 +61,8 @@ int CCtlConnection::Open(std::string* pError)
     for (int nTry = 1;; ++nTry)
     {
         nStart = bNetwork
-                     ? m_session.StartNetwork(m_ctx.strHost)
+                     ? (m_ctx.bIdentityOnly ? m_session.StartNetworkIdentity(m_ctx.strHost)
+                                            : m_session.StartNetwork(m_ctx.strHost))
                      : m_session.StartSerial(m_ctx.strSerial == "auto" ? "" : m_ctx.strSerial);
         if (nStart == 0)
             break;

@@ -32,6 +32,8 @@ struct stCTLCONTEXT
     // datagram must not end a backup.
     int nConnectTries = 3;
     int nTries = 10; // import: tries per write before the link counts as lost
+    // Network only: identity and live status, no read-all (fleet info, fleet status).
+    bool bIdentityOnly = false;
 };
 
 // One controller connection of the command-line client: the protocol object, both links and

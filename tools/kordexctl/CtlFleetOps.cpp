@@ -216,7 +216,12 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     else if (strAction == "info")
     {
         strLabel = "asking";
-        fn = [](size_t, const stCTLCONTEXT& unitCtx) { return Info(unitCtx); };
+        fn = [](size_t, const stCTLCONTEXT& unitCtx)
+        {
+            stCTLCONTEXT infoCtx = unitCtx;
+            infoCtx.bIdentityOnly = true;
+            return Info(infoCtx);
+        };
     }
     else if (strAction == "set")
     {

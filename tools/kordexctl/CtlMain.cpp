@@ -9,6 +9,7 @@
 #include "tools/kordexctl/CtlGit.h"
 #include "tools/kordexctl/CtlHistory.h"
 #include "tools/kordexctl/CtlNamed.h"
+#include "tools/kordexctl/CtlStatus.h"
 
 int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std::ostream& err,
                   bool bTerminal)
@@ -86,6 +87,9 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         nStatus = CtlGit::FleetBackup(ctx, args.strList, args.nJobs, args.strGit, &strError);
     else if (strCommand == "fleet" && v[0] == "backup")
         nStatus = CtlFleet::Backup(ctx, args.strList, args.nJobs, v[1], &strError);
+    else if (strCommand == "fleet" && v[0] == "status")
+        nStatus = CtlStatus::Run(ctx, args.strList, args.nJobs,
+                                 CtlStatus::stWATCH{args.nWatchSec, args.nCount, {}}, &strError);
     else if (strCommand == "fleet")
         nStatus = CtlFleetOps::Run(ctx, args.strList, args.nJobs, v, args.bNetwork, &strError);
     // diff ends with 1 and no reason when the two differ.
