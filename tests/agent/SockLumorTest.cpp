@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/LumorFrame.h"
 #include "agent/SockLumor.h"
+#include "protocol/LumorFrame.h"
 #include "tests/agent/UdpPeer.h"
 
 namespace

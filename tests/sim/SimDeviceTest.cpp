@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "protocol/KordexInfo.h"
+#include "protocol/LumorFrame.h"
 #include "tests/sim/SimTestUtil.h"
 #include "tools/kordex-sim/SimDevice.h"
-#include "tools/kordex-sim/SimFrame.h"
 
 namespace
 {
@@ -527,24 +527,24 @@ TEST(SimDevice, AgentSearchPollAndShutdownNotice)
     ASSERT_EQ(vAnswers.size(), 1u);
     const std::vector<uint8_t>& vReply = vAnswers[0];
     ASSERT_EQ(vReply.size(), 18u);
-    EXPECT_EQ(SimFrame::CheckAgent(vReply.data(), vReply.size()), 1) << "not a request";
+    EXPECT_EQ(LumorFrame::CheckRequest(vReply.data(), vReply.size()), -1) << "not a request";
     EXPECT_EQ(vReply[1], 0x50);
     EXPECT_EQ(std::vector<uint8_t>(&vReply[8], &vReply[14]), device.ReadRegisters(0x0052, 6));
     EXPECT_EQ(vReply[16], KordexFrame::GetChecksum(18, vReply.data()));
 
     std::vector<uint8_t> vMac = device.ReadRegisters(0x0020, 6);
-    const std::vector<uint8_t> vPoll = SimFrame::BuildAgent(0x11, vMac);
+    const std::vector<uint8_t> vPoll = LumorFrame::Build(0x11, vMac);
     device.SetPowerRequest(1);
     vAnswers = device.HandleAgent(vPoll.data(), vPoll.size());
     ASSERT_EQ(vAnswers.size(), 1u);
-    EXPECT_EQ(vAnswers[0], SimFrame::BuildAgent(0x51, {1}));
+    EXPECT_EQ(vAnswers[0], LumorFrame::Build(0x51, {1}));
 
     vMac[5] ^= 0xFF;
-    const std::vector<uint8_t> vOtherPoll = SimFrame::BuildAgent(0x11, vMac);
+    const std::vector<uint8_t> vOtherPoll = LumorFrame::Build(0x11, vMac);
     EXPECT_TRUE(device.HandleAgent(vOtherPoll.data(), vOtherPoll.size()).empty())
         << "a poll for another controller";
 
-    const std::vector<uint8_t> vNotice = SimFrame::BuildAgent(0x12, {0x2C});
+    const std::vector<uint8_t> vNotice = LumorFrame::Build(0x12, {0x2C});
     EXPECT_TRUE(device.HandleAgent(vNotice.data(), vNotice.size()).empty());
     EXPECT_EQ(device.ShutdownNotices(), 1);
     EXPECT_EQ(device.LastShutdownSeconds(), 0x2C);

@@ -5,7 +5,8 @@
 
 #include "common/DebugTrace.h"
 #include "protocol/ConfigFile.h"
-#include "tools/kordex-sim/SimFrame.h"
+#include "protocol/KordexFrame.h"
+#include "protocol/LumorFrame.h"
 #include "tools/kordex-sim/SimLinks.h"
 
 using SteadyClock = std::chrono::steady_clock;
@@ -90,8 +91,8 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
         // An altered request is served only if it still passes its check (a flipped top bit
         // of a summed byte escapes the 7-bit checksum).
         m_faults.Corrupt(vFrame);
-        const int nCheck = bAgent ? SimFrame::CheckAgent(vFrame.data(), vFrame.size())
-                                  : SimFrame::CheckRequest(vFrame.data(), vFrame.size());
+        const int nCheck = bAgent ? LumorFrame::CheckRequest(vFrame.data(), vFrame.size())
+                                  : KordexFrame::CheckRequest(vFrame.data(), vFrame.size());
         if (nCheck != static_cast<int>(vFrame.size()))
             return;
     }

@@ -9,7 +9,7 @@
 #include "common/DebugTrace.h"
 #include "protocol/ExtProtocol.h"
 #include "protocol/KordexFrame.h"
-#include "tools/kordex-sim/SimFrame.h"
+#include "protocol/LumorFrame.h"
 
 namespace
 {
@@ -64,7 +64,7 @@ std::vector<uint8_t> CSimDevice::Answer(uint8_t byCode, const std::vector<uint8_
 std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size_t nLength,
                                                      stSIMEVENT* pEvent)
 {
-    if (SimFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
+    if (KordexFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
         return {};
     const uint8_t byCommand = pFrame[2];
     const uint8_t* pData = pFrame + 3;
@@ -204,7 +204,7 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
 
 std::vector<std::vector<uint8_t>> CSimDevice::HandleAgent(const uint8_t* pFrame, size_t nLength)
 {
-    if (SimFrame::CheckAgent(pFrame, nLength) != static_cast<int>(nLength))
+    if (LumorFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
         return {};
     std::lock_guard<std::mutex> lock(m_mtx);
     switch (pFrame[1])
@@ -216,14 +216,14 @@ std::vector<std::vector<uint8_t>> CSimDevice::HandleAgent(const uint8_t* pFrame,
         vPayload.insert(vPayload.end(), &m_regs[0x0052], &m_regs[0x0058]);
         vPayload.push_back(0);
         vPayload.push_back(0);
-        return {SimFrame::BuildAgent(0x50, vPayload)};
+        return {LumorFrame::Build(LumorFrame::s_byReplySearch, vPayload)};
     }
     case 0x11:
         // Polls go out by broadcast to every controller; only the one whose hardware address
         // the agent names answers.
         if (std::memcmp(pFrame + 2, &m_regs[0x0020], 6) != 0)
             return {};
-        return {SimFrame::BuildAgent(0x51, {m_byPowerRequest})};
+        return {LumorFrame::Build(LumorFrame::s_byReplyPoll, {m_byPowerRequest})};
     case 0x12:
         ++m_nShutdownNotices;
         m_nLastShutdownSeconds = pFrame[2];
