@@ -209,9 +209,9 @@ TEST_F(SimUdp, DropRuleWithholdsTheChosenAnswersOnly)
 
 TEST_F(SimUdp, ProjectorQueryRepliesAndLampHoursReachTheClient)
 {
-    m_pSim->SetProjectorReply(2, SIMPROJ_POWER, std::vector<uint8_t>{'P', '1'});
+    m_pSim->SetProjectorReply(2, DEVPROJ_POWER, std::vector<uint8_t>{'P', '1'});
     EXPECT_EQ(m_pClient->Exchange(Request(0x55, {2, 0xB1})), KordexFrame::Build(0x95, {2, 0xB1}));
-    EXPECT_EQ(m_pClient->ReceiveFrame(2000), CSimDevice::PortData(0x40, {'P', '1'}));
+    EXPECT_EQ(m_pClient->ReceiveFrame(2000), CKordexDevice::PortData(0x40, {'P', '1'}));
     m_pSim->SetLampHours(1, 300);
     const std::vector<uint8_t> v = m_pClient->ReceiveFrame(2000);
     ASSERT_EQ(v.size(), 21u);
