@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRadioButton>
 
+#include "link/KordexSock.h"
 #include "tests/utility/test_shell_support.h"
 #include "tools/kordexctl/CtlMain.h"
 #include "utility/shell/OfflineSession.h"
