@@ -13,7 +13,6 @@
 #include <QSocketNotifier>
 
 #include "agent/LumorAutostart.h"
-#include "agent/LumorFrame.h"
 #include "agent/LumorTexts.h"
 #include "agent/MainFrm.h"
 #include "agent/TrayCtrl.h"
@@ -21,6 +20,7 @@
 #include "agent/UtilityInstance.h"
 #include "agent/WindowFinder.h"
 #include "common/DebugTrace.h"
+#include "protocol/LumorFrame.h"
 
 namespace
 {

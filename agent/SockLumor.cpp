@@ -6,8 +6,8 @@
 
 #include <arpa/inet.h>
 
-#include "agent/LumorFrame.h"
 #include "common/DebugTrace.h"
+#include "protocol/LumorFrame.h"
 
 CSockLumor::CSockLumor(ILumorNotify* pNotify, uint64_t nLinkId, const uint8_t (&abyController)[6],
                        uint32_t dwTarget, int nTargetPort, const stLumorTiming& timing)

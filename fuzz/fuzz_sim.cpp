@@ -8,13 +8,14 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "protocol/KordexDevice.h"
 #include "protocol/KordexFrame.h"
-#include "tools/kordex-sim/SimDevice.h"
+#include "tools/kordex-sim/SimFactory.h"
 #include "tools/kordex-sim/SimFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static CSimDevice s_device;
+    static CKordexDevice s_device(stDEVFACTORY{SimFactory::Registers(), SimFactory::Status()});
     FuzzedDataProvider provider(pData, nSize);
     std::vector<uint8_t> vStream;
     while (provider.remaining_bytes() > 0)

@@ -149,9 +149,17 @@ uint64_t CFrameSender::Queue(int nMsg, const uint8_t* pFrame, int nLength, uint3
 bool CFrameSender::WaitWritten(uint64_t nSeq, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mtx);
+    ++m_nWaiting;
     m_cvState.wait_for(lock, timeout,
                        [&] { return m_nSeqWritten >= nSeq || !m_bActive || m_nSeqHead > nSeq; });
+    --m_nWaiting;
     return m_nSeqWritten >= nSeq;
+}
+
+size_t CFrameSender::WaitingCallers() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_nWaiting;
 }
 
 size_t CFrameSender::QueuedEntries() const

@@ -69,6 +69,8 @@ public:
     // Waits until entry nSeq has been written at least once (or the sender became inactive,
     // or the time ran out). True when it was written.
     bool WaitWritten(uint64_t nSeq, std::chrono::milliseconds timeout);
+    // Callers inside WaitWritten now (lets a test close the link under a waiting caller).
+    size_t WaitingCallers() const;
     // Entries waiting (the one in flight included).
     size_t QueuedEntries() const;
 
@@ -119,6 +121,7 @@ private:
     uint64_t m_nSeqNext = 1;    // number of the next appended entry
     uint64_t m_nSeqHead = 1;    // number of the entry at the head
     uint64_t m_nSeqWritten = 0; // highest entry number written so far
+    size_t m_nWaiting = 0;      // callers inside WaitWritten
     // Pending-answer state of the frame in flight.
     int m_nPendingMsg = 0;
     std::optional<uint32_t> m_pendingAddress;

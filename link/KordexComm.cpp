@@ -21,7 +21,13 @@ void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t by
 CKordexComm::CKordexComm(CKordexFunc* pFunc, IKordexCommEvents* pEvents)
     : m_pFunc(pFunc), m_pEvents(pEvents)
 {
-    SetIdleLimit(s_dwIdleLimitMs);
+    SetIdleLimit(m_timing.dwKeepAliveMs);
+}
+
+void CKordexComm::SetTiming(const stLinkTiming& timing)
+{
+    m_timing = timing;
+    SetIdleLimit(m_timing.dwKeepAliveMs);
 }
 
 CKordexComm::~CKordexComm()
@@ -43,7 +49,7 @@ int CKordexComm::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
         DebugTraceBytes(szHead, pFrame, nLength);
     }
     if (dwTimeoutMs != 0)
-        return Queue(nMsg, nLength, pFrame, dwTimeoutMs);
+        return Queue(nMsg, nLength, pFrame, m_timing.ReplyTimeout(dwTimeoutMs));
     return WriteNow(pFrame, nLength) == nLength ? 1 : 0;
 }
 
@@ -114,7 +120,7 @@ int CKordexComm::Search(bool bStart, const std::string& strPort)
         if (m_vPorts.empty())
         {
             if (IKordexCommEvents* pEvents = m_pEvents.load())
-                pEvents->OnSearchContinue(s_nRetryDelayMs);
+                pEvents->OnSearchContinue(m_timing.nRetryDelayMs);
             return 1;
         }
         strTry = m_vPorts[m_nPortPos++];
@@ -154,11 +160,11 @@ int CKordexComm::Search(bool bStart, const std::string& strPort)
         }
         uint8_t abyFrame[6];
         SimpleFrame(abyFrame, 0x50, 0x01, 0);
-        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, s_dwConnectTimeoutMs) == 1)
+        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, m_timing.dwConnectTimeoutMs) == 1)
             return 1;
     }
     if (IKordexCommEvents* pEvents = m_pEvents.load())
-        pEvents->OnSearchContinue(s_nRetryDelayMs);
+        pEvents->OnSearchContinue(m_timing.nRetryDelayMs);
     return 1;
 }
 
@@ -173,7 +179,7 @@ void CKordexComm::Close()
     {
         uint8_t abyFrame[6];
         SimpleFrame(abyFrame, 0x50, 0x00, byAddress);
-        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, s_dwConnectTimeoutMs) == 1)
+        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, m_timing.dwConnectTimeoutMs) == 1)
             WaitQueuedWritten(std::chrono::milliseconds(1000));
     }
     CSerialPort::Close();
@@ -237,7 +243,7 @@ void CKordexComm::OnIdle()
     }
     uint8_t abyFrame[6];
     SimpleFrame(abyFrame, 0x40, KSYS_KEEPALIVE, byAddress);
-    TxD(KMSG_SYSTEM, sizeof(abyFrame), abyFrame, s_dwConnectTimeoutMs);
+    TxD(KMSG_SYSTEM, sizeof(abyFrame), abyFrame, KTIMEOUT_DEFAULT);
 }
 
 void CKordexComm::OnPortError(int nError)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/AnswerScan.h"
+#include "link/LinkTiming.h"
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/KordexLink.h"
@@ -39,15 +40,18 @@ class CKordexComm : public CSerialPort, public IKordexLink
 public:
     static constexpr int s_nBaudRates = 5;
     static constexpr uint32_t s_adwBaudRates[s_nBaudRates] = {115200, 57600, 38400, 19200, 9600};
-    static constexpr uint32_t s_dwIdleLimitMs = 3000;
-    static constexpr uint32_t s_dwConnectTimeoutMs = 1000;
-    static constexpr int s_nRetryDelayMs = 500;
+    static constexpr uint32_t s_dwIdleLimitMs = stLinkTiming{}.dwKeepAliveMs;
+    static constexpr uint32_t s_dwConnectTimeoutMs = stLinkTiming{}.dwConnectTimeoutMs;
+    static constexpr int s_nRetryDelayMs = stLinkTiming{}.nRetryDelayMs;
 
     explicit CKordexComm(CKordexFunc* pFunc = nullptr, IKordexCommEvents* pEvents = nullptr);
     ~CKordexComm() override;
 
     void SetFunc(CKordexFunc* pFunc) { m_pFunc.store(pFunc); }
     void SetEvents(IKordexCommEvents* pEvents) { m_pEvents.store(pEvents); }
+    // Keep-alive, reply timeouts and the search's waits; set while the link is closed.
+    void SetTiming(const stLinkTiming& timing);
+    const stLinkTiming& Timing() const { return m_timing; }
 
     size_t QueuedFrames() override { return Sender().QueuedEntries(); }
     // IKordexLink
@@ -93,6 +97,7 @@ private:
     std::atomic<IKordexCommEvents*> m_pEvents{nullptr};
     std::recursive_mutex m_mtxInfo;
     stKORDEXINFO m_info{};
+    stLinkTiming m_timing;
 
     // Search state, kept for the life of the object.
     std::atomic<bool> m_bSearching{false};

@@ -164,7 +164,7 @@ int CKordexSock::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
         m_sender.NoteWrite();
         return bAll ? 1 : 0;
     }
-    const uint64_t nSeq = m_sender.Queue(nMsg, pFrame, nLength, dwTimeoutMs);
+    const uint64_t nSeq = m_sender.Queue(nMsg, pFrame, nLength, m_timing.ReplyTimeout(dwTimeoutMs));
     if (nSeq == 0)
         return 0;
     m_nLastQueued = nSeq;
@@ -189,7 +189,7 @@ void CKordexSock::SetTimeoutResult(int nRetry, bool bDrop)
 void CKordexSock::OnReadAllDone()
 {
     m_bKeepAlive = true;
-    m_sender.SetIdleLimit(s_dwKeepAliveMs);
+    m_sender.SetIdleLimit(m_timing.dwKeepAliveMs);
 }
 
 void CKordexSock::ClearInfo()

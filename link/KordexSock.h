@@ -8,6 +8,7 @@
 #include "common/WinSockWrapper.h"
 #include "link/AnswerScan.h"
 #include "link/FrameSender.h"
+#include "link/LinkTiming.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/KordexLink.h"
 
@@ -24,12 +25,15 @@ class CKordexSock : public CWinSockWrapper, public IKordexLink
 public:
     static constexpr int s_nDefaultPort = 65535;
     static constexpr size_t s_nEntryHeader = 12; // frame length, reply timeout, message number
-    static constexpr uint32_t s_dwKeepAliveMs = 3000;
+    static constexpr uint32_t s_dwKeepAliveMs = stLinkTiming{}.dwKeepAliveMs;
 
     explicit CKordexSock(CKordexFunc* pFunc = nullptr);
     ~CKordexSock() override;
 
     void SetFunc(CKordexFunc* pFunc) { m_pFunc.store(pFunc); }
+    // Keep-alive and reply timeouts; set while the link is closed.
+    void SetTiming(const stLinkTiming& timing) { m_timing = timing; }
+    const stLinkTiming& Timing() const { return m_timing; }
 
     // Opens the link to "host" or "host:port" (dotted address or host name). Returns 1, or 0
     // when the text is empty, the port is out of range, the host cannot be resolved or the
@@ -68,6 +72,7 @@ private:
     CAnswerScan m_answerScan; // receiving thread only
     std::recursive_mutex m_mtxInfo;
     stKORDEXINFO m_info{};
+    stLinkTiming m_timing;
     std::atomic<bool> m_bKeepAlive{false};
     std::atomic<uint64_t> m_nLastQueued{0};
     CFrameSender m_sender;

@@ -157,6 +157,32 @@ std::string HeaderLine(const stKORDEXIDENT& ident)
     return "/* " + DeviceNameUtf8(ident) + szVersion + " Configuration File */";
 }
 
+bool ParseHeader(const std::string& strLine, std::string* pName, std::array<uint8_t, 4>* pFirmware)
+{
+    static constexpr std::string_view s_strHead = "/* ";
+    static constexpr std::string_view s_strTail = " Configuration File */";
+    std::string_view line = strLine;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    if (!line.starts_with(s_strHead) || !line.ends_with(s_strTail))
+        return false;
+    line = line.substr(s_strHead.size(), line.size() - s_strHead.size() - s_strTail.size());
+    // The name may hold "-v" itself: the version is after the last one.
+    const size_t nV = line.rfind("-v");
+    if (nV == std::string_view::npos)
+        return false;
+    unsigned nMajor = 0, nMinor = 0, nRest = 0;
+    char chEnd = 0;
+    const std::string strVersion(line.substr(nV + 2));
+    if (std::sscanf(strVersion.c_str(), "%u.%u.%u%c", &nMajor, &nMinor, &nRest, &chEnd) != 3 ||
+        nMajor > 255 || nMinor > 255 || nRest > 9999)
+        return false;
+    *pName = std::string(line.substr(0, nV));
+    *pFirmware = {static_cast<uint8_t>(nMajor), static_cast<uint8_t>(nMinor),
+                  static_cast<uint8_t>(nRest / 100), static_cast<uint8_t>(nRest % 100)};
+    return true;
+}
+
 std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
 {
     std::string str;

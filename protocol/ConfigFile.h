@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ std::string DeviceNameUtf8(const stKORDEXIDENT& ident);
 std::string HdmiModelUtf8(const stKORDEXIDENT& ident);
 // "/* X-v2.5.1100 Configuration File */" (without line end).
 std::string HeaderLine(const stKORDEXIDENT& ident);
+// The header line read back (line-end characters allowed): the controller's name and firmware
+// version. False for any other line.
+bool ParseHeader(const std::string& strLine, std::string* pName, std::array<uint8_t, 4>* pFirmware);
 // The whole file text: header, empty line, the 17 blocks in file order, end record.
 std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config);
 // Writes the file text, replacing the file in one piece (a temporary file beside it is

@@ -80,6 +80,55 @@ int CheckFrame(const uint8_t* pBytes, size_t nCount)
     return nLength;
 }
 
+int RequestLength(uint8_t byCommand)
+{
+    switch (byCommand)
+    {
+    case 0x0A: return 11;
+    case 0x0B: return 11;
+    case 0x0E: return 11;
+    case 0x0F: return 9;
+    case 0x40: return 6;
+    case 0x42: return 5;
+    case 0x45: return 5;
+    case 0x4C: return 5;
+    case 0x4D: return 12;
+    case 0x50: return 6;
+    case 0x51: return 7;
+    case 0x52: return 7;
+    case 0x55: return 7;
+    case 0x56: return 7;
+    case 0x57: return 8;
+    case 0x5F: return 6;
+    case 0x60: return 7;
+    case 0x61: return 6;
+    case 0x6A: return 7;
+    default: return 0;
+    }
+}
+
+int CheckRequest(const uint8_t* pBytes, size_t nCount)
+{
+    if (nCount < 3)
+        return nCount > 0 && pBytes[0] != s_byStart ? 1 : 0;
+    if (pBytes[0] != s_byStart || pBytes[1] != s_byAddress)
+        return 1;
+    size_t nLength = static_cast<size_t>(RequestLength(pBytes[2]));
+    if (nLength == 0)
+        return 1;
+    if (nCount < nLength)
+        return 0;
+    if (pBytes[2] == 0x0B || pBytes[2] == 0x0E)
+        nLength += static_cast<size_t>(pBytes[7] | pBytes[8] << 8);
+    if (nCount < nLength)
+        return 0;
+    if (pBytes[nLength - 1] != s_byEnd)
+        return 1;
+    if (pBytes[nLength - 2] != GetChecksum(static_cast<int>(nLength), pBytes))
+        return 1;
+    return static_cast<int>(nLength);
+}
+
 std::vector<uint8_t> Build(uint8_t byCommand, const std::vector<uint8_t>& vPayload,
                            uint8_t byAddress)
 {

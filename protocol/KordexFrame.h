@@ -25,6 +25,14 @@ int ResponseLength(uint8_t byCode);
 // byte, otherwise the total length of one complete valid frame.
 int CheckFrame(const uint8_t* pBytes, size_t nCount);
 
+// The controller's side: total length of a request by its command byte, 0 for commands the
+// controller does not know. For the block commands 0x0B and 0x0E this is the length without the
+// declared data.
+int RequestLength(uint8_t byCommand);
+// The same check for requests: 0 = more bytes needed, 1 = discard the first byte, otherwise
+// the total length of one complete valid request.
+int CheckRequest(const uint8_t* pBytes, size_t nCount);
+
 // Builds a whole frame from command and payload (simulator, tools, tests).
 std::vector<uint8_t> Build(uint8_t byCommand, const std::vector<uint8_t>& vPayload,
                            uint8_t byAddress = s_byAddress);

@@ -15,7 +15,7 @@ using SimTest::ReadRequest;
 
 void BM_HandleRead256(benchmark::State& state)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     const std::vector<uint8_t> vRequest = ReadRequest(0x1000, 256);
     for (auto _ : state)
         benchmark::DoNotOptimize(device.Handle(vRequest.data(), vRequest.size()));

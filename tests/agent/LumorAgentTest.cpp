@@ -13,10 +13,10 @@
 
 #include "agent/LumorAgent.h"
 #include "agent/LumorAutostart.h"
-#include "agent/LumorFrame.h"
 #include "agent/LumorTexts.h"
 #include "agent/MainFrm.h"
 #include "agent/TrayCtrl.h"
+#include "protocol/LumorFrame.h"
 #include "tests/agent/AgentTestUtil.h"
 #include "tests/agent/UdpPeer.h"
 

@@ -9,11 +9,11 @@
 #include <QTest>
 
 #include "agent/LumorAgent.h"
-#include "agent/LumorFrame.h"
 #include "agent/LumorTexts.h"
 #include "agent/MainFrm.h"
 #include "agent/PowerOff.h"
 #include "agent/TrayCtrl.h"
+#include "protocol/LumorFrame.h"
 #include "tests/agent/AgentTestUtil.h"
 #include "tests/agent/UdpPeer.h"
 #include "tools/kordex-sim/KordexSim.h"

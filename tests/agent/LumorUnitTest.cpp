@@ -11,13 +11,13 @@
 
 #include "agent/AdapterInfo.h"
 #include "agent/LumorAutostart.h"
-#include "agent/LumorFrame.h"
 #include "agent/LumorOptions.h"
 #include "agent/LumorSettings.h"
 #include "agent/LumorTexts.h"
 #include "agent/MainFrm.h"
 #include "agent/TrayCtrl.h"
 #include "agent/TrayIcons.h"
+#include "protocol/LumorFrame.h"
 #include "tests/agent/AgentTestUtil.h"
 
 namespace

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/LumorFrame.h"
 #include "agent/SockLumor.h"
+#include "protocol/LumorFrame.h"
 #include "tests/agent/UdpPeer.h"
 
 namespace
@@ -179,12 +179,15 @@ TEST_F(SockLumorTest, PollRepliesCountOnlyFromTheLinkedController)
     Link();
     ASSERT_TRUE(other.SendTo(m_nAgentPort, PollReply(1)));
     ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, PollReply(0)));
-    ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() == 2; }));
-    std::this_thread::sleep_for(50ms);
+    // Datagrams are handled in order: once a last reply of the controller is in, the other
+    // sender's reply has been handled (and dropped) too.
+    ASSERT_TRUE(m_controller.SendTo(m_nAgentPort, PollReply(1)));
+    ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return r.m_vFrames.size() >= 3; }));
     std::lock_guard<std::mutex> lk(m_rec.m_mtx);
-    ASSERT_EQ(m_rec.m_vFrames.size(), 2u);
+    ASSERT_EQ(m_rec.m_vFrames.size(), 3u);
     EXPECT_EQ(m_rec.m_vFrames[1], PollReply(0));
     EXPECT_EQ(m_rec.m_vSenders[1], s_dwLoopback);
+    EXPECT_EQ(m_rec.m_vFrames[2], PollReply(1));
 }
 
 TEST_F(SockLumorTest, OversizedDatagramDoesNotSilenceTheLink)

@@ -1,6 +1,7 @@
 #include "protocol/ConfigFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -168,6 +169,36 @@ TEST(ConfigFileWrite, NamesAndVersions)
     stKORDEXIDENT ident = MakeIdent("A", 2, 0, 0, 0);
     ident.szDeviceName[1] = 0xE9;
     EXPECT_EQ(DeviceNameUtf8(ident), "A\xC3\xA9");
+}
+
+// The header line read back gives the identity a file was exported from.
+TEST(ConfigFileParse, HeaderNamesControllerAndFirmware)
+{
+    const struct
+    {
+        const char* pszLine;
+        bool bOk;
+        const char* pszName;
+        std::array<uint8_t, 4> abyFw;
+    } aCases[] = {
+        {"/* ROOM-204-v2.5.1100 Configuration File */\r", true, "ROOM-204", {2, 5, 11, 0}},
+        {"/* A-v1-v2.3.0405 Configuration File */", true, "A-v1", {2, 3, 4, 5}},
+        {"/* -v2.5.1100 Configuration File */", true, "", {2, 5, 11, 0}},
+        {"/* ROOM Configuration File */", false, "", {}},
+        {"/* ROOM-v2.5 Configuration File */", false, "", {}},
+        {":10000000", false, "", {}},
+    };
+    for (const auto& c : aCases)
+    {
+        std::string strName;
+        std::array<uint8_t, 4> abyFw{};
+        EXPECT_EQ(ConfigFile::ParseHeader(c.pszLine, &strName, &abyFw), c.bOk) << c.pszLine;
+        if (c.bOk)
+        {
+            EXPECT_EQ(strName, c.pszName);
+            EXPECT_EQ(abyFw, c.abyFw);
+        }
+    }
 }
 
 TEST(ConfigFileRoundTrip, EveryRegisterBlockComesBack)

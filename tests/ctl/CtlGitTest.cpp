@@ -292,7 +292,7 @@ TEST_F(CtlGitFleet, MessageCountsWhatItDoesNotName)
             << str;
 
     // A firmware update changes no setting, but the file's header: said as such.
-    stSIMIDENT ident = m_vSims[1]->Identity();
+    stDEVIDENT ident = m_vSims[1]->Identity();
     ident.abyFwVersion = {2, 6, 0, 3};
     m_vSims[1]->SetIdentity(ident);
     const stRUN update = Backup();

@@ -496,27 +496,23 @@ TEST(CtlFirmware, LostAndRepeatedAnswersAreRetried)
     auto pSim = StartSim("ROOM-A");
     const auto vImage = PatternBytes(16 * 1024, 99);
     ASSERT_TRUE(WriteTestZip(dir / "fw.zip", {{"ORVENT.KORDEX_v2.6.bin", vImage}}));
-    stRUN run{};
-    std::thread ctl(
-        [&] {
-            run = Ctl({"--host", HostOf(*pSim), "-q", "firmware", dir / "fw.zip"});
-        });
-    // Faults only during the upload: lost requests and answers cost one reply timeout each,
-    // duplicated answers name an offset that was already sent, so the block goes again.
-    ASSERT_TRUE(pSim->WaitForCommand(0x0E, 1, 5s));
-    stSIMFAULTS faults;
-    faults.fTxLoss = 0.02;
-    faults.fRxLoss = 0.02;
-    faults.fTxDup = 0.05;
-    pSim->SetFaults(faults);
-    ctl.join();
+    // Each fault hits once, for certain: the answer to the block at 4096 is lost (the block goes
+    // again after its reply timeout), the answer to the block at 8192 names the block before it,
+    // already sent (that block goes again), and the block at 12288 is refused once.
+    pSim->SetDrop({0x0E, 4096, 1});
+    stSIMFWFAULTS stFaults;
+    stFaults.nOddAt = 8192;
+    stFaults.dwOddOffset = 8192 - 256;
+    stFaults.nRepeatAt = 12288;
+    stFaults.nRepeat = 1;
+    pSim->SetFirmwareFaults(stFaults);
+    const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "firmware", dir / "fw.zip"});
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     EXPECT_EQ(pSim->FirmwareImage(), vImage);
-    const stSIMSTATS stats = pSim->Stats();
-    EXPECT_GT(stats.nTxLost + stats.nRxLost, 0u) << "no loss hit the upload";
-    EXPECT_GT(stats.nTxDup, 0u) << "no duplicate hit the upload";
-    // Every fault made a block go out once more.
-    EXPECT_GT(CountCommand(*pSim, 0x0E), vImage.size() / 256);
+    EXPECT_EQ(pSim->Stats().nTxDropped, 1u);
+    EXPECT_EQ(pSim->DropRule().nTimes, 0);
+    // Every fault made exactly one block go out once more.
+    EXPECT_EQ(CountCommand(*pSim, 0x0E), vImage.size() / 256 + 3);
 }
 
 TEST(CtlFirmware, BadPackagesFailBeforeConnecting)

@@ -144,10 +144,12 @@ TEST_F(CLinkSenderTest, DeactivateEmptiesTheQueueAndRefusesNewEntries)
     const uint64_t nFirst = Queue(0x0A, 1, 60000);
     const uint64_t nSecond = Queue(0x0B, 2, 60000);
     ASSERT_TRUE(m_sender.WaitWritten(nFirst, 2s));
+    // The close comes while the waiter waits.
     std::thread thClose(
         [&]
         {
-            std::this_thread::sleep_for(50ms);
+            while (m_sender.WaitingCallers() == 0)
+                std::this_thread::yield();
             m_sender.Deactivate();
         });
     // A waiter for a frame that never goes out is released by the close.
@@ -173,7 +175,9 @@ TEST_F(CLinkSenderTest, RetryQueuedByARunningTimeoutHandlerDoesNotSurviveClose)
             bInHook = true;
         }
         cvHook.notify_all();
-        std::this_thread::sleep_for(100ms);
+        // The retry is queued while the close is under way (it waits for this handler).
+        while (m_sender.IsActive())
+            std::this_thread::yield();
         m_sender.SetTimeoutResult(0, true);
         const uint8_t abyRetry[2] = {static_cast<uint8_t>(nMsg), 9};
         m_sender.Queue(nMsg, abyRetry, 2, 60000);

@@ -81,6 +81,11 @@ TEST_P(LinkSimConnect, ReadyWithTheWholeConfigurationThenKeepAliveAndDisconnect)
 {
     const bool bSerial = GetParam();
     stRig rig;
+    // A short keep-alive, still far above the gaps of a read-all.
+    stLinkTiming timing;
+    timing.dwKeepAliveMs = 500;
+    rig.comm.SetTiming(timing);
+    rig.sock.SetTiming(timing);
     int nResult = 0;
     if (bSerial)
     {
@@ -116,11 +121,12 @@ TEST_P(LinkSimConnect, ReadyWithTheWholeConfigurationThenKeepAliveAndDisconnect)
         EXPECT_EQ(vFrame[7] | vFrame[8] << 8, entry.wCount) << "entry " << i;
     }
 
-    // Idle: the keep-alive goes out after three seconds without a frame.
-    const auto tpReady = Clock::now();
+    // Idle: the keep-alive goes out after the keep-alive time without a frame (the sender's
+    // idle rule is tested on its own).
+    if (!bSerial)
+        EXPECT_EQ(rig.sock.Sender().IdleLimit(), timing.dwKeepAliveMs);
     rig.sim.ClearLog();
     ASSERT_TRUE(rig.sim.WaitForCommand(0x40, 1, 6s));
-    EXPECT_GE(Clock::now() - tpReady, 2500ms);
     EXPECT_EQ(LastFrameWith(rig.sim, 0x40), g_vKeepAlive);
     rig.session.RunFor(50ms);
     EXPECT_TRUE(rig.func.IsReady()) << "answered keep-alives keep the link";

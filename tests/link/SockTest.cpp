@@ -176,8 +176,10 @@ TEST_F(CLinkSockTest, FramesFromOtherSendersAndOversizedDatagramsAreIgnored)
     ASSERT_TRUE(m_peer.Reply(vHuge));
     ASSERT_TRUE(m_peer.Reply({}));
     ASSERT_TRUE(m_peer.Reply(vAnswer));
-    ASSERT_TRUE(m_recorder.WaitFor('D', 0x00, 1, 2s));
-    std::this_thread::sleep_for(50ms);
+    // Datagrams are handled in order: once a last answer of another kind has been handled,
+    // everything sent before it has been too.
+    ASSERT_TRUE(m_peer.Reply(Frame(0x90, {0x00})));
+    ASSERT_TRUE(m_recorder.WaitFor('D', KMSG_CONNECT, 1, 2s));
     EXPECT_EQ(m_recorder.Count('D', 0x00), 1u) << "only the peer's last datagram counted";
     EXPECT_EQ(m_sock.GetRecvLoopState(), CWinSockWrapper::RECVLOOP_RUNNING);
 }

@@ -21,7 +21,7 @@ struct stSNAPSHOT
     uint8_t byPowerRequest;
     bool bClockSet;
     stSIMFAULTS stFaults;
-    stSIMIRLEARN stIr;
+    stDEVIRLEARN stIr;
     stSIMDROP stDrop;
     bool operator==(const stSNAPSHOT& o) const
     {
@@ -75,10 +75,10 @@ TEST(SimConsole, CommandsChangeTheSimulator)
         {"lamp-hours 2 1234", [](const CKordexSim& s) { return s.LampHours(2) == 1234; }},
         {"lamp-hours 1 65535", [](const CKordexSim& s) { return s.LampHours(1) == 65535; }},
         {"ir-learn fail", [](const CKordexSim& s)
-         { return s.IrLearn().nMode == SIMIR_FAIL && s.IrLearn().dwDelayMs == 0; }},
+         { return s.IrLearn().nMode == DEVIR_FAIL && s.IrLearn().dwDelayMs == 0; }},
         {"ir-learn learn 1500", [](const CKordexSim& s)
-         { return s.IrLearn().nMode == SIMIR_LEARN && s.IrLearn().dwDelayMs == 1500; }},
-        {"ir-learn silent", [](const CKordexSim& s) { return s.IrLearn().nMode == SIMIR_SILENT; }},
+         { return s.IrLearn().nMode == DEVIR_LEARN && s.IrLearn().dwDelayMs == 1500; }},
+        {"ir-learn silent", [](const CKordexSim& s) { return s.IrLearn().nMode == DEVIR_SILENT; }},
         {"drop 0A 2080", [](const CKordexSim& s)
          {
              const stSIMDROP d = s.DropRule();

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "protocol/KordexInfo.h"
+#include "protocol/LumorFrame.h"
 #include "tests/sim/SimTestUtil.h"
-#include "tools/kordex-sim/SimDevice.h"
-#include "tools/kordex-sim/SimFrame.h"
+#include "protocol/KordexDevice.h"
+#include "tools/kordex-sim/SimFwFaults.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ using SimTest::ReadRequest;
 using SimTest::Request;
 using SimTest::WriteRequest;
 
-std::vector<uint8_t> One(CSimDevice& device, const std::vector<uint8_t>& vRequest)
+std::vector<uint8_t> One(CKordexDevice& device, const std::vector<uint8_t>& vRequest)
 {
     // The answer comes first; a report may follow it.
     const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
@@ -31,11 +32,11 @@ int CheckedLength(const std::vector<uint8_t>& vAnswer)
     return KordexFrame::CheckFrame(vAnswer.data(), vAnswer.size());
 }
 
-TEST(SimDevice, EveryCommandGetsItsAnswerWithTheTableLengthAndChecksum)
+TEST(KordexDevice, EveryCommandGetsItsAnswerWithTheTableLengthAndChecksum)
 {
     for (const SimTest::stCOMMAND& command : SimTest::CommandSet())
     {
-        CSimDevice device;
+        CKordexDevice device(SimTest::Factory());
         const std::vector<uint8_t> vAnswer = One(device, command.vRequest);
         ASSERT_GE(vAnswer.size(), 5u) << command.pszName;
         EXPECT_EQ(vAnswer[2], command.byAnswer) << command.pszName;
@@ -47,9 +48,9 @@ TEST(SimDevice, EveryCommandGetsItsAnswerWithTheTableLengthAndChecksum)
     }
 }
 
-TEST(SimDevice, RequestsThatFailTheirCheckAreNotAnswered)
+TEST(KordexDevice, RequestsThatFailTheirCheckAreNotAnswered)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     std::vector<uint8_t> vBad = Request(0x45);
     vBad[3] ^= 0x01;
     EXPECT_TRUE(device.Handle(vBad.data(), vBad.size()).empty());
@@ -57,9 +58,9 @@ TEST(SimDevice, RequestsThatFailTheirCheckAreNotAnswered)
     EXPECT_TRUE(device.Handle(vShort.data(), vShort.size()).empty());
 }
 
-TEST(SimDevice, ReadAllTableReturnsTheFactoryContents)
+TEST(KordexDevice, ReadAllTableReturnsTheFactoryContents)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     auto pConfig = std::make_unique<stKORDEXCONFIG>();
     std::memset(pConfig.get(), 0, sizeof *pConfig);
     for (int i = 0; i < g_nReadAllEntries; ++i)
@@ -86,9 +87,9 @@ TEST(SimDevice, ReadAllTableReturnsTheFactoryContents)
     EXPECT_STREQ(reinterpret_cast<const char*>(&factory[0x0700]), "CLASSROOM PJ");
 }
 
-TEST(SimDevice, ReadsOfTheEndMarkerAndBeyondTheSpace)
+TEST(KordexDevice, ReadsOfTheEndMarkerAndBeyondTheSpace)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     std::vector<uint8_t> vAnswer = One(device, ReadRequest(0xA000, 256));
     EXPECT_EQ(vAnswer.size(), 11u + 16u) << "the end marker always answers 16 bytes";
     vAnswer = One(device, ReadRequest(0x37F0, 32));
@@ -100,9 +101,9 @@ TEST(SimDevice, ReadsOfTheEndMarkerAndBeyondTheSpace)
     EXPECT_EQ(CheckedLength(vAnswer), 11 + 0xFFFF);
 }
 
-TEST(SimDevice, WritesAreStoredAndWritesPastTheSpaceReportFailure)
+TEST(KordexDevice, WritesAreStoredAndWritesPastTheSpaceReportFailure)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     std::vector<uint8_t> vAnswer = One(device, WriteRequest(0x0400, {4, 4, 4, 4, 5}));
     EXPECT_EQ(vAnswer[3], 0);
     EXPECT_EQ(device.ReadRegisters(0x0400, 5), (std::vector<uint8_t>{4, 4, 4, 4, 5}));
@@ -113,10 +114,10 @@ TEST(SimDevice, WritesAreStoredAndWritesPastTheSpaceReportFailure)
     EXPECT_NE(vAnswer[3], 0);
 }
 
-TEST(SimDevice, IdentityCarriesNameVersionModelAndExtraBytes)
+TEST(KordexDevice, IdentityCarriesNameVersionModelAndExtraBytes)
 {
-    CSimDevice device;
-    stSIMIDENT stIdent;
+    CKordexDevice device(SimTest::Factory());
+    stDEVIDENT stIdent;
     stIdent.strName = "ROOM-204";
     stIdent.abyFwVersion = {2, 3, 1, 5};
     stIdent.strHdmiModel = "TQ.310";
@@ -140,7 +141,7 @@ struct stSTATUSCASE
     uint8_t byExpected;
 };
 
-TEST(SimDevice, LiveStatusFollowsTheCommands)
+TEST(KordexDevice, LiveStatusFollowsTheCommands)
 {
     const std::vector<stSTATUSCASE> aCases = {
         {"system on with preset #1", {Request(0x51, {1, 0x01})}, 1, 0x01, 0x01},
@@ -177,7 +178,7 @@ TEST(SimDevice, LiveStatusFollowsTheCommands)
     };
     for (const stSTATUSCASE& c : aCases)
     {
-        CSimDevice device;
+        CKordexDevice device(SimTest::Factory());
         for (const auto& vRequest : c.vRequests)
             ASSERT_FALSE(One(device, vRequest).empty()) << c.pszName;
         EXPECT_EQ(device.Status()[c.nByte] & c.byMask, c.byExpected) << c.pszName;
@@ -188,9 +189,9 @@ TEST(SimDevice, LiveStatusFollowsTheCommands)
 
 // A level command is answered and then reported: the levels report carries the new byte, so
 // a page that refreshes on reports shows the change.
-TEST(SimDevice, LevelCommandIsFollowedByTheLevelsReport)
+TEST(KordexDevice, LevelCommandIsFollowedByTheLevelsReport)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     const std::vector<uint8_t> vRequest = Request(0x57, {5, 0, 0x28});
     const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
     ASSERT_EQ(vAnswers.size(), 2u);
@@ -204,7 +205,7 @@ TEST(SimDevice, LevelCommandIsFollowedByTheLevelsReport)
     EXPECT_EQ(device.Handle(vNone.data(), vNone.size()).size(), 1u);
 }
 
-TEST(SimDevice, SystemCodesAnswerWithTheirStatusByte)
+TEST(KordexDevice, SystemCodesAnswerWithTheirStatusByte)
 {
     const struct
     {
@@ -216,7 +217,7 @@ TEST(SimDevice, SystemCodesAnswerWithTheirStatusByte)
     };
     for (const auto& c : aCases)
     {
-        CSimDevice device;
+        CKordexDevice device(SimTest::Factory());
         const std::vector<uint8_t> vRequest = Request(0x40, {c.byCode});
         const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
         ASSERT_FALSE(vAnswers.empty());
@@ -232,9 +233,9 @@ TEST(SimDevice, SystemCodesAnswerWithTheirStatusByte)
     }
 }
 
-TEST(SimDevice, FactoryResetRestoresSavedOrShipmentContents)
+TEST(KordexDevice, FactoryResetRestoresSavedOrShipmentContents)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     const SimFactory::RegisterSpace& factory = SimFactory::Registers();
     One(device, WriteRequest(0x0027, {10, 0, 0, 5}));
     One(device, Request(0x40, {0x03}));
@@ -252,9 +253,9 @@ TEST(SimDevice, FactoryResetRestoresSavedOrShipmentContents)
     EXPECT_FALSE(device.HasUserFactoryData());
 }
 
-TEST(SimDevice, ClockAnswersMarkersWhileUnsetAndKeepsValidDates)
+TEST(KordexDevice, ClockAnswersMarkersWhileUnsetAndKeepsValidDates)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     device.SetClockUnset();
     std::vector<uint8_t> v = One(device, Request(0x4C));
     EXPECT_EQ(std::vector<uint8_t>(&v[3], &v[6]), (std::vector<uint8_t>{0xC1, 0xC2, 0xC3}));
@@ -288,9 +289,9 @@ TEST(SimDevice, ClockAnswersMarkersWhileUnsetAndKeepsValidDates)
     EXPECT_EQ(std::vector<uint8_t>(&v[3], &v[6]), (std::vector<uint8_t>{0, 1, 1})) << "RTC enable";
 }
 
-TEST(SimDevice, FirmwareBlocksAreTakenInOrderAndFinishChecksTheSize)
+TEST(KordexDevice, FirmwareBlocksAreTakenInOrderAndFinishChecksTheSize)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     std::vector<uint8_t> vImage(1000);
     for (size_t i = 0; i < vImage.size(); ++i)
         vImage[i] = static_cast<uint8_t>(i * 7);
@@ -321,9 +322,10 @@ TEST(SimDevice, FirmwareBlocksAreTakenInOrderAndFinishChecksTheSize)
     EXPECT_EQ(device.FirmwareImages(), 1);
 }
 
-TEST(SimDevice, FirmwareFaultsRepeatTheSameWayEachTimeTheyAreSet)
+TEST(SimFwFaults, FirmwareFaultsRepeatTheSameWayEachTimeTheyAreSet)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
+    CSimFwFaults faults;
     const std::vector<uint8_t> vImage(1000, 0x5A);
     // The next offset of a block answer, or -1 when no answer came.
     auto Block = [&](uint32_t dwOffset) -> int64_t
@@ -334,12 +336,16 @@ TEST(SimDevice, FirmwareFaultsRepeatTheSameWayEachTimeTheyAreSet)
         vPayload.insert(vPayload.end(), vImage.begin() + dwOffset,
                         vImage.begin() + dwOffset + wLength);
         const std::vector<uint8_t> vRequest = Request(0x0E, vPayload);
-        const auto v = device.Handle(vRequest.data(), vRequest.size());
+        const auto v = faults.Serve(device, vRequest.data(), vRequest.size());
         if (v.empty())
             return -1;
         return int64_t(v[0][3] | v[0][4] << 8 | v[0][5] << 16 | uint32_t(v[0][6]) << 24);
     };
-    auto Finish = [&] { return One(device, Request(0x0F, {0xE8, 0x03, 0, 0}))[3]; };
+    auto Finish = [&]
+    {
+        const std::vector<uint8_t> vRequest = Request(0x0F, {0xE8, 0x03, 0, 0});
+        return faults.Serve(device, vRequest.data(), vRequest.size()).at(0)[3];
+    };
 
     std::string strError;
     stSIMFWFAULTS st;
@@ -348,7 +354,7 @@ TEST(SimDevice, FirmwareFaultsRepeatTheSameWayEachTimeTheyAreSet)
     for (int nRound = 0; nRound < 2; ++nRound)
     {
         SCOPED_TRACE(nRound);
-        device.SetFirmwareFaults(st);
+        faults.Set(st);
         EXPECT_EQ(Block(0), 256);
         EXPECT_EQ(Block(256), 256) << "refused once";
         EXPECT_EQ(Block(256), 256) << "refused twice";
@@ -361,7 +367,7 @@ TEST(SimDevice, FirmwareFaultsRepeatTheSameWayEachTimeTheyAreSet)
         EXPECT_EQ(device.FirmwareImage(), vImage);
     }
     ASSERT_TRUE(ParseFirmwareFaults({"off", "finish=3"}, st, strError));
-    device.SetFirmwareFaults(st);
+    faults.Set(st);
     for (uint32_t dwOffset = 0; dwOffset < 1000; dwOffset += 256)
         EXPECT_EQ(Block(dwOffset), std::min<int64_t>(dwOffset + 256, 1000));
     EXPECT_EQ(Finish(), 3);
@@ -373,9 +379,9 @@ TEST(SimDevice, FirmwareFaultsRepeatTheSameWayEachTimeTheyAreSet)
     }
 }
 
-TEST(SimDevice, InfraredLearningFillsAndClearsTheCodeSlots)
+TEST(KordexDevice, InfraredLearningFillsAndClearsTheCodeSlots)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     // Function 1, outputs 0 and 1: slots 64 and 65, i.e. 0x2000 and 0x2080.
     std::vector<uint8_t> v = One(device, Request(0x60, {1, 0x13}));
     EXPECT_EQ(v[3], 0x02);
@@ -393,7 +399,7 @@ TEST(SimDevice, InfraredLearningFillsAndClearsTheCodeSlots)
 }
 
 // Slot n of projector 1 or 2 holding these bytes.
-void StoreSlot(CSimDevice& device, int nProjector, int nSlot, const std::vector<uint8_t>& vBytes)
+void StoreSlot(CKordexDevice& device, int nProjector, int nSlot, const std::vector<uint8_t>& vBytes)
 {
     std::vector<uint8_t> vSlot(64, 0);
     vSlot[2] = static_cast<uint8_t>(vBytes.size());
@@ -402,7 +408,7 @@ void StoreSlot(CSimDevice& device, int nProjector, int nSlot, const std::vector<
                           vSlot.data(), vSlot.size());
 }
 
-TEST(SimDevice, ProjectorQueriesAnswerOnTheirPortAfterTheAcknowledgement)
+TEST(KordexDevice, ProjectorQueriesAnswerOnTheirPortAfterTheAcknowledgement)
 {
     const std::vector<uint8_t> vOn = {'O', 'N'};
     const std::vector<uint8_t> vOff = {'O', 'F', 'F'};
@@ -431,7 +437,7 @@ TEST(SimDevice, ProjectorQueriesAnswerOnTheirPortAfterTheAcknowledgement)
     };
     for (const auto& c : aCases)
     {
-        CSimDevice device;
+        CKordexDevice device(SimTest::Factory());
         for (int p = 1; p <= 2; ++p)
         {
             StoreSlot(device, p, 9, vOn);
@@ -444,7 +450,7 @@ TEST(SimDevice, ProjectorQueriesAnswerOnTheirPortAfterTheAcknowledgement)
         device.SetStatusByte(int(nState), c.bPowerOn ? 0x01 : 0x00);
         if (c.vSet)
             device.SetProjectorReply(c.byProjector,
-                                     c.byCode == 0xB1 ? SIMPROJ_POWER : SIMPROJ_LAMP, c.vSet);
+                                     c.byCode == 0xB1 ? DEVPROJ_POWER : DEVPROJ_LAMP, c.vSet);
         const std::vector<uint8_t> vRequest = Request(0x55, {c.byProjector, c.byCode});
         const auto vAnswers = device.Handle(vRequest.data(), vRequest.size());
         ASSERT_FALSE(vAnswers.empty()) << c.pszName;
@@ -454,7 +460,7 @@ TEST(SimDevice, ProjectorQueriesAnswerOnTheirPortAfterTheAcknowledgement)
         {
             ASSERT_GT(vAnswers.size(), nNext) << c.pszName;
             EXPECT_EQ(vAnswers[nNext++],
-                      CSimDevice::PortData(c.byProjector == 2 ? 0x40 : 0x20, c.vPortData))
+                      CKordexDevice::PortData(c.byProjector == 2 ? 0x40 : 0x20, c.vPortData))
                 << c.pszName;
         }
         if (c.bStatusPush)
@@ -466,9 +472,9 @@ TEST(SimDevice, ProjectorQueriesAnswerOnTheirPortAfterTheAcknowledgement)
     }
 }
 
-TEST(SimDevice, LampHoursAreLittleEndianWordsOfTheStatusReport)
+TEST(KordexDevice, LampHoursAreLittleEndianWordsOfTheStatusReport)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     device.SetLampHours(1, 0x1234);
     device.SetLampHours(2, 0xABCD);
     device.SetLampHours(3, 0xFFFF); // no such projector: nothing changes
@@ -481,30 +487,30 @@ TEST(SimDevice, LampHoursAreLittleEndianWordsOfTheStatusReport)
     EXPECT_EQ(device.LampHours(2), 0xABCD);
 }
 
-TEST(SimDevice, InfraredLearningCanFailStaySilentOrComeLate)
+TEST(KordexDevice, InfraredLearningCanFailStaySilentOrComeLate)
 {
     const struct
     {
         const char* pszName;
-        stSIMIRLEARN stIr;
+        stDEVIRLEARN stIr;
         uint8_t byOperation;
         int nAnswers;
         uint8_t byStatus;
         bool bStored;      // the code at 0x2000 is non-zero afterwards
         uint32_t dwDelayMs;
     } aCases[] = {
-        {"learns", {SIMIR_LEARN, 0}, 1, 1, 0x02, true, 0},
-        {"learns late", {SIMIR_LEARN, 250}, 1, 1, 0x02, true, 250},
-        {"fails", {SIMIR_FAIL, 0}, 1, 1, 0x01, false, 0},
-        {"fails late", {SIMIR_FAIL, 40}, 1, 1, 0x01, false, 40},
-        {"silent", {SIMIR_SILENT, 0}, 1, 0, 0, false, 0},
-        {"clearing is never held back", {SIMIR_SILENT, 300}, 2, 1, 0x41, false, 0},
+        {"learns", {DEVIR_LEARN, 0}, 1, 1, 0x02, true, 0},
+        {"learns late", {DEVIR_LEARN, 250}, 1, 1, 0x02, true, 250},
+        {"fails", {DEVIR_FAIL, 0}, 1, 1, 0x01, false, 0},
+        {"fails late", {DEVIR_FAIL, 40}, 1, 1, 0x01, false, 40},
+        {"silent", {DEVIR_SILENT, 0}, 1, 0, 0, false, 0},
+        {"clearing is never held back", {DEVIR_SILENT, 300}, 2, 1, 0x41, false, 0},
     };
     for (const auto& c : aCases)
     {
-        CSimDevice device;
+        CKordexDevice device(SimTest::Factory());
         device.SetIrLearn(c.stIr);
-        stSIMEVENT stEvent;
+        stDEVEVENT stEvent;
         const std::vector<uint8_t> vRequest = Request(0x60, {c.byOperation, 0x11});
         const auto vAnswers = device.Handle(vRequest.data(), vRequest.size(), &stEvent);
         ASSERT_EQ(static_cast<int>(vAnswers.size()), c.nAnswers) << c.pszName;
@@ -519,40 +525,40 @@ TEST(SimDevice, InfraredLearningCanFailStaySilentOrComeLate)
     }
 }
 
-TEST(SimDevice, AgentSearchPollAndShutdownNotice)
+TEST(KordexDevice, AgentSearchPollAndShutdownNotice)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     const std::vector<uint8_t> vSearch = {0xFC, 0x10, 0x10, 0xFD};
     auto vAnswers = device.HandleAgent(vSearch.data(), vSearch.size());
     ASSERT_EQ(vAnswers.size(), 1u);
     const std::vector<uint8_t>& vReply = vAnswers[0];
     ASSERT_EQ(vReply.size(), 18u);
-    EXPECT_EQ(SimFrame::CheckAgent(vReply.data(), vReply.size()), 1) << "not a request";
+    EXPECT_EQ(LumorFrame::CheckRequest(vReply.data(), vReply.size()), -1) << "not a request";
     EXPECT_EQ(vReply[1], 0x50);
     EXPECT_EQ(std::vector<uint8_t>(&vReply[8], &vReply[14]), device.ReadRegisters(0x0052, 6));
     EXPECT_EQ(vReply[16], KordexFrame::GetChecksum(18, vReply.data()));
 
     std::vector<uint8_t> vMac = device.ReadRegisters(0x0020, 6);
-    const std::vector<uint8_t> vPoll = SimFrame::BuildAgent(0x11, vMac);
+    const std::vector<uint8_t> vPoll = LumorFrame::Build(0x11, vMac);
     device.SetPowerRequest(1);
     vAnswers = device.HandleAgent(vPoll.data(), vPoll.size());
     ASSERT_EQ(vAnswers.size(), 1u);
-    EXPECT_EQ(vAnswers[0], SimFrame::BuildAgent(0x51, {1}));
+    EXPECT_EQ(vAnswers[0], LumorFrame::Build(0x51, {1}));
 
     vMac[5] ^= 0xFF;
-    const std::vector<uint8_t> vOtherPoll = SimFrame::BuildAgent(0x11, vMac);
+    const std::vector<uint8_t> vOtherPoll = LumorFrame::Build(0x11, vMac);
     EXPECT_TRUE(device.HandleAgent(vOtherPoll.data(), vOtherPoll.size()).empty())
         << "a poll for another controller";
 
-    const std::vector<uint8_t> vNotice = SimFrame::BuildAgent(0x12, {0x2C});
+    const std::vector<uint8_t> vNotice = LumorFrame::Build(0x12, {0x2C});
     EXPECT_TRUE(device.HandleAgent(vNotice.data(), vNotice.size()).empty());
     EXPECT_EQ(device.ShutdownNotices(), 1);
     EXPECT_EQ(device.LastShutdownSeconds(), 0x2C);
 }
 
-TEST(SimDevice, UnsolicitedReportsCarryTheLiveStatus)
+TEST(KordexDevice, UnsolicitedReportsCarryTheLiveStatus)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     device.SetStatusByte(24, 0x5A);
     device.SetStatusByte(16, 0x11);
     const struct
@@ -569,7 +575,7 @@ TEST(SimDevice, UnsolicitedReportsCarryTheLiveStatus)
         EXPECT_EQ(CheckedLength(v), static_cast<int>(c.nLength));
         EXPECT_EQ(v[c.nProbe], c.byValue) << int(c.byCode);
     }
-    const std::vector<uint8_t> vPort = CSimDevice::PortData(0x40, {'O', 'K', '\r'});
+    const std::vector<uint8_t> vPort = CKordexDevice::PortData(0x40, {'O', 'K', '\r'});
     EXPECT_EQ(CheckedLength(vPort), 12);
     EXPECT_EQ(vPort[3], 0x40);
 }
@@ -577,7 +583,7 @@ TEST(SimDevice, UnsolicitedReportsCarryTheLiveStatus)
 
 // After a live command the unit reports what changed: the status bytes, and the levels where
 // they can change.
-TEST(SimDevice, LiveCommandsAreFollowedByStatusReports)
+TEST(KordexDevice, LiveCommandsAreFollowedByStatusReports)
 {
     struct stCASE
     {
@@ -599,7 +605,7 @@ TEST(SimDevice, LiveCommandsAreFollowedByStatusReports)
     for (const stCASE& c : aCases)
     {
         SCOPED_TRACE(c.pszName);
-        CSimDevice device;
+        CKordexDevice device(SimTest::Factory());
         ASSERT_FALSE(One(device, c.vRequest).empty());
         const auto vReports = device.LiveReports(c.vRequest[2]);
         std::vector<uint8_t> vCodes;
@@ -618,9 +624,9 @@ TEST(SimDevice, LiveCommandsAreFollowedByStatusReports)
 }
 
 // A tested external protocol row is kept with the bytes the controller held for it.
-TEST(SimDevice, TestedProtocolRowsAreLogged)
+TEST(KordexDevice, TestedProtocolRowsAreLogged)
 {
-    CSimDevice device;
+    CKordexDevice device(SimTest::Factory());
     std::vector<uint8_t> vRow(128, 0xFF);
     vRow[0] = 3;
     vRow[1] = 4;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "protocol/KordexFrame.h"
+#include "protocol/LumorFrame.h"
 #include "tests/sim/SimTestUtil.h"
 #include "tools/kordex-sim/SimFrame.h"
 
@@ -36,7 +38,7 @@ TEST(SimFrame, RequestCheckCutsValidRequestsAndRejectsTheRest)
         {"garbage byte", {0x00, 0xFA, 0x13, 0x50, 0x01, 0x64, 0xFB}, 1},
     };
     for (const stCHECKCASE& c : aCases)
-        EXPECT_EQ(SimFrame::CheckRequest(c.vBytes.data(), c.vBytes.size()), c.nExpected)
+        EXPECT_EQ(KordexFrame::CheckRequest(c.vBytes.data(), c.vBytes.size()), c.nExpected)
             << c.pszName;
 }
 
@@ -44,15 +46,16 @@ TEST(SimFrame, AgentCheckCutsTheThreeAgentFrames)
 {
     const std::vector<stCHECKCASE> aCases = {
         {"search", {0xFC, 0x10, 0x10, 0xFD}, 4},
-        {"poll", SimFrame::BuildAgent(0x11, {1, 2, 3, 4, 5, 6}), 10},
-        {"shutdown notice", SimFrame::BuildAgent(0x12, {10}), 5},
+        {"poll", LumorFrame::Build(0x11, {1, 2, 3, 4, 5, 6}), 10},
+        {"shutdown notice", LumorFrame::Build(0x12, {10}), 5},
         {"search, three bytes", {0xFC, 0x10, 0x10}, 0},
-        {"poll reply is not for the controller", SimFrame::BuildAgent(0x51, {1}), 1},
-        {"bad checksum", {0xFC, 0x10, 0x11, 0xFD}, 1},
-        {"bad end byte", {0xFC, 0x10, 0x10, 0xFB}, 1},
+        {"poll reply is not for the controller", LumorFrame::Build(0x51, {1}), -1},
+        {"bad checksum", {0xFC, 0x10, 0x11, 0xFD}, -1},
+        {"bad end byte", {0xFC, 0x10, 0x10, 0xFB}, -1},
     };
     for (const stCHECKCASE& c : aCases)
-        EXPECT_EQ(SimFrame::CheckAgent(c.vBytes.data(), c.vBytes.size()), c.nExpected) << c.pszName;
+        EXPECT_EQ(LumorFrame::CheckRequest(c.vBytes.data(), c.vBytes.size()), c.nExpected)
+            << c.pszName;
 }
 
 TEST(SimFrame, ScanTakesAgentFramesOnlyWhereTheyAreServed)

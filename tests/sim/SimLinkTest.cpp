@@ -9,9 +9,9 @@
 
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexInfo.h"
+#include "protocol/LumorFrame.h"
 #include "tests/sim/SimTestUtil.h"
 #include "tools/kordex-sim/KordexSim.h"
-#include "tools/kordex-sim/SimFrame.h"
 
 namespace
 {
@@ -143,10 +143,10 @@ TEST_F(SimUdp, AgentFramesOnTheSameSocketAnswerTheirSender)
     EXPECT_EQ(std::vector<uint8_t>(&v[8], &v[14]), m_pSim->ReadRegisters(0x0052, 6));
 
     m_pSim->SetPowerRequest(1);
-    ASSERT_TRUE(agent.Send(SimFrame::BuildAgent(0x11, m_pSim->ReadRegisters(0x0020, 6))));
-    EXPECT_EQ(agent.ReceiveDatagram(2000), SimFrame::BuildAgent(0x51, {1}));
+    ASSERT_TRUE(agent.Send(LumorFrame::Build(0x11, m_pSim->ReadRegisters(0x0020, 6))));
+    EXPECT_EQ(agent.ReceiveDatagram(2000), LumorFrame::Build(0x51, {1}));
 
-    ASSERT_TRUE(agent.Send(SimFrame::BuildAgent(0x12, {10})));
+    ASSERT_TRUE(agent.Send(LumorFrame::Build(0x12, {10})));
     ASSERT_TRUE(m_pSim->WaitForLog(
         [](const std::vector<stSIMFRAME>& vLog)
         { return !vLog.empty() && vLog.back().bAgent && vLog.back().Command() == 0x12; },
@@ -209,9 +209,9 @@ TEST_F(SimUdp, DropRuleWithholdsTheChosenAnswersOnly)
 
 TEST_F(SimUdp, ProjectorQueryRepliesAndLampHoursReachTheClient)
 {
-    m_pSim->SetProjectorReply(2, SIMPROJ_POWER, std::vector<uint8_t>{'P', '1'});
+    m_pSim->SetProjectorReply(2, DEVPROJ_POWER, std::vector<uint8_t>{'P', '1'});
     EXPECT_EQ(m_pClient->Exchange(Request(0x55, {2, 0xB1})), KordexFrame::Build(0x95, {2, 0xB1}));
-    EXPECT_EQ(m_pClient->ReceiveFrame(2000), CSimDevice::PortData(0x40, {'P', '1'}));
+    EXPECT_EQ(m_pClient->ReceiveFrame(2000), CKordexDevice::PortData(0x40, {'P', '1'}));
     m_pSim->SetLampHours(1, 300);
     const std::vector<uint8_t> v = m_pClient->ReceiveFrame(2000);
     ASSERT_EQ(v.size(), 21u);

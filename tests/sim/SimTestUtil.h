@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/KordexDevice.h"
 #include "protocol/KordexFrame.h"
+#include "tools/kordex-sim/SimFactory.h"
 
 // Helpers of the simulator tests: request frames, and clients that talk to the simulator the
 // way the utility's links do (a UDP socket on loopback, a serial port on the pseudo-terminal).
@@ -14,6 +16,11 @@ namespace SimTest
 inline std::vector<uint8_t> Request(uint8_t byCommand, std::vector<uint8_t> vPayload = {})
 {
     return KordexFrame::Build(byCommand, vPayload);
+}
+// What the simulator's controller model starts from: a unit fresh from the factory.
+inline stDEVFACTORY Factory()
+{
+    return {SimFactory::Registers(), SimFactory::Status()};
 }
 std::vector<uint8_t> ReadRequest(uint32_t dwAddress, uint16_t wCount);
 std::vector<uint8_t> WriteRequest(uint32_t dwAddress, const std::vector<uint8_t>& vData);

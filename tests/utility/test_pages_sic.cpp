@@ -327,7 +327,7 @@ TEST_F(SicOnSim, TestedProtocolRowIsLoggedWithItsBytes)
     pEdit->setText("FA 13 55 01 81 CS FB");
     Click(5219 + 20, nTab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_sim.ExternalTests().empty(); }, 3000));
-    const stSIMEXTTEST test = m_sim.ExternalTests().back();
+    const stDEVEXTTEST test = m_sim.ExternalTests().back();
     EXPECT_EQ(test.nRow, 19);
     ASSERT_EQ(test.vRow.size(), ExtProtocol::s_nRowBytes);
     EXPECT_EQ(Bytes(test.vRow.begin() + 3, test.vRow.begin() + 12),

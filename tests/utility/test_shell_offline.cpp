@@ -1,10 +1,14 @@
-// Offline editing: a configuration file opened in the utility is served by the stand-in
-// controller, edited on a page and saved in the export's format.
+// Offline editing: a configuration file opened in the utility is served by a controller model
+// inside the program, edited on a page and saved in the export's format.
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QRadioButton>
 
+#include "link/KordexSock.h"
 #include "tests/utility/test_shell_support.h"
 #include "tools/kordexctl/CtlMain.h"
 #include "utility/shell/OfflineSession.h"
@@ -19,6 +23,31 @@ protected:
         return m_pApp->Frame()->findChild<QAction*>(QLatin1String(pszName));
     }
 };
+
+// The sockets this process holds open ("socket:[inode]" of every descriptor).
+std::set<std::string> OpenSockets()
+{
+    std::set<std::string> set;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code ec;
+        const std::string strTarget = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && strTarget.starts_with("socket:"))
+            set.insert(strTarget);
+    }
+    return set;
+}
+
+// A configuration file as a controller of this name exports it (written by a simulator that
+// serves nothing).
+void WriteFile(const QString& strFile, const std::string& strName, uint8_t byPadBeep)
+{
+    stSIMOPTIONS options;
+    options.stIdent.strName = strName;
+    CKordexSim sim(options);
+    ASSERT_TRUE(sim.WriteRegisters(0x0001, {byPadBeep}));
+    ASSERT_EQ(sim.DumpState(strFile.toStdString()), 1);
+}
 
 int Kordexctl(const std::vector<std::string>& vArgs, std::string* pOut)
 {
@@ -91,31 +120,58 @@ TEST_F(ShellOffline, FilesThatCannotBeOpened)
     }
 }
 
-TEST(OfflineHeader, ParsesNameAndFirmware)
+// The whole edit runs with no socket: nothing is opened from the file's opening to its saving,
+// and the network link stays closed.
+TEST_F(ShellOffline, OpenEditSaveWithNoSocketOpen)
 {
-    const struct
-    {
-        const char* pszLine;
-        bool bOk;
-        const char* pszName;
-        std::array<uint8_t, 4> abyFw;
-    } aCases[] = {
-        {"/* ROOM-204-v2.5.1100 Configuration File */\r", true, "ROOM-204", {2, 5, 11, 0}},
-        {"/* A-v1-v2.3.0405 Configuration File */", true, "A-v1", {2, 3, 4, 5}},
-        {"/* -v2.5.1100 Configuration File */", true, "", {2, 5, 11, 0}},
-        {"/* ROOM Configuration File */", false, "", {}},
-        {"/* ROOM-v2.5 Configuration File */", false, "", {}},
-        {":10000000", false, "", {}},
-    };
-    for (const auto& c : aCases)
-    {
-        std::string strName;
-        std::array<uint8_t, 4> abyFw{};
-        EXPECT_EQ(COfflineSession::ParseHeader(c.pszLine, &strName, &abyFw), c.bOk) << c.pszLine;
-        if (c.bOk)
-        {
-            EXPECT_EQ(strName, c.pszName);
-            EXPECT_EQ(abyFw, c.abyFw);
-        }
-    }
+    const QString strFile = m_tmp.filePath(QStringLiteral("room7.env"));
+    const QString strOriginal = m_tmp.filePath(QStringLiteral("original.env"));
+    WriteFile(strFile, "ROOM-7", 0x01);
+    ASSERT_TRUE(QFile::copy(strFile, strOriginal));
+    StartApp();
+    const std::set<std::string> setBefore = OpenSockets();
+
+    ASSERT_TRUE(m_pApp->Frame()->OpenFile(strFile));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_TRUE(Form().IsLocalAttached());
+    EXPECT_TRUE(Form().LinkStateText().contains(QStringLiteral("room7.env")));
+    EXPECT_FALSE(Control<QPushButton>(CMainForm::IDC_FACTORYRESET)->isEnabled());
+    auto* pMuted = Form().findChild<QRadioButton*>(QStringLiteral("3032"));
+    ASSERT_NE(pMuted, nullptr);
+    QTest::mouseClick(pMuted, Qt::LeftButton);
+    ASSERT_TRUE(pMuted->isChecked());
+    EXPECT_EQ(OpenSockets(), setBefore);
+    Action("SaveConfigurationFile")->trigger();
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+    EXPECT_EQ(OpenSockets(), setBefore);
+    EXPECT_FALSE(m_pApp->Sock().IsOpen());
+
+    std::string strOut;
+    EXPECT_EQ(Kordexctl({"diff", strOriginal.toStdString(), strFile.toStdString()}, &strOut), 1);
+    EXPECT_EQ(strOut, "startup.pad_beep: beep -> muted\n");
+}
+
+// A file opened while connected ends that connection; another file opened then takes the
+// first one's place, and the pages show its contents.
+TEST_F(ShellOffline, OpeningReplacesTheConnectionAndTheFileBefore)
+{
+    const QString strFirst = m_tmp.filePath(QStringLiteral("first.env"));
+    const QString strSecond = m_tmp.filePath(QStringLiteral("second.env"));
+    WriteFile(strFirst, "FIRST", 0x01);
+    WriteFile(strSecond, "SECOND", 0x00);
+    CKordexSim& sim = StartSim();
+    StartApp();
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady());
+
+    ASSERT_TRUE(m_pApp->Frame()->OpenFile(strFirst));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_pApp->Frame()->windowTitle().startsWith(
+                                             QStringLiteral("first.env - ")); }));
+    EXPECT_FALSE(m_pApp->Sock().IsOpen());
+    ASSERT_TRUE(m_pApp->Frame()->OpenFile(strSecond));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_pApp->Frame()->windowTitle().startsWith(
+                                             QStringLiteral("second.env - ")); }));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_TRUE(Form().findChild<QRadioButton*>(QStringLiteral("3032"))->isChecked());
+    EXPECT_EQ(m_pApp->Frame()->Offline()->File(), QFileInfo(strSecond).absoluteFilePath());
 }

@@ -360,8 +360,12 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         CMsgBox::SetNextFileName(c.strFile);
         Click(CMainForm::IDC_IMPORT);
     }
-    // Long enough for the apply command an import sends a second after its writes.
-    QTest::qWait(1300);
+    // A failed import schedules nothing: no read-again, which would carry the apply command.
+    EXPECT_FALSE(Form().IsRereading());
+    // Frames leave in order: once a status request sent now has arrived, whatever was queued
+    // before it has arrived too.
+    ASSERT_EQ(Func().RequestStatus(), 1);
+    ASSERT_TRUE(sim.WaitForCommand(0x42, 1, std::chrono::seconds(5)));
     ASSERT_EQ(CMsgBox::Shown().size(), std::size(aCases));
     for (size_t i = 0; i < std::size(aCases); ++i)
     {
@@ -701,8 +705,11 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
     EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "OFF_TIME"), "30");
 
-    // A running agent is asked to reload instead.
+    // A running agent is asked to reload instead; with the program gone, a start would fail
+    // and say so.
     QFile::remove(strMarker);
+    ASSERT_TRUE(QFile::remove(m_strProgram + QStringLiteral("/lumor")));
+    CMsgBox::ClearShown();
     QLocalServer agent;
     ASSERT_TRUE(agent.listen(QStringLiteral("LUMOR")));
     QByteArray byRequest;
@@ -716,6 +723,6 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
                      });
     EXPECT_EQ(frame.AgentRefresh(-1), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return byRequest == "RELOAD\n"; }, 2000));
-    QTest::qWait(200);
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(strMarker));
 }

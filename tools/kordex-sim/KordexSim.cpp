@@ -5,7 +5,8 @@
 
 #include "common/DebugTrace.h"
 #include "protocol/ConfigFile.h"
-#include "tools/kordex-sim/SimFrame.h"
+#include "protocol/KordexFrame.h"
+#include "protocol/LumorFrame.h"
 #include "tools/kordex-sim/SimLinks.h"
 
 using SteadyClock = std::chrono::steady_clock;
@@ -22,7 +23,9 @@ const char* LinkName(int nLink)
 } // namespace
 
 CKordexSim::CKordexSim(const stSIMOPTIONS& stOptions)
-    : m_stOptions(stOptions), m_faults(stOptions.nSeed)
+    : m_stOptions(stOptions),
+      m_device(stDEVFACTORY{SimFactory::Registers(), SimFactory::Status()}),
+      m_faults(stOptions.nSeed)
 {
     m_device.SetIdentity(stOptions.stIdent);
     m_device.SetMotorTimeScale(stOptions.dMotorTimeScale);
@@ -90,8 +93,8 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
         // An altered request is served only if it still passes its check (a flipped top bit
         // of a summed byte escapes the 7-bit checksum).
         m_faults.Corrupt(vFrame);
-        const int nCheck = bAgent ? SimFrame::CheckAgent(vFrame.data(), vFrame.size())
-                                  : SimFrame::CheckRequest(vFrame.data(), vFrame.size());
+        const int nCheck = bAgent ? LumorFrame::CheckRequest(vFrame.data(), vFrame.size())
+                                  : KordexFrame::CheckRequest(vFrame.data(), vFrame.size());
         if (nCheck != static_cast<int>(vFrame.size()))
             return;
     }
@@ -104,9 +107,10 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
     }
     for (int nCopy = 0; nCopy < fate.nCopies; ++nCopy)
     {
-        stSIMEVENT stEvent;
-        const auto vAnswers = bAgent ? m_device.HandleAgent(vFrame.data(), vFrame.size())
-                                     : m_device.Handle(vFrame.data(), vFrame.size(), &stEvent);
+        stDEVEVENT stEvent;
+        const auto vAnswers =
+            bAgent ? m_device.HandleAgent(vFrame.data(), vFrame.size())
+                   : m_fwFaults.Serve(m_device, vFrame.data(), vFrame.size(), &stEvent);
         if (stEvent.bFirmwareComplete)
             WriteFirmwareOut();
         // Logged once its effect is in place and before its answer leaves, so that a test that
@@ -186,12 +190,12 @@ uint16_t CKordexSim::LampHours(int nProjector) const
     return m_device.LampHours(nProjector);
 }
 
-void CKordexSim::SetIrLearn(const stSIMIRLEARN& stIrLearn)
+void CKordexSim::SetIrLearn(const stDEVIRLEARN& stIrLearn)
 {
     m_device.SetIrLearn(stIrLearn);
 }
 
-stSIMIRLEARN CKordexSim::IrLearn() const
+stDEVIRLEARN CKordexSim::IrLearn() const
 {
     return m_device.IrLearn();
 }
@@ -314,7 +318,7 @@ int CKordexSim::InjectUnsolicited(uint8_t byCode, const std::vector<uint8_t>& vP
 
 int CKordexSim::InjectPortData(uint8_t byPort, const std::vector<uint8_t>& vData)
 {
-    return SendToLinks(CSimDevice::PortData(byPort, vData), true);
+    return SendToLinks(CKordexDevice::PortData(byPort, vData), true);
 }
 
 int CKordexSim::InjectRaw(const std::vector<uint8_t>& vBytes)
@@ -419,68 +423,28 @@ stSIMSTATS CKordexSim::Stats() const
 
 // --- state ---
 
-namespace
-{
-stKORDEXIDENT MakeIdent(const stSIMIDENT& stIdent)
-{
-    stKORDEXIDENT ident{};
-    ident.byAddress = KordexFrame::s_byAddress;
-    for (size_t i = 0; i < 20 && i < stIdent.strName.size(); ++i)
-        ident.szDeviceName[i] = static_cast<uint8_t>(stIdent.strName[i]);
-    std::memcpy(ident.byFwVersion, stIdent.abyFwVersion.data(), 4);
-    for (size_t i = 0; i < 20 && i < stIdent.strHdmiModel.size(); ++i)
-        ident.stHdmiInfo.szModelName[i] = static_cast<uint8_t>(stIdent.strHdmiModel[i]);
-    std::memcpy(ident.byIdentExtra, stIdent.abyIdentExtra.data(), 4);
-    return ident;
-}
-
-// The register blocks of a flat register space placed into the record layout, and back.
-void ToConfig(const SimFactory::RegisterSpace& regs, stKORDEXCONFIG& config)
-{
-    std::memset(&config, 0, sizeof config);
-    for (const stREGBLOCK& block : g_aRegBlocks)
-        StoreRegisters(&config, block.wCount, block.wAddress, &regs[block.wAddress]);
-}
-
-void FromConfig(const stKORDEXCONFIG& config, SimFactory::RegisterSpace& regs)
-{
-    for (const stREGBLOCK& block : g_aRegBlocks)
-        std::memcpy(&regs[block.wAddress], RegisterPtr(&config, block.wAddress), block.wCount);
-}
-} // namespace
-
 int CKordexSim::LoadState(const std::string& strPath)
 {
-    SimFactory::RegisterSpace regs = m_device.Registers();
-    auto pConfig = std::make_unique<stKORDEXCONFIG>();
-    ToConfig(regs, *pConfig);
-    const int nResult = ConfigFile::ReadFile(strPath, nullptr, pConfig.get());
-    if (nResult != ConfigFile::CF_OK)
-        return nResult;
-    FromConfig(*pConfig, regs);
-    m_device.SetRegisters(regs);
-    return nResult;
+    return m_device.LoadFile(strPath);
 }
 
 int CKordexSim::DumpState(const std::string& strPath) const
 {
-    auto pConfig = std::make_unique<stKORDEXCONFIG>();
-    ToConfig(m_device.Registers(), *pConfig);
-    return ConfigFile::WriteFile(strPath, MakeIdent(m_device.Identity()), *pConfig);
+    return m_device.WriteFile(strPath);
 }
 
 // --- plain accessors ---
 
-stSIMIDENT CKordexSim::Identity() const
+stDEVIDENT CKordexSim::Identity() const
 {
     return m_device.Identity();
 }
-void CKordexSim::SetIdentity(const stSIMIDENT& stIdent)
+void CKordexSim::SetIdentity(const stDEVIDENT& stIdent)
 {
     m_device.SetIdentity(stIdent);
 }
 
-CSimDevice::stMOTORSTATE CKordexSim::MotorState(int nMotor) const
+CKordexDevice::stMOTORSTATE CKordexSim::MotorState(int nMotor) const
 {
     return m_device.MotorState(nMotor);
 }
@@ -576,7 +540,7 @@ stSIMFAULTS CKordexSim::Faults() const
     return m_faults.Get();
 }
 
-std::vector<stSIMEXTTEST> CKordexSim::ExternalTests() const
+std::vector<stDEVEXTTEST> CKordexSim::ExternalTests() const
 {
     return m_device.ExternalTests();
 }

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "protocol/KordexFunc.h"
-#include "tools/kordex-sim/SimDevice.h"
+#include "protocol/KordexDevice.h"
+#include "tools/kordex-sim/SimFactory.h"
 #include "tools/kordex-sim/SimFaults.h"
+#include "tools/kordex-sim/SimFwFaults.h"
 
 // Links the stand-in controller serves.
 enum : int
@@ -25,7 +27,7 @@ enum : int
 
 struct stSIMOPTIONS
 {
-    stSIMIDENT stIdent;   // name, firmware version, HDMI model, four extra bytes
+    stDEVIDENT stIdent;   // name, firmware version, HDMI model, four extra bytes
     stSIMFAULTS stFaults; // none by default
     uint64_t nSeed = 1;   // fault decisions are reproducible for a seed
     // Pseudo-terminal: output (and the reading of requests) paced to the wire time of this
@@ -43,7 +45,7 @@ struct stSIMOPTIONS
     // After a live command (power, motor, projector, mode, HDMI route, audio level) the unit
     // reports its changed status on its own (0x81, 0x83), behind the command's answer.
     bool bLiveReports = false;
-    stSIMIRLEARN stIrLearn;     // learns at once by default
+    stDEVIRLEARN stIrLearn;     // learns at once by default
 };
 
 // A deliberate loss for tests: the answers to the next nTimes requests with this command byte
@@ -119,8 +121,8 @@ public:
     std::string PtyPath() const;
 
     // --- identity and register space ---
-    stSIMIDENT Identity() const;
-    void SetIdentity(const stSIMIDENT& stIdent);
+    stDEVIDENT Identity() const;
+    void SetIdentity(const stDEVIDENT& stIdent);
     std::vector<uint8_t> ReadRegisters(uint32_t dwAddress, size_t nCount) const;
     // Returns false when any byte lies outside 0x0000..0x37FF (the others are stored).
     bool WriteRegisters(uint32_t dwAddress, const std::vector<uint8_t>& vData);
@@ -140,7 +142,7 @@ public:
     uint8_t StatusTail() const;
     bool SetStatusByte(int nIndex, uint8_t byValue); // 0..47, 48 = tail
     // Motor nMotor (0 or 1): running up (1), down (2) or stopped (0), and its position.
-    CSimDevice::stMOTORSTATE MotorState(int nMotor) const;
+    CKordexDevice::stMOTORSTATE MotorState(int nMotor) const;
     bool HasUserFactoryData() const;
     uint8_t PowerRequest() const;
     void SetPowerRequest(uint8_t byValue);
@@ -168,7 +170,7 @@ public:
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
     // The external protocol rows tested, with their bytes as the controller held them.
-    std::vector<stSIMEXTTEST> ExternalTests() const;
+    std::vector<stDEVEXTTEST> ExternalTests() const;
     int ShutdownNotices() const;
     int LastShutdownSeconds() const; // -1 before the first notice
     stSIMSTATS Stats() const;
@@ -183,20 +185,20 @@ public:
     // Raw bytes, unframed (garbage for the client's parser).
     int InjectRaw(const std::vector<uint8_t>& vBytes);
 
-    // --- projectors and infrared (see CSimDevice) ---
+    // --- projectors and infrared (see CKordexDevice) ---
     void SetProjectorReply(int nProjector, int nQuery, std::optional<std::vector<uint8_t>> vReply);
     // Sets the lamp hours of projector 1 or 2 and reports them with a status push 0x81.
     void SetLampHours(int nProjector, uint16_t wHours);
     uint16_t LampHours(int nProjector) const;
-    void SetIrLearn(const stSIMIRLEARN& stIrLearn);
-    stSIMIRLEARN IrLearn() const;
+    void SetIrLearn(const stDEVIRLEARN& stIrLearn);
+    stDEVIRLEARN IrLearn() const;
 
     // Replaces the drop rule (nTimes 0 removes it); DropRule shows what is left of it.
     void SetDrop(const stSIMDROP& stDrop);
     stSIMDROP DropRule() const;
     // Firmware faults (see stSIMFWFAULTS); setting them starts their counts afresh.
-    void SetFirmwareFaults(const stSIMFWFAULTS& stFaults) { m_device.SetFirmwareFaults(stFaults); }
-    stSIMFWFAULTS FirmwareFaults() const { return m_device.FirmwareFaults(); }
+    void SetFirmwareFaults(const stSIMFWFAULTS& stFaults) { m_fwFaults.Set(stFaults); }
+    stSIMFWFAULTS FirmwareFaults() const { return m_fwFaults.Get(); }
 
     void SetFaults(const stSIMFAULTS& stFaults);
     stSIMFAULTS Faults() const;
@@ -228,8 +230,9 @@ private:
     bool TakeDrop(const std::vector<uint8_t>& vFrame);
 
     const stSIMOPTIONS m_stOptions;
-    CSimDevice m_device;
+    CKordexDevice m_device;
     CSimFaults m_faults;
+    CSimFwFaults m_fwFaults;
     mutable std::mutex m_mtxTamper;
     Tamper m_fnTamper;
     mutable std::mutex m_mtxDrop;

@@ -197,7 +197,7 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
         if (!bProj || !bQuery || !bReply)
             return Fail("usage: projector-reply 1|2 power|lamp HEXBYTES|auto|silent");
         sim.SetProjectorReply(vWords[1] == "1" ? 1 : 2,
-                              vWords[2] == "power" ? SIMPROJ_POWER : SIMPROJ_LAMP, reply);
+                              vWords[2] == "power" ? DEVPROJ_POWER : DEVPROJ_LAMP, reply);
         return CMD_DONE;
     }
     if (strCmd == "lamp-hours")
@@ -210,11 +210,11 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
     }
     if (strCmd == "ir-learn")
     {
-        stSIMIRLEARN stIr;
+        stDEVIRLEARN stIr;
         const std::string strMode = nArgs >= 1 ? vWords[1] : "";
-        stIr.nMode = strMode == "learn"    ? SIMIR_LEARN
-                     : strMode == "fail"   ? SIMIR_FAIL
-                     : strMode == "silent" ? SIMIR_SILENT
+        stIr.nMode = strMode == "learn"    ? DEVIR_LEARN
+                     : strMode == "fail"   ? DEVIR_FAIL
+                     : strMode == "silent" ? DEVIR_SILENT
                                            : -1;
         if (stIr.nMode < 0 || nArgs > 2 || (nArgs == 2 && !ParseNumber(vWords[2], 600000, n)))
             return Fail("usage: ir-learn learn|fail|silent [DELAY_MS]");

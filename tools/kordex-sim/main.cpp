@@ -143,9 +143,9 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
         else if (strArg == "--ir-learn")
         {
             bOk = Value(str) && (str == "learn" || str == "fail" || str == "silent");
-            prog.stOptions.stIrLearn.nMode = str == "fail"     ? SIMIR_FAIL
-                                             : str == "silent" ? SIMIR_SILENT
-                                                               : SIMIR_LEARN;
+            prog.stOptions.stIrLearn.nMode = str == "fail"     ? DEVIR_FAIL
+                                             : str == "silent" ? DEVIR_SILENT
+                                                               : DEVIR_LEARN;
         }
         else if (strArg == "--ir-learn-delay-ms")
             bOk = Number(600000, n) &&

@@ -1,6 +1,7 @@
 #include "utility/shell/MainForm.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <cerrno>
 #include <grp.h>
@@ -27,6 +28,7 @@
 #include "common/DebugTrace.h"
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
+#include "protocol/DeviceLink.h"
 #include "protocol/KordexFunc.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/PageFactory.h"
@@ -146,6 +148,8 @@ CMainForm::~CMainForm()
     m_comm.StopSearch();
     m_func.AttachSerial(nullptr);
     m_func.AttachNetwork(nullptr);
+    if (m_pLocal != nullptr)
+        m_pLocal->Close();
     m_comm.Close();
     m_sock.Close();
     m_func.PortData().Clear();
@@ -376,12 +380,20 @@ bool CMainForm::IsControllerReady() const
 void CMainForm::SetUiState(bool bFirmwareOnly)
 {
     const bool bReady = IsControllerReady();
+    // A file's model has no unit behind it to update, test live or reset.
+    const bool bUnit = !IsLocalAttached();
     m_pTab->setEnabled(bReady);
     m_pExport->setEnabled(bReady);
     m_pImport->setEnabled(bReady);
-    m_pFactoryReset->setEnabled(bReady);
+    m_pFactoryReset->setEnabled(bReady && bUnit);
     for (int i = 0; i < TAB_UPDATE; ++i)
         m_pTab->setTabVisible(i, !bFirmwareOnly);
+    for (int nTab : {TAB_UPDATE, TAB_SIC})
+    {
+        m_pTab->setTabEnabled(nTab, bUnit);
+        if (CTabPage* pPage = Page(nTab))
+            pPage->setEnabled(bUnit);
+    }
     m_pTab->setCurrentIndex(bFirmwareOnly && bReady ? TAB_UPDATE : TAB_STARTUP);
     for (CTabPage* pPage : m_vPages)
     {
@@ -456,7 +468,7 @@ void CMainForm::ApplyTexts()
 
 bool CMainForm::IsNetworkAttached() const
 {
-    return m_func.NetworkLink() != nullptr;
+    return m_func.NetworkLink() != nullptr && m_pLocal == nullptr;
 }
 
 bool CMainForm::IsSerialAttached() const
@@ -466,8 +478,8 @@ bool CMainForm::IsSerialAttached() const
 
 bool CMainForm::HasLink() const
 {
-    return m_bClosing || IsSerialAttached() || IsNetworkAttached() || m_comm.IsOpen() ||
-           m_sock.IsOpen();
+    return m_bClosing || IsSerialAttached() || IsNetworkAttached() || IsLocalAttached() ||
+           m_comm.IsOpen() || m_sock.IsOpen();
 }
 
 void CMainForm::OnConnectButton()
@@ -476,6 +488,41 @@ void CMainForm::OnConnectButton()
         return;
     if (!CloseActiveLink(ELinkEnd::User))
         StartConnection();
+}
+
+void CMainForm::Disconnect()
+{
+    if (!m_bClosing)
+        CloseActiveLink(ELinkEnd::User);
+}
+
+void CMainForm::ConnectLocal(CDeviceLink& link, const QString& strPlace)
+{
+    if (HasLink())
+    {
+        // Only the newest link waits: one asked for meanwhile takes the place of another.
+        const bool bWaiting = m_pLocalWaiting != nullptr;
+        m_pLocalWaiting = &link;
+        m_strLocalWaiting = strPlace;
+        if (!bWaiting)
+            CloseLink(
+                [this]
+                {
+                    if (CDeviceLink* pLink = std::exchange(m_pLocalWaiting, nullptr))
+                        ConnectLocal(*pLink, m_strLocalWaiting);
+                });
+        return;
+    }
+    m_strLinkPlace = LangText::Format("IDS_LINK_FILE", strPlace);
+    m_bLinkAnswered = false;
+    SetLinkState(ELinkState::Searching);
+    m_pControllers->setEnabled(false);
+    SetStatus(LangText::Text("IDS_MSG_FILEOPEN"));
+    m_pLocal = &link;
+    link.Open();
+    m_func.AttachSerial(nullptr);
+    m_func.AttachNetwork(&link);
+    m_func.Connect(true);
 }
 
 bool CMainForm::CloseActiveLink(ELinkEnd eEnd)
@@ -496,7 +543,7 @@ bool CMainForm::CloseActiveLink(ELinkEnd eEnd)
         CloseLink();
         SetUiState(false);
     }
-    else if (IsNetworkAttached() || m_comm.IsOpen() || IsSerialAttached())
+    else if (IsNetworkAttached() || IsLocalAttached() || m_comm.IsOpen() || IsSerialAttached())
     {
         m_pControllers->setEnabled(true);
         ClearStatus();
@@ -614,6 +661,12 @@ void CMainForm::CloseLink(std::function<void()> fnDone)
     // their disconnect frame themselves.
     m_func.AttachSerial(nullptr);
     m_func.AttachNetwork(nullptr);
+    // A link inside the program closes at once; its answers still on their way are dropped.
+    if (m_pLocal != nullptr)
+    {
+        m_pLocal->Close();
+        m_pLocal = nullptr;
+    }
     m_bClosing = true;
     m_pConnect->setEnabled(false);
     if (m_thClose.joinable())
@@ -732,6 +785,13 @@ void CMainForm::FinishReread(bool bOk)
 }
 
 // ---------------------------------------------------------------- connection indicator
+
+QString CMainForm::ConnectedText() const
+{
+    return LangText::Text(IsSerialAttached()  ? "IDS_MSG_CONNECT"
+                          : IsLocalAttached() ? "IDS_MSG_FILECONNECTION"
+                                              : "IDS_MSG_TCPCONNECTION");
+}
 
 void CMainForm::SetLinkState(ELinkState eState)
 {
@@ -927,10 +987,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         }
         if (nReadIndex >= 0)
         {
-            const char* pszKey = IsSerialAttached() ? "IDS_MSG_CONNECT" : "IDS_MSG_TCPCONNECTION";
-            SetStatus(QStringLiteral("%1 [%2%]")
-                          .arg(LangText::Text(pszKey))
-                          .arg(ReadProgress(nReadIndex)),
+            SetStatus(QStringLiteral("%1 [%2%]").arg(ConnectedText()).arg(ReadProgress(nReadIndex)),
                       s_clrProgress);
         }
         m_func.ReadAllStep(nResult, false);
@@ -958,9 +1015,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
     case KMSG_CONNECT:
         m_comm.StopSearch();
         if (!bReady && nResult == 1 && HasLink())
-            SetStatus(
-                LangText::Text(IsSerialAttached() ? "IDS_MSG_CONNECT" : "IDS_MSG_TCPCONNECTION"),
-                s_clrProgress);
+            SetStatus(ConnectedText(), s_clrProgress);
         break;
     case KMSG_IR:
         NotifyPages({TAB_PROJ1}, [nResult](CTabPage* pPage) { pPage->OnIrLearnAnswer(nResult); });

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class CDeviceLink;
 class CKordexComm;
 class CKordexFunc;
 class CKordexSock;
@@ -119,6 +120,14 @@ public:
 
     // --- commands ---
     void OnConnectButton();
+    // Ends the connection there is, as the connect button does (nothing without one).
+    void Disconnect();
+    // Connects through a link inside the program (a configuration file's controller model):
+    // the handshake and the read-all run on it as on any link; strPlace names it in the
+    // connection indicator. A link that is still there is closed first (without a LinkEnded:
+    // the caller ends it with Disconnect when it means to). Such a link has no unit behind it:
+    // firmware, live tests and factory reset stay off while it is attached.
+    void ConnectLocal(CDeviceLink& link, const QString& strPlace);
     void OnFactoryReset();
     // The firmware upload of the update page ended well: close the link, tell the user.
     void OnUploadCompleted();
@@ -155,6 +164,7 @@ public:
     bool HasLink() const;
     bool IsNetworkAttached() const;
     bool IsSerialAttached() const;
+    bool IsLocalAttached() const { return m_pLocal != nullptr; }
 
     // --- notices (interface thread, from CLinkNotify) ---
     void OnKordexRxData(int nMsg, int32_t nResult);
@@ -209,6 +219,8 @@ private:
     bool IsControllerReady() const;
     void FinishReread(bool bOk);
     void SetLinkState(ELinkState eState);
+    // The status line's "connected" text of the attached link's kind.
+    QString ConnectedText() const;
     void ShowLinkState();
     // A fixed serial port, or every listed port for the automatic search, that this user may
     // not open: the message names them and the group that may. True when it was shown.
@@ -219,6 +231,9 @@ private:
     CKordexFunc& m_func;
     CKordexComm& m_comm;
     CKordexSock& m_sock;
+    CDeviceLink* m_pLocal = nullptr; // attached as the network link while it is there
+    CDeviceLink* m_pLocalWaiting = nullptr; // to be attached once the closing link is gone
+    QString m_strLocalWaiting;
 
     QLabel* m_pStatus = nullptr;
     QLabel* m_pLinkState = nullptr;

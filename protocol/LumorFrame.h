@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-// The agent frame: FC, command, payload, 7-bit checksum, FD. No address byte.
+// The agent frame: FC, command, payload, 7-bit checksum, FD. No address byte. Both ends use it:
+// the agent sends requests and checks replies, the controller model the other way round.
 namespace LumorFrame
 {
 constexpr uint8_t s_byStart = 0xFC;
@@ -33,4 +34,12 @@ std::vector<uint8_t> BuildNotice(int nSeconds);
 // One step over the head of a receive buffer: 0 = more bytes needed, -1 = drop the first byte,
 // otherwise the length of one complete valid reply frame (0x50 or 0x51) at the head.
 int CheckFrame(const uint8_t* pBytes, size_t nCount);
+
+// --- the controller's side ---
+// Length of a request the controller takes (search, poll, shutdown notice), 0 for any other
+// command.
+int RequestLength(uint8_t byCommand);
+// The same step for requests: 0 = more bytes needed, -1 = drop the first byte, otherwise the
+// length of one complete valid request at the head.
+int CheckRequest(const uint8_t* pBytes, size_t nCount);
 } // namespace LumorFrame

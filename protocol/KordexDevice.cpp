@@ -1,15 +1,16 @@
-#include "tools/kordex-sim/SimDevice.h"
+#include "protocol/KordexDevice.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "common/DebugTrace.h"
+#include "protocol/ConfigFile.h"
 #include "protocol/ExtProtocol.h"
 #include "protocol/KordexFrame.h"
-#include "tools/kordex-sim/SimFrame.h"
+#include "protocol/LumorFrame.h"
 
 namespace
 {
@@ -51,20 +52,21 @@ void PutText(std::vector<uint8_t>& v, const std::string& str, size_t nField)
 }
 } // namespace
 
-CSimDevice::CSimDevice() : m_regs(SimFactory::Registers()), m_abyStatus(SimFactory::Status())
+CKordexDevice::CKordexDevice(const stDEVFACTORY& factory)
+    : m_factory(factory), m_regs(factory.regs), m_abyStatus(factory.abyStatus)
 {
     SetClockNow();
 }
 
-std::vector<uint8_t> CSimDevice::Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const
+std::vector<uint8_t> CKordexDevice::Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const
 {
     return KordexFrame::Build(byCode, vData);
 }
 
-std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size_t nLength,
-                                                     stSIMEVENT* pEvent)
+std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, size_t nLength,
+                                                     stDEVEVENT* pEvent)
 {
-    if (SimFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
+    if (KordexFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
         return {};
     const uint8_t byCommand = pFrame[2];
     const uint8_t* pData = pFrame + 3;
@@ -107,12 +109,7 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
         return {Answer(0x8B, {nStored == wCount ? s_byOk : s_byFailed})};
     }
     case 0x0E:
-    {
-        const auto vData = FirmwareData(pFrame);
-        if (!vData)
-            return {};
-        return {Answer(0x8E, *vData)};
-    }
+        return {Answer(0x8E, FirmwareData(pFrame))};
     case 0x0F:
         return {Answer(0x8F, {FirmwareEnd(Le32(pData), pEvent)})};
     case 0x40:
@@ -177,11 +174,11 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
     case 0x60:
     {
         const bool bLearn = pData[0] == 1;
-        if (bLearn && m_stIrLearn.nMode == SIMIR_SILENT)
+        if (bLearn && m_stIrLearn.nMode == DEVIR_SILENT)
             return {};
         if (bLearn && pEvent)
             pEvent->dwDelayMs = m_stIrLearn.dwDelayMs;
-        const uint8_t byResult = bLearn && m_stIrLearn.nMode == SIMIR_FAIL
+        const uint8_t byResult = bLearn && m_stIrLearn.nMode == DEVIR_FAIL
                                      ? s_byFailed
                                      : IrCommand(pData[0], pData[1]);
         return {Answer(0xA0, {byResult, pData[1]})};
@@ -202,9 +199,9 @@ std::vector<std::vector<uint8_t>> CSimDevice::Handle(const uint8_t* pFrame, size
     }
 }
 
-std::vector<std::vector<uint8_t>> CSimDevice::HandleAgent(const uint8_t* pFrame, size_t nLength)
+std::vector<std::vector<uint8_t>> CKordexDevice::HandleAgent(const uint8_t* pFrame, size_t nLength)
 {
-    if (SimFrame::CheckAgent(pFrame, nLength) != static_cast<int>(nLength))
+    if (LumorFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
         return {};
     std::lock_guard<std::mutex> lock(m_mtx);
     switch (pFrame[1])
@@ -216,14 +213,14 @@ std::vector<std::vector<uint8_t>> CSimDevice::HandleAgent(const uint8_t* pFrame,
         vPayload.insert(vPayload.end(), &m_regs[0x0052], &m_regs[0x0058]);
         vPayload.push_back(0);
         vPayload.push_back(0);
-        return {SimFrame::BuildAgent(0x50, vPayload)};
+        return {LumorFrame::Build(LumorFrame::s_byReplySearch, vPayload)};
     }
     case 0x11:
         // Polls go out by broadcast to every controller; only the one whose hardware address
         // the agent names answers.
         if (std::memcmp(pFrame + 2, &m_regs[0x0020], 6) != 0)
             return {};
-        return {SimFrame::BuildAgent(0x51, {m_byPowerRequest})};
+        return {LumorFrame::Build(LumorFrame::s_byReplyPoll, {m_byPowerRequest})};
     case 0x12:
         ++m_nShutdownNotices;
         m_nLastShutdownSeconds = pFrame[2];
@@ -233,14 +230,14 @@ std::vector<std::vector<uint8_t>> CSimDevice::HandleAgent(const uint8_t* pFrame,
     }
 }
 
-std::vector<uint8_t> CSimDevice::StatusReport(uint8_t byCode) const
+std::vector<uint8_t> CKordexDevice::StatusReport(uint8_t byCode) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
     return StatusFrame(byCode);
 }
 
-std::vector<std::vector<uint8_t>> CSimDevice::LiveReports(uint8_t byCommand) const
+std::vector<std::vector<uint8_t>> CKordexDevice::LiveReports(uint8_t byCommand) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
@@ -260,7 +257,7 @@ std::vector<std::vector<uint8_t>> CSimDevice::LiveReports(uint8_t byCommand) con
     }
 }
 
-std::vector<uint8_t> CSimDevice::StatusFrame(uint8_t byCode) const
+std::vector<uint8_t> CKordexDevice::StatusFrame(uint8_t byCode) const
 {
     switch (byCode)
     {
@@ -275,7 +272,7 @@ std::vector<uint8_t> CSimDevice::StatusFrame(uint8_t byCode) const
     }
 }
 
-std::vector<uint8_t> CSimDevice::PortData(uint8_t byPort, const std::vector<uint8_t>& vData)
+std::vector<uint8_t> CKordexDevice::PortData(uint8_t byPort, const std::vector<uint8_t>& vData)
 {
     const size_t nCount = std::min<size_t>(vData.size(), 0xFFFF);
     std::vector<uint8_t> vPayload(4 + nCount);
@@ -288,7 +285,7 @@ std::vector<uint8_t> CSimDevice::PortData(uint8_t byPort, const std::vector<uint
 
 // --- system commands and live status ---
 
-uint8_t CSimDevice::SystemCommand(uint8_t byCode)
+uint8_t CKordexDevice::SystemCommand(uint8_t byCode)
 {
     switch (byCode)
     {
@@ -298,10 +295,10 @@ uint8_t CSimDevice::SystemCommand(uint8_t byCode)
         return s_byOk;
     case KSYS_FACTORY_RESET:
         // The user's factory-reset settings when they were saved, else the shipment state.
-        m_regs = m_userFactory ? *m_userFactory : SimFactory::Registers();
+        m_regs = m_userFactory ? *m_userFactory : m_factory.regs;
         return s_byOk;
     case KSYS_FACTORY_SHIPMENT:
-        m_regs = SimFactory::Registers();
+        m_regs = m_factory.regs;
         m_userFactory.reset();
         m_abyStatus[14] &= ~0x02;
         return s_byFactoryData;
@@ -318,7 +315,7 @@ uint8_t CSimDevice::SystemCommand(uint8_t byCode)
     }
 }
 
-void CSimDevice::SystemPower(uint8_t byMode)
+void CKordexDevice::SystemPower(uint8_t byMode)
 {
     if (byMode & 0x01)
     {
@@ -349,7 +346,7 @@ void CSimDevice::SystemPower(uint8_t byMode)
         m_abyStatus[1] &= ~0x02;
 }
 
-void CSimDevice::SelectMode(int nMode)
+void CKordexDevice::SelectMode(int nMode)
 {
     if (nMode < 0 || nMode > 4)
         return;
@@ -366,7 +363,7 @@ void CSimDevice::SelectMode(int nMode)
     }
 }
 
-void CSimDevice::Projector(uint8_t byTarget, uint8_t byCode)
+void CKordexDevice::Projector(uint8_t byTarget, uint8_t byCode)
 {
     if (byTarget > 2)
         return;
@@ -403,11 +400,11 @@ void CSimDevice::Projector(uint8_t byTarget, uint8_t byCode)
     }
 }
 
-CSimDevice::Frames CSimDevice::ProjectorQuery(uint8_t byTarget, uint8_t byCode) const
+CKordexDevice::Frames CKordexDevice::ProjectorQuery(uint8_t byTarget, uint8_t byCode) const
 {
     if ((byTarget != 1 && byTarget != 2) || (byCode != 0xB1 && byCode != 0xB2))
         return {};
-    const int nQuery = byCode == 0xB1 ? SIMPROJ_POWER : SIMPROJ_LAMP;
+    const int nQuery = byCode == 0xB1 ? DEVPROJ_POWER : DEVPROJ_LAMP;
     const size_t nProj = byTarget - 1u;
     std::vector<uint8_t> vReply;
     if (const auto& set = m_aProjReplies[nProj][size_t(nQuery)])
@@ -416,10 +413,10 @@ CSimDevice::Frames CSimDevice::ProjectorQuery(uint8_t byTarget, uint8_t byCode) 
     {
         // From the stored slots: ON (9) / OFF (10) pattern, lamp pattern (13) and the hours.
         const bool bOn = (m_abyStatus[byTarget == 2 ? 6 : 3] & 0x01) != 0;
-        const int nSlot = nQuery == SIMPROJ_LAMP ? 13 : bOn ? 9 : 10;
+        const int nSlot = nQuery == DEVPROJ_LAMP ? 13 : bOn ? 9 : 10;
         const uint8_t* pSlot = &m_regs[(byTarget == 2 ? 0x3400u : 0x3000u) + 64u * nSlot];
         vReply.assign(pSlot + 3, pSlot + 3 + std::min<size_t>(pSlot[2], 61));
-        if (nQuery == SIMPROJ_LAMP)
+        if (nQuery == DEVPROJ_LAMP)
         {
             const size_t nWord = byTarget == 2 ? 7 : 4;
             const std::string strHours =
@@ -430,21 +427,21 @@ CSimDevice::Frames CSimDevice::ProjectorQuery(uint8_t byTarget, uint8_t byCode) 
     Frames vFrames;
     if (!vReply.empty())
         vFrames.push_back(PortData(byTarget == 2 ? 0x40 : 0x20, vReply));
-    if (nQuery == SIMPROJ_LAMP)
+    if (nQuery == DEVPROJ_LAMP)
         vFrames.push_back(Answer(0x81, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
     return vFrames;
 }
 
-void CSimDevice::SetProjectorReply(int nProjector, int nQuery,
+void CKordexDevice::SetProjectorReply(int nProjector, int nQuery,
                                    std::optional<std::vector<uint8_t>> vReply)
 {
-    if ((nProjector != 1 && nProjector != 2) || (nQuery != SIMPROJ_POWER && nQuery != SIMPROJ_LAMP))
+    if ((nProjector != 1 && nProjector != 2) || (nQuery != DEVPROJ_POWER && nQuery != DEVPROJ_LAMP))
         return;
     std::lock_guard<std::mutex> lock(m_mtx);
     m_aProjReplies[size_t(nProjector - 1)][size_t(nQuery)] = std::move(vReply);
 }
 
-void CSimDevice::SetLampHours(int nProjector, uint16_t wHours)
+void CKordexDevice::SetLampHours(int nProjector, uint16_t wHours)
 {
     if (nProjector != 1 && nProjector != 2)
         return;
@@ -454,7 +451,7 @@ void CSimDevice::SetLampHours(int nProjector, uint16_t wHours)
     m_abyStatus[nWord + 1] = static_cast<uint8_t>(wHours >> 8);
 }
 
-uint16_t CSimDevice::LampHours(int nProjector) const
+uint16_t CKordexDevice::LampHours(int nProjector) const
 {
     if (nProjector != 1 && nProjector != 2)
         return 0;
@@ -463,19 +460,19 @@ uint16_t CSimDevice::LampHours(int nProjector) const
     return static_cast<uint16_t>(m_abyStatus[nWord] | m_abyStatus[nWord + 1] << 8);
 }
 
-void CSimDevice::SetIrLearn(const stSIMIRLEARN& stIrLearn)
+void CKordexDevice::SetIrLearn(const stDEVIRLEARN& stIrLearn)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_stIrLearn = stIrLearn;
 }
 
-stSIMIRLEARN CSimDevice::IrLearn() const
+stDEVIRLEARN CKordexDevice::IrLearn() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_stIrLearn;
 }
 
-void CSimDevice::Motor(uint8_t bySelect, uint8_t byAction)
+void CKordexDevice::Motor(uint8_t bySelect, uint8_t byAction)
 {
     SettleMotors();
     // Selector bits 0-1 address motor #1 and bits 2-3 motor #2; each motor's action sits in the
@@ -508,7 +505,7 @@ void CSimDevice::Motor(uint8_t bySelect, uint8_t byAction)
     }
 }
 
-void CSimDevice::SettleMotors() const
+void CKordexDevice::SettleMotors() const
 {
     const auto tpNow = std::chrono::steady_clock::now();
     for (int nMotor = 0; nMotor < 2; ++nMotor)
@@ -524,13 +521,13 @@ void CSimDevice::SettleMotors() const
     }
 }
 
-void CSimDevice::SetMotorTimeScale(double dScale)
+void CKordexDevice::SetMotorTimeScale(double dScale)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_dMotorTimeScale = dScale > 0.0 ? dScale : 1.0;
 }
 
-CSimDevice::stMOTORSTATE CSimDevice::MotorState(int nMotor) const
+CKordexDevice::stMOTORSTATE CKordexDevice::MotorState(int nMotor) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
@@ -539,7 +536,7 @@ CSimDevice::stMOTORSTATE CSimDevice::MotorState(int nMotor) const
     return {m_aMotors[size_t(nMotor)].nAction, m_aMotors[size_t(nMotor)].dPosition};
 }
 
-uint8_t CSimDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
+uint8_t CKordexDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
 {
     const int nFunction = byTarget >> 4;
     const int nMask = byTarget & 0x0F;
@@ -570,16 +567,16 @@ uint8_t CSimDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
 
 // --- external protocol ---
 
-void CSimDevice::ExternalTest(uint8_t byRow)
+void CKordexDevice::ExternalTest(uint8_t byRow)
 {
     if (byRow < 1 || byRow > ExtProtocol::s_nRows)
         return;
     const size_t nStart = ExtProtocol::s_wRowBase + ExtProtocol::s_nRowBytes * (byRow - 1u);
-    stSIMEXTTEST test;
+    stDEVEXTTEST test;
     test.nRow = byRow;
     test.vRow.assign(m_regs.begin() + ptrdiff_t(nStart),
                      m_regs.begin() + ptrdiff_t(nStart + ExtProtocol::s_nRowBytes));
-    DebugTrace(true, "kordex-sim protocol row #%.2d sent: %s\n", byRow,
+    DebugTrace(true, "controller: protocol row #%.2d sent: %s\n", byRow,
                ExtProtocol::DescribeRow(
                    std::span<const uint8_t, ExtProtocol::s_nRowBytes>(test.vRow.data(),
                                                                       ExtProtocol::s_nRowBytes))
@@ -590,7 +587,7 @@ void CSimDevice::ExternalTest(uint8_t byRow)
         m_vExtTests.erase(m_vExtTests.begin());
 }
 
-std::vector<stSIMEXTTEST> CSimDevice::ExternalTests() const
+std::vector<stDEVEXTTEST> CKordexDevice::ExternalTests() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_vExtTests;
@@ -598,43 +595,24 @@ std::vector<stSIMEXTTEST> CSimDevice::ExternalTests() const
 
 // --- firmware ---
 
-std::optional<std::vector<uint8_t>> CSimDevice::FirmwareData(const uint8_t* pFrame)
+std::vector<uint8_t> CKordexDevice::FirmwareData(const uint8_t* pFrame)
 {
     const uint32_t dwOffset = Le32(pFrame + 3);
     const uint16_t wLength = Le16(pFrame + 7);
-    const bool bRefused = m_stFwFaults.nRepeatAt == int64_t(dwOffset) && m_nRepeatLeft > 0;
-    if (bRefused)
-        --m_nRepeatLeft;
-    else
-    {
-        if (dwOffset == 0)
-            m_vFwReceiving.clear();
-        // Blocks are taken in order; any other offset is answered with the one still wanted.
-        if (dwOffset == m_vFwReceiving.size() && dwOffset + size_t(wLength) <= s_nMaxFirmware)
-            m_vFwReceiving.insert(m_vFwReceiving.end(), pFrame + 9, pFrame + 9 + wLength);
-    }
-    uint32_t dwNext = static_cast<uint32_t>(m_vFwReceiving.size());
-    if (!bRefused && m_bOddLeft && m_stFwFaults.nOddAt == int64_t(dwOffset))
-    {
-        m_bOddLeft = false;
-        dwNext = m_stFwFaults.dwOddOffset;
-    }
-    if (m_nDropLeft > 0 && m_stFwFaults.nDropAt >= 0 && int64_t(dwOffset) >= m_stFwFaults.nDropAt)
-    {
-        --m_nDropLeft;
-        return std::nullopt;
-    }
+    if (dwOffset == 0)
+        m_vFwReceiving.clear();
+    // Blocks are taken in order; any other offset is answered with the one still wanted.
+    if (dwOffset == m_vFwReceiving.size() && dwOffset + size_t(wLength) <= s_nMaxFirmware)
+        m_vFwReceiving.insert(m_vFwReceiving.end(), pFrame + 9, pFrame + 9 + wLength);
     std::vector<uint8_t> vData;
-    PutLe32(vData, dwNext);
+    PutLe32(vData, static_cast<uint32_t>(m_vFwReceiving.size()));
     vData.push_back(static_cast<uint8_t>(wLength));
     vData.push_back(static_cast<uint8_t>(wLength >> 8));
     return vData;
 }
 
-uint8_t CSimDevice::FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent)
+uint8_t CKordexDevice::FirmwareEnd(uint32_t dwSize, stDEVEVENT* pEvent)
 {
-    if (m_stFwFaults.byFinishStatus != 0)
-        return m_stFwFaults.byFinishStatus;
     // A finish sent again because its answer was lost names the image just accepted.
     if (m_vFwReceiving.empty() && m_nFwImages > 0 && dwSize != 0 && dwSize == m_vFwImage.size())
         return s_byOk;
@@ -648,109 +626,19 @@ uint8_t CSimDevice::FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent)
     return s_byOk;
 }
 
-void CSimDevice::SetFirmwareFaults(const stSIMFWFAULTS& stFaults)
+size_t CKordexDevice::FirmwareReceived() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
-    m_stFwFaults = stFaults;
-    m_nRepeatLeft = stFaults.nRepeatAt >= 0 ? stFaults.nRepeat : 0;
-    m_bOddLeft = stFaults.nOddAt >= 0;
-    m_nDropLeft = stFaults.nDropAt >= 0 ? stFaults.nDrop : 0;
+    return m_vFwReceiving.size();
 }
 
-stSIMFWFAULTS CSimDevice::FirmwareFaults() const
-{
-    std::lock_guard<std::mutex> lock(m_mtx);
-    return m_stFwFaults;
-}
-
-namespace
-{
-// "A:B" with two unsigned numbers (decimal, or hexadecimal after 0x).
-bool ParsePair(const std::string& strValue, uint64_t& nFirst, uint64_t& nSecond)
-{
-    const size_t nColon = strValue.find(':');
-    if (nColon == std::string::npos)
-        return false;
-    auto number = [](const std::string& str, uint64_t& n)
-    {
-        if (str.empty() || str[0] == '-' || str[0] == '+')
-            return false;
-        char* pEnd = nullptr;
-        n = std::strtoull(str.c_str(), &pEnd, 0);
-        return pEnd == str.c_str() + str.size() && n <= 0xFFFFFFFFull;
-    };
-    return number(strValue.substr(0, nColon), nFirst) &&
-           number(strValue.substr(nColon + 1), nSecond);
-}
-} // namespace
-
-bool ParseFirmwareFaults(const std::vector<std::string>& vItems, stSIMFWFAULTS& stFaults,
-                         std::string& strError)
-{
-    stSIMFWFAULTS st = stFaults;
-    for (const std::string& strItem : vItems)
-    {
-        if (strItem == "off")
-        {
-            st = stSIMFWFAULTS();
-            continue;
-        }
-        const size_t nEq = strItem.find('=');
-        const std::string strKey = strItem.substr(0, nEq);
-        const std::string strValue = nEq == std::string::npos ? "" : strItem.substr(nEq + 1);
-        uint64_t nFirst = 0;
-        uint64_t nSecond = 0;
-        if (strKey == "finish")
-        {
-            char* pEnd = nullptr;
-            const unsigned long n = std::strtoul(strValue.c_str(), &pEnd, 0);
-            if (strValue.empty() || pEnd != strValue.c_str() + strValue.size() || n > 0xFF)
-            {
-                strError = "bad finish status (0..255): " + strValue;
-                return false;
-            }
-            st.byFinishStatus = static_cast<uint8_t>(n);
-            continue;
-        }
-        if (!ParsePair(strValue, nFirst, nSecond))
-        {
-            strError = "bad firmware fault (repeat=OFFSET:N odd=OFFSET:REQUESTED drop=OFFSET:N "
-                       "finish=STATUS off): " +
-                       strItem;
-            return false;
-        }
-        if (strKey == "repeat" && nSecond <= 1000)
-        {
-            st.nRepeatAt = int64_t(nFirst);
-            st.nRepeat = int(nSecond);
-        }
-        else if (strKey == "odd")
-        {
-            st.nOddAt = int64_t(nFirst);
-            st.dwOddOffset = uint32_t(nSecond);
-        }
-        else if (strKey == "drop" && nSecond <= 1000)
-        {
-            st.nDropAt = int64_t(nFirst);
-            st.nDrop = int(nSecond);
-        }
-        else
-        {
-            strError = "unknown firmware fault or count above 1000: " + strItem;
-            return false;
-        }
-    }
-    stFaults = st;
-    return true;
-}
-
-std::vector<uint8_t> CSimDevice::FirmwareImage() const
+std::vector<uint8_t> CKordexDevice::FirmwareImage() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_vFwImage;
 }
 
-int CSimDevice::FirmwareImages() const
+int CKordexDevice::FirmwareImages() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_nFwImages;
@@ -769,7 +657,7 @@ bool ValidDate(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSec
 }
 } // namespace
 
-std::vector<uint8_t> CSimDevice::ClockBytes() const
+std::vector<uint8_t> CKordexDevice::ClockBytes() const
 {
     if (!m_bClockSet)
         return {0xC1, 0xC2, 0xC3, 0, 0, 0, 0};
@@ -785,7 +673,7 @@ std::vector<uint8_t> CSimDevice::ClockBytes() const
             static_cast<uint8_t>(hms.seconds().count())};
 }
 
-bool CSimDevice::SetClockBytes(const uint8_t* pBytes)
+bool CKordexDevice::SetClockBytes(const uint8_t* pBytes)
 {
     static const uint8_t s_abyZero[7] = {};
     if (std::memcmp(pBytes, s_abyZero, 7) == 0)
@@ -815,13 +703,13 @@ bool CSimDevice::SetClockBytes(const uint8_t* pBytes)
     return true;
 }
 
-void CSimDevice::SetClockUnset()
+void CKordexDevice::SetClockUnset()
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_bClockSet = false;
 }
 
-bool CSimDevice::SetClock(const stKORDEXCLOCK& clock)
+bool CKordexDevice::SetClock(const stKORDEXCLOCK& clock)
 {
     if (clock.nYear < 2000 || clock.nYear > 2255)
         return false;
@@ -837,18 +725,18 @@ bool CSimDevice::SetClock(const stKORDEXCLOCK& clock)
     return SetClockBytes(abyBytes);
 }
 
-void CSimDevice::SetClockNow()
+void CKordexDevice::SetClockNow()
 {
     SetClock(LocalClockNow());
 }
 
-bool CSimDevice::ClockIsSet() const
+bool CKordexDevice::ClockIsSet() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_bClockSet;
 }
 
-stKORDEXCLOCK CSimDevice::Clock() const
+stKORDEXCLOCK CKordexDevice::Clock() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     stKORDEXCLOCK clock;
@@ -865,21 +753,73 @@ stKORDEXCLOCK CSimDevice::Clock() const
     return clock;
 }
 
+// --- the configuration file ---
+
+namespace
+{
+stKORDEXIDENT MakeIdent(const stDEVIDENT& stIdent)
+{
+    stKORDEXIDENT ident{};
+    ident.byAddress = KordexFrame::s_byAddress;
+    for (size_t i = 0; i < 20 && i < stIdent.strName.size(); ++i)
+        ident.szDeviceName[i] = static_cast<uint8_t>(stIdent.strName[i]);
+    std::memcpy(ident.byFwVersion, stIdent.abyFwVersion.data(), 4);
+    for (size_t i = 0; i < 20 && i < stIdent.strHdmiModel.size(); ++i)
+        ident.stHdmiInfo.szModelName[i] = static_cast<uint8_t>(stIdent.strHdmiModel[i]);
+    std::memcpy(ident.byIdentExtra, stIdent.abyIdentExtra.data(), 4);
+    return ident;
+}
+
+// The register blocks of a flat register space placed into the record layout, and back.
+void ToConfig(const DeviceRegisters& regs, stKORDEXCONFIG& config)
+{
+    std::memset(&config, 0, sizeof config);
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        StoreRegisters(&config, block.wCount, block.wAddress, &regs[block.wAddress]);
+}
+
+void FromConfig(const stKORDEXCONFIG& config, DeviceRegisters& regs)
+{
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        std::memcpy(&regs[block.wAddress], RegisterPtr(&config, block.wAddress), block.wCount);
+}
+} // namespace
+
+int CKordexDevice::LoadFile(const std::string& strPath)
+{
+    DeviceRegisters regs = Registers();
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    ToConfig(regs, *pConfig);
+    const int nResult = ConfigFile::ReadFile(strPath, nullptr, pConfig.get());
+    if (nResult != ConfigFile::CF_OK)
+        return nResult;
+    FromConfig(*pConfig, regs);
+    SetRegisters(regs);
+    return nResult;
+}
+
+int CKordexDevice::WriteFile(const std::string& strPath) const
+{
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    ToConfig(Registers(), *pConfig);
+    return ConfigFile::WriteFile(strPath, MakeIdent(Identity()), *pConfig);
+}
+
 // --- plain accessors ---
 
-void CSimDevice::SetIdentity(const stSIMIDENT& stIdent)
+void CKordexDevice::SetIdentity(const stDEVIDENT& stIdent)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_stIdent = stIdent;
 }
 
-stSIMIDENT CSimDevice::Identity() const
+stDEVIDENT CKordexDevice::Identity() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_stIdent;
 }
 
-std::vector<uint8_t> CSimDevice::ReadRegisters(uint32_t dwAddress, size_t nCount) const
+std::vector<uint8_t> CKordexDevice::ReadRegisters(uint32_t dwAddress, size_t nCount) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     std::vector<uint8_t> v(nCount, 0);
@@ -889,7 +829,7 @@ std::vector<uint8_t> CSimDevice::ReadRegisters(uint32_t dwAddress, size_t nCount
     return v;
 }
 
-size_t CSimDevice::WriteRegisters(uint32_t dwAddress, const uint8_t* pData, size_t nCount)
+size_t CKordexDevice::WriteRegisters(uint32_t dwAddress, const uint8_t* pData, size_t nCount)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     size_t nStored = 0;
@@ -902,41 +842,41 @@ size_t CSimDevice::WriteRegisters(uint32_t dwAddress, const uint8_t* pData, size
     return nStored;
 }
 
-SimFactory::RegisterSpace CSimDevice::Registers() const
+DeviceRegisters CKordexDevice::Registers() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_regs;
 }
 
-void CSimDevice::SetRegisters(const SimFactory::RegisterSpace& regs)
+void CKordexDevice::SetRegisters(const DeviceRegisters& regs)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_regs = regs;
 }
 
-void CSimDevice::FactoryShipment()
+void CKordexDevice::FactoryShipment()
 {
     std::lock_guard<std::mutex> lock(m_mtx);
-    m_regs = SimFactory::Registers();
+    m_regs = m_factory.regs;
     m_userFactory.reset();
-    m_abyStatus = SimFactory::Status();
+    m_abyStatus = m_factory.abyStatus;
     m_byStatusTail = 0;
 }
 
-std::array<uint8_t, 48> CSimDevice::Status() const
+std::array<uint8_t, 48> CKordexDevice::Status() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
     return m_abyStatus;
 }
 
-uint8_t CSimDevice::StatusTail() const
+uint8_t CKordexDevice::StatusTail() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_byStatusTail;
 }
 
-bool CSimDevice::SetStatusByte(int nIndex, uint8_t byValue)
+bool CKordexDevice::SetStatusByte(int nIndex, uint8_t byValue)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     if (nIndex >= 0 && nIndex < 48)
@@ -948,31 +888,31 @@ bool CSimDevice::SetStatusByte(int nIndex, uint8_t byValue)
     return true;
 }
 
-bool CSimDevice::HasUserFactoryData() const
+bool CKordexDevice::HasUserFactoryData() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_userFactory.has_value();
 }
 
-uint8_t CSimDevice::PowerRequest() const
+uint8_t CKordexDevice::PowerRequest() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_byPowerRequest;
 }
 
-void CSimDevice::SetPowerRequest(uint8_t byValue)
+void CKordexDevice::SetPowerRequest(uint8_t byValue)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_byPowerRequest = byValue;
 }
 
-int CSimDevice::ShutdownNotices() const
+int CKordexDevice::ShutdownNotices() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_nShutdownNotices;
 }
 
-int CSimDevice::LastShutdownSeconds() const
+int CKordexDevice::LastShutdownSeconds() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_nLastShutdownSeconds;

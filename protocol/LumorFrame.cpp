@@ -1,4 +1,4 @@
-#include "agent/LumorFrame.h"
+#include "protocol/LumorFrame.h"
 
 namespace LumorFrame
 {
@@ -59,6 +59,37 @@ int CheckFrame(const uint8_t* pBytes, size_t nCount)
     if (pBytes[nLength - 1] != s_byEnd)
         return -1;
     if (pBytes[nLength - 2] != GetChecksum(pBytes, nLength))
+        return -1;
+    return static_cast<int>(nLength);
+}
+
+int RequestLength(uint8_t byCommand)
+{
+    switch (byCommand)
+    {
+    case s_byCmdSearch:
+        return 4;
+    case s_byCmdPoll:
+        return 10;
+    case s_byCmdNotice:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+int CheckRequest(const uint8_t* pBytes, size_t nCount)
+{
+    if (nCount < 2)
+        return nCount > 0 && pBytes[0] != s_byStart ? -1 : 0;
+    if (pBytes[0] != s_byStart)
+        return -1;
+    const size_t nLength = static_cast<size_t>(RequestLength(pBytes[1]));
+    if (nLength == 0)
+        return -1;
+    if (nCount < nLength)
+        return 0;
+    if (pBytes[nLength - 1] != s_byEnd || pBytes[nLength - 2] != GetChecksum(pBytes, nLength))
         return -1;
     return static_cast<int>(nLength);
 }

@@ -9,10 +9,21 @@
 #include <vector>
 
 #include "protocol/KordexFunc.h"
-#include "tools/kordex-sim/SimFactory.h"
+
+// Register addresses 0x0000..0x37FF: every register block and area of the controller.
+constexpr uint32_t g_nDeviceRegisterSpace = 0x3800;
+using DeviceRegisters = std::array<uint8_t, g_nDeviceRegisterSpace>;
+
+// What a unit holds when it leaves the factory: its register space, and the status block of a
+// unit just switched on at the wall. A factory reset and the shipment command go back to it.
+struct stDEVFACTORY
+{
+    DeviceRegisters regs{};
+    std::array<uint8_t, 48> abyStatus{};
+};
 
 // The identity the controller reports in its answer 0x85.
-struct stSIMIDENT
+struct stDEVIDENT
 {
     std::string strName = "KORDEX";
     std::array<uint8_t, 4> abyFwVersion{2, 5, 11, 0};
@@ -25,67 +36,53 @@ struct stSIMIDENT
 // come late (the remote is waited for).
 enum : int
 {
-    SIMIR_LEARN = 0,
-    SIMIR_FAIL = 1,
-    SIMIR_SILENT = 2,
+    DEVIR_LEARN = 0,
+    DEVIR_FAIL = 1,
+    DEVIR_SILENT = 2,
 };
-struct stSIMIRLEARN
+struct stDEVIRLEARN
 {
-    int nMode = SIMIR_LEARN;
+    int nMode = DEVIR_LEARN;
     uint32_t dwDelayMs = 0; // added to the learning answer
 };
 
 // The projector queries the editors' test buttons send (projector command 0x55).
 enum : int
 {
-    SIMPROJ_POWER = 0, // test code 0xB1, power-status query
-    SIMPROJ_LAMP = 1,  // test code 0xB2, lamp-time query
+    DEVPROJ_POWER = 0, // test code 0xB1, power-status query
+    DEVPROJ_LAMP = 1,  // test code 0xB2, lamp-time query
 };
 
 // One external protocol row as the controller held it when it was told to send it.
-struct stSIMEXTTEST
+struct stDEVEXTTEST
 {
     int nRow = 0;               // 1..32
     std::vector<uint8_t> vRow;  // the row's 128 bytes
 };
 
-// Firmware faults the controller repeats the same way every time they are set: a block refused
-// a number of times, one request for an odd offset, block answers that never leave, a finish
-// that fails. Offsets are those of the blocks the client sends; -1 switches a fault off.
-struct stSIMFWFAULTS
-{
-    int64_t nRepeatAt = -1; // the block at this offset is refused nRepeat times (its own
-    int nRepeat = 0;        // offset is asked for again) before it is taken
-    int64_t nOddAt = -1;         // once the block at this offset is taken, the answer asks
-    uint32_t dwOddOffset = 0;    // once for this offset (backward or not on a block boundary)
-    int64_t nDropAt = -1; // from the block at this offset on, the next nDrop block answers
-    int nDrop = 0;        // are not sent (the blocks are taken)
-    uint8_t byFinishStatus = 0; // not 0: every finish fails with this status
-};
-
-// Applies a "key=value" list (repeat=OFFSET:N, odd=OFFSET:REQUESTED, drop=OFFSET:N, finish=STATUS,
-// "off" clears all) to a copy of the settings; false with a message on a malformed item.
-bool ParseFirmwareFaults(const std::vector<std::string>& vItems, stSIMFWFAULTS& stFaults,
-                         std::string& strError);
-
 // What a request did besides its answers, for the owner to act on outside the device lock.
-struct stSIMEVENT
+struct stDEVEVENT
 {
     bool bFirmwareComplete = false; // a finish command accepted a complete image
     uint32_t dwDelayMs = 0;         // the answers leave this much later
 };
 
 // The controller model: register space, live status, identity, clock, firmware receiver and
-// the agent side. It turns one request frame into its answer frames. Thread-safe.
-class CSimDevice
+// the agent side, with the controller's answer rules. It turns one request frame into its
+// answer frames; how frames arrive, and what may go wrong on the way, is its owner's business
+// (the simulator's links and faults, or the utility's in-process link). Thread-safe.
+class CKordexDevice
 {
 public:
-    CSimDevice();
+    // A unit as it leaves the factory (all zero when nothing is given), its clock set to now.
+    explicit CKordexDevice(const stDEVFACTORY& factory = stDEVFACTORY());
+    CKordexDevice(const CKordexDevice&) = delete;
+    CKordexDevice& operator=(const CKordexDevice&) = delete;
 
     // Answers of one valid controller request (usually one frame; none for a request the
     // controller does not answer).
     std::vector<std::vector<uint8_t>> Handle(const uint8_t* pFrame, size_t nLength,
-                                             stSIMEVENT* pEvent = nullptr);
+                                             stDEVEVENT* pEvent = nullptr);
     // Answer of one valid agent frame (none for the shutdown notice and for polls addressed to
     // another controller).
     std::vector<std::vector<uint8_t>> HandleAgent(const uint8_t* pFrame, size_t nLength);
@@ -99,17 +96,23 @@ public:
     std::vector<std::vector<uint8_t>> LiveReports(uint8_t byCommand) const;
     static std::vector<uint8_t> PortData(uint8_t byPort, const std::vector<uint8_t>& vData);
 
-    void SetIdentity(const stSIMIDENT& stIdent);
-    stSIMIDENT Identity() const;
+    void SetIdentity(const stDEVIDENT& stIdent);
+    stDEVIDENT Identity() const;
 
     // Register space 0x0000..0x37FF; bytes outside it read 0 and are not stored.
     std::vector<uint8_t> ReadRegisters(uint32_t dwAddress, size_t nCount) const;
     // Returns the number of bytes stored.
     size_t WriteRegisters(uint32_t dwAddress, const uint8_t* pData, size_t nCount);
-    SimFactory::RegisterSpace Registers() const;
-    void SetRegisters(const SimFactory::RegisterSpace& regs);
+    DeviceRegisters Registers() const;
+    void SetRegisters(const DeviceRegisters& regs);
     // Back to the factory shipment state: registers, status, no user factory data.
     void FactoryShipment();
+
+    // The configuration file: loads the records of a file over the current registers (no
+    // controller-name check), or writes the registers as this controller's export file.
+    // ConfigFile result codes (1 = done).
+    int LoadFile(const std::string& strPath);
+    int WriteFile(const std::string& strPath) const;
 
     std::array<uint8_t, 48> Status() const;
     uint8_t StatusTail() const;
@@ -143,8 +146,8 @@ public:
     stMOTORSTATE MotorState(int nMotor) const;
 
     // Infrared learning behaviour (clearing always answers at once).
-    void SetIrLearn(const stSIMIRLEARN& stIrLearn);
-    stSIMIRLEARN IrLearn() const;
+    void SetIrLearn(const stDEVIRLEARN& stIrLearn);
+    stDEVIRLEARN IrLearn() const;
 
     // Projector nProjector (1 or 2) answers its power or lamp query on its serial port, which
     // the controller forwards as port data (0xB0, port 0x20 for #1, 0x40 for #2) after the
@@ -158,14 +161,13 @@ public:
     void SetLampHours(int nProjector, uint16_t wHours);
     uint16_t LampHours(int nProjector) const;
     // The external protocol rows tested (command 0x61), oldest first; the last 256 are kept.
-    std::vector<stSIMEXTTEST> ExternalTests() const;
+    std::vector<stDEVEXTTEST> ExternalTests() const;
 
     // The last image accepted by a finish command, and how many were accepted.
     std::vector<uint8_t> FirmwareImage() const;
     int FirmwareImages() const;
-    // Sets the firmware faults and starts their counts afresh.
-    void SetFirmwareFaults(const stSIMFWFAULTS& stFaults);
-    stSIMFWFAULTS FirmwareFaults() const;
+    // Bytes of the image being received: the offset the receiver asks for next.
+    size_t FirmwareReceived() const;
 
 private:
     using Frames = std::vector<std::vector<uint8_t>>;
@@ -185,14 +187,15 @@ private:
     // Stops the motors whose travel time has passed (the caller holds the lock).
     void SettleMotors() const;
     uint8_t IrCommand(uint8_t byOperation, uint8_t byTarget);
-    // The block answer's data, or nothing when the answer is dropped.
-    std::optional<std::vector<uint8_t>> FirmwareData(const uint8_t* pFrame);
-    uint8_t FirmwareEnd(uint32_t dwSize, stSIMEVENT* pEvent);
+    // The block answer's data.
+    std::vector<uint8_t> FirmwareData(const uint8_t* pFrame);
+    uint8_t FirmwareEnd(uint32_t dwSize, stDEVEVENT* pEvent);
 
     mutable std::mutex m_mtx;
-    stSIMIDENT m_stIdent;
-    SimFactory::RegisterSpace m_regs;
-    std::optional<SimFactory::RegisterSpace> m_userFactory;
+    stDEVIDENT m_stIdent;
+    const stDEVFACTORY m_factory;
+    DeviceRegisters m_regs;
+    std::optional<DeviceRegisters> m_userFactory;
     // Mutable because the motors stop by themselves: reading the status settles them first.
     mutable std::array<uint8_t, 48> m_abyStatus;
     struct stMOTOR
@@ -212,15 +215,11 @@ private:
     std::chrono::sys_seconds m_tpClockBase{};
     std::chrono::steady_clock::time_point m_tpClockSetAt{};
     uint32_t m_nIrLearned = 0;
-    stSIMIRLEARN m_stIrLearn;
+    stDEVIRLEARN m_stIrLearn;
     // [projector 1/2][power/lamp]; unset = from the state.
     std::array<std::array<std::optional<std::vector<uint8_t>>, 2>, 2> m_aProjReplies{};
-    std::vector<stSIMEXTTEST> m_vExtTests;
+    std::vector<stDEVEXTTEST> m_vExtTests;
     std::vector<uint8_t> m_vFwReceiving;
     std::vector<uint8_t> m_vFwImage;
     int m_nFwImages = 0;
-    stSIMFWFAULTS m_stFwFaults;
-    int m_nRepeatLeft = 0;
-    bool m_bOddLeft = false;
-    int m_nDropLeft = 0;
 };
