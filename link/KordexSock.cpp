@@ -27,7 +27,10 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc)
                    {
                        // A failed send is recorded by the socket; the frame stays queued and
                        // the reply timeout decides about it.
+                       const int64_t nTapUs = CFrameTap::Process().IsOn() ? CFrameTap::NowUs() : 0;
                        const int nSent = Send(pFrame, nLength);
+                       if (nTapUs != 0 && nSent > 0)
+                           TapSent(nTapUs, pFrame, nSent);
                        return nSent > 0 ? nSent : 0;
                    },
                    [this](int nMsg)
@@ -146,7 +149,11 @@ int CKordexSock::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
     }
     if (dwTimeoutMs == 0)
     {
-        const bool bAll = Send(pFrame, nLength) == nLength;
+        const int64_t nTapUs = CFrameTap::Process().IsOn() ? CFrameTap::NowUs() : 0;
+        const int nSent = Send(pFrame, nLength);
+        if (nTapUs != 0 && nSent > 0)
+            TapSent(nTapUs, pFrame, nSent);
+        const bool bAll = nSent == nLength;
         m_sender.NoteWrite();
         return bAll ? 1 : 0;
     }
@@ -197,4 +204,51 @@ void CKordexSock::OnDataAppended()
     m_answerScan.Scan(*this);
     pFunc->RxLoop(*this, *this);
     m_answerScan.Clear();
+}
+
+namespace
+{
+stTAPFRAME UdpHead(int64_t nTimeUs, ETapDir eDir, const sockaddr_in& src, const sockaddr_in& dst)
+{
+    stTAPFRAME head;
+    head.nTimeUs = nTimeUs;
+    head.eDir = eDir;
+    head.eLink = ETapLink::Udp;
+    head.dwSrcIp = ntohl(src.sin_addr.s_addr);
+    head.wSrcPort = ntohs(src.sin_port);
+    head.dwDstIp = ntohl(dst.sin_addr.s_addr);
+    head.wDstPort = ntohs(dst.sin_port);
+    return head;
+}
+} // namespace
+
+sockaddr_in CKordexSock::TapLocal()
+{
+    sockaddr_in local = GetLocalAddress();
+    if (local.sin_addr.s_addr == htonl(INADDR_ANY))
+    {
+        const uint32_t dwPeer = ntohl(GetPeer().sin_addr.s_addr);
+        uint64_t nRoute = m_nTapRoute.load();
+        if (nRoute >> 32 != dwPeer || nRoute == 0)
+        {
+            nRoute = uint64_t(dwPeer) << 32 | CFrameTap::SourceFor(dwPeer);
+            m_nTapRoute = nRoute;
+        }
+        local.sin_addr.s_addr = htonl(uint32_t(nRoute));
+    }
+    return local;
+}
+
+void CKordexSock::TapSent(int64_t nTimeUs, const uint8_t* pFrame, int nLength)
+{
+    CFrameTap::Process().ReportBytes(UdpHead(nTimeUs, ETapDir::Sent, TapLocal(), GetPeer()),
+                                     pFrame, size_t(nLength));
+}
+
+bool CKordexSock::OnReceive(const uint8_t* pData, int nCount)
+{
+    if (CFrameTap& tap = CFrameTap::Process(); tap.IsOn())
+        tap.ReportBytes(UdpHead(CFrameTap::NowUs(), ETapDir::Received, GetLastSender(), TapLocal()),
+                        pData, size_t(nCount));
+    return false;
 }

@@ -72,6 +72,33 @@ void StopWorkers(std::atomic<bool>& bRunning, int fdWake, CSimOutQueue& out, std
     if (tx.joinable())
         tx.join();
 }
+
+stTAPFRAME UdpTapHead(ETapDir eDir, const sockaddr_in& src, const sockaddr_in& dst)
+{
+    stTAPFRAME head;
+    head.nTimeUs = CFrameTap::NowUs();
+    head.eDir = eDir;
+    head.eLink = ETapLink::Udp;
+    head.dwSrcIp = ntohl(src.sin_addr.s_addr);
+    head.wSrcPort = ntohs(src.sin_port);
+    head.dwDstIp = ntohl(dst.sin_addr.s_addr);
+    head.wDstPort = ntohs(dst.sin_port);
+    // A socket bound to any address sends from the address of the route to its peer.
+    if (eDir == ETapDir::Sent && head.dwSrcIp == INADDR_ANY)
+        head.dwSrcIp = CFrameTap::SourceFor(head.dwDstIp);
+    if (eDir == ETapDir::Received && head.dwDstIp == INADDR_ANY)
+        head.dwDstIp = CFrameTap::SourceFor(head.dwSrcIp);
+    return head;
+}
+
+stTAPFRAME SerialTapHead(ETapDir eDir)
+{
+    stTAPFRAME head;
+    head.nTimeUs = CFrameTap::NowUs();
+    head.eDir = eDir;
+    head.eLink = ETapLink::Serial;
+    return head;
+}
 } // namespace
 
 // --- send queue ---
@@ -169,6 +196,7 @@ int CSimUdp::Start(const std::string& strHost, int nPort)
         return -1;
     }
     m_nPort = ntohs(stAddr.sin_port);
+    m_stLocal = stAddr;
     m_bRunning = true;
     m_out.Restart();
     m_rxThread = std::thread(&CSimUdp::RxLoop, this);
@@ -247,6 +275,9 @@ void CSimUdp::RxLoop()
                                           reinterpret_cast<sockaddr*>(&stPeer), &nPeer);
             if (nGot > 0 && stPeer.sin_family == AF_INET)
             {
+                if (m_sim.Tap().IsOn())
+                    m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Received, stPeer, m_stLocal),
+                                            vDatagram.data(), static_cast<size_t>(nGot));
                 auto it = m_streams.find(PeerKey(stPeer));
                 if (it == m_streams.end())
                 {
@@ -302,8 +333,14 @@ void CSimUdp::TxLoop()
         for (size_t nPos = 0; nPos < out.vBytes.size(); nPos += nMax)
         {
             const size_t nCount = std::min(nMax, out.vBytes.size() - nPos);
-            (void)sendto(m_fd, out.vBytes.data() + nPos, nCount, 0,
-                         reinterpret_cast<const sockaddr*>(&out.stPeer), sizeof out.stPeer);
+            const stTAPFRAME head = m_sim.Tap().IsOn()
+                                        ? UdpTapHead(ETapDir::Sent, m_stLocal, out.stPeer)
+                                        : stTAPFRAME();
+            const ssize_t nSent =
+                sendto(m_fd, out.vBytes.data() + nPos, nCount, 0,
+                       reinterpret_cast<const sockaddr*>(&out.stPeer), sizeof out.stPeer);
+            if (head.nTimeUs != 0 && nSent > 0)
+                m_sim.Tap().ReportBytes(head, out.vBytes.data() + nPos, size_t(nSent));
         }
     }
 }
@@ -473,6 +510,9 @@ void CSimPty::RxLoop()
             if (stOptions.nBaud > 0)
                 m_tpRxLineFree = std::max(m_tpRxLineFree, tpNow) +
                                  std::chrono::microseconds(nGot * 10'000'000LL / stOptions.nBaud);
+            if (m_sim.Tap().IsOn())
+                m_rxTap.Feed(m_sim.Tap(), SerialTapHead(ETapDir::Received), abyChunk,
+                             static_cast<size_t>(nGot));
             m_stream.vBuf.insert(m_stream.vBuf.end(), abyChunk, abyChunk + nGot);
             m_stream.tpLast = tpNow;
             Feed(false, std::max(tpNow, m_tpRxLineFree));
@@ -485,6 +525,8 @@ void CSimPty::RxLoop()
 
 bool CSimPty::WriteAll(const uint8_t* pBytes, size_t nCount)
 {
+    const stTAPFRAME head = m_sim.Tap().IsOn() ? SerialTapHead(ETapDir::Sent) : stTAPFRAME();
+    const uint8_t* pFirst = pBytes;
     while (nCount > 0)
     {
         const ssize_t n = write(m_fdMaster, pBytes, nCount);
@@ -500,6 +542,8 @@ bool CSimPty::WriteAll(const uint8_t* pBytes, size_t nCount)
         if (poll(aFds, 2, s_nTxStallMs) <= 0 || !m_bRunning || !(aFds[0].revents & POLLOUT))
             break;
     }
+    if (head.nTimeUs != 0 && pBytes > pFirst)
+        m_txTap.Feed(m_sim.Tap(), head, pFirst, size_t(pBytes - pFirst));
     if (nCount > 0)
         m_sim.CountOverflow(nCount);
     return nCount == 0;
