@@ -27,10 +27,10 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc)
                    {
                        // A failed send is recorded by the socket; the frame stays queued and
                        // the reply timeout decides about it.
-                       const int64_t nTapUs = CFrameTap::Process().IsOn() ? CFrameTap::NowUs() : 0;
+                       // Reported before it leaves, so that its answer is never seen first.
+                       if (CFrameTap::Process().IsOn())
+                           TapSent(CFrameTap::NowUs(), pFrame, nLength);
                        const int nSent = Send(pFrame, nLength);
-                       if (nTapUs != 0 && nSent > 0)
-                           TapSent(nTapUs, pFrame, nSent);
                        return nSent > 0 ? nSent : 0;
                    },
                    [this](int nMsg)
@@ -149,11 +149,9 @@ int CKordexSock::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
     }
     if (dwTimeoutMs == 0)
     {
-        const int64_t nTapUs = CFrameTap::Process().IsOn() ? CFrameTap::NowUs() : 0;
-        const int nSent = Send(pFrame, nLength);
-        if (nTapUs != 0 && nSent > 0)
-            TapSent(nTapUs, pFrame, nSent);
-        const bool bAll = nSent == nLength;
+        if (CFrameTap::Process().IsOn())
+            TapSent(CFrameTap::NowUs(), pFrame, nLength);
+        const bool bAll = Send(pFrame, nLength) == nLength;
         m_sender.NoteWrite();
         return bAll ? 1 : 0;
     }
@@ -225,6 +223,20 @@ stTAPFRAME UdpHead(int64_t nTimeUs, ETapDir eDir, const sockaddr_in& src, const 
 sockaddr_in CKordexSock::TapLocal()
 {
     sockaddr_in local = GetLocalAddress();
+    if (local.sin_port == 0)
+    {
+        // Before the first datagram the system has not chosen the port yet: bind now, as the
+        // first send would, so that the frame can be reported before it leaves.
+        std::lock_guard<std::mutex> lock(m_mtxTapBind);
+        local = GetLocalAddress();
+        if (local.sin_port == 0)
+        {
+            const int nError = GetLastError();
+            Bind("", 0);
+            SetLastError(nError);
+            local = GetLocalAddress();
+        }
+    }
     if (local.sin_addr.s_addr == htonl(INADDR_ANY))
     {
         const uint32_t dwPeer = ntohl(GetPeer().sin_addr.s_addr);

@@ -77,4 +77,5 @@ private:
     std::atomic<uint64_t> m_nLastQueued{0};
     CFrameSender m_sender;
     std::atomic<uint64_t> m_nTapRoute{0}; // peer address << 32 | source address
+    std::mutex m_mtxTapBind;
 };

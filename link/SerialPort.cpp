@@ -245,8 +245,15 @@ int CSerialPort::WriteNow(const uint8_t* pBytes, int nCount)
     }
     if (hPort < 0)
         return 0;
-    CFrameTap& tap = CFrameTap::Process();
-    const int64_t nTapUs = tap.IsOn() ? CFrameTap::NowUs() : 0;
+    // Reported before the bytes leave, so that the answer is never seen first.
+    if (CFrameTap& tap = CFrameTap::Process(); tap.IsOn())
+    {
+        stTAPFRAME head;
+        head.nTimeUs = CFrameTap::NowUs();
+        head.eDir = ETapDir::Sent;
+        head.eLink = ETapLink::Serial;
+        tap.ReportBytes(std::move(head), pBytes, size_t(nCount));
+    }
     // The bytes get their wire time and one second more to leave the driver buffer.
     const auto tpDue = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(1000 + int64_t(nCount) * 10000 / dwBaud);
@@ -274,14 +281,6 @@ int CSerialPort::WriteNow(const uint8_t* pBytes, int nCount)
             break;
     }
     m_sender.NoteWrite();
-    if (nTapUs != 0 && nWritten > 0)
-    {
-        stTAPFRAME head;
-        head.nTimeUs = nTapUs;
-        head.eDir = ETapDir::Sent;
-        head.eLink = ETapLink::Serial;
-        tap.ReportBytes(std::move(head), pBytes, size_t(nWritten));
-    }
     return nWritten;
 }
 

@@ -333,14 +333,12 @@ void CSimUdp::TxLoop()
         for (size_t nPos = 0; nPos < out.vBytes.size(); nPos += nMax)
         {
             const size_t nCount = std::min(nMax, out.vBytes.size() - nPos);
-            const stTAPFRAME head = m_sim.Tap().IsOn()
-                                        ? UdpTapHead(ETapDir::Sent, m_stLocal, out.stPeer)
-                                        : stTAPFRAME();
-            const ssize_t nSent =
-                sendto(m_fd, out.vBytes.data() + nPos, nCount, 0,
-                       reinterpret_cast<const sockaddr*>(&out.stPeer), sizeof out.stPeer);
-            if (head.nTimeUs != 0 && nSent > 0)
-                m_sim.Tap().ReportBytes(head, out.vBytes.data() + nPos, size_t(nSent));
+            // Reported before it leaves, so that no reply to it is seen first.
+            if (m_sim.Tap().IsOn())
+                m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Sent, m_stLocal, out.stPeer),
+                                        out.vBytes.data() + nPos, nCount);
+            (void)sendto(m_fd, out.vBytes.data() + nPos, nCount, 0,
+                         reinterpret_cast<const sockaddr*>(&out.stPeer), sizeof out.stPeer);
         }
     }
 }
@@ -525,8 +523,9 @@ void CSimPty::RxLoop()
 
 bool CSimPty::WriteAll(const uint8_t* pBytes, size_t nCount)
 {
-    const stTAPFRAME head = m_sim.Tap().IsOn() ? SerialTapHead(ETapDir::Sent) : stTAPFRAME();
-    const uint8_t* pFirst = pBytes;
+    // Reported before the bytes leave, so that no reply to them is seen first.
+    if (m_sim.Tap().IsOn())
+        m_txTap.Feed(m_sim.Tap(), SerialTapHead(ETapDir::Sent), pBytes, nCount);
     while (nCount > 0)
     {
         const ssize_t n = write(m_fdMaster, pBytes, nCount);
@@ -542,8 +541,6 @@ bool CSimPty::WriteAll(const uint8_t* pBytes, size_t nCount)
         if (poll(aFds, 2, s_nTxStallMs) <= 0 || !m_bRunning || !(aFds[0].revents & POLLOUT))
             break;
     }
-    if (head.nTimeUs != 0 && pBytes > pFirst)
-        m_txTap.Feed(m_sim.Tap(), head, pFirst, size_t(pBytes - pFirst));
     if (nCount > 0)
         m_sim.CountOverflow(nCount);
     return nCount == 0;
