@@ -281,7 +281,7 @@ std::string stFRAMEDESC::Verdict() const
     return str;
 }
 
-stFRAMEDESC Describe(const uint8_t* p, size_t n)
+stFRAMEDESC Describe(const uint8_t* p, size_t n, bool bSummary)
 {
     stFRAMEDESC desc;
     if (n < 2 || (p[0] != KordexFrame::s_byStart && p[0] != s_byAgentStart))
@@ -310,9 +310,21 @@ stFRAMEDESC Describe(const uint8_t* p, size_t n)
     }
     desc.bAddressOk = bAgent || p[1] == KordexFrame::s_byAddress;
     if (bAgent)
-        SummariseAgent(desc, p, n);
-    else
+    {
+        if (bSummary)
+            SummariseAgent(desc, p, n);
+    }
+    else if (bSummary)
         SummariseController(desc, p, n);
+    else if (desc.byCode == 0x8E ? n >= 9
+                                 : n >= 11 && (desc.byCode == 0x0A || desc.byCode == 0x0B ||
+                                               desc.byCode == 0x0E || desc.byCode == 0x8A))
+    {
+        // The same address and count the summary would give.
+        desc.nAddress = Le(p + 3, 4);
+        if (desc.byCode != 0x8E)
+            desc.nCount = int(Le(p + 7, 2));
+    }
     return desc;
 }
 

@@ -35,7 +35,8 @@ struct stFRAMEDESC
     std::string Verdict() const;
 };
 
-stFRAMEDESC Describe(const uint8_t* pBytes, size_t nCount);
+// Without bSummary the summary is left empty (the rest is cheap).
+stFRAMEDESC Describe(const uint8_t* pBytes, size_t nCount, bool bSummary = true);
 
 // The fields a register range holds, as "name = value" when data is given, else the names:
 // at most nMaxFields of them, then "+N more".
