@@ -94,8 +94,15 @@ TEST(FrameDecode, NamesAddressesSummariesAndVerdicts)
     };
     for (const stCASE& c : aCases)
     {
-        const FrameDecode::stFRAMEDESC desc = Describe(Hex(c.pszHex));
+        const std::vector<uint8_t> v = Hex(c.pszHex);
+        const FrameDecode::stFRAMEDESC desc = Describe(v);
         EXPECT_STREQ(desc.Name(), c.pszName) << c.pszHex;
+        // Without the summary (the traffic table's first pass) the facts are the same.
+        const FrameDecode::stFRAMEDESC quick = FrameDecode::Describe(v.data(), v.size(), false);
+        EXPECT_EQ(quick.nAddress, desc.nAddress) << c.pszHex;
+        EXPECT_EQ(quick.nCount, desc.nCount) << c.pszHex;
+        EXPECT_EQ(quick.Verdict(), desc.Verdict()) << c.pszHex;
+        EXPECT_TRUE(quick.strSummary.empty());
         EXPECT_EQ(desc.nAddress, c.nAddress) << c.pszHex;
         EXPECT_NE(desc.strSummary.find(c.pszSummaryPart), std::string::npos)
             << c.pszHex << ": " << desc.strSummary;
