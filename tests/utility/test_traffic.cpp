@@ -137,7 +137,9 @@ TEST_F(TrafficWindow, KnownExchangeFiltersAndFiles)
         EXPECT_EQ(model.CellText(i, CTrafficModel::COL_CHECK), aExpected[i].pszCheck);
         EXPECT_EQ(model.RowIsBad(i), std::string(aExpected[i].pszCheck) != "ok");
         if (aExpected[i].pszHex[0] != 0)
+        {
             EXPECT_EQ(model.CellText(i, CTrafficModel::COL_HEX), aExpected[i].pszHex);
+        }
     }
     EXPECT_EQ(model.CellText(0, CTrafficModel::COL_ASCII), "..P.d.");
     EXPECT_EQ(model.CellText(0, CTrafficModel::COL_SUMMARY), "connect");
@@ -257,8 +259,8 @@ TEST_F(TrafficWindow, BadFramesAreShownAndHideNothing)
     const std::vector<uint8_t> vGood = KordexFrame::Build(0x80, {0x00});
     std::vector<uint8_t> vBad = vGood;
     vBad[4] ^= 0x01;
-    for (const auto* pv : {&vCut, &vBad, &vGood})
-        vBytes.insert(vBytes.end(), pv->begin(), pv->end());
+    for (const std::vector<uint8_t>& v : {vCut, vBad, vGood})
+        vBytes.insert(vBytes.end(), v.begin(), v.end());
     stTAPFRAME head;
     head.eLink = ETapLink::Serial;
     head.eDir = ETapDir::Received;
