@@ -34,26 +34,21 @@ void CTrafficModel::Refresh()
         const uint64_t nGone = std::min<uint64_t>(nRingFirst - m_nFirst, m_facts.size());
         m_facts.erase(m_facts.begin(), m_facts.begin() + ptrdiff_t(nGone));
         m_nFirst = nRingFirst;
-        size_t nRows = 0;
-        while (nRows < m_shown.size() && m_shown[nRows] < nRingFirst)
-            ++nRows;
-        if (nRows > 0)
-        {
-            beginRemoveRows(QModelIndex(), 0, int(nRows) - 1);
-            m_shown.erase(m_shown.begin(), m_shown.begin() + ptrdiff_t(nRows));
-            endRemoveRows();
-        }
+        DropShownBefore(nRingFirst);
     }
     const uint64_t nFrom = m_nFirst + m_facts.size();
-    const std::vector<stTAPFRAME> vNew = m_ring.Copy(nFrom, m_ring.End());
+    // The copy ends at nEnd even if more frames come meanwhile, so its first frame is
+    // nEnd - size; the ring may have dropped frames past the ones known here.
+    const uint64_t nEnd = m_ring.End();
+    const std::vector<stTAPFRAME> vNew = m_ring.Copy(nFrom, nEnd);
     if (vNew.empty())
         return;
-    // The ring may have dropped frames past the ones known here: start after the gap.
-    const uint64_t nStart = std::max(nFrom, m_ring.End() - vNew.size());
+    const uint64_t nStart = nEnd - vNew.size();
     if (nStart != nFrom)
     {
         m_facts.clear();
         m_nFirst = nStart;
+        DropShownBefore(nStart);
     }
     std::vector<uint64_t> vAdded;
     for (size_t i = 0; i < vNew.size(); ++i)
@@ -73,6 +68,18 @@ void CTrafficModel::Refresh()
     beginInsertRows(QModelIndex(), nRow, nRow + int(vAdded.size()) - 1);
     m_shown.insert(m_shown.end(), vAdded.begin(), vAdded.end());
     endInsertRows();
+}
+
+void CTrafficModel::DropShownBefore(uint64_t nSeq)
+{
+    size_t nRows = 0;
+    while (nRows < m_shown.size() && m_shown[nRows] < nSeq)
+        ++nRows;
+    if (nRows == 0)
+        return;
+    beginRemoveRows(QModelIndex(), 0, int(nRows) - 1);
+    m_shown.erase(m_shown.begin(), m_shown.begin() + ptrdiff_t(nRows));
+    endRemoveRows();
 }
 
 void CTrafficModel::Clear()

@@ -92,6 +92,8 @@ private:
     const stDETAIL* Detail(uint64_t nSeq) const;
     bool Passes(uint64_t nSeq) const;
     void Rebuild();
+    // Rows of frames the ring no longer holds leave the table.
+    void DropShownBefore(uint64_t nSeq);
 
     CFrameRing& m_ring;
     stFILTER m_filter;
