@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/DebugTrace.h"
+#include "protocol/FrameDecode.h"
 #include "protocol/KordexFrame.h"
 
 namespace
@@ -46,7 +47,7 @@ int CKordexComm::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
     {
         char szHead[64];
         std::snprintf(szHead, sizeof(szHead), "CKordexComm::TxD [0x%.2X][%.3d] >>", nMsg, nLength);
-        DebugTraceBytes(szHead, pFrame, nLength);
+        FrameDecode::TraceFrame(szHead, pFrame, nLength);
     }
     if (dwTimeoutMs != 0)
         return Queue(nMsg, nLength, pFrame, m_timing.ReplyTimeout(dwTimeoutMs));

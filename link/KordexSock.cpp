@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include "common/DebugTrace.h"
+#include "protocol/FrameDecode.h"
 #include "protocol/KordexFrame.h"
 
 namespace
@@ -41,6 +42,9 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc)
                    {
                        // A failed send is recorded by the socket; the frame stays queued and
                        // the reply timeout decides about it.
+                       // Reported before it leaves, so that its answer is never seen first.
+                       if (CFrameTap::Process().IsOn())
+                           TapSent(CFrameTap::NowUs(), pFrame, nLength);
                        const int nSent = Send(pFrame, nLength);
                        return nSent > 0 ? nSent : 0;
                    },
@@ -156,10 +160,12 @@ int CKordexSock::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
     {
         char szHead[64];
         std::snprintf(szHead, sizeof(szHead), "CKordexSock::TxD [0x%.2X][%.3d] >>", nMsg, nLength);
-        DebugTraceBytes(szHead, pFrame, nLength);
+        FrameDecode::TraceFrame(szHead, pFrame, nLength);
     }
     if (dwTimeoutMs == 0)
     {
+        if (CFrameTap::Process().IsOn())
+            TapSent(CFrameTap::NowUs(), pFrame, nLength);
         const bool bAll = Send(pFrame, nLength) == nLength;
         m_sender.NoteWrite();
         return bAll ? 1 : 0;
@@ -211,4 +217,65 @@ void CKordexSock::OnDataAppended()
     m_answerScan.Scan(*this);
     pFunc->RxLoop(*this, *this);
     m_answerScan.Clear();
+}
+
+namespace
+{
+stTAPFRAME UdpHead(int64_t nTimeUs, ETapDir eDir, const sockaddr_in& src, const sockaddr_in& dst)
+{
+    stTAPFRAME head;
+    head.nTimeUs = nTimeUs;
+    head.eDir = eDir;
+    head.eLink = ETapLink::Udp;
+    head.dwSrcIp = ntohl(src.sin_addr.s_addr);
+    head.wSrcPort = ntohs(src.sin_port);
+    head.dwDstIp = ntohl(dst.sin_addr.s_addr);
+    head.wDstPort = ntohs(dst.sin_port);
+    return head;
+}
+} // namespace
+
+sockaddr_in CKordexSock::TapLocal()
+{
+    sockaddr_in local = GetLocalAddress();
+    if (local.sin_port == 0)
+    {
+        // Before the first datagram the system has not chosen the port yet: bind now, as the
+        // first send would, so that the frame can be reported before it leaves.
+        std::lock_guard<std::mutex> lock(m_mtxTapBind);
+        local = GetLocalAddress();
+        if (local.sin_port == 0)
+        {
+            const int nError = GetLastError();
+            Bind("", 0);
+            SetLastError(nError);
+            local = GetLocalAddress();
+        }
+    }
+    if (local.sin_addr.s_addr == htonl(INADDR_ANY))
+    {
+        const uint32_t dwPeer = ntohl(GetPeer().sin_addr.s_addr);
+        uint64_t nRoute = m_nTapRoute.load();
+        if (nRoute >> 32 != dwPeer || nRoute == 0)
+        {
+            nRoute = uint64_t(dwPeer) << 32 | CFrameTap::SourceFor(dwPeer);
+            m_nTapRoute = nRoute;
+        }
+        local.sin_addr.s_addr = htonl(uint32_t(nRoute));
+    }
+    return local;
+}
+
+void CKordexSock::TapSent(int64_t nTimeUs, const uint8_t* pFrame, int nLength)
+{
+    CFrameTap::Process().ReportBytes(UdpHead(nTimeUs, ETapDir::Sent, TapLocal(), GetPeer()),
+                                     pFrame, size_t(nLength));
+}
+
+bool CKordexSock::OnReceive(const uint8_t* pData, int nCount)
+{
+    if (CFrameTap& tap = CFrameTap::Process(); tap.IsOn())
+        tap.ReportBytes(UdpHead(CFrameTap::NowUs(), ETapDir::Received, GetLastSender(), TapLocal()),
+                        pData, size_t(nCount));
+    return false;
 }

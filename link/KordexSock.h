@@ -8,6 +8,7 @@
 #include "common/WinSockWrapper.h"
 #include "link/AnswerScan.h"
 #include "link/FrameSender.h"
+#include "link/FrameTap.h"
 #include "link/LinkTiming.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/KordexLink.h"
@@ -64,9 +65,14 @@ public:
 
 protected:
     void OnDataAppended() override;
+    // Reports each datagram to the frame tap; never consumes it.
+    bool OnReceive(const uint8_t* pData, int nCount) override;
 
 private:
     void ClearInfo();
+    void TapSent(int64_t nTimeUs, const uint8_t* pFrame, int nLength);
+    // This side's address as the datagrams carry it (the socket is bound to any address).
+    sockaddr_in TapLocal();
 
     std::atomic<CKordexFunc*> m_pFunc{nullptr};
     CAnswerScan m_answerScan; // receiving thread only
@@ -76,4 +82,6 @@ private:
     std::atomic<bool> m_bKeepAlive{false};
     std::atomic<uint64_t> m_nLastQueued{0};
     CFrameSender m_sender;
+    std::atomic<uint64_t> m_nTapRoute{0}; // peer address << 32 | source address
+    std::mutex m_mtxTapBind;
 };

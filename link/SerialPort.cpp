@@ -245,6 +245,15 @@ int CSerialPort::WriteNow(const uint8_t* pBytes, int nCount)
     }
     if (hPort < 0)
         return 0;
+    // Reported before the bytes leave, so that the answer is never seen first.
+    if (CFrameTap& tap = CFrameTap::Process(); tap.IsOn())
+    {
+        stTAPFRAME head;
+        head.nTimeUs = CFrameTap::NowUs();
+        head.eDir = ETapDir::Sent;
+        head.eLink = ETapLink::Serial;
+        tap.ReportBytes(std::move(head), pBytes, size_t(nCount));
+    }
     // The bytes get their wire time and one second more to leave the driver buffer.
     const auto tpDue = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(1000 + int64_t(nCount) * 10000 / dwBaud);
@@ -309,7 +318,10 @@ void CSerialPort::Close()
         if (m_thRecv.get_id() == std::this_thread::get_id())
             m_thRecv.detach();
         else
+        {
             m_thRecv.join();
+            m_rxTap.Flush(CFrameTap::Process());
+        }
     }
     m_sender.Stop();
     {
@@ -366,6 +378,14 @@ void CSerialPort::ReceiveLoop()
             const ssize_t n = ::read(hPort, abyChunk, sizeof(abyChunk));
             if (n > 0)
             {
+                if (CFrameTap& tap = CFrameTap::Process(); tap.IsOn())
+                {
+                    stTAPFRAME head;
+                    head.nTimeUs = CFrameTap::NowUs();
+                    head.eDir = ETapDir::Received;
+                    head.eLink = ETapLink::Serial;
+                    m_rxTap.Feed(tap, head, abyChunk, static_cast<size_t>(n));
+                }
                 m_rxBuffer.Append(abyChunk, static_cast<size_t>(n));
                 OnRxData(m_rxBuffer.Size());
                 continue;

@@ -10,6 +10,7 @@
 
 #include "common/SafeBuffer.h"
 #include "link/FrameSender.h"
+#include "link/FrameTap.h"
 
 // One serial port present on this machine, identified by its device path.
 struct stSerialPortInfo
@@ -123,4 +124,5 @@ private:
     CFrameSender m_sender;
     std::atomic<uint64_t> m_nLastQueued{0};
     std::thread m_thRecv;
+    CTapStream m_rxTap; // receive thread, then Close()
 };

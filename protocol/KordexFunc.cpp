@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/DebugTrace.h"
+#include "protocol/FrameDecode.h"
 
 IKordexLink* CKordexFunc::ActiveLink() const
 {
@@ -95,7 +96,7 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
     {
         char szHead[64];
         std::snprintf(szHead, sizeof(szHead), "CKordexFunc::RxD [0x%.2X][%.3d] >>", nMsg, nLength);
-        DebugTraceBytes(szHead, pFrame, nLength);
+        FrameDecode::TraceFrame(szHead, pFrame, nLength);
     }
 
     stKORDEXCONFIG& config = link.Info().stConfig;

@@ -141,6 +141,9 @@ int main(int argc, char** argv)
                 openFile = vArgs[i + 1];
         if (openFile && !theApp.Frame()->OpenFile(QString::fromStdString(*openFile)))
             return 1;
+        for (const std::string& strArg : vArgs)
+            if (strArg == "--traffic" || strArg == "/traffic")
+                theApp.Frame()->ShowTraffic();
         const QByteArray byBench = qgetenv("KORDEX_BENCH");
         CShownProbe probe;
         if (byBench == "shown")

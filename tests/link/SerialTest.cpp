@@ -191,7 +191,7 @@ TEST(LinkSerialTransport, TxDTracesAllButKeepAlivesAndZeroPayloads)
         const std::string strTrace = CTraceScope::Take();
         EXPECT_EQ(strTrace.find("CKordexComm::TxD [") != std::string::npos, c.bTraced) << strTrace;
     }
-    const std::string strExpected = "CKordexComm::TxD [0x10][006] >> FA 13 50 01 64 FB\n";
+    const std::string strExpected = "CKordexComm::TxD [0x10][006] >> FA 13 50 01 64 FB | connect\n";
     const std::vector<uint8_t> vConnect = Frame(0x50, {0x01});
     comm.TxD(0x10, 6, vConnect.data(), 0);
     const std::string strTrace = CTraceScope::Take();

@@ -255,7 +255,7 @@ TEST_F(CLinkSockTest, EveryFrameIsTraced)
     Trace::SetEnabled(false);
     Trace::SetSink(nullptr);
     std::lock_guard<std::mutex> lock(g_mtxTrace);
-    EXPECT_NE(g_strTrace.find("CKordexSock::TxD [0x00][006] >> FA 13 40 00 53 FB\n"),
+    EXPECT_NE(g_strTrace.find("CKordexSock::TxD [0x00][006] >> FA 13 40 00 53 FB | system\n"),
               std::string::npos)
         << g_strTrace;
 }

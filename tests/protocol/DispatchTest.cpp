@@ -227,7 +227,7 @@ TEST_F(CKordexDispatchTest, AcceptedFramesAreTracedExceptTheSystemAnswer)
     // "<hh:mm:ss.mmm>" then the head and the bytes.
     ASSERT_GE(s_sTrace.size(), 14u);
     EXPECT_EQ(s_sTrace[0], '<');
-    EXPECT_EQ(s_sTrace.substr(14), "CKordexFunc::RxD [0x04][006] >> FA 13 84 01 18 FB\n");
+    EXPECT_EQ(s_sTrace.substr(14), "CKordexFunc::RxD [0x04][006] >> FA 13 84 01 18 FB | status byte report\n");
 }
 
 TEST_F(CKordexDispatchTest, MatchedAnswerReleasesThePendingCommand)

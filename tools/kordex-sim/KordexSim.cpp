@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/DebugTrace.h"
+#include "protocol/FrameDecode.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/LumorFrame.h"
@@ -98,12 +99,12 @@ void CKordexSim::OnFrame(int nLink, bool bAgent, const uint8_t* pFrame, size_t n
         if (nCheck != static_cast<int>(vFrame.size()))
             return;
     }
-    if (DebugTrace(true, "kordex-sim %s rx [%.2X][%zu] >>", LinkName(nLink),
-                   bAgent ? vFrame[1] : vFrame[2], vFrame.size()))
+    if (Trace::IsEnabled())
     {
-        for (uint8_t by : vFrame)
-            DebugTrace(false, " %.2X", by);
-        DebugTrace(false, "\n");
+        char szHead[64];
+        std::snprintf(szHead, sizeof(szHead), "kordex-sim %s rx [%.2X][%zu] >>", LinkName(nLink),
+                      bAgent ? vFrame[1] : vFrame[2], vFrame.size());
+        FrameDecode::TraceFrame(szHead, vFrame.data(), int(vFrame.size()));
     }
     for (int nCopy = 0; nCopy < fate.nCopies; ++nCopy)
     {
@@ -203,12 +204,12 @@ stDEVIRLEARN CKordexSim::IrLearn() const
 void CKordexSim::SendFrame(const std::vector<uint8_t>& vFrame, SteadyClock::time_point tpReady,
                            const Reply& fnReply)
 {
-    if (DebugTrace(true, "kordex-sim tx [%.2X][%zu] >>", vFrame.size() > 2 ? vFrame[2] : 0,
-                   vFrame.size()))
+    if (Trace::IsEnabled())
     {
-        for (uint8_t by : vFrame)
-            DebugTrace(false, " %.2X", by);
-        DebugTrace(false, "\n");
+        char szHead[64];
+        std::snprintf(szHead, sizeof(szHead), "kordex-sim tx [%.2X][%zu] >>",
+                      vFrame.size() > 2 ? vFrame[2] : 0, vFrame.size());
+        FrameDecode::TraceFrame(szHead, vFrame.data(), int(vFrame.size()));
     }
     std::vector<uint8_t> vTampered;
     {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/FrameTap.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/KordexDevice.h"
 #include "tools/kordex-sim/SimFactory.h"
@@ -208,6 +209,8 @@ public:
     using Tamper = std::function<void(std::vector<uint8_t>& vFrame)>;
     void SetTamper(Tamper fnTamper);
     const stSIMOPTIONS& Options() const { return m_stOptions; }
+    // The bytes on the wire, after every fault: captures and traffic observers attach here.
+    CFrameTap& Tap() { return m_tap; }
 
     // Used by the links: one frame found in a link's byte stream, with the time from which the
     // controller may answer and the way back to the sender.
@@ -230,6 +233,7 @@ private:
     bool TakeDrop(const std::vector<uint8_t>& vFrame);
 
     const stSIMOPTIONS m_stOptions;
+    CFrameTap m_tap;
     CKordexDevice m_device;
     CSimFaults m_faults;
     CSimFwFaults m_fwFaults;

@@ -72,6 +72,33 @@ void StopWorkers(std::atomic<bool>& bRunning, int fdWake, CSimOutQueue& out, std
     if (tx.joinable())
         tx.join();
 }
+
+stTAPFRAME UdpTapHead(ETapDir eDir, const sockaddr_in& src, const sockaddr_in& dst)
+{
+    stTAPFRAME head;
+    head.nTimeUs = CFrameTap::NowUs();
+    head.eDir = eDir;
+    head.eLink = ETapLink::Udp;
+    head.dwSrcIp = ntohl(src.sin_addr.s_addr);
+    head.wSrcPort = ntohs(src.sin_port);
+    head.dwDstIp = ntohl(dst.sin_addr.s_addr);
+    head.wDstPort = ntohs(dst.sin_port);
+    // A socket bound to any address sends from the address of the route to its peer.
+    if (eDir == ETapDir::Sent && head.dwSrcIp == INADDR_ANY)
+        head.dwSrcIp = CFrameTap::SourceFor(head.dwDstIp);
+    if (eDir == ETapDir::Received && head.dwDstIp == INADDR_ANY)
+        head.dwDstIp = CFrameTap::SourceFor(head.dwSrcIp);
+    return head;
+}
+
+stTAPFRAME SerialTapHead(ETapDir eDir)
+{
+    stTAPFRAME head;
+    head.nTimeUs = CFrameTap::NowUs();
+    head.eDir = eDir;
+    head.eLink = ETapLink::Serial;
+    return head;
+}
 } // namespace
 
 // --- send queue ---
@@ -169,6 +196,7 @@ int CSimUdp::Start(const std::string& strHost, int nPort)
         return -1;
     }
     m_nPort = ntohs(stAddr.sin_port);
+    m_stLocal = stAddr;
     m_bRunning = true;
     m_out.Restart();
     m_rxThread = std::thread(&CSimUdp::RxLoop, this);
@@ -247,6 +275,9 @@ void CSimUdp::RxLoop()
                                           reinterpret_cast<sockaddr*>(&stPeer), &nPeer);
             if (nGot > 0 && stPeer.sin_family == AF_INET)
             {
+                if (m_sim.Tap().IsOn())
+                    m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Received, stPeer, m_stLocal),
+                                            vDatagram.data(), static_cast<size_t>(nGot));
                 auto it = m_streams.find(PeerKey(stPeer));
                 if (it == m_streams.end())
                 {
@@ -302,6 +333,10 @@ void CSimUdp::TxLoop()
         for (size_t nPos = 0; nPos < out.vBytes.size(); nPos += nMax)
         {
             const size_t nCount = std::min(nMax, out.vBytes.size() - nPos);
+            // Reported before it leaves, so that no reply to it is seen first.
+            if (m_sim.Tap().IsOn())
+                m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Sent, m_stLocal, out.stPeer),
+                                        out.vBytes.data() + nPos, nCount);
             (void)sendto(m_fd, out.vBytes.data() + nPos, nCount, 0,
                          reinterpret_cast<const sockaddr*>(&out.stPeer), sizeof out.stPeer);
         }
@@ -473,6 +508,9 @@ void CSimPty::RxLoop()
             if (stOptions.nBaud > 0)
                 m_tpRxLineFree = std::max(m_tpRxLineFree, tpNow) +
                                  std::chrono::microseconds(nGot * 10'000'000LL / stOptions.nBaud);
+            if (m_sim.Tap().IsOn())
+                m_rxTap.Feed(m_sim.Tap(), SerialTapHead(ETapDir::Received), abyChunk,
+                             static_cast<size_t>(nGot));
             m_stream.vBuf.insert(m_stream.vBuf.end(), abyChunk, abyChunk + nGot);
             m_stream.tpLast = tpNow;
             Feed(false, std::max(tpNow, m_tpRxLineFree));
@@ -485,6 +523,9 @@ void CSimPty::RxLoop()
 
 bool CSimPty::WriteAll(const uint8_t* pBytes, size_t nCount)
 {
+    // Reported before the bytes leave, so that no reply to them is seen first.
+    if (m_sim.Tap().IsOn())
+        m_txTap.Feed(m_sim.Tap(), SerialTapHead(ETapDir::Sent), pBytes, nCount);
     while (nCount > 0)
     {
         const ssize_t n = write(m_fdMaster, pBytes, nCount);

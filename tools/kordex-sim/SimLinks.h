@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/FrameTap.h"
+
 class CKordexSim;
 
 // Bytes waiting to go out on a link at a given time (to a given peer on UDP).
@@ -80,6 +82,7 @@ private:
     std::mutex m_mtxClient;
     bool m_bHasClient = false;
     sockaddr_in m_stClient{};
+    sockaddr_in m_stLocal{}; // the bound address, as the tap reports it
 };
 
 // Pseudo-terminal: the master side is the controller's serial port. The simulator keeps the
@@ -116,6 +119,8 @@ private:
     CSimOutQueue m_out;
     stSIMSTREAM m_stream; // receive thread only
     std::chrono::steady_clock::time_point m_tpRxLineFree{};
+    CTapStream m_rxTap; // receive thread
+    CTapStream m_txTap; // send thread
 };
 
 // Baud rate of a termios speed constant, 0 for none.

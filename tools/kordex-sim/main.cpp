@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/DebugTrace.h"
+#include "link/CaptureFile.h"
 #include "protocol/ConfigFile.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordex-sim/SimConsole.h"
@@ -23,6 +25,7 @@ const char s_szUsage[] =
     "usage: kordex-sim [--udp HOST:PORT] [--pty] [--pty-link PATH] [--baud N] [--only-baud N]\n"
     "                  [--motor-time-scale F] [--name TEXT] [--fw A.B.C.D]\n"
     "                  [--hdmi-model TEXT] [--extra A.B.C.D]\n"
+    "                  [--capture FILE] [--capture-serial FILE] [--corrupt-answer N]\n"
     "                  [--state FILE] [--dump FILE] [--firmware-out FILE] [--clock-unset]\n"
     "                  [--loss P] [--dup P] [--corrupt P] [--split P] [--delay-ms N] [--seed N]\n"
     "                  [--ir-learn learn|fail|silent] [--ir-learn-delay-ms N]\n"
@@ -46,6 +49,9 @@ struct stPROGRAM
     std::string strPtyLink;
     std::string strState;
     std::string strDump;
+    std::string strCapture;       // UDP traffic, as it goes on the wire
+    std::string strCaptureSerial; // pseudo-terminal traffic
+    unsigned long nCorruptAnswer = 0;
 };
 
 bool ParseQuad(const std::string& str, std::array<uint8_t, 4>& aby)
@@ -167,6 +173,12 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
             bOk = Number(0xFFFFFFFFul, n) && ((prog.stOptions.nSeed = n), true);
         else if (strArg == "--debug")
             Trace::SetEnabled(true);
+        else if (strArg == "--capture")
+            bOk = Value(prog.strCapture) && !prog.strCapture.empty();
+        else if (strArg == "--capture-serial")
+            bOk = Value(prog.strCaptureSerial) && !prog.strCaptureSerial.empty();
+        else if (strArg == "--corrupt-answer")
+            bOk = Number(0xFFFFFFFFul, prog.nCorruptAnswer) && prog.nCorruptAnswer > 0;
         else if (strArg == "--no-live-reports")
             prog.stOptions.bLiveReports = false;
         else
@@ -276,6 +288,29 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Captures see the bytes after every fault, so they are attached before any link runs.
+    CCaptureFile captureUdp, captureSerial;
+    for (auto [pFile, pstrPath, eLink] :
+         {std::tuple{&captureUdp, &prog.strCapture, ETapLink::Udp},
+          std::tuple{&captureSerial, &prog.strCaptureSerial, ETapLink::Serial}})
+    {
+        if (pstrPath->empty())
+            continue;
+        if (!pFile->Open(*pstrPath, eLink, true, strError))
+        {
+            std::fprintf(stderr, "kordex-sim: %s: %s\n", pstrPath->c_str(), strError.c_str());
+            return 1;
+        }
+        sim.Tap().AddObserver(pFile);
+    }
+    // A repeatable fault for tests and training: the Nth answer leaves with a wrong checksum.
+    if (prog.nCorruptAnswer > 0)
+        sim.SetTamper(
+            [nLeft = prog.nCorruptAnswer](std::vector<uint8_t>& vFrame) mutable
+            {
+                if (nLeft > 0 && --nLeft == 0 && vFrame.size() >= 4)
+                    vFrame[vFrame.size() - 2] ^= 0x01;
+            });
     if (prog.bUdp)
     {
         const int nPort = sim.StartUdp(prog.strHost, prog.nPort);
@@ -304,6 +339,8 @@ int main(int argc, char** argv)
 
     const int nExit = Serve(sim, fdSignal);
     sim.Stop();
+    sim.Tap().RemoveObserver(&captureUdp);
+    sim.Tap().RemoveObserver(&captureSerial);
     close(fdSignal);
     if (!prog.strDump.empty() && sim.DumpState(prog.strDump) != 1)
     {

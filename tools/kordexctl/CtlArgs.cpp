@@ -188,6 +188,11 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
             if (!value(&args.strSerial))
                 return false;
         }
+        else if (strArg == "--capture")
+        {
+            if (!value(&args.strCapture))
+                return false;
+        }
         else if (strArg == "--list")
         {
             if (!value(&args.strList))
@@ -395,12 +400,14 @@ void PrintHelp(std::ostream& out, const std::string& strCommand)
         return;
     }
     out << "usage: kordexctl (--host HOST[:PORT] | --serial PATH|auto | --file FILE) [--debug]\n"
-           "                 [--quiet] [--json] [--timeout SECONDS] [--tries N] COMMAND ...\n\n"
+           "                 [--quiet] [--json] [--timeout SECONDS] [--tries N] [--capture FILE]\n"
+           "                 COMMAND ...\n\n"
            "Configures and services a KORDEX controller over the network (UDP, default port\n"
            "65535) or a serial port.\n\ncommands:\n";
     for (const auto& c : s_aCommands)
         out << "  " << c.pszUsage << "\n";
     out << "\n--debug traces every frame to standard error; --quiet shows no progress.\n"
+           "--capture FILE writes the link's frames to a capture file (libpcap format).\n"
            "--timeout limits connecting and reading the configuration (default 30 s).\n"
            "--tries N: over the network the connect exchange is tried N times (default 3)\n"
            "before the controller counts as not found; one lost datagram does not end a run.\n"

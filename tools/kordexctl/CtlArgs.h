@@ -13,6 +13,7 @@ struct stCTLARGS
     std::string strHost;   // network address, host or host:port
     std::string strSerial; // serial port path, or "auto" for a search over every port
     bool bDebug = false;
+    std::string strCapture; // capture file of the controller link's traffic
     bool bQuiet = false;
     bool bHelp = false;
     bool bVersion = false;

@@ -1,6 +1,7 @@
 #include "tools/kordexctl/CtlMain.h"
 
 #include "common/DebugTrace.h"
+#include "link/CaptureFile.h"
 #include "tools/kordexctl/CtlArgs.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlDiff.h"
@@ -38,6 +39,29 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     }
     if (args.bDebug)
         Trace::SetEnabled(true);
+
+    // The capture follows the link the command uses; fleet work and files have none.
+    CCaptureFile capture;
+    if (!args.strCapture.empty())
+    {
+        if (args.strHost.empty() && args.strSerial.empty())
+        {
+            err << "kordexctl: --capture needs --host or --serial\n";
+            return 2;
+        }
+        if (!capture.Open(args.strCapture, args.strHost.empty() ? ETapLink::Serial : ETapLink::Udp,
+                          false, strError))
+        {
+            err << "kordexctl: " << args.strCapture << ": " << strError << "\n";
+            return 1;
+        }
+        CFrameTap::Process().AddObserver(&capture);
+    }
+    struct stUNTAP
+    {
+        CCaptureFile& capture;
+        ~stUNTAP() { CFrameTap::Process().RemoveObserver(&capture); }
+    } untap{capture};
 
     stCTLCONTEXT ctx;
     ctx.strHost = args.strHost;

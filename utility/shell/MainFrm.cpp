@@ -17,6 +17,7 @@
 #include "utility/shell/OfflineSession.h"
 #include "utility/base/LangText.h"
 #include "utility/base/UiFonts.h"
+#include "utility/traffic/TrafficWindow.h"
 
 CMainFrm* g_pMainFrm = nullptr;
 
@@ -76,6 +77,9 @@ void CMainFrm::BuildMenu()
     m_pSaveAction->setObjectName(QStringLiteral("SaveConfigurationFile"));
     m_pSaveAction->setShortcut(QKeySequence::Save);
     m_pSaveAction->setEnabled(false);
+    m_pViewMenu = menuBar()->addMenu(QString());
+    m_pTrafficAction = m_pViewMenu->addAction(QString(), this, &CMainFrm::ShowTraffic);
+    m_pTrafficAction->setObjectName(QStringLiteral("ShowTraffic"));
     ApplyMenuTexts();
     // The form sets the language's texts first; the menu follows.
     connect(m_pForm->Languages(), &QComboBox::currentIndexChanged, this,
@@ -87,6 +91,19 @@ void CMainFrm::ApplyMenuTexts()
     m_pFileMenu->setTitle(LangText::Text("IDS_MENU_FILE"));
     m_pOpenAction->setText(LangText::Text("IDS_MENU_OPENFILE"));
     m_pSaveAction->setText(LangText::Text("IDS_MENU_SAVEFILE"));
+    m_pViewMenu->setTitle(LangText::Text("IDS_MENU_VIEW"));
+    m_pTrafficAction->setText(LangText::Text("IDS_MENU_TRAFFIC"));
+    if (m_pTraffic != nullptr)
+        m_pTraffic->ApplyTexts();
+}
+
+void CMainFrm::ShowTraffic()
+{
+    if (m_pTraffic == nullptr)
+        m_pTraffic = new CTrafficWindow(this);
+    m_pTraffic->show();
+    m_pTraffic->raise();
+    m_pTraffic->activateWindow();
 }
 
 bool CMainFrm::OpenFile(const QString& strFile)

@@ -17,6 +17,8 @@ class QMenu;
 // The utility's top-level window around the main form: fixed size, minimise only, snapping to
 // the work area's edges. It watches the serial ports coming and going and hands the
 // wake-on-LAN settings over to the LUMOR agent.
+class CTrafficWindow;
+
 class CMainFrm : public QMainWindow
 {
     Q_OBJECT
@@ -50,6 +52,10 @@ public:
     // "OFF_TIME" as it is. Returns 1 when an agent was reached or started.
     int AgentRefresh(int nOffTime = -1);
 
+    // The traffic window (menu View > Traffic, "kordex --traffic"); made when first shown.
+    void ShowTraffic();
+    CTrafficWindow* Traffic() const { return m_pTraffic; }
+
     // Compares the present serial ports with the last enumeration and tells the form.
     void CheckSerialPorts();
 
@@ -72,6 +78,9 @@ private:
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pOpenAction = nullptr;
     QAction* m_pSaveAction = nullptr;
+    QMenu* m_pViewMenu = nullptr;
+    QAction* m_pTrafficAction = nullptr;
+    CTrafficWindow* m_pTraffic = nullptr;
     QTimer m_timerPorts;
     std::vector<std::string> m_vPorts;
     bool m_bSnapping = false;
