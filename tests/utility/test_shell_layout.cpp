@@ -1,5 +1,5 @@
 // Texts that fit: every label, choice and list row of the start-up page and the connection bar
-// is at least as tall as its font's line, in both languages, with the frame at its fixed size.
+// is at least as tall as its font's line, in both languages, with the frame at its start size.
 // With KORDEX_SCREENSHOT_DIR set the frame is also saved as a picture per language and tab, for
 // a look under a real display (xvfb-run).
 
@@ -10,10 +10,14 @@
 #include <QDir>
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include "tests/utility/test_shell_support.h"
+#include "utility/base/RefusedText.h"
 #include "utility/pages/TabPage.h"
 
 namespace
@@ -92,3 +96,52 @@ TEST_P(ShellLayout, TextsAreAtLeastOneLineHigh)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellLayout, ::testing::Values("English", "Korean"));
+
+// The frame starts at the form's size, which stays its least; a larger frame gives its room to
+// the tab bar and the pages (all tabs in view without the scroll arrows).
+class ShellResize : public CShellTest
+{
+};
+
+TEST_F(ShellResize, LargerFrameGrowsTheTabsAndPages)
+{
+    CMainForm& form = StartApp();
+    CMainFrm* pFrame = m_pApp->Frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pFrame));
+    const QSize sizeStart = pFrame->size();
+    EXPECT_EQ(pFrame->minimumSize(), sizeStart);
+    const int nTabsWidth = form.Tabs()->width();
+    const int nPageHeight = form.Tabs()->currentWidget()->height();
+
+    pFrame->resize(sizeStart + QSize(500, 200));
+    QApplication::processEvents();
+    EXPECT_GE(form.Tabs()->width(), nTabsWidth + 450);
+    EXPECT_GE(form.Tabs()->currentWidget()->height(), nPageHeight + 150);
+    QTabBar* pBar = form.Tabs()->tabBar();
+    for (int i = 0; i < pBar->count(); ++i)
+        if (pBar->isTabVisible(i))
+            EXPECT_LE(pBar->tabRect(i).right(), pBar->width()) << "tab " << i;
+
+    pFrame->resize(200, 200);
+    QApplication::processEvents();
+    EXPECT_GE(pFrame->width(), sizeStart.width());
+    EXPECT_GE(pFrame->height(), sizeStart.height());
+}
+
+// A page's note (why a text was refused) reaches the form's status line from any depth; the
+// empty tip of a pointer leaving a widget clears nothing.
+class ShellNotes : public CShellTest
+{
+};
+
+TEST_F(ShellNotes, PageNotesReachTheStatusLine)
+{
+    CMainForm& form = StartApp();
+    QWidget* pDeep = form.Tabs()->widget(CMainForm::TAB_PROJ1)->findChild<QLineEdit*>();
+    ASSERT_NE(pDeep, nullptr);
+    RefusedText::Say(pDeep, QStringLiteral("why it was refused"));
+    EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));
+    QStatusTipEvent empty{QString()};
+    QCoreApplication::sendEvent(pDeep, &empty);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));
+}

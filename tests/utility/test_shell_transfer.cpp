@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QDate>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
@@ -132,12 +133,14 @@ TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
                                                    QStringLiteral("env")));
     // The default extension is the caption of the filter key.
     const QString strWritten = strFile + QStringLiteral(".env");
-    // The file follows the confirming reads.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo::exists(CConfigTransfer::PictureName(strWritten, 17)); }, 20000));
+    // The file follows the confirming reads; done is said once the file and all 17 pictures
+    // are there, naming the file.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CMsgBox::Shown().isEmpty(); }, 20000));
     ASSERT_TRUE(QFileInfo::exists(strWritten));
-    // Done, naming the file.
+    for (int n = 1; n <= CConfigTransfer::s_nPictures; ++n)
+        EXPECT_TRUE(QFileInfo::exists(CConfigTransfer::PictureName(strWritten, n))) << n;
     ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDS_MSG_EXPORT_DONE"));
     EXPECT_TRUE(CMsgBox::Shown().front().strBody.contains(strWritten));
     for (int n = 1; n <= CConfigTransfer::s_nPictures; ++n)
     {
@@ -296,6 +299,26 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
     Click(CMainForm::IDC_IMPORT);
     Click(CMainForm::IDC_EXPORT);
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+}
+
+// A page picture that cannot be written turns done into a warning naming it.
+TEST_F(ShellTransfer, ExportWithAMissingPictureSaysSo)
+{
+    CKordexSim& sim = StartSim();
+    StartApp();
+    Connect(sim);
+    const QString strFile = m_tmp.filePath(QStringLiteral("pictures.env"));
+    // A folder where picture 5 belongs: the picture cannot be written.
+    ASSERT_TRUE(QDir().mkpath(CConfigTransfer::PictureName(strFile, 5)));
+    CMsgBox::SetNextFileName(strFile);
+    CMsgBox::ClearShown();
+    Click(CMainForm::IDC_EXPORT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CMsgBox::Shown().isEmpty(); }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(strFile));
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDS_MSG_EXPORT_PICTURES_MISSING"));
+    EXPECT_TRUE(CMsgBox::Shown().front().strBody.contains(QStringLiteral(": 5.")))
+        << CMsgBox::Shown().front().strBody.toStdString();
+    EXPECT_EQ(CMsgBox::Shown().front().eIcon, QMessageBox::Warning);
 }
 
 // The export writes only what a second read confirmed: a flipped top bit in a read answer
