@@ -11,13 +11,17 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include "tests/utility/test_shell_support.h"
+#include "tools/kordex-sim/KordexSim.h"
 #include "utility/base/RefusedText.h"
+#include "utility/pages/projector/SubPROJIR.h"
 #include "utility/pages/TabPage.h"
 
 namespace
@@ -145,3 +149,96 @@ TEST_F(ShellNotes, PageNotesReachTheStatusLine)
     QCoreApplication::sendEvent(pDeep, &empty);
     EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));
 }
+
+// A technician's tour against the simulator, saved as pictures per language for a look under a
+// real display: every tab connected, a larger window, and the states the editors have of their
+// own (a refused command box, a reply wait, a learning wait and its end, a refused protocol
+// row), the indicator after a language switch. Only with KORDEX_SCREENSHOT_DIR set.
+class ShellTour : public CShellTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ShellTour, PicturesOfEveryPage)
+{
+    const QString strShots = qEnvironmentVariable("KORDEX_SCREENSHOT_DIR");
+    if (strShots.isEmpty())
+        GTEST_SKIP() << "KORDEX_SCREENSHOT_DIR not set";
+    QDir().mkpath(strShots);
+    const QString strLanguage = QLatin1String(GetParam());
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x716, {0x00}); // projector #1 by infrared
+    sim.WriteRegisters(0x796, {0x03}); // projector #2 on RS-232
+    stSIMIRLEARN stSilent;
+    stSilent.nMode = SIMIR_SILENT;
+    sim.SetIrLearn(stSilent);
+    CMainForm& form = StartApp();
+    CMainFrm* pFrame = m_pApp->Frame();
+    const QString strOther =
+        strLanguage == QLatin1String("English") ? QStringLiteral("Korean") : QStringLiteral("English");
+    // Connected in the other language, then switched: the indicator must follow.
+    form.Languages()->setCurrentIndex(form.Languages()->findText(strOther));
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady(10000));
+    form.Languages()->setCurrentIndex(form.Languages()->findText(strLanguage));
+    auto shot = [&](const QString& strName)
+    {
+        QApplication::processEvents();
+        pFrame->grab().save(QStringLiteral("%1/%2-%3.png").arg(strShots, strLanguage, strName));
+    };
+    for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+    {
+        form.Tabs()->setCurrentIndex(nTab);
+        shot(QStringLiteral("tab%1").arg(nTab, 2, 10, QLatin1Char('0')));
+    }
+    CTabPage* pSound = form.Page(CMainForm::TAB_SOUND);
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_SOUND);
+    for (int nView = 0; nView < pSound->PictureViews(); ++nView)
+    {
+        pSound->SelectPictureView(nView);
+        shot(QStringLiteral("sound-view%1").arg(nView));
+    }
+    pSound->SelectPictureView(-1);
+
+    // Projector #2: a refused command box, then a test waiting for the reply.
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ2);
+    QWidget* pProj2 = form.Tabs()->currentWidget();
+    auto* pBox = pProj2->findChild<QLineEdit*>(QStringLiteral("8017"));
+    ASSERT_NE(pBox, nullptr);
+    pBox->setText(QStringLiteral("01 QQ 02"));
+    emit pBox->editingFinished();
+    shot(QStringLiteral("proj2-refused"));
+    pBox->setText(QStringLiteral("01 02"));
+    emit pBox->editingFinished();
+    pProj2->findChild<QPushButton*>(QStringLiteral("8053"))->click();
+    shot(QStringLiteral("proj2-reply-wait"));
+
+    // Projector #1 by infrared: learning waits for the remote, then its time runs out.
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
+    auto* pIr = form.Tabs()->currentWidget()->findChild<CSubPROJIR*>();
+    ASSERT_NE(pIr, nullptr);
+    pIr->PickFunction(0);
+    pIr->findChild<QRadioButton*>(QStringLiteral("9013"))->setChecked(true);
+    pIr->findChild<QPushButton*>(QStringLiteral("9018"))->click();
+    shot(QStringLiteral("proj1-learning"));
+    pIr->FireLearnTimeout();
+    shot(QStringLiteral("proj1-learn-timeout"));
+    EXPECT_TRUE(Func().IsReady());
+
+    // External protocol: a text longer than a row holds.
+    form.Tabs()->setCurrentIndex(9);
+    auto* pRow = form.Tabs()->currentWidget()->findChild<QLineEdit*>(QStringLiteral("5214"));
+    ASSERT_NE(pRow, nullptr);
+    pRow->setText(QString(QStringLiteral("AA ")).repeated(125).trimmed());
+    emit pRow->editingFinished();
+    shot(QStringLiteral("protocol-refused"));
+
+    // A larger window: the tab bar and the pages take the room.
+    pFrame->resize(pFrame->size() + QSize(420, 160));
+    for (int nTab : {0, CMainForm::TAB_PROJ2, CMainForm::TAB_SIC})
+    {
+        form.Tabs()->setCurrentIndex(nTab);
+        shot(QStringLiteral("large-tab%1").arg(nTab, 2, 10, QLatin1Char('0')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellTour, ::testing::Values("English", "Korean"));
