@@ -123,8 +123,10 @@ TEST_F(ShellResize, LargerFrameGrowsTheTabsAndPages)
     EXPECT_GE(form.Tabs()->currentWidget()->height(), nPageHeight + 150);
     QTabBar* pBar = form.Tabs()->tabBar();
     for (int i = 0; i < pBar->count(); ++i)
+    {
         if (pBar->isTabVisible(i))
             EXPECT_LE(pBar->tabRect(i).right(), pBar->width()) << "tab " << i;
+    }
 
     pFrame->resize(200, 200);
     QApplication::processEvents();
@@ -234,7 +236,7 @@ TEST_P(ShellTour, PicturesOfEveryPage)
 
     // A larger window: the tab bar and the pages take the room.
     pFrame->resize(pFrame->size() + QSize(420, 160));
-    for (int nTab : {0, CMainForm::TAB_PROJ2, CMainForm::TAB_SIC})
+    for (int nTab : {0, int(CMainForm::TAB_PROJ2), int(CMainForm::TAB_SIC)})
     {
         form.Tabs()->setCurrentIndex(nTab);
         shot(QStringLiteral("large-tab%1").arg(nTab, 2, 10, QLatin1Char('0')));

@@ -503,9 +503,11 @@ TEST_F(ShellTransfer, FrameAndFormAtStart)
     CMainFrm& frame = *m_pApp->Frame();
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("ORVENT.KORDEX UTILITY"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ORVENT+PELL+FORM"));
-    // Neither sizeable nor maximisable, at about the dialog's proportions.
-    EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
-    EXPECT_FALSE(frame.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // At about the dialog's proportions, which is also its least size; sizeable and
+    // maximisable beyond it.
+    EXPECT_EQ(frame.size(), frame.minimumSize());
+    EXPECT_GT(frame.maximumWidth(), frame.minimumWidth());
+    EXPECT_TRUE(frame.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(frame.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_NEAR(form.width(), 820, 80);
     EXPECT_NEAR(form.height(), 740, 40);

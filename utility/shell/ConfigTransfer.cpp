@@ -104,7 +104,8 @@ void CConfigTransfer::Export()
                     // Done is said only once the file and every page picture are there.
                     QStringList lstMissing;
                     for (int n = 1; n <= s_nPictures; ++n)
-                        if (!QFileInfo::exists(PictureName(strFile, n)))
+                        if (const QFileInfo info(PictureName(strFile, n));
+                            !info.isFile() || info.size() == 0)
                             lstMissing << QString::number(n);
                     if (lstMissing.isEmpty())
                         CMsgBox::ShowFormatted(pForm, "IDS_MSG_EXPORT_DONE",
