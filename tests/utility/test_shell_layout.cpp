@@ -199,6 +199,12 @@ TEST_P(ShellTour, PicturesOfEveryPage)
         pSound->SelectPictureView(nView);
         shot(QStringLiteral("sound-view%1").arg(nView));
     }
+    // The parametric equaliser of the last view's channel, with its level labels.
+    pSound->SelectPictureView(pSound->PictureViews() - 1);
+    for (QRadioButton* pRadio : pSound->findChildren<QRadioButton*>())
+        if (pRadio->isVisible() && pRadio->text() == QLatin1String("P.EQ"))
+            pRadio->click();
+    shot(QStringLiteral("sound-peq"));
     pSound->SelectPictureView(-1);
 
     // Projector #2: a refused command box, then a test waiting for the reply.

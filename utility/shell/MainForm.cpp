@@ -326,6 +326,7 @@ CTabPage* CMainForm::Page(int nTab) const
 void CMainForm::SetStatus(const QString& strText, const QColor& clr, int nClearMs)
 {
     m_pStatus->setText(strText);
+    m_pStatus->setToolTip(strText); // a long text cut at the label's end is read whole here
     QPalette palette = m_pStatus->palette();
     palette.setColor(QPalette::WindowText, clr);
     m_pStatus->setPalette(palette);

@@ -138,10 +138,13 @@ void CSubPROJIR::Build()
     pActions->addWidget(AddButton(9017));
     pActions->addWidget(AddButton(s_nCancel));
     Control(s_nCancel)->hide();
+    pActions->addStretch(1);
+    pLayout->addLayout(pActions);
+    // The status gets a line of its own: the learning wait and its end say what to do.
     auto* pStatus = Register(9020, new QLabel(this));
     SetLabelStyle(pStatus, ELabelStyle::Note);
-    pActions->addWidget(pStatus, 1);
-    pLayout->addLayout(pActions);
+    pStatus->setWordWrap(true);
+    pLayout->addWidget(pStatus);
 
     auto* pModes = new QHBoxLayout;
     pModes->addWidget(AddLabel(9021));
