@@ -660,6 +660,12 @@ int CKordexFunc::IrCommand(uint8_t byValue, uint8_t byA, uint8_t byB)
     return SendSimple(0x60, KMSG_IR, {byValue, static_cast<uint8_t>((byA << 4) | (byB & 0x0F))});
 }
 
+int CKordexFunc::IrLearn(uint8_t byFunction, uint8_t byMask)
+{
+    return SendSimple(0x60, KMSG_IR, {1, static_cast<uint8_t>((byFunction << 4) | (byMask & 0x0F))},
+                      0);
+}
+
 int CKordexFunc::ExternalTest(int nPage, int nRow)
 {
     return SendSimple(0x61, KMSG_EXTTEST, {static_cast<uint8_t>((nPage << 4) + nRow + 1)});

@@ -141,6 +141,11 @@ public:
     int SetAudioMute(int nChannel, int nRequest);
     int ScreenSaverPreview();
     int IrCommand(uint8_t byValue, uint8_t byA, uint8_t byB);
+    // Starts infrared learning of function 1..8 for the outputs of the mask. The controller
+    // answers only once a person pressed the remote's button, which may take any time: the frame
+    // is sent with no reply watch, so no retries follow and an unanswered learning never ends
+    // the link. The caller keeps its own wait for the answer.
+    int IrLearn(uint8_t byFunction, uint8_t byMask);
     int ExternalTest(int nPage, int nRow);
     int HdmiRoute(uint8_t byOutput, uint8_t byInput);
 

@@ -156,11 +156,17 @@ std::string FormatSerialInfo(int nBaud, int nDataBits, int nStopBits, int nParit
            std::to_string(std::clamp(nParity, 0, 2));
 }
 
-bool ReadFile(const std::string& strPath, stPROTOCOLFILE& file)
+EReadFile ReadFile(const std::string& strPath, stPROTOCOLFILE& file)
 {
     CIniFile ini;
     if (!ini.Load(strPath))
-        return false;
+        return EReadFile::CannotRead;
+    bool bProtocol = ini.Has(s_pszSection, s_pszSerialKey);
+    for (const stSLOT& slot : s_aSlots)
+        bProtocol = bProtocol || ini.Has(s_pszSection, slot.pszFileKey) ||
+                    (slot.pszOldKey != nullptr && ini.Has(s_pszSection, slot.pszOldKey));
+    if (!bProtocol)
+        return EReadFile::NotProtocol;
     file = {};
     file.serial = ParseSerialInfo(ini.GetString(s_pszSection, s_pszSerialKey, "9600,8,1,0"));
     for (const stSLOT& slot : s_aSlots)
@@ -170,7 +176,7 @@ bool ReadFile(const std::string& strPath, stPROTOCOLFILE& file)
             strText = ini.GetString(s_pszSection, slot.pszOldKey, "", 1023);
         file.astrTexts[size_t(slot.nSlot)] = std::move(strText);
     }
-    return true;
+    return EReadFile::Ok;
 }
 
 bool WriteFile(const std::string& strPath, const std::string& strSerialInfo,

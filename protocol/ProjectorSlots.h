@@ -73,9 +73,17 @@ struct stPROTOCOLFILE
 };
 constexpr const char* s_pszSection = "PROJECTOR";
 constexpr const char* s_pszSerialKey = "SERIAL_INFO";
-// Reads a protocol file; false when it cannot be read. Missing keys read as empty, serial
-// parameters as "9600,8,1,0"; an empty new key falls back to its older key.
-bool ReadFile(const std::string& strPath, stPROTOCOLFILE& file);
+enum class EReadFile : uint8_t
+{
+    Ok,
+    CannotRead,  // the file cannot be opened or read
+    NotProtocol, // no section "PROJECTOR" holding SERIAL_INFO or a command key
+};
+// Reads a protocol file. A file is one when its section "PROJECTOR" holds at least one of the
+// protocol's keys; any other file (a random binary, another program's settings) is refused and
+// file is left as it was. Missing keys read as empty, serial parameters as "9600,8,1,0"; an
+// empty new key falls back to its older key.
+EReadFile ReadFile(const std::string& strPath, stPROTOCOLFILE& file);
 // Writes the serial parameters and every slot's bytes in hexadecimal (so the file reads back
 // whatever the display mode), the older keys repeating theirs; other content of an existing
 // file is kept. False when it cannot be written.

@@ -1,5 +1,6 @@
 // The response curve's arithmetic without a window: plotting frequencies, a band's levels,
 // its handles and what a drag makes of a pointer position.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -136,6 +137,50 @@ TEST(PeqCurve, DragsAreHeldToTheWindow)
     EXPECT_EQ(DragQ(200, 195, false), 15);
     // Far outside the window counts as its last column, here within 5 of the centre.
     EXPECT_EQ(DragQ(380, 5000, true), 15);
+}
+
+// A drag moves the handle by the pointer's movement: a pointer that has not left the handle's
+// column or row keeps the band's own frequency or gain (a 500 Hz band does not snap to 504 Hz).
+TEST(PeqCurve, CentreDragStartsFromTheBand)
+{
+    const stBANDPOINTS pts = BandPoints(500, 5, 3);
+    ASSERT_EQ(int(Frequencies()[size_t(pts.centre.x)]), 504) << "the column's own frequency";
+    struct stCASE
+    {
+        int dx, dy;
+        int nHz, nGain;
+    };
+    const stCASE aCases[] = {
+        {0, 0, 500, 3},
+        {0, 1, 500, 2},                                                   // down only
+        {1, 0, int(Frequencies()[size_t(pts.centre.x + 1)]), 3},          // right only
+        {-1, -4, int(Frequencies()[size_t(pts.centre.x - 1)]), 4},        // both
+        {-1000, 1000, 10, -24},                                           // held to the window
+    };
+    for (const stCASE& c : aCases)
+    {
+        const stCENTREDRAG drag = DragCentreBy(pts.centre, 500, 3, c.dx, c.dy);
+        EXPECT_EQ(drag.nHz, c.nHz) << c.dx << "," << c.dy;
+        EXPECT_EQ(drag.nGain, c.nGain) << c.dx << "," << c.dy;
+    }
+}
+
+// The level labels stay inside the frame: -25 dB sits on the window's last row, which a box
+// centred on it would push past the frame's bottom.
+TEST(PeqCurve, LevelLabelsFitTheFrame)
+{
+    constexpr int nTop = 5, nHeight = 12, nFrame = 210;
+    for (int nDb = -25; nDb <= 25; nDb += 5)
+    {
+        const int y = LevelLabelTop(nDb, nTop, nHeight, nFrame);
+        EXPECT_GE(y, 0) << nDb;
+        EXPECT_LE(y + nHeight, nFrame) << nDb;
+        // Still beside its line: the line's row lies inside the box.
+        const int nLine = nTop + std::min(s_nZeroRow - 4 * nDb, s_nRows - 1);
+        EXPECT_GE(nLine, y) << nDb;
+        EXPECT_LT(nLine, y + nHeight) << nDb;
+    }
+    EXPECT_EQ(LevelLabelTop(0, nTop, nHeight, nFrame), nTop + s_nZeroRow - nHeight / 2);
 }
 
 TEST(PeqCurve, HandleHitArea)

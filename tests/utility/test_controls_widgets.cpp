@@ -112,6 +112,21 @@ TEST_F(Controls, ProgressRepaintsOnlyWhenTheBarChanges)
     EXPECT_EQ(bar.RedrawCount(), nBefore + 1);
 }
 
+// Before a range is set (no package loaded) the band is still painted whole: nothing of what
+// was drawn there before shows through.
+TEST_F(Controls, ProgressWithoutRangePaintsTheEmptyBand)
+{
+    CProgTextCtrl bar;
+    bar.resize(200, 24);
+    bar.SetColours(Qt::red, Qt::white, Qt::blue, Qt::yellow);
+    QImage image(bar.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta); // leftovers of another page
+    bar.render(&image);
+    for (const QPoint& pt : {QPoint(5, 12), QPoint(100, 12), QPoint(190, 20)})
+        EXPECT_EQ(image.pixelColor(pt), QColor(Qt::white)) << pt.x() << "," << pt.y();
+    EXPECT_NE(image.pixelColor(0, 0), QColor(Qt::magenta));
+}
+
 TEST_F(Controls, ProgressTextAndColours)
 {
     CProgTextCtrl bar;

@@ -250,6 +250,27 @@ TEST_F(PageKit, ListEntriesTakeTheKeysPiecesInOrder)
     EXPECT_EQ(Get<QComboBox>(10)->itemData(1).toInt(), 2) << "codes stay with their entries";
     LangText::SetLanguageFile({});
 }
+
+// A list already shown widens to its longest entry when a language brings longer ones, so no
+// entry is cut ("사용 안" of "사용 안 함").
+TEST_F(PageKit, ListsWidenToTheirEntriesOfTheLanguageShown)
+{
+    QApplication::processEvents();
+    auto* pList = Get<QComboBox>(10);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("L.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[STRING]\nIDC_TEST_LIST=A much longer first entry|\xec\x82\xac\xec\x9a\xa9 "
+               "\xec\x95\x88 \xed\x95\xa8\n");
+    file.close();
+    LangText::SetLanguageFile(dir.filePath("L.ini"));
+    m_pPage->ApplyTexts();
+    QApplication::processEvents();
+    const int nText = pList->fontMetrics().horizontalAdvance(pList->itemText(0));
+    EXPECT_GT(pList->sizeHint().width(), nText) << "the list asks for its longest entry";
+    LangText::SetLanguageFile({});
+}
 } // namespace
 
 // The pages, the kit and the shell reach the record only through the catalogue's names and the

@@ -4,6 +4,7 @@ kordex_add_test(test_pages_projector GUI
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_support.h
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_projector.cpp
   LIBS kordex_utility Qt6::Test)
+target_compile_definitions(test_pages_projector PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The external protocol pages and the controller test page, against a recording link and
 # against the simulator on loopback.
 kordex_add_test(test_pages_protocol GUI TIMEOUT 120

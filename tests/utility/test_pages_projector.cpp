@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include "protocol/CommandText.h"
 #include "protocol/ProjectorSlots.h"
@@ -58,6 +59,12 @@ protected:
         for (int i = 0; i < 64; ++i)
             v.push_back(m_link.Reg(uint32_t(ProjectorSlots::SlotAddress(N, nSlot) + i)));
         return v;
+    }
+    // The messages of these cases are read in English.
+    static void English()
+    {
+        LangText::SetLanguageFile(
+            QString::fromUtf8(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
     }
     CSubPROJSerial& Serial() { return *m_pPage->SerialEditor(); }
     QLineEdit* Box(int nSlot) { return Serial().SlotEdit(nSlot); }
@@ -279,16 +286,224 @@ TEST_F(CProj1Test, InfraredFrames)
     ir.PickFunction(4);
     Get<QRadioButton>(9015)->setChecked(true);
     Click(9018);
+    ir.FireLearnTimeout(); // only Cancel works while learning waits
     Click(9019);
     ir.PickFunction(2);
     Click(9017);
     EXPECT_EQ(TakeSent(), (Frames{Frame(0x60, {1, 0x54}), Frame(0x60, {2, 0x54}),
                                   Frame(0x55, {1, 0xA2})}));
+    CMsgBox::SetNextAnswer(QMessageBox::Yes);
     Click(9002);
     const Frames vAll = TakeSent();
     ASSERT_EQ(vAll.size(), 8u);
     for (int f = 1; f <= 8; ++f)
         EXPECT_EQ(vAll[size_t(f - 1)], Frame(0x60, {2, uint8_t(f << 4 | 0x0F)}));
-    m_pPage->OnIrLearnAnswer(0x03);
-    EXPECT_EQ(Get<QLabel>(9020)->text(), LangText::Text("IDS_PIR_LEARN_FAILED"));
+}
+
+// Learning waits for a person: the frame goes out without a reply watch (no retries that could
+// end the link), the editor shows the wait and Cancel, and its own time ends only the learning.
+// Clear and clear all report clearing, not learning; clear all asks first; the message follows
+// the language and ends with the link.
+TEST_F(CProj1Test, InfraredLearningWaitsOnItsOwn)
+{
+    English();
+    m_link.Reg(0x716) = 0;
+    Show();
+    CSubPROJIR& ir = *m_pPage->IrEditor();
+    auto status = [&] { return Get<QLabel>(9020)->text(); };
+    ir.PickFunction(0);
+    Get<QRadioButton>(9013)->setChecked(true);
+
+    Click(9018);
+    ASSERT_EQ(m_link.m_vSent.size(), 1u);
+    EXPECT_EQ(m_link.m_vSent[0].vFrame, Frame(0x60, {1, 0x11}));
+    EXPECT_EQ(m_link.m_vSent[0].dwTimeoutMs, 0u) << "no reply watch, so no retries";
+    TakeSent();
+    EXPECT_TRUE(ir.IsLearning());
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_LEARN_WAIT"));
+    EXPECT_TRUE(Get<QWidget>(9026)->isVisibleTo(&ir));
+    EXPECT_FALSE(Get<QWidget>(9018)->isEnabled()) << "only Cancel while waiting";
+    EXPECT_FALSE(Get<QWidget>(9017)->isEnabled());
+    Show(); // a page refresh during the wait keeps it
+    EXPECT_FALSE(Get<QWidget>(9018)->isEnabled());
+
+    EXPECT_TRUE(ir.FireLearnTimeout());
+    EXPECT_FALSE(ir.IsLearning());
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_LEARN_TIMEOUT"));
+    EXPECT_FALSE(Get<QWidget>(9026)->isVisibleTo(&ir));
+    EXPECT_TRUE(Get<QWidget>(9018)->isEnabled());
+    EXPECT_TRUE(m_func.IsReady()) << "the link is untouched";
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_FALSE(ir.FireLearnTimeout());
+
+    // Learned in time; then cancelled.
+    Click(9018);
+    m_pPage->OnIrLearnAnswer(0x02);
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_LEARN_DONE"));
+    Click(9018);
+    Click(9026);
+    EXPECT_FALSE(ir.IsLearning());
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_LEARN_CANCELLED"));
+    Click(9018);
+    m_pPage->OnIrLearnAnswer(0x01);
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_LEARN_FAILED"));
+    TakeSent();
+
+    // Clearing is reported as clearing.
+    Click(9019);
+    EXPECT_EQ(TakeSent(), (Frames{Frame(0x60, {2, 0x11})}));
+    m_pPage->OnIrLearnAnswer(0x41);
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_CLEAR_DONE"));
+    CMsgBox::ClearShown();
+    CMsgBox::SetNextAnswer(QMessageBox::No);
+    Click(9002);
+    ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_EQ(CMsgBox::Shown()[0].strKey, "IDS_PIR_CLEARALL_ASK");
+    EXPECT_TRUE(TakeSent().empty()) << "No keeps every code";
+    CMsgBox::SetNextAnswer(QMessageBox::Yes);
+    Click(9002);
+    EXPECT_EQ(TakeSent().size(), 8u);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_NE(status(), LangText::Text("IDS_PIR_LEARN_DONE"));
+        m_pPage->OnIrLearnAnswer(0x41);
+    }
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_CLEARALL_DONE"));
+
+    // The message follows a language switch and goes with the link.
+    LangText::SetLanguageFile(QString::fromUtf8(KORDEX_SOURCE_DIR "/language/utility/Korean.ini"));
+    m_pPage->ApplyTexts();
+    EXPECT_EQ(status(), LangText::Text("IDS_PIR_CLEARALL_DONE"));
+    m_link.SetReady(false);
+    m_pPage->Refresh();
+    EXPECT_TRUE(status().isEmpty());
+}
+
+// A click on the empty space below the last row leaves no function picked: Learn and Test send
+// nothing.
+TEST_F(CProj1Test, InfraredClickBelowTheRowsPicksNothing)
+{
+    m_link.Reg(0x716) = 0;
+    Show();
+    CSubPROJIR& ir = *m_pPage->IrEditor();
+    auto* pList = Get<QTreeWidget>(9003);
+    ir.resize(900, 600);
+    Get<QRadioButton>(9013)->setChecked(true);
+    const QRect rcRow = pList->visualItemRect(pList->topLevelItem(2));
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, rcRow.center());
+    EXPECT_EQ(ir.Function(), 2);
+    const QRect rcLast = pList->visualItemRect(pList->topLevelItem(7));
+    const QPoint ptBelow(rcLast.center().x(), rcLast.bottom() + 10);
+    ASSERT_LT(ptBelow.y(), pList->viewport()->height()) << "the list has room below its rows";
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, ptBelow);
+    EXPECT_EQ(ir.Function(), -1);
+    EXPECT_TRUE(pList->selectedItems().isEmpty());
+    Click(9018);
+    Click(9017);
+    EXPECT_TRUE(TakeSent().empty());
+}
+
+// A file that is not a protocol file, or whose command text does not read, is refused with a
+// message that says why; nothing is written and the boxes keep the stored commands, however
+// often it is tried.
+TEST_F(CProj1Test, RefusedProtocolFilesChangeNothing)
+{
+    English();
+    m_link.Reg(0x716) = 2;
+    m_link.Reg(0x714) = 6;
+    SetSlot(0, {0x50, 0x4F, 0x4E});
+    Show();
+    Get<QLineEdit>(2704)->setText(QStringLiteral("Stored"));
+    const struct
+    {
+        const char* pszName;
+        QByteArray content;
+        const char* pszKey;       // message key expected
+        const char* pszMentioned; // a text the message must hold
+    } aCases[] = {
+        {"garbage.bin", QByteArray("\x7f" "ELF\x02\x01\x00\x00\xff\xfe\x10[x\n\x01\x02", 17),
+         "IDS_MSG_PROJFILE_NOTPROTOCOL", "garbage.bin"},
+        {"other.ini", "[GENERAL]\nPOWER_ON=01 02\n", "IDS_MSG_PROJFILE_NOTPROTOCOL", "other.ini"},
+        {"empty.ini", "[PROJECTOR]\nCOLOUR=blue\n", "IDS_MSG_PROJFILE_NOTPROTOCOL", "empty.ini"},
+        {"bad.ini", "[PROJECTOR]\nSERIAL_INFO=19200,8,1,0\nPOWER_ON=50 ZZ 4E\n",
+         "IDS_MSG_PROJFILE_BADTEXT", "ZZ"},
+        {"bad.ini", "[PROJECTOR]\nLAMP_CHECK=01 02 105\n", "IDS_MSG_PROJFILE_BADTEXT",
+         "LAMP_CHECK"},
+    };
+    for (const auto& c : aCases)
+    {
+        const QString strPath = m_dir.path() + QLatin1Char('/') + QLatin1String(c.pszName);
+        QFile file(strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        CMsgBox::ClearShown();
+        CMsgBox::SetNextAnswer(QMessageBox::Ok);
+        CMsgBox::SetNextFileName(strPath);
+        Click(2707);
+        EXPECT_TRUE(TakeSent().empty()) << c.pszName;
+        const auto vShown = CMsgBox::Shown();
+        ASSERT_EQ(vShown.size(), 1) << c.pszName;
+        EXPECT_EQ(vShown[0].eIcon, QMessageBox::Warning);
+        const QString strTemplate = LangText::Body(c.pszKey);
+        EXPECT_TRUE(vShown[0].strBody.startsWith(strTemplate.left(strTemplate.indexOf(u'%'))))
+            << vShown[0].strBody.toStdString();
+        EXPECT_TRUE(vShown[0].strBody.contains(QLatin1String(c.pszMentioned)))
+            << vShown[0].strBody.toStdString();
+        EXPECT_EQ(Box(0)->text(), "50 4F 4E") << c.pszName;
+        for (int nSlot : {0, 1, 12})
+            EXPECT_FALSE(Box(nSlot)->property("refused").toBool()) << c.pszName << nSlot;
+        EXPECT_EQ(Get<QLineEdit>(2704)->text(), "Stored") << c.pszName;
+        EXPECT_EQ(m_link.Reg(0x714), 6);
+        EXPECT_EQ(Get<QComboBox>(8073)->currentIndex(), 6);
+    }
+}
+
+// A refused box says why at the box and again when its test button is pressed.
+TEST_F(CProj1Test, RefusedBoxSaysWhy)
+{
+    English();
+    m_link.Reg(0x716) = 2;
+    Show();
+    TypeInto(1, QStringLiteral("01 QQ"));
+    EXPECT_TRUE(Box(1)->property("refused").toBool());
+    EXPECT_TRUE(Box(1)->toolTip().contains(QLatin1String("QQ"))) << Box(1)->toolTip().toStdString();
+    Box(1)->setToolTip({});
+    Click(8020);
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_TRUE(Box(1)->toolTip().contains(QLatin1String("QQ")));
+    TypeInto(1, QStringLiteral("01"));
+    EXPECT_FALSE(Box(1)->property("refused").toBool());
+    EXPECT_TRUE(Box(1)->toolTip().isEmpty());
+}
+
+// A test clears the previous reply; a projector that stays silent is said to have not answered,
+// a reply that comes is shown.
+TEST_F(CProj2Test, SilentProjectorIsSaidSo)
+{
+    English();
+    m_link.Reg(0x796) = 3;
+    Show();
+    CSafeBuffer& queue = m_func.PortData();
+    queue.Clear();
+    const uint8_t abyOn[] = {0x40, 2, 0, 'O', 'N'};
+    queue.Append(abyOn, sizeof abyOn);
+    m_pPage->OnPortData();
+    auto* pReply = Get<QLineEdit>(8066);
+    EXPECT_EQ(pReply->text(), "4F 4E");
+
+    Click(8053); // power query
+    EXPECT_EQ(TakeSent().back(), Frame(0x55, {2, 0xB1}));
+    EXPECT_TRUE(pReply->text().isEmpty()) << "the old reply is gone";
+    EXPECT_EQ(pReply->placeholderText(), LangText::Text("IDS_PRS_REPLY_WAIT"));
+    EXPECT_TRUE(Serial().FireReplyTimeout());
+    EXPECT_EQ(pReply->placeholderText(), LangText::Text("IDS_PRS_REPLY_NONE"));
+    EXPECT_FALSE(Serial().FireReplyTimeout());
+
+    Click(8053);
+    queue.Append(abyOn, sizeof abyOn);
+    m_pPage->OnPortData();
+    EXPECT_EQ(pReply->text(), "4F 4E");
+    EXPECT_TRUE(pReply->placeholderText().isEmpty());
+    EXPECT_FALSE(Serial().FireReplyTimeout()) << "the reply ended the wait";
 }

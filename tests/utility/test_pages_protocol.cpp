@@ -14,6 +14,8 @@
 #include "protocol/CommandText.h"
 #include "protocol/ExtProtocol.h"
 #include "tests/utility/test_pages_support.h"
+#include "utility/base/LangText.h"
+#include "utility/base/RefusedText.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/projector/TabPagePROTOCOL.h"
 
@@ -203,16 +205,31 @@ TEST_F(ProtocolPage, HoldsAtMost124Pieces)
     Show();
     EXPECT_EQ(Get<QLineEdit>(DataId(2))->text().toStdString(), str124);
 
+    auto* pEdit = Get<QLineEdit>(DataId(2));
+    const QFont fontBefore = pEdit->font();
     TypeData(2, str124 + " CS");
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(RecordRow(2)[3], 124);
-    EXPECT_FALSE(Get<QLineEdit>(DataId(2))->styleSheet().isEmpty()) << "the box is marked";
+    EXPECT_TRUE(RefusedText::IsMarked(pEdit)) << "the box is marked";
+    EXPECT_EQ(pEdit->toolTip(), LangText::Format("IDS_CMDTEXT_TOOLONG", 124)) << "and says why";
+    // The test button of a refused row sends nothing and says why again.
+    Click(TestId(2));
+    EXPECT_TRUE(TakeSent().empty());
 
     // A list change then stores the lists with the bytes the row holds.
     ChooseCode(PortId(2), 6);
     EXPECT_EQ(TakeSent().size(), 1u);
     EXPECT_EQ(RecordRow(2)[0], 6);
     EXPECT_EQ(RecordRow(2)[3], 124);
+
+    // A reload shows the stored text unmarked, in the box's own font.
+    Show();
+    EXPECT_FALSE(RefusedText::IsMarked(pEdit));
+    EXPECT_TRUE(pEdit->toolTip().isEmpty());
+    EXPECT_EQ(pEdit->font(), fontBefore);
+    EXPECT_EQ(pEdit->palette().color(QPalette::Base),
+              pEdit->parentWidget()->palette().color(QPalette::Base))
+        << "nothing of the mark is left";
 }
 
 TEST_F(ProtocolPage2, TestStoresTheRowThenSendsItsTest)

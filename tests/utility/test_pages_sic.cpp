@@ -20,6 +20,7 @@
 #include "protocol/ExtProtocol.h"
 #include "tests/utility/test_pages_support.h"
 #include "tools/kordex-sim/KordexSim.h"
+#include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/projector/TabPagePROTOCOL.h"
 #include "utility/pages/projector/TabPageSIC.h"
@@ -144,9 +145,34 @@ TEST_F(SicPage, PowerDecidesWhatIsEnabled)
         EXPECT_FALSE(Enabled(nId)) << nId;
     SetStatus(1, 0x01);
     m_pPage->OnStatusNotice(0x01);
+    // MODE #5 has no code in the mode command: it stays disabled and its tooltip says why.
     for (int nId : AllButtons())
-        EXPECT_EQ(Enabled(nId), nId != 23014 && nId != 23015) << nId;
+        EXPECT_EQ(Enabled(nId), nId != 23014 && nId != 23015 && nId != 23027) << nId;
     EXPECT_TRUE(Enabled(23043));
+    EXPECT_EQ(Get<QWidget>(23027)->toolTip(), LangText::Text("IDS_SIC_MODE5_NONE"));
+    SetStatus(2, 0x08); // the controller reports mode #5: shown, still not to be chosen
+    m_pPage->OnStatusNotice(0x02);
+    EXPECT_TRUE(Checked(23027));
+    EXPECT_FALSE(Enabled(23027));
+}
+
+// The volume arrows set the channel's level with the level command; the mute bit stays.
+TEST_F(SicPage, VolumeArrowsSetTheLevel)
+{
+    SetStatus(1, 0x01);
+    SetStatus(2, 0x04); // mode #3
+    SetLevel(2, 0x80 | 20);
+    SetLevel(5, 40);
+    Show();
+    Get<QSpinBox>(23035)->stepBy(1);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{KordexFrame::Build(0x57, {0x02, 0x00, 0x80 | 21})});
+    Get<QSpinBox>(23038)->stepBy(-2);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{KordexFrame::Build(0x57, {0x05, 0x00, 38})});
+    // A report that moves the numbers sends nothing back.
+    SetLevel(5, 50);
+    m_pPage->OnStatusNotice(0x03);
+    EXPECT_EQ(Get<QSpinBox>(23038)->value(), 50);
+    EXPECT_TRUE(TakeSent().empty());
 }
 
 // One button of each kind to its frame.

@@ -354,7 +354,8 @@ TEST_F(ParametricEqualiser, CentreDragsToTheEdgesAndBeyond)
         Mouse(QEvent::MouseMove, c.ptTo);
         const auto vSent = TakeSent();
         ASSERT_EQ(vSent.size(), 1u);
-        const int nHz = int(PeqCurve::Frequencies()[size_t(c.nColumn)]);
+        // A pointer still in the band's column keeps its own 1000 Hz (the column's is 1008).
+        const int nHz = c.nColumn == pt.x() ? 1000 : int(PeqCurve::Frequencies()[size_t(c.nColumn)]);
         EXPECT_EQ(vSent[0], WriteFrame(0x013C, {uint8_t(nHz), uint8_t(nHz >> 8), 10,
                                                  static_cast<uint8_t>(c.nGain)}));
     }

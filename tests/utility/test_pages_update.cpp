@@ -401,6 +401,10 @@ TEST_F(UpdatePage, FinishAnswersCountOnlyWhileFinishing)
     m_pPage->OnFirmwareEnd(1);
     EXPECT_EQ(spyDone.count(), 0);
     EXPECT_EQ(ShownKeys(), QStringList{QStringLiteral("IDS_FWMSG_UPLOAD_FAILED")});
+    // The message says the controller's status and what to do.
+    EXPECT_TRUE(CMsgBox::Shown()[0].strBody.contains(QStringLiteral("status 0x01")))
+        << CMsgBox::Shown()[0].strBody.toStdString();
+    EXPECT_TRUE(CMsgBox::Shown()[0].strBody.contains(QStringLiteral("[Upgrade] again")));
     EXPECT_TRUE(Get<QWidget>(10010)->isEnabled());
 }
 

@@ -261,6 +261,17 @@ TEST_F(ShellConnect, EnterInTheAddressConnectsAndTheIndicatorFollows)
               vStates.end());
     EXPECT_TRUE(Control<QLabel>(CMainForm::IDC_LINKSTATE)->text().contains(Address(sim)));
 
+    // A language switch makes the indicator again, its place included, in the new language.
+    for (const char* pszLanguage : {"English", "Korean", "English"})
+    {
+        form.Languages()->setCurrentIndex(form.Languages()->findText(QLatin1String(pszLanguage)));
+        const QString strExpected = LangText::Format(
+            "IDS_LINK_READY", LangText::Format("IDS_LINK_NETWORK", Address(sim)));
+        EXPECT_TRUE(Control<QLabel>(CMainForm::IDC_LINKSTATE)->text().contains(strExpected))
+            << pszLanguage << ": "
+            << Control<QLabel>(CMainForm::IDC_LINKSTATE)->text().toStdString();
+    }
+
     // A manual disconnect is not a lost link.
     Click(CMainForm::IDC_CONNECT);
     EXPECT_EQ(form.LinkState(), CMainForm::ELinkState::Idle);

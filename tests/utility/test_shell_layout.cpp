@@ -1,5 +1,5 @@
 // Texts that fit: every label, choice and list row of the start-up page and the connection bar
-// is at least as tall as its font's line, in both languages, with the frame at its fixed size.
+// is at least as tall as its font's line, in both languages, with the frame at its start size.
 // With KORDEX_SCREENSHOT_DIR set the frame is also saved as a picture per language and tab, for
 // a look under a real display (xvfb-run).
 
@@ -10,10 +10,18 @@
 #include <QDir>
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include "tests/utility/test_shell_support.h"
+#include "tools/kordex-sim/KordexSim.h"
+#include "utility/base/RefusedText.h"
+#include "utility/pages/projector/SubPROJIR.h"
 #include "utility/pages/TabPage.h"
 
 namespace
@@ -92,3 +100,153 @@ TEST_P(ShellLayout, TextsAreAtLeastOneLineHigh)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellLayout, ::testing::Values("English", "Korean"));
+
+// The frame starts at the form's size, which stays its least; a larger frame gives its room to
+// the tab bar and the pages (all tabs in view without the scroll arrows).
+class ShellResize : public CShellTest
+{
+};
+
+TEST_F(ShellResize, LargerFrameGrowsTheTabsAndPages)
+{
+    CMainForm& form = StartApp();
+    CMainFrm* pFrame = m_pApp->Frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pFrame));
+    const QSize sizeStart = pFrame->size();
+    EXPECT_EQ(pFrame->minimumSize(), sizeStart);
+    const int nTabsWidth = form.Tabs()->width();
+    const int nPageHeight = form.Tabs()->currentWidget()->height();
+
+    pFrame->resize(sizeStart + QSize(500, 200));
+    QApplication::processEvents();
+    EXPECT_GE(form.Tabs()->width(), nTabsWidth + 450);
+    EXPECT_GE(form.Tabs()->currentWidget()->height(), nPageHeight + 150);
+    QTabBar* pBar = form.Tabs()->tabBar();
+    for (int i = 0; i < pBar->count(); ++i)
+    {
+        if (pBar->isTabVisible(i))
+            EXPECT_LE(pBar->tabRect(i).right(), pBar->width()) << "tab " << i;
+    }
+
+    pFrame->resize(200, 200);
+    QApplication::processEvents();
+    EXPECT_GE(pFrame->width(), sizeStart.width());
+    EXPECT_GE(pFrame->height(), sizeStart.height());
+}
+
+// A page's note (why a text was refused) reaches the form's status line from any depth; the
+// empty tip of a pointer leaving a widget clears nothing.
+class ShellNotes : public CShellTest
+{
+};
+
+TEST_F(ShellNotes, PageNotesReachTheStatusLine)
+{
+    CMainForm& form = StartApp();
+    QWidget* pDeep = form.Tabs()->widget(CMainForm::TAB_PROJ1)->findChild<QLineEdit*>();
+    ASSERT_NE(pDeep, nullptr);
+    RefusedText::Say(pDeep, QStringLiteral("why it was refused"));
+    EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));
+    QStatusTipEvent empty{QString()};
+    QCoreApplication::sendEvent(pDeep, &empty);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));
+}
+
+// A technician's tour against the simulator, saved as pictures per language for a look under a
+// real display: every tab connected, a larger window, and the states the editors have of their
+// own (a refused command box, a reply wait, a learning wait and its end, a refused protocol
+// row), the indicator after a language switch. Only with KORDEX_SCREENSHOT_DIR set.
+class ShellTour : public CShellTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ShellTour, PicturesOfEveryPage)
+{
+    const QString strShots = qEnvironmentVariable("KORDEX_SCREENSHOT_DIR");
+    if (strShots.isEmpty())
+        GTEST_SKIP() << "KORDEX_SCREENSHOT_DIR not set";
+    QDir().mkpath(strShots);
+    const QString strLanguage = QLatin1String(GetParam());
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x716, {0x00}); // projector #1 by infrared
+    sim.WriteRegisters(0x796, {0x03}); // projector #2 on RS-232
+    stSIMIRLEARN stSilent;
+    stSilent.nMode = SIMIR_SILENT;
+    sim.SetIrLearn(stSilent);
+    CMainForm& form = StartApp();
+    CMainFrm* pFrame = m_pApp->Frame();
+    const QString strOther =
+        strLanguage == QLatin1String("English") ? QStringLiteral("Korean") : QStringLiteral("English");
+    // Connected in the other language, then switched: the indicator must follow.
+    form.Languages()->setCurrentIndex(form.Languages()->findText(strOther));
+    ConnectTyped(Address(sim));
+    ASSERT_TRUE(WaitReady(10000));
+    form.Languages()->setCurrentIndex(form.Languages()->findText(strLanguage));
+    auto shot = [&](const QString& strName)
+    {
+        QApplication::processEvents();
+        pFrame->grab().save(QStringLiteral("%1/%2-%3.png").arg(strShots, strLanguage, strName));
+    };
+    for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+    {
+        form.Tabs()->setCurrentIndex(nTab);
+        shot(QStringLiteral("tab%1").arg(nTab, 2, 10, QLatin1Char('0')));
+    }
+    CTabPage* pSound = form.Page(CMainForm::TAB_SOUND);
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_SOUND);
+    for (int nView = 0; nView < pSound->PictureViews(); ++nView)
+    {
+        pSound->SelectPictureView(nView);
+        shot(QStringLiteral("sound-view%1").arg(nView));
+    }
+    // The parametric equaliser of the last view's channel, with its level labels.
+    pSound->SelectPictureView(pSound->PictureViews() - 1);
+    for (QRadioButton* pRadio : pSound->findChildren<QRadioButton*>())
+        if (pRadio->isVisible() && pRadio->text() == QLatin1String("P.EQ"))
+            pRadio->click();
+    shot(QStringLiteral("sound-peq"));
+    pSound->SelectPictureView(-1);
+
+    // Projector #2: a refused command box, then a test waiting for the reply.
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ2);
+    QWidget* pProj2 = form.Tabs()->currentWidget();
+    auto* pBox = pProj2->findChild<QLineEdit*>(QStringLiteral("8017"));
+    ASSERT_NE(pBox, nullptr);
+    pBox->setText(QStringLiteral("01 QQ 02"));
+    emit pBox->editingFinished();
+    shot(QStringLiteral("proj2-refused"));
+    pBox->setText(QStringLiteral("01 02"));
+    emit pBox->editingFinished();
+    pProj2->findChild<QPushButton*>(QStringLiteral("8053"))->click();
+    shot(QStringLiteral("proj2-reply-wait"));
+
+    // Projector #1 by infrared: learning waits for the remote, then its time runs out.
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
+    auto* pIr = form.Tabs()->currentWidget()->findChild<CSubPROJIR*>();
+    ASSERT_NE(pIr, nullptr);
+    pIr->PickFunction(0);
+    pIr->findChild<QRadioButton*>(QStringLiteral("9013"))->setChecked(true);
+    pIr->findChild<QPushButton*>(QStringLiteral("9018"))->click();
+    shot(QStringLiteral("proj1-learning"));
+    pIr->FireLearnTimeout();
+    shot(QStringLiteral("proj1-learn-timeout"));
+    EXPECT_TRUE(Func().IsReady());
+
+    // External protocol: a text longer than a row holds.
+    form.Tabs()->setCurrentIndex(9);
+    auto* pRow = form.Tabs()->currentWidget()->findChild<QLineEdit*>(QStringLiteral("5214"));
+    ASSERT_NE(pRow, nullptr);
+    pRow->setText(QString(QStringLiteral("AA ")).repeated(125).trimmed());
+    emit pRow->editingFinished();
+    shot(QStringLiteral("protocol-refused"));
+
+    // A larger window: the tab bar and the pages take the room.
+    pFrame->resize(pFrame->size() + QSize(420, 160));
+    for (int nTab : {0, int(CMainForm::TAB_PROJ2), int(CMainForm::TAB_SIC)})
+    {
+        form.Tabs()->setCurrentIndex(nTab);
+        shot(QStringLiteral("large-tab%1").arg(nTab, 2, 10, QLatin1Char('0')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellTour, ::testing::Values("English", "Korean"));

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDate>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
@@ -136,12 +137,14 @@ TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
                                                    QStringLiteral("env")));
     // The default extension is the caption of the filter key.
     const QString strWritten = strFile + QStringLiteral(".env");
-    // The file follows the confirming reads.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo::exists(CConfigTransfer::PictureName(strWritten, 17)); }, 20000));
+    // The file follows the confirming reads; done is said once the file and all 17 pictures
+    // are there, naming the file.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CMsgBox::Shown().isEmpty(); }, 20000));
     ASSERT_TRUE(QFileInfo::exists(strWritten));
-    // Done, naming the file.
+    for (int n = 1; n <= CConfigTransfer::s_nPictures; ++n)
+        EXPECT_TRUE(QFileInfo::exists(CConfigTransfer::PictureName(strWritten, n))) << n;
     ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDS_MSG_EXPORT_DONE"));
     EXPECT_TRUE(CMsgBox::Shown().front().strBody.contains(strWritten));
     for (int n = 1; n <= CConfigTransfer::s_nPictures; ++n)
     {
@@ -386,6 +389,26 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
 }
 
+// A page picture that cannot be written turns done into a warning naming it.
+TEST_F(ShellTransfer, ExportWithAMissingPictureSaysSo)
+{
+    CKordexSim& sim = StartSim();
+    StartApp();
+    Connect(sim);
+    const QString strFile = m_tmp.filePath(QStringLiteral("pictures.env"));
+    // A folder where picture 5 belongs: the picture cannot be written.
+    ASSERT_TRUE(QDir().mkpath(CConfigTransfer::PictureName(strFile, 5)));
+    CMsgBox::SetNextFileName(strFile);
+    CMsgBox::ClearShown();
+    Click(CMainForm::IDC_EXPORT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CMsgBox::Shown().isEmpty(); }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(strFile));
+    EXPECT_EQ(CMsgBox::Shown().front().strKey, QStringLiteral("IDS_MSG_EXPORT_PICTURES_MISSING"));
+    EXPECT_TRUE(CMsgBox::Shown().front().strBody.contains(QStringLiteral(": 5.")))
+        << CMsgBox::Shown().front().strBody.toStdString();
+    EXPECT_EQ(CMsgBox::Shown().front().eIcon, QMessageBox::Warning);
+}
+
 // The export writes only what a second read confirmed: a flipped top bit in a read answer
 // passes the frame checksum, but never reaches the file.
 TEST_F(ShellTransfer, ExportIsConfirmedByASecondRead)
@@ -608,9 +631,11 @@ TEST_F(ShellTransfer, FrameAndFormAtStart)
     CMainFrm& frame = *m_pApp->Frame();
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("ORVENT.KORDEX UTILITY"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ORVENT+PELL+FORM"));
-    // Neither sizeable nor maximisable, at about the dialog's proportions.
-    EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
-    EXPECT_FALSE(frame.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // At about the dialog's proportions, which is also its least size; sizeable and
+    // maximisable beyond it.
+    EXPECT_EQ(frame.size(), frame.minimumSize());
+    EXPECT_GT(frame.maximumWidth(), frame.minimumWidth());
+    EXPECT_TRUE(frame.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(frame.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_NEAR(form.width(), 820, 80);
     EXPECT_NEAR(form.height(), 740, 40);

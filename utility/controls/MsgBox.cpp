@@ -75,6 +75,14 @@ CMsgBox::Button CMsgBox::ShowText(QWidget* pParent, const QString& strBody,
     return Ask(pParent, {}, strBody, strCaption, eIcon, buttons, eDefault);
 }
 
+CMsgBox::Button CMsgBox::ShowFormatted(QWidget* pParent, const char* pszKey,
+                                       const QString& strText, QMessageBox::Icon eIcon,
+                                       Buttons buttons, Button eDefault)
+{
+    return Ask(pParent, QString::fromLatin1(pszKey), LangText::BodyOf(strText),
+               LangText::CaptionOf(strText), eIcon, buttons, eDefault);
+}
+
 QString CMsgBox::GetOpenFileName(QWidget* pParent, const QString& strCaption,
                                  const QString& strFolder, const QString& strFilter)
 {

@@ -25,6 +25,13 @@ public:
                            Buttons buttons = QMessageBox::Ok,
                            Button eDefault = QMessageBox::NoButton);
 
+    // A message key's text already formatted with its arguments (LangText::Format): shown like
+    // ShowText and recorded under its key.
+    static Button ShowFormatted(QWidget* pParent, const char* pszKey, const QString& strText,
+                                QMessageBox::Icon eIcon = QMessageBox::Information,
+                                Buttons buttons = QMessageBox::Ok,
+                                Button eDefault = QMessageBox::NoButton);
+
     // File dialogs; an empty name when the user cancels.
     static QString GetOpenFileName(QWidget* pParent, const QString& strCaption,
                                    const QString& strFolder, const QString& strFilter);

@@ -115,6 +115,20 @@ stCENTREDRAG DragCentre(int px, int py)
     return {int(Frequencies()[size_t(nColumn)]), (s_nZeroRow - nRow) / 4};
 }
 
+stCENTREDRAG DragCentreBy(const stPOINT& pt, int nHz, int nGain, int dx, int dy)
+{
+    const int nColumn = std::clamp(pt.x + dx, 0, s_nColumns - 1);
+    const int nRow = std::clamp(pt.y + dy, 0, s_nRows - 1);
+    const stCENTREDRAG moved = DragCentre(nColumn, nRow);
+    return {nColumn == pt.x ? nHz : moved.nHz, nRow == pt.y ? nGain : moved.nGain};
+}
+
+int LevelLabelTop(int nDb, int nTop, int nHeight, int nFrameHeight)
+{
+    const int nRow = std::clamp(s_nZeroRow - 4 * nDb, 0, s_nRows - 1);
+    return std::clamp(nTop + nRow - nHeight / 2, 0, std::max(nFrameHeight - nHeight, 0));
+}
+
 int DragQ(int nCentreX, int px, bool bRight)
 {
     const int nPx = std::clamp(px, 0, s_nColumns - 1);

@@ -58,6 +58,16 @@ struct stCENTREDRAG
     int nGain;
 };
 stCENTREDRAG DragCentre(int px, int py);
+// The same for a drag that moved the pointer by (dx, dy) since it went down on the centre
+// handle at pt of a band at nHz and nGain: the handle moves with the pointer, and a coordinate
+// that leaves the handle's column or row keeps the band's own value (a 500 Hz band stays at
+// 500 Hz until the pointer moves sideways, instead of snapping to its column's 504 Hz).
+stCENTREDRAG DragCentreBy(const stPOINT& pt, int nHz, int nGain, int dx, int dy);
+
+// Where a level label of the frame goes: a box nHeight high centred on the level's row of the
+// curve window (which sits nTop pixels down in a frame nFrameHeight high), moved inside the
+// frame where the end rows would cut it. Returns the box's top.
+int LevelLabelTop(int nDb, int nTop, int nHeight, int nFrameHeight);
 // What dragging a Q point gives: 15 within 5 columns of the centre, one less for every 2
 // columns beyond, at least 1. bRight: the right-hand point.
 int DragQ(int nCentreX, int px, bool bRight);

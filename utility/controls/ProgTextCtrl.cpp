@@ -138,8 +138,8 @@ QSize CProgTextCtrl::sizeHint() const
 
 void CProgTextCtrl::paintEvent(QPaintEvent*)
 {
-    if (m_nMin >= m_nMax)
-        return;
+    // The control paints all of itself (opaque): without a range it shows the empty band, not
+    // what was under it before.
     QPainter painter(this);
     const QPalette& pal = palette();
     QRect rcClient = rect();

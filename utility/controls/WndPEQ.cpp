@@ -71,6 +71,7 @@ void CWndPEQ::SetBand(int nBand, int nHz, int nQ, int nGain)
         return;
     BandLevels(nHz, nQ, nGain, m_aLevels[size_t(nBand)]);
     m_aPoints[size_t(nBand)] = BandPoints(nHz, nQ, nGain);
+    m_aValues[size_t(nBand)] = {nHz, nGain};
 }
 
 float CWndPEQ::SumAt(int nColumn) const
@@ -128,7 +129,12 @@ void CWndPEQ::mousePressEvent(QMouseEvent* pEvent)
         m_nDragBand = b;
     }
     if (m_nDragBand >= 0)
+    {
+        m_ptPress = pt;
+        m_pressValue = m_aValues[size_t(m_nDragBand)];
+        m_pressCentre = m_aPoints[size_t(m_nDragBand)].centre;
         emit BandPressed(m_nDragBand);
+    }
 }
 
 void CWndPEQ::mouseMoveEvent(QMouseEvent* pEvent)
@@ -139,7 +145,10 @@ void CWndPEQ::mouseMoveEvent(QMouseEvent* pEvent)
     const QPoint pt = pEvent->position().toPoint();
     if (m_nDragKind == DRAG_CENTRE)
     {
-        const stCENTREDRAG drag = DragCentre(pt.x(), pt.y());
+        // The handle follows the pointer's movement from where it was grabbed.
+        const stCENTREDRAG drag =
+            DragCentreBy(m_pressCentre, m_pressValue.nHz, m_pressValue.nGain,
+                         pt.x() - m_ptPress.x(), pt.y() - m_ptPress.y());
         emit CentreDragged(m_nDragBand, drag.nHz, drag.nGain);
     }
     else
@@ -170,10 +179,8 @@ void CPeqFrame::paintEvent(QPaintEvent*)
     font.setPixelSize(9);
     painter.setFont(font);
     painter.setPen(QColor(200, 200, 200));
+    const int nHeight = painter.fontMetrics().height() + 1;
     for (int nDb = -25; nDb <= 25; nDb += 5)
-    {
-        const int y = 5 + s_nZeroRow - 4 * nDb;
-        painter.drawText(QRect(0, y - 6, 23, 12), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(nDb));
-    }
+        painter.drawText(QRect(0, LevelLabelTop(nDb, 5, nHeight, height()), 24, nHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(nDb));
 }

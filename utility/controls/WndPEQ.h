@@ -62,6 +62,11 @@ private:
     QImage m_imgBackground;
     std::array<PeqCurve::Levels, s_nBands> m_aLevels{};
     std::array<PeqCurve::stBANDPOINTS, s_nBands> m_aPoints{};
+    // Each band's frequency and gain, so that a drag starts from them.
+    std::array<PeqCurve::stCENTREDRAG, s_nBands> m_aValues{};
+    QPoint m_ptPress;
+    PeqCurve::stCENTREDRAG m_pressValue{};
+    PeqCurve::stPOINT m_pressCentre;
     int m_nHighlight = 0;
     int m_nDragBand = -1;
     int m_nDragKind = DRAG_CENTRE;

@@ -170,9 +170,21 @@ QCheckBox* CBoundWidget::AddCheck(int nId)
     return pCheck;
 }
 
+namespace
+{
+// A list's entries come from the language file and change with it: the list is as wide as its
+// longest entry in the language shown, not in the one it was first shown in.
+QComboBox* NewList(QWidget* pParent)
+{
+    auto* pList = new QComboBox(pParent);
+    pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return pList;
+}
+} // namespace
+
 QComboBox* CBoundWidget::AddList(int nId)
 {
-    auto* pList = Register(nId, new QComboBox(this));
+    auto* pList = Register(nId, NewList(this));
     const QString strEntries = BuiltInText(nId);
     if (!strEntries.isEmpty())
         pList->addItems(strEntries.split(u'|'));
@@ -212,7 +224,7 @@ QCheckBox* CBoundWidget::AddCheck(const stBIND& bind)
 
 QComboBox* CBoundWidget::AddList(const stBIND& bind)
 {
-    auto* pList = new QComboBox(this);
+    auto* pList = NewList(this);
     QString strEntries = BuiltInText(bind.nId);
     if (strEntries.isEmpty())
         if (const stFIELD* pField = m_pBinder->Field(bind.strField))

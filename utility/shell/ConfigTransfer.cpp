@@ -94,16 +94,33 @@ void CConfigTransfer::Export()
     StartExport(strFile,
                 [pForm, strFile](int nResult, const QString& strReason)
                 {
-                    const QString strText =
-                        nResult == 1
-                            ? LangText::Format("IDS_MSG_EXPORT_DONE",
-                                               QDir::toNativeSeparators(strFile))
-                            : LangText::Format("IDS_MSG_EXPORT_UNCONFIRMED",
-                                               strReason.toStdString());
-                    CMsgBox::ShowText(pForm, LangText::BodyOf(strText),
-                                      LangText::CaptionOf(strText),
-                                      nResult == 1 ? QMessageBox::Information
-                                                   : QMessageBox::Critical);
+                    if (nResult != 1)
+                    {
+                        CMsgBox::ShowFormatted(pForm, "IDS_MSG_EXPORT_UNCONFIRMED",
+                                               LangText::Format("IDS_MSG_EXPORT_UNCONFIRMED",
+                                                                strReason.toStdString()),
+                                               QMessageBox::Critical);
+                        return;
+                    }
+                    // Done is said only once the file and every page picture are there.
+                    QStringList lstMissing;
+                    for (int n = 1; n <= s_nPictures; ++n)
+                        if (const QFileInfo info(PictureName(strFile, n));
+                            !info.isFile() || info.size() == 0)
+                            lstMissing << QString::number(n);
+                    if (lstMissing.isEmpty())
+                        CMsgBox::ShowFormatted(pForm, "IDS_MSG_EXPORT_DONE",
+                                               LangText::Format("IDS_MSG_EXPORT_DONE",
+                                                                QDir::toNativeSeparators(strFile),
+                                                                s_nPictures),
+                                               QMessageBox::Information);
+                    else
+                        CMsgBox::ShowFormatted(
+                            pForm, "IDS_MSG_EXPORT_PICTURES_MISSING",
+                            LangText::Format("IDS_MSG_EXPORT_PICTURES_MISSING",
+                                             QDir::toNativeSeparators(strFile),
+                                             lstMissing.join(QStringLiteral(", "))),
+                            QMessageBox::Warning);
                 });
 }
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
@@ -353,6 +354,7 @@ CTabPage* CMainForm::Page(int nTab) const
 void CMainForm::SetStatus(const QString& strText, const QColor& clr, int nClearMs)
 {
     m_pStatus->setText(strText);
+    m_pStatus->setToolTip(strText); // a long text cut at the label's end is read whole here
     QPalette palette = m_pStatus->palette();
     palette.setColor(QPalette::WindowText, clr);
     m_pStatus->setPalette(palette);
@@ -360,6 +362,19 @@ void CMainForm::SetStatus(const QString& strText, const QColor& clr, int nClearM
     if (nClearMs != 0)
         m_timerStatus.start(nClearMs);
     emit StatusChanged(strText, clr);
+}
+
+bool CMainForm::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::StatusTip)
+    {
+        // Empty tips come from the pointer leaving a widget: they clear nothing here.
+        const QString strTip = static_cast<QStatusTipEvent*>(pEvent)->tip();
+        if (!strTip.isEmpty())
+            SetStatus(strTip, CBoundWidget::LabelColour(ELabelStyle::Warning), s_nNoteMs);
+        return true;
+    }
+    return QWidget::event(pEvent);
 }
 
 QString CMainForm::StatusText() const
@@ -583,8 +598,9 @@ void CMainForm::StartSerial(const std::string& strPort)
 {
     if (ReportSerialDenied(strPort))
         return;
-    m_strLinkPlace = strPort.empty() ? LangText::Text("IDS_LINK_SERIAL_ANY")
-                                     : LangText::Format("IDS_LINK_SERIAL", strPort);
+    // The place is kept as its key and argument, so that it follows a language switch.
+    m_pszLinkPlaceKey = strPort.empty() ? "IDS_LINK_SERIAL_ANY" : "IDS_LINK_SERIAL";
+    m_strLinkPlaceArg = QString::fromStdString(strPort);
     m_bLinkAnswered = false;
     SetLinkState(ELinkState::Searching);
     m_pControllers->setEnabled(false);
@@ -637,7 +653,8 @@ void CMainForm::StartNetwork()
                           QMessageBox::Warning);
         return;
     }
-    m_strLinkPlace = LangText::Format("IDS_LINK_NETWORK", strAddress);
+    m_pszLinkPlaceKey = "IDS_LINK_NETWORK";
+    m_strLinkPlaceArg = strAddress;
     m_bLinkAnswered = false;
     SetLinkState(ELinkState::Searching);
     m_pControllers->setEnabled(false);
@@ -809,14 +826,24 @@ void CMainForm::UpdateLinkState(int nMsg, int32_t nResult)
         ShowLinkState();
 }
 
+QString CMainForm::LinkPlace() const
+{
+    if (m_pszLinkPlaceKey == nullptr)
+        return {};
+    if (m_strLinkPlaceArg.isEmpty())
+        return LangText::Text(m_pszLinkPlaceKey);
+    return LangText::Format(m_pszLinkPlaceKey, m_strLinkPlaceArg);
+}
+
 QString CMainForm::LinkStateText() const
 {
+    const QString strPlace = LinkPlace();
     switch (m_eLinkState)
     {
     case ELinkState::Idle:
         return LangText::Text("IDS_LINK_IDLE");
     case ELinkState::Searching:
-        return LangText::Format("IDS_LINK_SEARCHING", m_strLinkPlace);
+        return LangText::Format("IDS_LINK_SEARCHING", strPlace);
     case ELinkState::Reading:
     {
         int nPercent = 0;
@@ -824,14 +851,14 @@ QString CMainForm::LinkStateText() const
         if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
             if (pIdent->bReadDone == 0)
                 nPercent = ReadProgress(pIdent->nReadIndex);
-        return LangText::Format("IDS_LINK_READING", m_strLinkPlace, nPercent);
+        return LangText::Format("IDS_LINK_READING", strPlace, nPercent);
     }
     case ELinkState::Ready:
-        return LangText::Format("IDS_LINK_READY", m_strLinkPlace);
+        return LangText::Format("IDS_LINK_READY", strPlace);
     case ELinkState::Lost:
-        return LangText::Format("IDS_LINK_LOST", m_strLinkPlace);
+        return LangText::Format("IDS_LINK_LOST", strPlace);
     case ELinkState::NotFound:
-        return LangText::Format("IDS_LINK_NOTFOUND", m_strLinkPlace);
+        return LangText::Format("IDS_LINK_NOTFOUND", strPlace);
     }
     return {};
 }

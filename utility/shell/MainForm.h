@@ -90,6 +90,8 @@ public:
     static constexpr const char* s_pszSerialEntry = "SERIAL";
     static inline const QColor s_clrProgress = QColor(0, 0, 153);
     static constexpr int s_nMessageMs = 2000;
+    // A page's note stays long enough to be read.
+    static constexpr int s_nNoteMs = 10000;
 
     explicit CMainForm(CMainApp& app, QWidget* pParent = nullptr);
     ~CMainForm() override;
@@ -152,6 +154,8 @@ public:
     // --- connection indicator ---
     ELinkState LinkState() const { return m_eLinkState; }
     QString LinkStateText() const;
+    // The link's place ("network 10.0.4.21:65535") in the current language.
+    QString LinkPlace() const;
     // Follows a notice of the link (after the form has acted on it).
     void UpdateLinkState(int nMsg, int32_t nResult);
 
@@ -193,6 +197,10 @@ public:
     QTimer& SearchTimer() { return m_timerSearch; }
     QTimer& StatusTimer() { return m_timerStatus; }
     CMainApp& App() const { return m_app; }
+
+protected:
+    // A page's note (a refused text and its reason) arrives as a status tip from below.
+    bool event(QEvent* pEvent) override;
 
 signals:
     // The controller became ready (or firmware-only).
@@ -257,7 +265,9 @@ private:
 
     ELinkState m_eLinkState = ELinkState::Idle;
     // The link kind and address of the indicator ("network 10.0.0.5:7000").
-    QString m_strLinkPlace;
+    // Where the link goes, as a text key and its argument (formatted when shown).
+    const char* m_pszLinkPlaceKey = nullptr;
+    QString m_strLinkPlaceArg;
     bool m_bLinkAnswered = false;
 
     bool m_bClosing = false;

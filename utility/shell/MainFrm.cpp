@@ -42,10 +42,9 @@ CMainFrm::~CMainFrm()
 int CMainFrm::Create()
 {
     setWindowTitle(m_app.Title());
-    // Caption with system menu and minimise box; no maximise box, no sizing border.
+    // Caption with system menu, minimise and maximise boxes and a sizing border.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
     // The form's dialog font: the interface face, 9 points.
     setFont(UiFonts::Normal());
@@ -56,9 +55,12 @@ int CMainFrm::Create()
     connect(m_pOffline, &COfflineSession::FileChanged, this, &CMainFrm::OnFileChanged);
     BuildMenu();
 
-    // The form's size at the dialog's proportions (540 x 450 units of the 9-point face).
-    m_pForm->setFixedSize(m_pForm->sizeHint().expandedTo(QSize(820, 740)));
-    setFixedSize(sizeHint());
+    // The form's size at the dialog's proportions (540 x 450 units of the 9-point face) is
+    // where it starts and the least it takes; a larger frame gives the tab bar and the pages
+    // its room.
+    m_pForm->setMinimumSize(m_pForm->sizeHint().expandedTo(QSize(820, 740)));
+    setMinimumSize(sizeHint());
+    resize(minimumSize());
 
     m_vPorts = CSerialPort::EnumeratePortPaths();
     m_timerPorts.setInterval(s_nPortWatchMs);

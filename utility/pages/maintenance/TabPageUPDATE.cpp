@@ -571,15 +571,19 @@ void CTabPageUPDATE::OnProgress(uint32_t dwPosition, uint32_t dwBlocks)
 
 void CTabPageUPDATE::OnUploadState(CFwUpload::eSTATE eState, int nStatus)
 {
-    (void)nStatus;
     switch (eState)
     {
     case CFwUpload::FWU_DONE:
         emit UploadCompleted();
         break;
     case CFwUpload::FWU_FAILED:
-        CMsgBox::Show(this, "IDS_FWMSG_UPLOAD_FAILED", QMessageBox::Information);
+        // The controller's status byte and what the technician can do about it.
         ResetUpload();
+        CMsgBox::ShowFormatted(this, "IDS_FWMSG_UPLOAD_FAILED",
+                               LangText::Format("IDS_FWMSG_UPLOAD_FAILED",
+                                                QStringLiteral("0x%1").arg(nStatus & 0xFF, 2, 16,
+                                                                           QLatin1Char('0'))),
+                               QMessageBox::Warning);
         break;
     case CFwUpload::FWU_RESET:
         // Six failures in a row for one block: the user is told, and may start again.

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -16,6 +17,7 @@
 #include "protocol/KordexFunc.h"
 #include "protocol/ProjectorSlots.h"
 #include "utility/base/LangText.h"
+#include "utility/controls/MsgBox.h"
 
 namespace
 {
@@ -24,6 +26,7 @@ constexpr const char* s_pszHeader = "Function|Code|IR 1|IR 2|IR 3|IR 4|Long pres
 constexpr const char* s_pszRows =
     "Power on|Power off|Picture cut|Picture show|Input 1|Input 2|Input 3|Input 4";
 constexpr const char* s_pszTimes = "0.5|1.0|1.5|2.0|2.5|3.0|3.5|4.0|4.5|5.0";
+constexpr int s_nCancel = 9026;
 
 const stTEXTITEM s_aTexts[] = {
     {9001, "IDC_GROUP_PIR_REMOCON", "리모컨 설정"},
@@ -44,6 +47,7 @@ const stTEXTITEM s_aTexts[] = {
     {9017, "IDC_BUTTON_PIR_TEST", "테스트"},
     {9018, "IDC_BUTTON_PIR_SAVE", "리모컨 학습"},
     {9019, "IDC_BUTTON_PIR_DELETE", "학습 데이터 지우기"},
+    {s_nCancel, "IDC_BUTTON_PIR_CANCEL", "학습 취소"},
     {9021, "IDC_STATIC_PIR_IMATCH", "모드별 입력선택 :"},
     {9022, "IDC_CHECK_PIR_IMATCH_PC", "MODE#1"},
     {9023, "IDC_CHECK_PIR_IMATCH_LAPTOP", "MODE#2"},
@@ -79,6 +83,9 @@ CSubPROJIR::CSubPROJIR(CKordexFunc* pFunc, QWidget* pParent) : CBoundWidget(pFun
 {
     setObjectName(QStringLiteral("9000"));
     SetTextTable(s_aTexts);
+    m_timerLearn.setSingleShot(true);
+    m_timerLearn.setInterval(s_nLearnWaitMs);
+    connect(&m_timerLearn, &QTimer::timeout, this, [this] { FireLearnTimeout(); });
     Build();
 }
 
@@ -102,6 +109,8 @@ void CSubPROJIR::Build()
     m_pList->setMinimumHeight(200);
     connect(m_pList, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* pItem) { PickFunction(m_pList->indexOfTopLevelItem(pItem)); });
+    // A click below the last row picks no function, so Learn and Test act on nothing.
+    m_pList->viewport()->installEventFilter(this);
     RebuildList();
     pLayout->addWidget(m_pList, 1);
 
@@ -127,10 +136,15 @@ void CSubPROJIR::Build()
     pActions->addWidget(AddButton(9018));
     pActions->addWidget(AddButton(9019));
     pActions->addWidget(AddButton(9017));
+    pActions->addWidget(AddButton(s_nCancel));
+    Control(s_nCancel)->hide();
+    pActions->addStretch(1);
+    pLayout->addLayout(pActions);
+    // The status gets a line of its own: the learning wait and its end say what to do.
     auto* pStatus = Register(9020, new QLabel(this));
     SetLabelStyle(pStatus, ELabelStyle::Note);
-    pActions->addWidget(pStatus, 1);
-    pLayout->addLayout(pActions);
+    pStatus->setWordWrap(true);
+    pLayout->addWidget(pStatus);
 
     auto* pModes = new QHBoxLayout;
     pModes->addWidget(AddLabel(9021));
@@ -197,6 +211,15 @@ void CSubPROJIR::ApplyTexts()
     RebuildList();
     if (nFunction >= 0)
         PickFunction(nFunction);
+    SetStatus(m_pszStatus); // the message in the new language
+}
+
+bool CSubPROJIR::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pList->viewport() && pEvent->type() == QEvent::MouseButtonPress &&
+        m_pList->itemAt(static_cast<QMouseEvent*>(pEvent)->position().toPoint()) == nullptr)
+        PickFunction(-1);
+    return CBoundWidget::eventFilter(pWatched, pEvent);
 }
 
 void CSubPROJIR::PickFunction(int nRow)
@@ -227,12 +250,69 @@ int CSubPROJIR::Output() const
 
 void CSubPROJIR::SetStatus(const char* pszKey)
 {
+    m_pszStatus = pszKey;
     ControlAs<QLabel>(9020)->setText(pszKey != nullptr ? LangText::Text(pszKey) : QString());
+}
+
+void CSubPROJIR::ShowWaiting(bool bWaiting)
+{
+    // While the controller listens for the remote only Cancel makes sense.
+    for (int nId : {9002, 9017, 9018, 9019})
+        if (QWidget* pButton = Control(nId))
+            pButton->setEnabled(!bWaiting && IsConnected());
+    Control(s_nCancel)->setVisible(bWaiting);
+    Control(s_nCancel)->setEnabled(bWaiting);
+}
+
+void CSubPROJIR::EndLearning(const char* pszStatus)
+{
+    m_timerLearn.stop();
+    m_eOperation = EOperation::None;
+    ShowWaiting(false);
+    SetStatus(pszStatus);
+}
+
+bool CSubPROJIR::FireLearnTimeout()
+{
+    if (m_eOperation != EOperation::Learn)
+        return false;
+    // Only the learning ends; the link stays as it is.
+    EndLearning("IDS_PIR_LEARN_TIMEOUT");
+    return true;
+}
+
+void CSubPROJIR::Reset()
+{
+    m_nClearAnswers = 0;
+    EndLearning(nullptr);
 }
 
 void CSubPROJIR::OnLearnAnswer(int nStatus)
 {
-    SetStatus(nStatus == 0x02 || nStatus == 0x41 ? "IDS_PIR_LEARN_DONE" : "IDS_PIR_LEARN_FAILED");
+    const bool bDone = nStatus == 0x02 || nStatus == 0x41;
+    switch (m_eOperation)
+    {
+    case EOperation::Learn:
+        EndLearning(bDone ? "IDS_PIR_LEARN_DONE" : "IDS_PIR_LEARN_FAILED");
+        break;
+    case EOperation::Clear:
+        m_eOperation = EOperation::None;
+        SetStatus(bDone ? "IDS_PIR_CLEAR_DONE" : "IDS_PIR_CLEAR_FAILED");
+        break;
+    case EOperation::ClearAll:
+        m_bClearFailed = m_bClearFailed || !bDone;
+        if (--m_nClearAnswers > 0)
+            break;
+        m_eOperation = EOperation::None;
+        SetStatus(m_bClearFailed ? "IDS_PIR_CLEAR_FAILED" : "IDS_PIR_CLEARALL_DONE");
+        break;
+    case EOperation::None:
+        // An answer nobody waits for any more (learning was cancelled or ran out of time):
+        // a code learned late is still in the controller, so that is said.
+        if (nStatus == 0x02)
+            SetStatus("IDS_PIR_LEARN_DONE");
+        break;
+    }
 }
 
 void CSubPROJIR::OnControl(int nId, EControlEvent)
@@ -244,16 +324,36 @@ void CSubPROJIR::OnControl(int nId, EControlEvent)
     switch (nId)
     {
     case 9002:
+        if (CMsgBox::Show(this, "IDS_PIR_CLEARALL_ASK", QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        m_eOperation = EOperation::ClearAll;
+        m_nClearAnswers = s_nRows;
+        m_bClearFailed = false;
         for (int f = 1; f <= s_nRows; ++f)
             Func()->IrCommand(2, uint8_t(f), 0x0F);
         SetStatus(nullptr);
         break;
     case 9018:
+        if (nFunction < 0 || nOutput < 0)
+            return;
+        if (Func()->IrLearn(uint8_t(nFunction + 1), uint8_t(1 << nOutput)) == 0)
+            return;
+        m_eOperation = EOperation::Learn;
+        m_timerLearn.start();
+        ShowWaiting(true);
+        SetStatus("IDS_PIR_LEARN_WAIT");
+        break;
     case 9019:
         if (nFunction < 0 || nOutput < 0)
             return;
-        Func()->IrCommand(nId == 9018 ? 1 : 2, uint8_t(nFunction + 1), uint8_t(1 << nOutput));
-        SetStatus(nId == 9018 ? "IDS_PIR_LEARN_WAIT" : nullptr);
+        m_eOperation = EOperation::Clear;
+        Func()->IrCommand(2, uint8_t(nFunction + 1), uint8_t(1 << nOutput));
+        SetStatus(nullptr);
+        break;
+    case s_nCancel:
+        if (m_eOperation == EOperation::Learn)
+            EndLearning("IDS_PIR_LEARN_CANCELLED");
         break;
     case 9017:
         if (nFunction >= 0)

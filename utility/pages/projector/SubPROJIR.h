@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+
 #include "utility/pages/BoundWidget.h"
 
 class QTreeWidget;
@@ -15,8 +17,22 @@ public:
     explicit CSubPROJIR(CKordexFunc* pFunc, QWidget* pParent = nullptr);
 
     void ApplyTexts() override;
-    // The controller's answer to a learning command: 2 or 0x41 learned, anything else failed.
+    // The controller's answer to a learning command (learn, clear, clear all): 2 or 0x41
+    // done, anything else failed. It is read as the answer to what the editor last asked.
     void OnLearnAnswer(int nStatus);
+    // The link ended: no wait goes on and no message of the old link stays.
+    void Reset();
+    // Buttons as the learning wait wants them: only Cancel while waiting. Called again after
+    // anything that enables the editor's controls.
+    void ShowWaiting(bool bWaiting);
+
+    // Learning waits for a person at the remote, up to this long, with a Cancel button.
+    static constexpr int s_nLearnWaitMs = 20000;
+    bool IsLearning() const { return m_eOperation == EOperation::Learn; }
+    // The learning wait's end, as if its time ran out (tests). False when none was running.
+    bool FireLearnTimeout();
+    // The message shown (its language key), or nullptr.
+    const char* StatusKey() const { return m_pszStatus; }
     // The checked function row (0..7) and output (0..3), or -1.
     int Function() const;
     int Output() const;
@@ -29,6 +45,22 @@ private:
     void Build();
     void RebuildList();
     void SetStatus(const char* pszKey);
+    void EndLearning(const char* pszStatus);
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+    // What the editor last asked the controller, so that its answer is told right.
+    enum class EOperation
+    {
+        None,
+        Learn,
+        Clear,
+        ClearAll,
+    };
 
     QTreeWidget* m_pList = nullptr;
+    QTimer m_timerLearn;
+    EOperation m_eOperation = EOperation::None;
+    int m_nClearAnswers = 0;  // answers still due to a clear all
+    bool m_bClearFailed = false;
+    const char* m_pszStatus = nullptr;
 };

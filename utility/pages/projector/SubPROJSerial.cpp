@@ -1,6 +1,7 @@
 #include "utility/pages/projector/SubPROJSerial.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include "protocol/CommandText.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/ProjectorSlots.h"
+#include "utility/base/LangText.h"
+#include "utility/base/RefusedText.h"
 #include "utility/controls/NumSpinCtrl.h"
 
 namespace
@@ -156,6 +159,9 @@ CSubPROJSerial::CSubPROJSerial(CKordexFunc* pFunc, int nProjector, QWidget* pPar
 {
     setObjectName(QStringLiteral("8000.%1").arg(nProjector + 1));
     SetTextTable(Texts());
+    m_timerReply.setSingleShot(true);
+    m_timerReply.setInterval(s_nReplyWaitMs);
+    connect(&m_timerReply, &QTimer::timeout, this, [this] { FireReplyTimeout(); });
     Build();
 }
 
@@ -296,6 +302,7 @@ void CSubPROJSerial::Build()
 void CSubPROJSerial::ApplyTexts()
 {
     CBoundWidget::ApplyTexts();
+    SetReplyNote(m_pszReplyNote);
     // The mode lists' entries come from the language file: wide enough for the longest one.
     for (int nMode = 0; nMode < 5; ++nMode)
     {
@@ -321,12 +328,6 @@ bool CSubPROJSerial::CharDisplay() const
     return pCheck != nullptr && pCheck->isChecked();
 }
 
-void CSubPROJSerial::MarkBox(QLineEdit* pEdit, bool bBad)
-{
-    pEdit->setStyleSheet(bBad ? QStringLiteral("QLineEdit { background: #ffd0d0; }") : QString());
-    pEdit->setProperty("refused", bBad);
-}
-
 FieldCatalog::stSPAN CSubPROJSerial::SlotSpan(int nSlot) const
 {
     const ProjectorSlots::stSLOT* pSlot = ProjectorSlots::SlotAt(nSlot);
@@ -347,8 +348,28 @@ void CSubPROJSerial::Refresh()
     FillSlots();
     ShowLampHours();
     if (!IsConnected())
+    {
+        m_timerReply.stop();
+        SetReplyNote(nullptr);
         if (auto* pReply = ControlAs<QLineEdit>(8066))
             pReply->clear();
+    }
+}
+
+void CSubPROJSerial::SetReplyNote(const char* pszKey)
+{
+    m_pszReplyNote = pszKey;
+    if (auto* pReply = ControlAs<QLineEdit>(8066))
+        pReply->setPlaceholderText(pszKey != nullptr ? LangText::Text(pszKey) : QString());
+}
+
+bool CSubPROJSerial::FireReplyTimeout()
+{
+    if (m_pszReplyNote == nullptr || std::strcmp(m_pszReplyNote, "IDS_PRS_REPLY_WAIT") != 0)
+        return false;
+    m_timerReply.stop();
+    SetReplyNote("IDS_PRS_REPLY_NONE");
+    return true;
 }
 
 void CSubPROJSerial::FillSlots()
@@ -358,7 +379,7 @@ void CSubPROJSerial::FillSlots()
     for (const stSLOTROW& row : s_aRows)
     {
         auto* pEdit = ControlAs<QLineEdit>(row.nEdit);
-        MarkBox(pEdit, false);
+        RefusedText::Clear(pEdit);
         const std::vector<uint8_t> vImage = bConnected ? RecordSlot(row.nSlot) : std::vector<uint8_t>{};
         pEdit->setText(QString::fromStdString(
             CommandText::Format(ProjectorSlots::SlotBytes(vImage), bChar)));
@@ -397,6 +418,8 @@ bool CSubPROJSerial::ShowReplyData()
         vData.assign(pHead + 3, pHead + 3 + nCount);
         queue.Remove(3 + nCount);
     }
+    m_timerReply.stop();
+    SetReplyNote(nullptr);
     if (auto* pReply = ControlAs<QLineEdit>(8066))
         pReply->setText(QString::fromStdString(CommandText::Format(vData, CharDisplay())));
     return true;
@@ -411,14 +434,19 @@ bool CSubPROJSerial::StoreSlot(int nSlot, bool bForce)
     const QByteArray utf8 = pEdit->text().toUtf8();
     const CommandText::stPARSE parsed =
         CommandText::Parse(std::string_view(utf8.constData(), size_t(utf8.size())));
-    MarkBox(pEdit, !parsed.Ok());
     if (!parsed.Ok())
     {
-        // The offending piece is selected so the user sees what was refused.
+        // The reason goes to the box and the status line, and the offending piece is selected
+        // so the user sees what was refused.
+        RefusedText::Mark(pEdit,
+                          RefusedText::Reason(parsed,
+                                              std::string_view(utf8.constData(), size_t(utf8.size())),
+                                              CommandText::s_nSlotBytes));
         pEdit->setSelection(int(QString::fromUtf8(utf8.left(int(parsed.nOffset))).size()),
                             int(parsed.nLength));
         return false;
     }
+    RefusedText::Clear(pEdit);
     const std::vector<uint8_t> vOld = RecordSlot(nSlot);
     const int nCount = vOld.size() > 1 ? vOld[1] >> 4 : 0;
     const int nInterval = vOld.size() > 1 ? vOld[1] & 0x0F : 0;
@@ -456,6 +484,8 @@ void CSubPROJSerial::OnControl(int nId, EControlEvent eEvent)
     }
     if (nId == 8067)
     {
+        m_timerReply.stop();
+        SetReplyNote(nullptr);
         ControlAs<QLineEdit>(8066)->clear();
         return;
     }
@@ -464,9 +494,15 @@ void CSubPROJSerial::OnControl(int nId, EControlEvent eEvent)
         {
             // The controller sends what the slot holds: the slot is written first, even when
             // unchanged; a box that does not read sends nothing.
-            if (StoreSlot(row.nSlot, true))
+            if (StoreSlot(row.nSlot, true) &&
                 Func()->ProjectorCommand(static_cast<uint8_t>(m_nProjector + 1),
-                                         ProjectorSlots::SlotAt(row.nSlot)->byTestCode);
+                                         ProjectorSlots::SlotAt(row.nSlot)->byTestCode) != 0)
+            {
+                // The reply box shows only what answers this test.
+                ControlAs<QLineEdit>(8066)->clear();
+                SetReplyNote("IDS_PRS_REPLY_WAIT");
+                m_timerReply.start();
+            }
             return;
         }
 }
@@ -491,25 +527,41 @@ bool CSubPROJSerial::ExportFile(const QString& strPath)
     return ProjectorSlots::WriteFile(strPath.toStdString(), strSerial, aBytes);
 }
 
-QString CSubPROJSerial::ImportFile(const QString& strPath)
+CSubPROJSerial::stIMPORT CSubPROJSerial::ImportFile(const QString& strPath)
 {
+    stIMPORT result;
+    if (!IsConnected())
+        return result;
     ProjectorSlots::stPROTOCOLFILE file;
-    if (!IsConnected() || !ProjectorSlots::ReadFile(strPath.toStdString(), file))
-        return {};
+    switch (ProjectorSlots::ReadFile(strPath.toStdString(), file))
+    {
+    case ProjectorSlots::EReadFile::Ok:
+        break;
+    case ProjectorSlots::EReadFile::CannotRead:
+        result.strMessage = LangText::Format("IDS_MSG_PROJFILE_UNREADABLE", strPath);
+        return result;
+    case ProjectorSlots::EReadFile::NotProtocol:
+        result.strMessage = LangText::Format("IDS_MSG_PROJFILE_NOTPROTOCOL", strPath);
+        return result;
+    }
     const int p = m_nProjector + 1;
     auto field = [this, p](const char* pszPart)
     { return Binder().Field(FieldName("projector%d.%s", p, pszPart)); };
 
-    // Texts that do not read refuse the whole import: nothing is stored.
+    // A text that does not read refuses the whole import: nothing is stored, the boxes show
+    // the stored commands again, and the message names the command and the reason.
     std::array<std::vector<uint8_t>, ProjectorSlots::s_nSlots> aBytes;
     for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
     {
-        const CommandText::stPARSE parsed = CommandText::Parse(file.astrTexts[size_t(slot.nSlot)]);
+        const std::string& strText = file.astrTexts[size_t(slot.nSlot)];
+        const CommandText::stPARSE parsed = CommandText::Parse(strText);
         if (!parsed.Ok())
         {
-            SlotEdit(slot.nSlot)->setText(QString::fromStdString(file.astrTexts[size_t(slot.nSlot)]));
-            MarkBox(SlotEdit(slot.nSlot), true);
-            return {};
+            FillSlots();
+            result.strMessage = LangText::Format(
+                "IDS_MSG_PROJFILE_BADTEXT", slot.pszFileKey,
+                RefusedText::Reason(parsed, strText, CommandText::s_nSlotBytes));
+            return result;
         }
         aBytes[size_t(slot.nSlot)] = parsed.vBytes;
     }
@@ -518,7 +570,7 @@ QString CSubPROJSerial::ImportFile(const QString& strPath)
         auto lock = Func()->LockInfo();
         stKORDEXCONFIG* pConfig = Func()->GetConfig();
         if (pConfig == nullptr)
-            return {};
+            return result;
         FieldCatalog::StoreText(*pConfig, *field("name"), strName);
         // Entries the file did not name keep the record's values.
         const auto store = [&](const char* pszPart, const std::optional<int>& nValue)
@@ -546,5 +598,7 @@ QString CSubPROJSerial::ImportFile(const QString& strPath)
     for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
         Func()->WriteSpan(SlotSpan(slot.nSlot), 1000);
     Refresh();
-    return QString::fromStdString(strName);
+    result.bOk = true;
+    result.strName = QString::fromStdString(strName);
+    return result;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <QTimer>
+
 #include "protocol/catalog/FieldCatalog.h"
 #include "utility/pages/BoundWidget.h"
 
@@ -28,10 +30,23 @@ public:
     // Takes the first record of the port-data queue when it is this projector's reply.
     bool ShowReplyData();
 
-    // Protocol files, started by the page's buttons. Import returns the name it stored (empty
-    // when nothing was imported).
+    // Protocol files, started by the page's buttons.
     bool ExportFile(const QString& strPath);
-    QString ImportFile(const QString& strPath);
+    // An import either takes the whole file or changes nothing: the name it stored, or the
+    // message (body, line feed, caption) saying why the file was refused.
+    struct stIMPORT
+    {
+        bool bOk = false;
+        QString strName;
+        QString strMessage;
+    };
+    stIMPORT ImportFile(const QString& strPath);
+
+    // After a test the reply box waits this long for the projector's reply, then says that
+    // none came (a silent projector must not leave an older reply standing).
+    static constexpr int s_nReplyWaitMs = 5000;
+    // The reply wait's end, as if its time ran out (tests). False when none was running.
+    bool FireReplyTimeout();
 
     // Stores one slot from its box (forced: written even when unchanged); false when the box
     // does not read.
@@ -46,12 +61,15 @@ private:
     void Build();
     void FillSlots();
     bool CharDisplay() const;
-    void MarkBox(QLineEdit* pEdit, bool bBad);
     // The registers of a command slot, from its fields.
     FieldCatalog::stSPAN SlotSpan(int nSlot) const;
     std::vector<uint8_t> RecordSlot(int nSlot) const;
     // Writes one field of the projector's settings block.
     int WriteHeader(const char* pszPart, uint32_t dwTimeoutMs = 1000);
+    // The reply box empty with a note in its place (nullptr: none).
+    void SetReplyNote(const char* pszKey);
 
     int m_nProjector;
+    QTimer m_timerReply;
+    const char* m_pszReplyNote = nullptr;
 };

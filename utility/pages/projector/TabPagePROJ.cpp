@@ -122,9 +122,14 @@ void CTabPagePROJ::Refresh()
         m_pIr->setVisible(bIr);
         if (bSerial)
             m_pSerial->Refresh();
+        if (!bConnected)
+            m_pIr->Reset();
         m_pIr->SetControlsEnabled(bIr);
         if (bIr)
+        {
             m_pIr->Binder().RunRules();
+            m_pIr->ShowWaiting(m_pIr->IsLearning());
+        }
     }
     else
     {
@@ -200,7 +205,14 @@ void CTabPagePROJ::Import()
     const QString strPath = CMsgBox::GetOpenFileName(this, {}, ProtocolFolder(), FileFilter());
     if (strPath.isEmpty())
         return;
-    m_pSerial->ImportFile(strPath);
+    const CSubPROJSerial::stIMPORT result = m_pSerial->ImportFile(strPath);
+    if (!result.bOk)
+    {
+        if (!result.strMessage.isEmpty())
+            CMsgBox::ShowText(this, LangText::BodyOf(result.strMessage),
+                              LangText::CaptionOf(result.strMessage), QMessageBox::Warning);
+        return;
+    }
     CTabPage::Refresh(); // the name box shows the imported name
 }
 

@@ -22,6 +22,7 @@
 #include "protocol/KordexFunc.h"
 #include "utility/base/FileFilter.h"
 #include "utility/base/LangText.h"
+#include "utility/base/RefusedText.h"
 #include "utility/controls/MsgBox.h"
 
 namespace
@@ -302,8 +303,7 @@ void CTabPagePROTOCOL::Refresh()
         if (QLineEdit* pEdit = DataEdit(r))
         {
             pEdit->setText(view ? QString::fromStdString(view->strText) : QString());
-            pEdit->setStyleSheet({});
-            pEdit->setToolTip({});
+            RefusedText::Clear(pEdit);
         }
     }
 }
@@ -327,10 +327,13 @@ int CTabPagePROTOCOL::StoreRow(int nRow)
     const CommandText::stPARSE parsed = CommandText::ParseWithChecksum(
         std::string_view(utf8.constData(), size_t(utf8.size())), ExtProtocol::s_nDataBytes);
     // A text that does not read is not guessed at: the row keeps its stored bytes and the box
-    // shows where the text went wrong.
-    pEdit->setStyleSheet(parsed.Ok() ? QString() : QStringLiteral("color: rgb(255, 0, 170);"));
-    pEdit->setToolTip(parsed.Ok() ? QString()
-                                  : QString::fromUtf8(utf8.mid(qsizetype(parsed.nOffset))));
+    // says why (tooltip and status line).
+    if (parsed.Ok())
+        RefusedText::Clear(pEdit);
+    else
+        RefusedText::Mark(pEdit, RefusedText::Reason(
+                                     parsed, std::string_view(utf8.constData(), size_t(utf8.size())),
+                                     ExtProtocol::s_nDataBytes, true));
     {
         auto lock = Func()->LockInfo();
         const FieldCatalog::stSPAN span = RowSpan(TableRow(nRow));
@@ -370,8 +373,10 @@ void CTabPagePROTOCOL::OnControl(int nId, EControlEvent eEvent)
             StoreRow(nRow);
         break;
     case COL_TEST:
+        // A refused text sends nothing: its reason is said again instead.
         StoreRow(nRow);
-        Func()->ExternalTest(m_nInstance, nRow);
+        if (!RefusedText::IsMarked(DataEdit(nRow)))
+            Func()->ExternalTest(m_nInstance, nRow);
         break;
     default:
         break;

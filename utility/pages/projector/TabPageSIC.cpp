@@ -13,6 +13,7 @@
 
 #include "protocol/KordexFunc.h"
 #include "protocol/LiveStatus.h"
+#include "utility/base/LangText.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ const stVOLUME s_aVolumes[] = {
 };
 
 constexpr int s_nPowerOff = 23013;
+constexpr int s_nMode5 = 23027;
 
 // The buttons in table order: system power, modes, HDMI outputs, projector groups, motors.
 std::vector<stBUTTON> Buttons()
@@ -218,13 +220,16 @@ std::vector<stRULE> Rules()
         const auto state = State(binder.Func());
         return state && state->bOn;
     };
-    std::vector<int> vWhileOn =
-        IdsWhere([](const stBUTTON& b) { return b.eGroup != EGroup::Power || b.nValue == 0; });
+    // MODE #5 has no code in the mode command: it shows the mode but cannot choose it.
+    std::vector<int> vWhileOn = IdsWhere(
+        [](const stBUTTON& b)
+        { return (b.eGroup != EGroup::Power || b.nValue == 0) && b.nId != s_nMode5; });
     for (const stVOLUME& volume : s_aVolumes)
         if (volume.nChannel >= 0)
             vWhileOn.insert(vWhileOn.end(), {volume.nEdit, volume.nSpin, volume.nMute});
     const stVOLUME& source = s_aVolumes[0];
     return {
+        {false, {s_nMode5}, [](const CPageBinder&) { return false; }},
         {false, vWhileOn, on},
         {false, IdsWhere([](const stBUTTON& b) { return b.eGroup == EGroup::Power && b.nValue != 0; }),
          [on](const CPageBinder& binder) { return !on(binder); }},
@@ -291,12 +296,15 @@ void CTabPageSIC::Initialise()
         pSpin->setRange(0, 99);
         pSpin->setValue(0);
         pSpin->setMinimumWidth(70);
-        // The number is shown and stepped, not typed, and nothing is sent for it.
+        // The number is shown and stepped, not typed.
         if (auto* pEdit = pSpin->findChild<QLineEdit*>())
         {
             Register(volume.nEdit, pEdit);
             pEdit->setReadOnly(true);
         }
+        // A step of the arrows sets the channel's level at once (the mute bit is kept).
+        connect(pSpin, &QSpinBox::valueChanged, this,
+                [this, nId = volume.nSpin] { OnControl(nId, EControlEvent::Changed); });
         pGrid->addWidget(pSpin, nLine, 1);
         pGrid->addWidget(AddCheck(volume.nMute), nLine, 2);
         ++nLine;
@@ -324,6 +332,13 @@ void CTabPageSIC::Initialise()
     pPage->addLayout(pGrid);
     pPage->addStretch(1);
     AddRules(s_vRules);
+}
+
+void CTabPageSIC::ApplyTexts()
+{
+    CTabPage::ApplyTexts();
+    if (QWidget* pMode5 = Control(s_nMode5))
+        pMode5->setToolTip(LangText::Text("IDS_SIC_MODE5_NONE"));
 }
 
 void CTabPageSIC::Refresh()
@@ -398,6 +413,19 @@ void CTabPageSIC::OnControl(int nId, EControlEvent)
     const bool bActive = state.has_value() && IsLoaded();
     for (const stVOLUME& volume : s_aVolumes)
     {
+        if (nId == volume.nSpin)
+        {
+            const int nChannel = !state                 ? -1
+                                 : volume.nChannel >= 0 ? volume.nChannel
+                                                        : LiveStatus::SourceChannel(*state);
+            const QSpinBox* pSpin = ControlAs<QSpinBox>(volume.nSpin);
+            if (bActive && nChannel >= 0 && pSpin != nullptr && pSpin->value() >= 0)
+            {
+                const uint8_t byMute = state->abyLevels[size_t(nChannel)] & 0x80;
+                Func()->SetAudioLevel(nChannel, uint8_t(byMute | (pSpin->value() & 0x7F)));
+            }
+            return;
+        }
         if (nId != volume.nMute)
             continue;
         const int nChannel =

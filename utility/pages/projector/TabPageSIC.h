@@ -16,6 +16,7 @@ public:
     void Initialise() override;
     // Every button from the status, then the volumes.
     void Refresh() override;
+    void ApplyTexts() override;
     // The levels and mutes of the three channels from the status.
     void RefreshVolumes();
     void OnStatusNotice(int nMsg) override;

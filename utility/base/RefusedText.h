@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <QString>
+
+#include "protocol/CommandText.h"
+
+class QLineEdit;
+class QWidget;
+
+// A box whose text the utility refused (a command text that does not read, a text too long
+// for its row): the box is tinted, its tooltip holds the reason, and the reason goes to the
+// main window's status line, so the user learns why nothing was written or sent. Only the
+// palette changes: the box keeps its font and style when it is cleared again.
+namespace RefusedText
+{
+// Why a command text was refused, in the current language: the token that is no byte, or the
+// byte limit. bChecksum: the text may hold the checksum token CS (external protocol rows).
+QString Reason(const CommandText::stPARSE& parsed, std::string_view strText, size_t nLimit,
+               bool bChecksum = false);
+
+// Marks the box refused with the reason (tooltip and status line), or clears the mark.
+void Mark(QLineEdit* pEdit, const QString& strReason);
+void Clear(QLineEdit* pEdit);
+bool IsMarked(const QLineEdit* pEdit);
+QString ReasonOf(const QLineEdit* pEdit);
+
+// Puts a text on the main window's status line from any widget below it (a status tip that
+// travels up to the window; an empty text is ignored there, so hovering never clears it).
+void Say(QWidget* pFrom, const QString& strText);
+} // namespace RefusedText
