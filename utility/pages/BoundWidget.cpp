@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTimeEdit>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/AccessKit.h"
 #include "utility/base/LangText.h"
 #include "utility/base/UiFonts.h"
 #include "utility/controls/IntSpinBox.h"
@@ -63,6 +65,20 @@ void CBoundWidget::ApplyTexts()
         }
         SetControlText(Control(item.nId), strText);
     }
+    UpdateNames();
+}
+
+void CBoundWidget::UpdateNames()
+{
+    AccessKit::NameControls(this);
+}
+
+bool CBoundWidget::event(QEvent* pEvent)
+{
+    // Built and about to be shown: names and Tab order from the finished layout.
+    if (pEvent->type() == QEvent::Polish)
+        AccessKit::Apply(this);
+    return QWidget::event(pEvent);
 }
 
 void CBoundWidget::Refresh()
