@@ -283,8 +283,10 @@ TEST_F(AccessStartup, NamesFollowTheLabelsAndTheLanguage)
         EXPECT_TRUE(strRadio.startsWith(AccessKit::CleanLabel(Get<QLabel>(3052)->text())))
             << strRadio.toStdString();
         EXPECT_TRUE(strRadio.endsWith(AccessKit::CleanLabel(Get<QAbstractButton>(3054)->text())));
-        EXPECT_EQ(AccessibleText(Get(3054), QAccessible::Description),
-                  AccessKit::CleanLabel(Get<QLabel>(3051)->text()));
+        for (int nRadio : {3054, 3062, 3100})
+            EXPECT_EQ(AccessibleText(Get(nRadio), QAccessible::Description),
+                      AccessKit::CleanLabel(Get<QLabel>(nRadio < 3081 ? 3051 : 3081)->text()))
+                << nRadio;
         EXPECT_EQ(Get<QLabel>(3116)->buddy(), Get<QSpinBox>(3118));
     }
     LangText::SetLanguageFile({});

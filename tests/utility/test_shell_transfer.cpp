@@ -462,7 +462,7 @@ TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
     EXPECT_EQ(form.Tabs()->tabText(0), QStringLiteral("Start-up"));
     EXPECT_EQ(form.Tabs()->tabText(9), form.Tabs()->tabText(10));
     EXPECT_EQ(Control<QPushButton>(CMainForm::IDC_FACTORYRESET)->text(),
-              QStringLiteral("Factory Reset"));
+              QStringLiteral("Factory &Reset"));
     EXPECT_EQ(Ini::GetString(m_pApp->SettingsFile().toStdString(), "ORVENT.KORDEX UTILITY",
                              "Language", ""),
               "English");

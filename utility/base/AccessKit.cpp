@@ -41,7 +41,7 @@ constexpr const char* s_pszStops = "kordexRadioStops";
 // Widgets that share one visual row: a horizontal box, a grid row, a form row.
 struct stROWKEY
 {
-    const void* pLayout = nullptr;
+    const QObject* pLayout = nullptr;
     int nRow = -1;
     bool operator==(const stROWKEY&) const = default;
 };
@@ -432,7 +432,10 @@ void NameControls(QWidget* pRoot)
                 strRowLabel = strText, pRowLabel = qobject_cast<QLabel*>(v[j]);
             if (strBefore.isEmpty())
                 strBefore = strText;
-            if (!bSameRow)
+            // Labels of other rows of the same grid label those rows, not a section.
+            const bool bSameGrid = qobject_cast<const QGridLayout*>(row.pLayout) != nullptr &&
+                                   walk.mapRows.value(v[j]).pLayout == row.pLayout;
+            if (!bSameRow && !bSameGrid)
             {
                 strSection = strText;
                 break;
