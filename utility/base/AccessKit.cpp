@@ -38,6 +38,16 @@ constexpr const char* s_pszKitName = "kordexAccessName";
 constexpr const char* s_pszKitDescription = "kordexAccessDescription";
 constexpr const char* s_pszStops = "kordexRadioStops";
 
+// The dialog whose own pass names a widget: the nearest marked ancestor below the root.
+const QWidget* ScopeOf(const QWidget* pWidget, const QWidget* pRoot)
+{
+    for (const QWidget* p = pWidget->parentWidget(); p != nullptr && p != pRoot;
+         p = p->parentWidget())
+        if (p->property(AccessKit::s_pszScope).toBool())
+            return p;
+    return pRoot;
+}
+
 // Widgets that share one visual row: a horizontal box, a grid row, a form row.
 struct stROWKEY
 {
@@ -410,7 +420,12 @@ std::vector<QWidget*> Controls(QWidget* pRoot)
 void NameControls(QWidget* pRoot)
 {
     const stWALK walk = WalkFrom(pRoot);
-    const std::vector<QWidget*>& v = walk.vOrder;
+    // A dialog inside the root (a page, a sub-dialog) names its own controls with its own texts;
+    // its labels name nothing outside it.
+    std::vector<QWidget*> v;
+    for (QWidget* pWidget : walk.vOrder)
+        if (ScopeOf(pWidget, pRoot) == pRoot)
+            v.push_back(pWidget);
     for (size_t i = 0; i < v.size(); ++i)
     {
         QWidget* pWidget = v[i];

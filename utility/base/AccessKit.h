@@ -19,6 +19,10 @@ class QWidget;
 // - no traps: lists and tables take Tab once and let it leave (arrow keys move inside).
 namespace AccessKit
 {
+// A widget with this property set names its own controls (a page, a sub-dialog): a pass over
+// a widget that holds it leaves them alone.
+constexpr const char* s_pszScope = "kordexAccessScope";
+
 // The widgets under pRoot in reading order: labels and controls, containers opened. Other
 // windows (dialogs made as children) are left to themselves.
 std::vector<QWidget*> ReadingOrder(QWidget* pRoot);
@@ -28,8 +32,9 @@ bool IsControl(const QWidget* pWidget);
 // The controls under pRoot in reading order (every radio, whether a Tab stop or not).
 std::vector<QWidget*> Controls(QWidget* pRoot);
 
-// Names and describes every control under pRoot from the texts shown now; names set by the
-// widget's owner (not by this kit) are kept.
+// Names and describes every control under pRoot from the texts shown now, except those of
+// dialogs inside it that name their own; names set by the widget's owner (not by this kit) are
+// kept.
 void NameControls(QWidget* pRoot);
 // Chains the Tab order of pRoot's controls in reading order, makes each exclusive radio group
 // one Tab stop (kept as the checked radio changes) and keeps item views from trapping Tab.

@@ -43,6 +43,7 @@ CBoundWidget::CBoundWidget(CKordexFunc* pFunc, QWidget* pParent)
     : QWidget(pParent), m_pBinder(new CPageBinder(pFunc, this))
 {
     setFont(UiFonts::Normal());
+    setProperty(AccessKit::s_pszScope, true);
     connect(m_pBinder, &CPageBinder::ControlEvent, this,
             [this](int nId, int eEvent) { OnControl(nId, static_cast<EControlEvent>(eEvent)); });
 }
