@@ -295,7 +295,8 @@ public:
     {
         QAbstractButton* pStop = nullptr;
         for (QAbstractButton* pButton : m_lstButtons)
-            if (pButton != nullptr && pButton->isChecked() && pButton->isEnabled())
+            if (pButton != nullptr && pButton->isChecked() && pButton->isEnabled() &&
+                !pButton->isHidden())
                 pStop = pButton;
         for (QAbstractButton* pButton : m_lstButtons)
             if (pStop == nullptr && pButton != nullptr && pButton->isEnabled() &&
