@@ -164,7 +164,9 @@ void ExpectTabRing(QWidget* pRoot, bool bForward)
         EXPECT_EQ(vVisits.size(), 1u) << "group of " << Describe(pWidget).toStdString();
         // The checked radio is where the group is entered.
         if (static_cast<QRadioButton*>(pWidget)->isChecked() && !vVisits.empty())
+        {
             EXPECT_EQ(vVisits.front(), pWidget) << Describe(pWidget).toStdString();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "utility/base/AccessKit.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -53,7 +54,11 @@ struct stROWKEY
 {
     const QObject* pLayout = nullptr;
     int nRow = -1;
-    bool operator==(const stROWKEY&) const = default;
+    int nColumn = -1; // in a grid: the cell's column (not part of the row)
+    bool operator==(const stROWKEY& other) const
+    {
+        return pLayout == other.pLayout && nRow == other.nRow;
+    }
 };
 
 struct stWALK
@@ -125,8 +130,9 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
     std::stable_sort(vCells.begin(), vCells.end(),
                      [](const stCELL& a, const stCELL& b)
                      { return a.nRow != b.nRow ? a.nRow < b.nRow : a.nColumn < b.nColumn; });
+    const bool bGrid = qobject_cast<QGridLayout*>(pLayout) != nullptr;
     for (const stCELL& cell : vCells)
-        WalkItem(walk, cell.pItem, stROWKEY{pLayout, cell.nRow});
+        WalkItem(walk, cell.pItem, stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1});
 }
 
 void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row)
@@ -464,6 +470,28 @@ void NameControls(QWidget* pRoot)
             if (!(strAfter = LabelText(v[j])).isEmpty())
                 break;
         }
+        // In a grid, the label of its column: the nearest one above it, else the one below it
+        // (a slider's frequency).
+        QString strColumn;
+        if (row.nColumn >= 0)
+        {
+            int nAbove = -1, nBelow = INT_MAX;
+            QString strAbove, strBelow;
+            for (QWidget* pOther : v)
+            {
+                const stROWKEY cell = walk.mapRows.value(pOther);
+                const QString strText = cell.pLayout == row.pLayout && cell.nColumn == row.nColumn
+                                            ? LabelText(pOther)
+                                            : QString();
+                if (strText.isEmpty())
+                    continue;
+                if (cell.nRow < row.nRow && cell.nRow > nAbove)
+                    nAbove = cell.nRow, strAbove = strText;
+                else if (cell.nRow > row.nRow && cell.nRow < nBelow)
+                    nBelow = cell.nRow, strBelow = strText;
+            }
+            strColumn = !strAbove.isEmpty() ? strAbove : strBelow;
+        }
         const QGroupBox* pGroup = GroupOf(pWidget, pRoot);
         const QString strGroup = pGroup != nullptr ? CleanLabel(pGroup->title()) : QString();
 
@@ -495,8 +523,9 @@ void NameControls(QWidget* pRoot)
         }
         else
         {
+            strName = JoinParts({strRowLabel, strColumn});
             for (const QString& strCandidate :
-                 {strRowLabel, strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
+                 {strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
                 if (strName.isEmpty())
                     strName = strCandidate;
             const QString strRange = RangeText(pWidget);
