@@ -66,9 +66,8 @@ TEST_F(ShellAccess, PageComesBeforeTheBottomBar)
         EXPECT_EQ(Focus(), Control<QWidget>(nId)) << nId;
         Press(Qt::Key_Tab);
     }
-    // Round to the connection bar.
-    EXPECT_TRUE(Control<QWidget>(CMainForm::IDC_CONTROLLERS)->isAncestorOf(Focus()) ||
-                Focus() == Control<QWidget>(CMainForm::IDC_CONTROLLERS));
+    // Round to the connection bar (its list is locked while linked: the connect button).
+    EXPECT_EQ(Focus(), Control<QWidget>(CMainForm::IDC_CONNECT));
 }
 
 TEST_F(ShellAccess, CtrlTabAndCtrlPageKeysMovePagesFromInsideAPage)

@@ -459,6 +459,7 @@ void CMainForm::ApplyTexts()
     // The lists and the tab bar have no label beside them: their names are texts of their own.
     m_pControllers->setAccessibleName(LangText::Text("IDC_COMBO_CONTROLLER"));
     m_pLanguage->setAccessibleName(LangText::Text("IDC_COMBO_LANGUAGE"));
+    m_pTab->setAccessibleName(LangText::Text("IDC_TAB_PAGES"));
     m_pTab->tabBar()->setAccessibleName(LangText::Text("IDC_TAB_PAGES"));
     for (CTabPage* pPage : m_vPages)
         pPage->ApplyTexts();
