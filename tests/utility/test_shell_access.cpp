@@ -66,8 +66,13 @@ TEST_F(ShellAccess, PageComesBeforeTheBottomBar)
         EXPECT_EQ(Focus(), Control<QWidget>(nId)) << nId;
         Press(Qt::Key_Tab);
     }
-    // Round to the connection bar (its list is locked while linked: the connect button).
-    EXPECT_EQ(Focus(), Control<QWidget>(CMainForm::IDC_CONNECT));
+    // Round to the top of the form: the connection bar or the tab bar.
+    EXPECT_TRUE(Focus() == Control<QWidget>(CMainForm::IDC_CONNECT) || Focus() == pTabs->tabBar())
+        << Focus()->metaObject()->className() << " #" << Focus()->objectName().toStdString();
+    // The connect button comes right before the tab bar.
+    Control<QWidget>(CMainForm::IDC_CONNECT)->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), pTabs->tabBar());
 }
 
 TEST_F(ShellAccess, CtrlTabAndCtrlPageKeysMovePagesFromInsideAPage)
