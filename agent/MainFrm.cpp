@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,6 +44,30 @@ CMainFrm::CMainFrm(QWidget* pParent)
     setMask(QRegion(path.toFillPolygon().toPolygon()));
     m_asLines[0] = LumorTexts::Load(LumorTexts::s_nCountdownHead);
     m_asLines[2] = LumorTexts::Load(LumorTexts::s_nCountdownHint);
+    // Drawn in code: a screen reader hears the head line as the window's name and the
+    // countdown and the hint as its description. The window takes the keyboard, so Escape
+    // cancels as a click does.
+    setAccessibleName(m_asLines[0]);
+    setFocusPolicy(Qt::StrongFocus);
+    Describe();
+}
+
+void CMainFrm::Describe()
+{
+    const QString sNow = m_sStatus.isEmpty() ? m_asLines[1] : m_sStatus;
+    QStringList vParts;
+    for (const QString& sPart : {sNow, m_asLines[2]})
+        if (!sPart.isEmpty())
+            vParts << sPart;
+    setAccessibleDescription(vParts.join(QStringLiteral(" ")));
+}
+
+void CMainFrm::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Escape)
+        emit cancelRequested();
+    else
+        QWidget::keyPressEvent(pEvent);
 }
 
 QFont CMainFrm::BoldFont()
@@ -61,12 +86,14 @@ void CMainFrm::SetCountdownLine(const QString& sText)
     m_asLines[1] = sText;
     if (sText.isEmpty())
         m_sStatus.clear();
+    Describe();
     update();
 }
 
 void CMainFrm::SetStatusLine(const QString& sText)
 {
     m_sStatus = sText;
+    Describe();
     update();
 }
 

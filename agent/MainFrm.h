@@ -43,8 +43,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
+    // The accessible description: the line shown in the middle and the hint.
+    void Describe();
     QString m_asLines[3];
     QString m_sStatus;
     QFont m_font;

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include "agent/LumorTexts.h"
+
 #include "agent/TrayIcons.h"
 
 namespace
@@ -118,7 +120,9 @@ void CTrayCtrl::Apply()
     if (m_pIcon == nullptr || !m_bAdded || m_bHidden)
         return;
     m_pIcon->setIcon(TrayIcons::Icon(m_nIconId));
-    m_pIcon->setToolTip(m_sTip);
+    // The tray names the icon by its tooltip (a screen reader reads it): before the first state
+    // it is the agent's name.
+    m_pIcon->setToolTip(m_sTip.isEmpty() ? LumorTexts::Load(LumorTexts::s_nTitle) : m_sTip);
     // Showing without a tray is harmless: the platform adds the icon once a tray appears.
     m_pIcon->show();
 }

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include "agent/AdapterInfo.h"
@@ -333,6 +335,25 @@ TEST(LumorWindow, CountdownLinesFitTheWindow)
         }
     }
     LumorTexts::SetEnglish(false);
+}
+
+// The countdown window is drawn in code: assistive tools hear its head line as its name and
+// the seconds left with the hint as its description, kept up as the countdown runs; Escape
+// cancels as a click does.
+TEST(LumorWindow, CountdownWindowIsNamedAndEscapeCancels)
+{
+    AgentTest::App();
+    CMainFrm frm;
+    EXPECT_EQ(frm.accessibleName(), LumorTexts::Load(LumorTexts::s_nCountdownHead));
+    const QString sLine = LumorTexts::PowerOffState(0, 12, false);
+    frm.SetCountdownLine(sLine);
+    EXPECT_TRUE(frm.accessibleDescription().startsWith(sLine));
+    EXPECT_TRUE(frm.accessibleDescription().endsWith(LumorTexts::Load(LumorTexts::s_nCountdownHint)));
+    int nCancels = 0;
+    QObject::connect(&frm, &CMainFrm::cancelRequested, [&nCancels] { ++nCancels; });
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&frm, &escape);
+    EXPECT_EQ(nCancels, 1);
 }
 
 TEST(LumorTray, PicturesTooltipAndBalloons)

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 
 #include "protocol/KordexFrame.h"
 #include "tests/utility/test_pages_support.h"
@@ -393,5 +394,48 @@ TEST_F(ParametricEqualiser, BandAboveTheTopFrequencyIsDrawnAtTheRightEdge)
     m_link.Reg(0x011C) = 0x4E;
     ShowChannel(5);
     EXPECT_EQ(m_pPage->Parametric()->Curve()->Points(0).centre.x, 383);
+}
+// Keys alone: band 3 chosen, its gain raised by 2 dB and its frequency by one step write the
+// same frames as the drag of its centre along the same path; the curve tells its new values.
+TEST_F(ParametricEqualiser, KeysWriteWhatTheSameDragWrites)
+{
+    const uint8_t abyBand3[] = {0xDC, 0x05, 10, 0}; // MIC #1 band #3: 1500 Hz, Q 10, 0 dB
+    auto setBand = [this, &abyBand3]
+    {
+        for (int i = 0; i < 4; ++i)
+            m_link.Reg(0x0123 + i) = abyBand3[i];
+        ShowChannel(5);
+    };
+    setBand();
+    CWndPEQ* pCurve = m_pPage->Parametric()->Curve();
+    EXPECT_EQ(pCurve->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    const QPoint ptStart = Centre(2);
+    QTest::keyClick(pCurve, Qt::Key_3);
+    EXPECT_EQ(pCurve->Highlight(), 2);
+    EXPECT_EQ(m_pPage->Parametric()->List()->currentRow(), 2);
+    EXPECT_TRUE(TakeSent().empty());
+    QTest::keyClick(pCurve, Qt::Key_Up);
+    QTest::keyClick(pCurve, Qt::Key_Up);
+    QTest::keyClick(pCurve, Qt::Key_Right);
+    const auto vKeyed = TakeSent();
+    const uint16_t wHz = static_cast<uint16_t>(PeqCurve::Frequencies()[size_t(ptStart.x() + 1)]);
+    ASSERT_EQ(vKeyed.size(), 3u);
+    EXPECT_EQ(vKeyed.back(), WriteFrame(0x0123, {uint8_t(wHz), uint8_t(wHz >> 8), 10, 2}));
+    EXPECT_EQ(m_pPage->Parametric()->List()->item(2, 2)->text(), "2");
+    const QString strTold = pCurve->accessibleDescription();
+    EXPECT_TRUE(strTold.contains(QStringLiteral("#3")) && strTold.contains(QString::number(wHz)))
+        << strTold.toStdString();
+
+    setBand();
+    Drag(ptStart, {{ptStart.x(), ptStart.y() - 4},
+                   {ptStart.x(), ptStart.y() - 8},
+                   {ptStart.x() + 1, ptStart.y() - 8}});
+    EXPECT_EQ(TakeSent(), vKeyed);
+
+    // Q by + and -, held to 1..15; Page Down chooses the next band.
+    QTest::keyClick(pCurve, Qt::Key_Plus);
+    EXPECT_EQ(TakeSent().back(), WriteFrame(0x0123, {uint8_t(wHz), uint8_t(wHz >> 8), 11, 2}));
+    QTest::keyClick(pCurve, Qt::Key_PageDown);
+    EXPECT_EQ(pCurve->Highlight(), 3);
 }
 } // namespace

@@ -613,7 +613,7 @@ TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
     EXPECT_EQ(form.Tabs()->tabText(9), QStringLiteral("External Protocol #01-#16"));
     EXPECT_EQ(form.Tabs()->tabText(10), QStringLiteral("External Protocol #17-#32"));
     EXPECT_EQ(Control<QPushButton>(CMainForm::IDC_FACTORYRESET)->text(),
-              QStringLiteral("Factory Reset"));
+              QStringLiteral("Factory &Reset"));
     EXPECT_EQ(Ini::GetString(m_pApp->SettingsFile().toStdString(), "ORVENT.KORDEX UTILITY",
                              "Language", ""),
               "English");

@@ -1,7 +1,9 @@
 #include "utility/controls/WndPEQ.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,6 +27,7 @@ CWndPEQ::CWndPEQ(QWidget* pParent) : QWidget(pParent), m_imgBackground(Backgroun
 {
     setFixedSize(s_nColumns, s_nRows);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
     for (int b = 0; b < s_nBands; ++b)
         SetBand(b, 1000, 10, 0);
 }
@@ -69,9 +72,9 @@ void CWndPEQ::SetBand(int nBand, int nHz, int nQ, int nGain)
 {
     if (nBand < 0 || nBand >= s_nBands)
         return;
+    m_aBands[size_t(nBand)] = {nHz, nQ, nGain};
     BandLevels(nHz, nQ, nGain, m_aLevels[size_t(nBand)]);
     m_aPoints[size_t(nBand)] = BandPoints(nHz, nQ, nGain);
-    m_aValues[size_t(nBand)] = {nHz, nGain};
 }
 
 float CWndPEQ::SumAt(int nColumn) const
@@ -107,6 +110,58 @@ void CWndPEQ::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     Render(painter);
+    if (hasFocus())
+    {
+        // Where the keyboard is: a dotted frame round the window.
+        painter.setPen(QPen(QColor(Qt::white), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void CWndPEQ::keyPressEvent(QKeyEvent* pEvent)
+{
+    const int nBand = m_nHighlight;
+    const stPOINT& centre = m_aPoints[size_t(std::clamp(nBand, 0, s_nBands - 1))].centre;
+    const int nKey = pEvent->key();
+    // The centre handle moved by a column or by 4 rows (one decibel), as a drag would move it.
+    auto moveCentre = [this, nBand, &centre](int dx, int dy)
+    {
+        const stVALUES& values = m_aBands[size_t(nBand)];
+        const stCENTREDRAG drag = DragCentreBy(centre, values.nHz, values.nGain, dx, dy);
+        emit CentreDragged(nBand, drag.nHz, drag.nGain);
+    };
+    if (nKey >= Qt::Key_1 && nKey < Qt::Key_1 + s_nBands)
+        emit BandPressed(nKey - Qt::Key_1);
+    else if ((nKey == Qt::Key_PageUp || nKey == Qt::Key_PageDown) &&
+             !(pEvent->modifiers() & Qt::ControlModifier))
+        emit BandPressed(std::clamp(nBand + (nKey == Qt::Key_PageDown ? 1 : -1), 0, s_nBands - 1));
+    else if (nBand < 0 || nBand >= s_nBands)
+        QWidget::keyPressEvent(pEvent);
+    else if (nKey == Qt::Key_Left || nKey == Qt::Key_Right)
+        moveCentre(nKey == Qt::Key_Right ? 1 : -1, 0);
+    else if (nKey == Qt::Key_Up || nKey == Qt::Key_Down)
+        moveCentre(0, nKey == Qt::Key_Up ? -4 : 4);
+    else if (nKey == Qt::Key_Plus || nKey == Qt::Key_Equal || nKey == Qt::Key_Minus)
+    {
+        const int nQ = std::clamp(m_aBands[size_t(nBand)].nQ + (nKey == Qt::Key_Minus ? -1 : 1),
+                                  s_nMinQ, s_nMaxQ);
+        emit QDragged(nBand, nQ);
+    }
+    else
+        QWidget::keyPressEvent(pEvent);
+}
+
+void CWndPEQ::focusInEvent(QFocusEvent* pEvent)
+{
+    QWidget::focusInEvent(pEvent);
+    update();
+}
+
+void CWndPEQ::focusOutEvent(QFocusEvent* pEvent)
+{
+    QWidget::focusOutEvent(pEvent);
+    update();
 }
 
 void CWndPEQ::mousePressEvent(QMouseEvent* pEvent)
@@ -131,7 +186,7 @@ void CWndPEQ::mousePressEvent(QMouseEvent* pEvent)
     if (m_nDragBand >= 0)
     {
         m_ptPress = pt;
-        m_pressValue = m_aValues[size_t(m_nDragBand)];
+        m_pressValue = {m_aBands[size_t(m_nDragBand)].nHz, m_aBands[size_t(m_nDragBand)].nGain};
         m_pressCentre = m_aPoints[size_t(m_nDragBand)].centre;
         emit BandPressed(m_nDragBand);
     }

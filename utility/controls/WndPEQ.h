@@ -13,7 +13,9 @@ class QPainter;
 // 5 dB levels), the summed response in green and each band's three handles. The user drags a
 // band's centre to change its frequency and gain and its side points to change its Q; the
 // window reports what the pointer asks for and the owner decides what to store. It holds the
-// bands' values, never the record.
+// bands' values, never the record. By keyboard: 1 to 5 (or Page Up / Page Down) choose a band,
+// Left/Right move its centre one column (a frequency step), Up/Down one decibel, + and - change
+// its Q; each key asks for what the same drag of the handle would.
 class CWndPEQ : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,10 @@ public:
     int Highlight() const { return m_nHighlight; }
     int DragBand() const { return m_nDragBand; }
     int DragKind() const { return m_nDragKind; }
+    // The band's values as last set.
+    int BandHz(int nBand) const { return m_aBands[size_t(nBand)].nHz; }
+    int BandQ(int nBand) const { return m_aBands[size_t(nBand)].nQ; }
+    int BandGain(int nBand) const { return m_aBands[size_t(nBand)].nGain; }
     const PeqCurve::stBANDPOINTS& Points(int nBand) const { return m_aPoints[size_t(nBand)]; }
     // The summed level at a column, and the row it is drawn at.
     float SumAt(int nColumn) const;
@@ -57,13 +63,22 @@ protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
+    void focusOutEvent(QFocusEvent* pEvent) override;
 
 private:
     QImage m_imgBackground;
     std::array<PeqCurve::Levels, s_nBands> m_aLevels{};
     std::array<PeqCurve::stBANDPOINTS, s_nBands> m_aPoints{};
-    // Each band's frequency and gain, so that a drag starts from them.
-    std::array<PeqCurve::stCENTREDRAG, s_nBands> m_aValues{};
+    // Each band's values, so that a drag or a key starts from them.
+    struct stVALUES
+    {
+        int nHz = 0;
+        int nQ = 0;
+        int nGain = 0;
+    };
+    std::array<stVALUES, s_nBands> m_aBands{};
     QPoint m_ptPress;
     PeqCurve::stCENTREDRAG m_pressValue{};
     PeqCurve::stPOINT m_pressCentre;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTimeEdit>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/AccessKit.h"
 #include "utility/base/LangText.h"
 #include "utility/base/UiFonts.h"
 #include "utility/controls/IntSpinBox.h"
@@ -41,6 +43,7 @@ CBoundWidget::CBoundWidget(CKordexFunc* pFunc, QWidget* pParent)
     : QWidget(pParent), m_pBinder(new CPageBinder(pFunc, this))
 {
     setFont(UiFonts::Normal());
+    setProperty(AccessKit::s_pszScope, true);
     connect(m_pBinder, &CPageBinder::ControlEvent, this,
             [this](int nId, int eEvent) { OnControl(nId, static_cast<EControlEvent>(eEvent)); });
 }
@@ -63,6 +66,20 @@ void CBoundWidget::ApplyTexts()
         }
         SetControlText(Control(item.nId), strText);
     }
+    UpdateNames();
+}
+
+void CBoundWidget::UpdateNames()
+{
+    AccessKit::NameControls(this);
+}
+
+bool CBoundWidget::event(QEvent* pEvent)
+{
+    // Built and about to be shown: names and Tab order from the finished layout.
+    if (pEvent->type() == QEvent::Polish)
+        AccessKit::Apply(this);
+    return QWidget::event(pEvent);
 }
 
 void CBoundWidget::Refresh()

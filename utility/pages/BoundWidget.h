@@ -94,6 +94,10 @@ protected:
     // Handles a control's notification. For bound controls the binder has already stored and
     // written the field; the page adds what else the control does (commands, questions).
     virtual void OnControl(int nId, EControlEvent eEvent);
+    // Names the controls for assistive tools from the texts shown now; ApplyTexts does it, and
+    // an override that sets more texts after it calls it again.
+    void UpdateNames();
+    bool event(QEvent* pEvent) override;
 
     // --- building ---
     void SetTextTable(std::span<const stTEXTITEM> texts) { m_texts = texts; }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,6 +40,7 @@
 #include "utility/pages/maintenance/TabPageUPDATE.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
+#include "utility/base/AccessKit.h"
 #include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
 #include "utility/shell/LinkNotify.h"
@@ -178,6 +180,8 @@ void CMainForm::Create()
         m_vPages[static_cast<size_t>(i)]->setEnabled(true);
         m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(i));
     }
+    // Tab runs through the connection bar, the tab bar, the shown page and then the bottom bar.
+    AccessKit::Apply(this);
     if (auto* pUpdate = qobject_cast<CTabPageUPDATE*>(Page(TAB_UPDATE)))
     {
         pUpdate->SetFolders(m_app.DataFolder(), m_app.ProgramFolder());
@@ -294,6 +298,15 @@ void CMainForm::BuildControls()
     m_pTab->tabBar()->setExpanding(false);
     pLayout->addWidget(m_pTab, 1);
     // A page shown again shows the record as it is now (status and other pages change it).
+    // Ctrl+Tab / Ctrl+Page Down and Ctrl+Shift+Tab / Ctrl+Page Up move between the pages from
+    // anywhere in the form, a spin box or a table included.
+    for (const QKeySequence& seq : {QKeySequence(Qt::CTRL | Qt::Key_Tab),
+                                    QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        new QShortcut(seq, this, [this] { StepPage(1); });
+    for (const QKeySequence& seq : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                    QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        new QShortcut(seq, this, [this] { StepPage(-1); });
     connect(m_pTab, &QTabWidget::currentChanged, this,
             [this](int nTab)
             {
@@ -449,6 +462,25 @@ void CMainForm::FillControllerList()
     }
 }
 
+void CMainForm::StepPage(int nStep)
+{
+    if (!m_pTab->isEnabled() || m_pTab->count() == 0)
+        return;
+    // The next page that is shown and usable, round the end.
+    const int nCount = m_pTab->count();
+    for (int i = 1; i < nCount; ++i)
+    {
+        const int nTab = ((m_pTab->currentIndex() + nStep * i) % nCount + nCount) % nCount;
+        if (m_pTab->isTabVisible(nTab) && m_pTab->isTabEnabled(nTab))
+        {
+            m_pTab->setCurrentIndex(nTab);
+            // The tab bar holds the focus, so the page's name is heard and Tab enters the page.
+            m_pTab->tabBar()->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+}
+
 void CMainForm::OnLanguageChanged(int nIndex)
 {
     if (nIndex >= 0)
@@ -475,8 +507,14 @@ void CMainForm::ApplyTexts()
     m_pImport->setText(LangText::Text("IDC_BUTTON_LOAD"));
     m_pFactoryReset->setText(LangText::Text("IDC_BUTTON_FACTORYRESET"));
     ShowLinkState();
+    // The lists and the tab bar have no label beside them: their names are texts of their own.
+    m_pControllers->setAccessibleName(LangText::Text("IDC_COMBO_CONTROLLER"));
+    m_pLanguage->setAccessibleName(LangText::Text("IDC_COMBO_LANGUAGE"));
+    m_pTab->setAccessibleName(LangText::Text("IDC_TAB_PAGES"));
+    m_pTab->tabBar()->setAccessibleName(LangText::Text("IDC_TAB_PAGES"));
     for (CTabPage* pPage : m_vPages)
         pPage->ApplyTexts();
+    AccessKit::NameControls(this);
 }
 
 // ---------------------------------------------------------------- connection

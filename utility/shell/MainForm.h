@@ -136,6 +136,8 @@ public:
     void OnExport();
     void OnImport();
     void OnLanguageChanged(int nIndex);
+    // Shows the next (nStep 1) or previous (-1) page that is shown and enabled.
+    void StepPage(int nStep);
     // The serial ports changed (the frame's watch): refill the list, and close a ready serial
     // link whose port is gone.
     void OnSerialPortsChanged(const std::vector<std::string>& vPorts);

@@ -172,9 +172,31 @@ void CSubPEQ::RefreshList()
             Curve()->SetHighlight(b);
             Curve()->SetBand(b, band.nHz, band.nQ, band.nGain);
             Curve()->update();
+            DescribeBand(b, band);
         }
     }
     m_bListFilled = true;
+}
+
+void CSubPEQ::DescribeBand(int nBand, const stBAND& band)
+{
+    // What a screen reader says of the curve: the chosen band and its values, captioned like
+    // the list's columns.
+    const QStringList lstCaptions = LangText::Text("IDC_SUBPEQ_LIST_BAND_HDR").split(u'|');
+    auto caption = [&lstCaptions](int c, const char* pszBuiltIn)
+    {
+        return c < lstCaptions.size() && !lstCaptions[c].isEmpty() ? lstCaptions[c]
+                                                                   : QString::fromUtf8(pszBuiltIn);
+    };
+    Curve()->setAccessibleDescription(QStringLiteral("%1 #%2: %3 %4, %5 %6, %7 %8")
+                                          .arg(caption(0, "Band"))
+                                          .arg(nBand + 1)
+                                          .arg(caption(1, "Hz"))
+                                          .arg(band.nHz)
+                                          .arg(caption(2, "dB"))
+                                          .arg(band.nGain)
+                                          .arg(caption(3, "Q"))
+                                          .arg(band.nQ));
 }
 
 bool CSubPEQ::StoreBand(int nBand, const stBAND& band)

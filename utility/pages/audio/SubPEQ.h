@@ -52,6 +52,8 @@ protected:
 private:
     // Stores the band's values and writes its four bytes, when they differ from what is shown.
     bool StoreBand(int nBand, const stBAND& band);
+    // Tells assistive tools the chosen band's values (the curve's description).
+    void DescribeBand(int nBand, const stBAND& band);
     void OnCentreDragged(int nBand, int nHz, int nGain);
     void OnQDragged(int nBand, int nQ);
     // The two buttons: every band's gain 0, and with bDefaultQ its Q 10.

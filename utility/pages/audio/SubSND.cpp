@@ -156,6 +156,7 @@ void CSubSND::ApplyTexts()
     for (int g = 0; g < s_nGroups; ++g)
         if (auto* pLabel = ControlAs<QLabel>(LabelId(g)))
             pLabel->setText(g < lstLabels.size() ? lstLabels[g] : QString());
+    UpdateNames();
 }
 
 CSubSND::stGROUPFIELD CSubSND::GroupField(int nGroup) const

@@ -282,6 +282,7 @@ void CTabPagePROTOCOL::ApplyTexts()
         if (auto* pLabel = ControlAs<QLabel>(RowId(r, COL_LABEL)))
             pLabel->setText(strLabel);
     }
+    UpdateNames();
 }
 
 void CTabPagePROTOCOL::Refresh()

@@ -1,0 +1,129 @@
+// The main form by keyboard alone: Tab runs through the connection bar, the tab bar, the shown
+// page and then the bottom bar; Ctrl+Tab / Ctrl+Page Down and back move between the pages from
+// inside a page; every usable control of the form is named in both languages.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "tests/utility/test_shell_support.h"
+
+namespace
+{
+// A piece of another control (a spin box's edit, a list's scroll bar, a tab bar's arrows).
+bool IsPart(const QWidget* pWidget)
+{
+    if (qobject_cast<const QScrollBar*>(pWidget) != nullptr)
+        return true;
+    for (const QWidget* p = pWidget->parentWidget(); p != nullptr; p = p->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox*>(p) != nullptr ||
+            qobject_cast<const QComboBox*>(p) != nullptr ||
+            qobject_cast<const QAbstractScrollArea*>(p) != nullptr ||
+            qobject_cast<const QTabBar*>(p) != nullptr)
+            return true;
+    return false;
+}
+
+class ShellAccess : public CShellTest
+{
+protected:
+    void StartReady()
+    {
+        CKordexSim& sim = StartSim();
+        StartApp();
+        ConnectTyped(Address(sim));
+        ASSERT_TRUE(WaitReady());
+        QApplication::setActiveWindow(Form().window());
+    }
+    void Press(int nKey, Qt::KeyboardModifiers eModifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(nKey), eModifiers);
+    }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+};
+
+TEST_F(ShellAccess, PageComesBeforeTheBottomBar)
+{
+    StartReady();
+    QTabWidget* pTabs = Form().Tabs();
+    pTabs->tabBar()->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Tab);
+    EXPECT_TRUE(pTabs->widget(0)->isAncestorOf(Focus()));
+    // Through the page to its end; the bottom bar follows in its order.
+    for (int i = 0; i < 500 && pTabs->widget(0)->isAncestorOf(Focus()); ++i)
+        Press(Qt::Key_Tab);
+    for (int nId : {CMainForm::IDC_LANGUAGE, CMainForm::IDC_EXPORT, CMainForm::IDC_IMPORT,
+                    CMainForm::IDC_FACTORYRESET})
+    {
+        EXPECT_EQ(Focus(), Control<QWidget>(nId)) << nId;
+        Press(Qt::Key_Tab);
+    }
+    // Round to the top of the form: the connection bar or the tab bar.
+    EXPECT_TRUE(Focus() == Control<QWidget>(CMainForm::IDC_CONNECT) || Focus() == pTabs->tabBar())
+        << Focus()->metaObject()->className() << " #" << Focus()->objectName().toStdString();
+    // The connect button comes right before the tab bar.
+    Control<QWidget>(CMainForm::IDC_CONNECT)->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), pTabs->tabBar());
+}
+
+TEST_F(ShellAccess, CtrlTabAndCtrlPageKeysMovePagesFromInsideAPage)
+{
+    StartReady();
+    QTabWidget* pTabs = Form().Tabs();
+    ASSERT_EQ(pTabs->currentIndex(), 0);
+    // From a number on the start-up page, which takes Page Up/Down for itself otherwise.
+    auto* pSpin = pTabs->widget(0)->findChild<QSpinBox*>(QStringLiteral("3134"));
+    ASSERT_NE(pSpin, nullptr);
+    pSpin->setFocus(Qt::TabFocusReason);
+    const int nValue = pSpin->value();
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pTabs->currentIndex(), 1);
+    Press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pTabs->currentIndex(), 2);
+    Press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(pTabs->currentIndex(), 1);
+    Press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pTabs->currentIndex(), 0);
+    Press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(pTabs->currentIndex(), pTabs->count() - 1); // round the end
+    EXPECT_EQ(pSpin->value(), nValue);
+    EXPECT_EQ(Focus(), pTabs->tabBar());
+}
+
+TEST_F(ShellAccess, EveryUsableControlOfTheFormIsNamedInBothLanguages)
+{
+    StartReady();
+    QComboBox* pLanguages = Form().Languages();
+    for (const char* pszLanguage : {"Korean", "English"})
+    {
+        SCOPED_TRACE(pszLanguage);
+        pLanguages->setCurrentIndex(pLanguages->findText(QString::fromUtf8(pszLanguage)));
+        for (int nTab = 0; nTab < Form().Tabs()->count(); ++nTab)
+        {
+            Form().Tabs()->setCurrentIndex(nTab);
+            for (QWidget* pWidget : Form().findChildren<QWidget*>())
+            {
+                if (pWidget->focusPolicy() == Qt::NoFocus || !pWidget->isVisible() ||
+                    !pWidget->isEnabled() || IsPart(pWidget))
+                    continue;
+                QAccessibleInterface* pFace = QAccessible::queryAccessibleInterface(pWidget);
+                ASSERT_NE(pFace, nullptr);
+                EXPECT_FALSE(pFace->text(QAccessible::Name).trimmed().isEmpty())
+                    << pWidget->metaObject()->className() << " #"
+                    << pWidget->objectName().toStdString() << " on tab " << nTab;
+            }
+        }
+    }
+    EXPECT_EQ(Control<QWidget>(CMainForm::IDC_LANGUAGE)->accessibleName(),
+              QStringLiteral("Language"));
+}
+} // namespace

@@ -1,0 +1,577 @@
+#include "utility/base/AccessKit.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace
+{
+// The kit marks what it set, so that a name given by a widget's owner is never replaced.
+constexpr const char* s_pszKitName = "kordexAccessName";
+constexpr const char* s_pszKitDescription = "kordexAccessDescription";
+constexpr const char* s_pszStops = "kordexRadioStops";
+
+// The dialog whose own pass names a widget: the nearest marked ancestor below the root.
+const QWidget* ScopeOf(const QWidget* pWidget, const QWidget* pRoot)
+{
+    for (const QWidget* p = pWidget->parentWidget(); p != nullptr && p != pRoot;
+         p = p->parentWidget())
+        if (p->property(AccessKit::s_pszScope).toBool())
+            return p;
+    return pRoot;
+}
+
+// Widgets that share one visual row: a horizontal box, a grid row, a form row.
+struct stROWKEY
+{
+    const QObject* pLayout = nullptr;
+    int nRow = -1;
+    int nColumn = -1; // in a grid: the cell's column (not part of the row)
+    bool operator==(const stROWKEY& other) const
+    {
+        return pLayout == other.pLayout && nRow == other.nRow;
+    }
+};
+
+struct stWALK
+{
+    QWidget* pRoot = nullptr;
+    std::vector<QWidget*> vOrder;
+    QHash<const QWidget*, stROWKEY> mapRows;
+    QSet<const QWidget*> setSeen;
+};
+
+void Walk(stWALK& walk, QWidget* pWidget, const stROWKEY& row);
+
+bool IsHorizontal(const QBoxLayout* pBox)
+{
+    return pBox->direction() == QBoxLayout::LeftToRight ||
+           pBox->direction() == QBoxLayout::RightToLeft;
+}
+
+void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row);
+
+void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
+{
+    struct stCELL
+    {
+        int nRow;
+        int nColumn;
+        QLayoutItem* pItem;
+    };
+    std::vector<stCELL> vCells;
+    if (auto* pGrid = qobject_cast<QGridLayout*>(pLayout))
+    {
+        for (int i = 0; i < pGrid->count(); ++i)
+        {
+            int nRow = 0, nColumn = 0, nRows = 0, nColumns = 0;
+            pGrid->getItemPosition(i, &nRow, &nColumn, &nRows, &nColumns);
+            // A cell spanning rows beside others (a picture beside a column of controls) is
+            // read after the last row it spans.
+            vCells.push_back({nRow + std::max(nRows, 1) - 1, nColumn, pGrid->itemAt(i)});
+        }
+    }
+    else if (auto* pForm = qobject_cast<QFormLayout*>(pLayout))
+    {
+        for (int i = 0; i < pForm->count(); ++i)
+        {
+            int nRow = 0;
+            QFormLayout::ItemRole eRole = QFormLayout::LabelRole;
+            pForm->getItemPosition(i, &nRow, &eRole);
+            vCells.push_back({nRow, int(eRole), pForm->itemAt(i)});
+        }
+    }
+    else
+    {
+        const auto* pBox = qobject_cast<QBoxLayout*>(pLayout);
+        const bool bRow = pBox != nullptr && IsHorizontal(pBox);
+        for (int i = 0; i < pLayout->count(); ++i)
+            vCells.push_back({bRow ? 0 : i, bRow ? i : 0, pLayout->itemAt(i)});
+        if (pBox != nullptr && (pBox->direction() == QBoxLayout::RightToLeft ||
+                                pBox->direction() == QBoxLayout::BottomToTop))
+            std::reverse(vCells.begin(), vCells.end());
+        if (bRow)
+        {
+            // A row inside a grid cell or another row belongs to that row.
+            const stROWKEY key = inherited.pLayout != nullptr ? inherited : stROWKEY{pLayout, 0};
+            for (const stCELL& cell : vCells)
+                WalkItem(walk, cell.pItem, key);
+            return;
+        }
+    }
+    std::stable_sort(vCells.begin(), vCells.end(),
+                     [](const stCELL& a, const stCELL& b)
+                     { return a.nRow != b.nRow ? a.nRow < b.nRow : a.nColumn < b.nColumn; });
+    const bool bGrid = qobject_cast<QGridLayout*>(pLayout) != nullptr;
+    for (const stCELL& cell : vCells)
+        WalkItem(walk, cell.pItem, stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1});
+}
+
+void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row)
+{
+    if (pItem == nullptr)
+        return;
+    if (QWidget* pWidget = pItem->widget())
+        Walk(walk, pWidget, row);
+    else if (QLayout* pInner = pItem->layout())
+        WalkLayout(walk, pInner, row);
+}
+
+void Walk(stWALK& walk, QWidget* pWidget, const stROWKEY& row)
+{
+    if (pWidget == nullptr || walk.setSeen.contains(pWidget))
+        return;
+    walk.setSeen.insert(pWidget);
+    const bool bRoot = pWidget == walk.pRoot;
+    if (!bRoot)
+    {
+        if (pWidget->isWindow())
+            return;
+        walk.mapRows.insert(pWidget, row);
+        if (AccessKit::IsControl(pWidget) || qobject_cast<QLabel*>(pWidget) != nullptr)
+        {
+            walk.vOrder.push_back(pWidget);
+            // A checkable group box is a control and a container.
+            if (qobject_cast<QGroupBox*>(pWidget) == nullptr)
+                return;
+        }
+    }
+    if (auto* pTabs = qobject_cast<QTabWidget*>(pWidget))
+    {
+        Walk(walk, pTabs->tabBar(), row);
+        for (int i = 0; i < pTabs->count(); ++i)
+            Walk(walk, pTabs->widget(i), {});
+        return;
+    }
+    if (auto* pStack = qobject_cast<QStackedWidget*>(pWidget))
+    {
+        for (int i = 0; i < pStack->count(); ++i)
+            Walk(walk, pStack->widget(i), {});
+        return;
+    }
+    if (auto* pScroll = qobject_cast<QScrollArea*>(pWidget))
+    {
+        Walk(walk, pScroll->widget(), {});
+        return;
+    }
+    QList<QWidget*> lstChildren = pWidget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (lstChildren.isEmpty() && pWidget->layout() == nullptr)
+    {
+        // A widget drawn in code (a lamp, a bar): named like a control, never a Tab stop.
+        if (!bRoot)
+            walk.vOrder.push_back(pWidget);
+        return;
+    }
+    if (QLayout* pLayout = pWidget->layout())
+        WalkLayout(walk, pLayout, {});
+    // What no layout places goes by its place, top to bottom, left to right.
+    std::stable_sort(lstChildren.begin(), lstChildren.end(),
+                     [](const QWidget* a, const QWidget* b)
+                     {
+                         const QPoint ptA = a->geometry().topLeft();
+                         const QPoint ptB = b->geometry().topLeft();
+                         return ptA.y() != ptB.y() ? ptA.y() < ptB.y() : ptA.x() < ptB.x();
+                     });
+    for (QWidget* pChild : lstChildren)
+        Walk(walk, pChild, stROWKEY{pWidget, pChild->geometry().y()});
+}
+
+stWALK WalkFrom(QWidget* pRoot)
+{
+    stWALK walk;
+    walk.pRoot = pRoot;
+    Walk(walk, pRoot, {});
+    return walk;
+}
+
+QString LabelText(const QWidget* pWidget)
+{
+    const auto* pLabel = qobject_cast<const QLabel*>(pWidget);
+    if (pLabel == nullptr)
+        return {};
+    QString strText = pLabel->text();
+    if (pLabel->textFormat() == Qt::RichText ||
+        (pLabel->textFormat() == Qt::AutoText && Qt::mightBeRichText(strText)))
+        strText.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    strText = AccessKit::CleanLabel(strText);
+    return !strText.isEmpty() ? strText : AccessKit::CleanLabel(pLabel->accessibleName());
+}
+
+bool IsChoice(const QWidget* pWidget)
+{
+    return qobject_cast<const QRadioButton*>(pWidget) != nullptr ||
+           qobject_cast<const QCheckBox*>(pWidget) != nullptr;
+}
+
+// The group box a control sits in, below the root.
+const QGroupBox* GroupOf(const QWidget* pWidget, const QWidget* pRoot)
+{
+    for (const QWidget* p = pWidget->parentWidget(); p != nullptr && p != pRoot;
+         p = p->parentWidget())
+        if (const auto* pGroup = qobject_cast<const QGroupBox*>(p))
+            return pGroup;
+    return nullptr;
+}
+
+QString RangeText(const QWidget* pWidget)
+{
+    if (const auto* pSpin = qobject_cast<const QSpinBox*>(pWidget))
+        return QStringLiteral("%1 – %2").arg(pSpin->minimum()).arg(pSpin->maximum());
+    if (const auto* pSlider = qobject_cast<const QAbstractSlider*>(pWidget))
+        return QStringLiteral("%1 – %2").arg(pSlider->minimum()).arg(pSlider->maximum());
+    // A real-valued spin gives its limits as properties.
+    const QVariant varMin = pWidget->property("minimum");
+    const QVariant varMax = pWidget->property("maximum");
+    if (varMin.isValid() && varMax.isValid())
+        return QStringLiteral("%1 – %2").arg(varMin.toDouble()).arg(varMax.toDouble());
+    return {};
+}
+
+QString JoinParts(const QStringList& lstParts)
+{
+    QStringList lstKept;
+    for (const QString& strPart : lstParts)
+        if (!strPart.isEmpty() && !lstKept.contains(strPart))
+            lstKept << strPart;
+    return lstKept.join(QStringLiteral(": "));
+}
+
+void SetKitText(QWidget* pWidget, const char* pszMark, const QString& strText, bool bName)
+{
+    const QString strNow = bName ? pWidget->accessibleName() : pWidget->accessibleDescription();
+    // Set by the widget's owner: kept.
+    if (!strNow.isEmpty() && strNow != pWidget->property(pszMark).toString())
+        return;
+    pWidget->setProperty(pszMark, strText);
+    if (strNow == strText)
+        return;
+    if (bName)
+        pWidget->setAccessibleName(strText);
+    else
+        pWidget->setAccessibleDescription(strText);
+}
+
+// --- radio groups as one Tab stop ---
+
+// Keeps the Tab stop of one exclusive group on its checked radio (the first usable one while
+// none is checked) as checks and enabled states change.
+class CRadioStops : public QObject
+{
+public:
+    CRadioStops(QObject* pOwner, QList<QAbstractButton*> lstButtons)
+        : QObject(pOwner), m_lstButtons(lstButtons.begin(), lstButtons.end())
+    {
+        for (QAbstractButton* pButton : lstButtons)
+        {
+            pButton->installEventFilter(this);
+            connect(pButton, &QAbstractButton::toggled, this, &CRadioStops::Fix);
+        }
+        Fix();
+    }
+
+    void Fix()
+    {
+        QAbstractButton* pStop = nullptr;
+        for (QAbstractButton* pButton : m_lstButtons)
+            if (pButton != nullptr && pButton->isChecked() && pButton->isEnabled() &&
+                !pButton->isHidden())
+                pStop = pButton;
+        for (QAbstractButton* pButton : m_lstButtons)
+            if (pStop == nullptr && pButton != nullptr && pButton->isEnabled() &&
+                !pButton->isHidden())
+                pStop = pButton;
+        for (QAbstractButton* pButton : m_lstButtons)
+            if (pButton != nullptr)
+                pButton->setFocusPolicy(pButton == pStop
+                                            ? Qt::StrongFocus
+                                            : Qt::FocusPolicy(Qt::StrongFocus & ~Qt::TabFocus));
+    }
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::EnabledChange || pEvent->type() == QEvent::ShowToParent ||
+            pEvent->type() == QEvent::HideToParent)
+            Fix();
+        return QObject::eventFilter(pObject, pEvent);
+    }
+
+private:
+    std::vector<QPointer<QAbstractButton>> m_lstButtons;
+};
+
+void MakeRadioStops(const std::vector<QWidget*>& vControls)
+{
+    QSet<QObject*> setDone;
+    for (QWidget* pWidget : vControls)
+    {
+        auto* pRadio = qobject_cast<QRadioButton*>(pWidget);
+        if (pRadio == nullptr)
+            continue;
+        QList<QAbstractButton*> lstButtons;
+        QObject* pOwner = nullptr;
+        if (QButtonGroup* pGroup = pRadio->group())
+        {
+            if (!pGroup->exclusive())
+                continue;
+            pOwner = pGroup;
+            lstButtons = pGroup->buttons();
+        }
+        else if (pRadio->autoExclusive() && pRadio->parentWidget() != nullptr)
+        {
+            pOwner = pRadio->parentWidget();
+            for (QRadioButton* pOther :
+                 pOwner->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+                if (pOther->group() == nullptr && pOther->autoExclusive())
+                    lstButtons << pOther;
+        }
+        if (pOwner == nullptr || setDone.contains(pOwner) || pOwner->property(s_pszStops).toBool())
+            continue;
+        setDone.insert(pOwner);
+        pOwner->setProperty(s_pszStops, true);
+        new CRadioStops(pOwner, lstButtons);
+    }
+}
+} // namespace
+
+namespace AccessKit
+{
+QString CleanLabel(const QString& strText)
+{
+    QString strClean;
+    strClean.reserve(strText.size());
+    for (int i = 0; i < strText.size(); ++i)
+    {
+        // "&&" is a shown ampersand, a single one marks the mnemonic.
+        if (strText[i] == u'&')
+        {
+            if (i + 1 < strText.size() && strText[i + 1] == u'&')
+                strClean += u'&', ++i;
+            continue;
+        }
+        strClean += strText[i];
+    }
+    strClean = strClean.simplified();
+    // "(&E)" style mnemonics of languages without the letter leave "()" behind.
+    strClean.remove(QRegularExpression(QStringLiteral("\\s*\\(\\w?\\)$")));
+    while (strClean.endsWith(u':') || strClean.endsWith(u'：'))
+        strClean.chop(1);
+    return strClean.trimmed();
+}
+
+bool IsControl(const QWidget* pWidget)
+{
+    if (pWidget == nullptr || qobject_cast<const QLabel*>(pWidget) != nullptr)
+        return false;
+    if (qobject_cast<const QScrollBar*>(pWidget) != nullptr)
+        return false;
+    if (const auto* pGroup = qobject_cast<const QGroupBox*>(pWidget))
+        return pGroup->isCheckable();
+    if (qobject_cast<const QAbstractButton*>(pWidget) != nullptr ||
+        qobject_cast<const QAbstractSpinBox*>(pWidget) != nullptr ||
+        qobject_cast<const QComboBox*>(pWidget) != nullptr ||
+        qobject_cast<const QLineEdit*>(pWidget) != nullptr ||
+        qobject_cast<const QAbstractSlider*>(pWidget) != nullptr ||
+        qobject_cast<const QAbstractItemView*>(pWidget) != nullptr ||
+        qobject_cast<const QTabBar*>(pWidget) != nullptr ||
+        qobject_cast<const QTextEdit*>(pWidget) != nullptr ||
+        qobject_cast<const QPlainTextEdit*>(pWidget) != nullptr)
+        return true;
+    // A widget of its own that takes Tab (the equaliser curve) and holds no other control.
+    return (pWidget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           pWidget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+std::vector<QWidget*> ReadingOrder(QWidget* pRoot)
+{
+    return WalkFrom(pRoot).vOrder;
+}
+
+std::vector<QWidget*> Controls(QWidget* pRoot)
+{
+    std::vector<QWidget*> vControls;
+    for (QWidget* pWidget : ReadingOrder(pRoot))
+        if (IsControl(pWidget))
+            vControls.push_back(pWidget);
+    return vControls;
+}
+
+void NameControls(QWidget* pRoot)
+{
+    const stWALK walk = WalkFrom(pRoot);
+    // A dialog inside the root (a page, a sub-dialog) names its own controls with its own texts;
+    // its labels name nothing outside it.
+    std::vector<QWidget*> v;
+    for (QWidget* pWidget : walk.vOrder)
+        if (ScopeOf(pWidget, pRoot) == pRoot)
+            v.push_back(pWidget);
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        QWidget* pWidget = v[i];
+        if (qobject_cast<QLabel*>(pWidget) != nullptr)
+            continue;
+        const stROWKEY row = walk.mapRows.value(pWidget);
+        const bool bRow = row.pLayout != nullptr;
+        // The label beside it (before it in its row), the label after it in its row (a unit),
+        // the nearest label before it, and the nearest one outside its row (its section).
+        QLabel* pRowLabel = nullptr;
+        QString strRowLabel, strAfter, strBefore, strSection;
+        for (size_t j = i; j-- > 0;)
+        {
+            const QString strText = LabelText(v[j]);
+            if (strText.isEmpty())
+                continue;
+            const bool bSameRow = bRow && walk.mapRows.value(v[j]) == row;
+            if (bSameRow && strRowLabel.isEmpty())
+                strRowLabel = strText, pRowLabel = qobject_cast<QLabel*>(v[j]);
+            if (strBefore.isEmpty())
+                strBefore = strText;
+            // Labels of other rows of the same grid label those rows, not a section.
+            const bool bSameGrid = qobject_cast<const QGridLayout*>(row.pLayout) != nullptr &&
+                                   walk.mapRows.value(v[j]).pLayout == row.pLayout;
+            if (!bSameRow && !bSameGrid)
+            {
+                strSection = strText;
+                break;
+            }
+        }
+        for (size_t j = i + 1; bRow && j < v.size() && walk.mapRows.value(v[j]) == row; ++j)
+        {
+            if (IsControl(v[j]))
+                break;
+            if (!(strAfter = LabelText(v[j])).isEmpty())
+                break;
+        }
+        // In a grid, the label of its column: the nearest one above it, else the one below it
+        // (a slider's frequency).
+        QString strColumn;
+        if (row.nColumn >= 0)
+        {
+            int nAbove = -1, nBelow = INT_MAX;
+            QString strAbove, strBelow;
+            for (QWidget* pOther : v)
+            {
+                const stROWKEY cell = walk.mapRows.value(pOther);
+                const QString strText = cell.pLayout == row.pLayout && cell.nColumn == row.nColumn
+                                            ? LabelText(pOther)
+                                            : QString();
+                if (strText.isEmpty())
+                    continue;
+                if (cell.nRow < row.nRow && cell.nRow > nAbove)
+                    nAbove = cell.nRow, strAbove = strText;
+                else if (cell.nRow > row.nRow && cell.nRow < nBelow)
+                    nBelow = cell.nRow, strBelow = strText;
+            }
+            strColumn = !strAbove.isEmpty() ? strAbove : strBelow;
+        }
+        const QGroupBox* pGroup = GroupOf(pWidget, pRoot);
+        const QString strGroup = pGroup != nullptr ? CleanLabel(pGroup->title()) : QString();
+
+        QString strName, strDescription;
+        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
+        {
+            QString strOwn = CleanLabel(pButton->text());
+            if (strOwn.isEmpty())
+                strOwn = CleanLabel(pButton->toolTip());
+            if (IsChoice(pButton))
+            {
+                // A choice's own text is often short ("#1", "ON"): its group or row goes first.
+                strName = strOwn.isEmpty() ? JoinParts({strGroup, strRowLabel, strBefore})
+                                           : JoinParts({strGroup, strRowLabel, strOwn});
+                if (strSection != strGroup)
+                    strDescription = strSection;
+            }
+            else
+                strName = !strOwn.isEmpty() ? strOwn : JoinParts({strGroup, strBefore});
+        }
+        else if (auto* pBox = qobject_cast<QGroupBox*>(pWidget))
+            strName = CleanLabel(pBox->title());
+        else if (auto* pTabs = qobject_cast<QTabBar*>(pWidget))
+        {
+            QStringList lstTabs;
+            for (int t = 0; t < pTabs->count(); ++t)
+                lstTabs << CleanLabel(pTabs->tabText(t));
+            strName = !strBefore.isEmpty() ? strBefore : lstTabs.join(QStringLiteral(" / "));
+        }
+        else
+        {
+            strName = JoinParts({strRowLabel, strColumn});
+            for (const QString& strCandidate :
+                 {strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
+                if (strName.isEmpty())
+                    strName = strCandidate;
+            const QString strRange = RangeText(pWidget);
+            if (!strRange.isEmpty())
+                strDescription =
+                    strAfter.isEmpty() || strAfter == strName ? strRange : strRange + u' ' + strAfter;
+            else if (strName == strRowLabel && !strSection.isEmpty())
+                strDescription = strSection;
+        }
+        if (strName.isEmpty())
+            continue;
+        SetKitText(pWidget, s_pszKitName, strName, true);
+        if (!strDescription.isEmpty() && strDescription != strName)
+            SetKitText(pWidget, s_pszKitDescription, strDescription, false);
+        // The label beside a control is its label for assistive tools and for its mnemonic.
+        if (pRowLabel != nullptr && pRowLabel->buddy() == nullptr && !IsChoice(pWidget) &&
+            pWidget->focusPolicy() != Qt::NoFocus && qobject_cast<QPushButton*>(pWidget) == nullptr)
+            pRowLabel->setBuddy(pWidget);
+    }
+}
+
+void OrderControls(QWidget* pRoot)
+{
+    std::vector<QWidget*> vControls = Controls(pRoot);
+    QWidget* pPrevious = nullptr;
+    for (QWidget* pWidget : vControls)
+    {
+        // Lists and tables: Tab leaves them, the arrow keys move inside.
+        if (auto* pView = qobject_cast<QAbstractItemView*>(pWidget))
+            pView->setTabKeyNavigation(false);
+        else if (auto* pText = qobject_cast<QTextEdit*>(pWidget))
+            pText->setTabChangesFocus(true);
+        else if (auto* pPlain = qobject_cast<QPlainTextEdit*>(pWidget))
+            pPlain->setTabChangesFocus(true);
+        if (pWidget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (pPrevious != nullptr && pPrevious->window() == pWidget->window())
+            QWidget::setTabOrder(pPrevious, pWidget);
+        pPrevious = pWidget;
+    }
+    MakeRadioStops(vControls);
+}
+
+void Apply(QWidget* pRoot)
+{
+    NameControls(pRoot);
+    OrderControls(pRoot);
+}
+} // namespace AccessKit
