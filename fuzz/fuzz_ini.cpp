@@ -2,22 +2,15 @@
 // file back: the written key must read back as written, and every other key must keep its
 // value.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "common/IniFile.h"
+#include "fuzz/FuzzScratch.h"
 
 namespace
 {
-void Check(bool bCondition)
-{
-    if (!bCondition)
-        std::abort();
-}
+using FuzzScratch::Check;
 
 std::string Lower(std::string s)
 {
@@ -26,33 +19,13 @@ std::string Lower(std::string s)
             c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
-
-// One scratch file per fuzzing process, in memory, removed when the process ends.
-struct stScratch
-{
-    std::string sPath = "/dev/shm/kordex-fuzz-ini-" + std::to_string(::getpid()) + ".ini";
-    ~stScratch() { ::unlink(sPath.c_str()); }
-};
-
-std::string TempPath()
-{
-    static const stScratch s_scratch;
-    return s_scratch.sPath;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    const std::string sPath = TempPath();
-    {
-        const int fd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return 0;
-        const bool bWritten = ::write(fd, pData, nSize) == static_cast<ssize_t>(nSize);
-        ::close(fd);
-        if (!bWritten)
-            return 0;
-    }
+    const std::string& sPath = FuzzScratch::Path("ini");
+    if (!FuzzScratch::Write(sPath, pData, nSize))
+        return 0;
 
     CIniFile ini;
     Check(ini.Load(sPath));

@@ -245,17 +245,12 @@ int32_t CKordexFunc::OnIdentity(IKordexLink& link, const uint8_t* pFrame)
         stKORDEXIDENT& ident = link.Info().stIdent;
         if (ident.byAddress == 0)
         {
-            // The record is packed, so its texts may sit at odd addresses: they are filled by
-            // a byte copy, never through a char16_t pointer.
+            // One character per received byte, up to the first 0.
             auto widen = [](void* pTo, const uint8_t* pFrom) {
-                char16_t aszWide[20] = {};
-                for (int i = 0; i < 20; ++i)
-                {
-                    aszWide[i] = pFrom[i];
-                    if (pFrom[i] == 0)
-                        break;
-                }
-                std::memcpy(pTo, aszWide, sizeof(aszWide));
+                std::u16string str;
+                for (int i = 0; i < g_nIdentTextLength && pFrom[i] != 0; ++i)
+                    str.push_back(pFrom[i]);
+                SetIdentText(pTo, str);
             };
             ident.byAddress = pFrame[1];
             widen(&ident.szDeviceName, pData);

@@ -121,3 +121,18 @@ uint32_t FwVersionValue(const stKORDEXIDENT& stIdent)
     return uint32_t(stIdent.byFwVersion[0]) << 24 | uint32_t(stIdent.byFwVersion[1]) << 16 |
            uint32_t(stIdent.byFwVersion[2]) << 8 | stIdent.byFwVersion[3];
 }
+
+std::u16string IdentText(const void* pText)
+{
+    char16_t aszText[g_nIdentTextLength] = {};
+    std::memcpy(aszText, pText, sizeof(aszText));
+    const auto pEnd = std::find(std::begin(aszText), std::end(aszText), u'\0');
+    return std::u16string(std::begin(aszText), pEnd);
+}
+
+void SetIdentText(void* pText, std::u16string_view str)
+{
+    char16_t aszText[g_nIdentTextLength] = {};
+    std::copy_n(str.begin(), std::min(str.size(), std::size(aszText)), aszText);
+    std::memcpy(pText, aszText, sizeof(aszText));
+}

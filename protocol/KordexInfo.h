@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The device information record of one link: the controller's identity and a full copy of its
 // configuration registers, laid out packed, member after member. Every field reads 0 until
@@ -96,6 +98,16 @@ const uint8_t* RegisterPtr(const stKORDEXCONFIG* pConfig, uint32_t dwAddress);
 int StoreRegisters(stKORDEXCONFIG* pConfig, int nCount, uint32_t dwAddress, const uint8_t* pData);
 // Register address of a block start inside pConfig, or -1 for any other pointer.
 int GetBlockAddress(const stKORDEXCONFIG* pConfig, const void* pBlockStart);
+
+// The identity texts (20 UTF-16 units, 0-terminated when shorter) sit at odd addresses in the
+// packed record: they are copied byte-wise, never read or written through a char16_t pointer.
+// Pass the member's address (&ident.szDeviceName).
+constexpr int g_nIdentTextLength = 20;
+std::u16string IdentText(const void* pText);
+// Stores at most 20 units and zero-fills the rest.
+void SetIdentText(void* pText, std::u16string_view str);
+static_assert(sizeof(stKORDEXIDENT::szDeviceName) == g_nIdentTextLength * sizeof(char16_t));
+static_assert(sizeof(stHDMIINFO::szModelName) == g_nIdentTextLength * sizeof(char16_t));
 
 // Firmware version as one big-endian number (major in the top byte).
 uint32_t FwVersionValue(const stKORDEXIDENT& stIdent);

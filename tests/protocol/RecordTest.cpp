@@ -1,6 +1,7 @@
 #include "protocol/KordexInfo.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +61,38 @@ TEST(KordexRecord, LayoutIsPackedMemberAfterMember)
     EXPECT_EQ(sizeof(stKORDEXCONFIG), 10946u);
     EXPECT_EQ(offsetof(stKORDEXINFO, stConfig), 97u);
     EXPECT_EQ(sizeof(stKORDEXINFO), 11043u);
+}
+
+// The identity texts sit at odd addresses of the packed record (both do in stKORDEXINFO): they
+// are stored and read by a byte copy, so the sanitizers' alignment check stays quiet.
+TEST(KordexRecord, IdentTextsAtOddAddresses)
+{
+    const struct
+    {
+        std::u16string strStored;
+        std::u16string strRead;
+    } aCases[] = {
+        {u"KORDEX-7", u"KORDEX-7"},
+        {u"ABCDEFGHIJKLMNOPQRST", u"ABCDEFGHIJKLMNOPQRST"}, // all 20 units, no terminator
+        {u"ABCDEFGHIJKLMNOPQRSTUVW", u"ABCDEFGHIJKLMNOPQRST"}, // cut at 20
+        {std::u16string(u"TQ\0.220", 7), u"TQ"},
+        {u"\u00C4\uD55C", u"\u00C4\uD55C"},
+        {u"", u""},
+    };
+    alignas(4) stKORDEXINFO info{};
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(&info.stIdent.szDeviceName) % 2, 1u);
+    for (const auto& c : aCases)
+    {
+        std::memset(&info.stIdent.szDeviceName, 0xEE, sizeof(info.stIdent.szDeviceName));
+        SetIdentText(&info.stIdent.szDeviceName, c.strStored);
+        SetIdentText(&info.stIdent.stHdmiInfo.szModelName, c.strStored);
+        EXPECT_EQ(IdentText(&info.stIdent.szDeviceName), c.strRead);
+        EXPECT_EQ(IdentText(&info.stIdent.stHdmiInfo.szModelName), c.strRead);
+    }
+    // Nothing beside the texts is touched.
+    EXPECT_EQ(info.stIdent.byAddress, 0);
+    EXPECT_EQ(info.stIdent.byFwVersion[0], 0);
+    EXPECT_EQ(info.stIdent.byIdentExtra[0], 0);
 }
 
 TEST(KordexRecord, RegisterAddressesMapToTheirBlocks)

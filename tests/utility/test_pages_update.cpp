@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractButton>
@@ -25,16 +26,17 @@
 
 namespace
 {
-void PutText(char16_t* psz, const char* pszText)
+// The identity texts sit at odd addresses in the packed record: stored by a byte copy.
+void PutText(void* pText, const char* pszText)
 {
-    for (int i = 0; i < 20; ++i)
-        psz[i] = i < int(std::strlen(pszText)) ? char16_t(pszText[i]) : 0;
+    const std::string_view str(pszText);
+    SetIdentText(pText, std::u16string(str.begin(), str.end()));
 }
 
 void SetIdentity(stKORDEXIDENT& ident, const char* pszModel, std::array<uint8_t, 4> abyFw)
 {
-    PutText(ident.szDeviceName, "KORDEX");
-    PutText(ident.stHdmiInfo.szModelName, pszModel);
+    PutText(&ident.szDeviceName, "KORDEX");
+    PutText(&ident.stHdmiInfo.szModelName, pszModel);
     std::memcpy(ident.byFwVersion, abyFw.data(), 4);
     const uint8_t abyExtra[4] = {1, 0, 3, 0};
     std::memcpy(ident.byIdentExtra, abyExtra, 4);

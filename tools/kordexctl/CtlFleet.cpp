@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "protocol/ConfigFile.h"
+#include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlProgress.h"
@@ -106,6 +107,11 @@ std::string BackupName(const stFLEETUNIT& unit)
         strName += (strName.empty() ? "" : "_") + strPart2;
     if (strName.empty())
         strName = SafeNamePart(unit.strAddress);
+    // A file system takes 255 bytes a name: a long place is cut on a character boundary, with
+    // room for ".env" and a repeat number.
+    strName.resize(FieldCatalog::Utf8Fit(strName, s_nMaxNameBytes));
+    while (!strName.empty() && (strName.back() == '.' || strName.back() == ' '))
+        strName.pop_back();
     if (strName.empty())
         strName = "controller";
     return strName + ".env";

@@ -214,12 +214,10 @@ std::vector<stRULE> Rules()
     return v;
 }
 
-QString Utf16Text(const char16_t* psz, size_t nMax)
+// pText is the address of a text member of the packed record (see IdentText).
+QString RecordText(const void* pText)
 {
-    size_t n = 0;
-    while (n < nMax && psz[n] != 0)
-        ++n;
-    return QString::fromUtf16(psz, qsizetype(n));
+    return QString::fromStdU16String(IdentText(pText));
 }
 
 // Runs fn on the page's thread: at once when called there, else queued (the upload's worker
@@ -386,13 +384,13 @@ QString CTabPageUPDATE::ModelLine(const CKordexFunc& func)
     const stKORDEXIDENT* pIdent = func.GetIdentity();
     if (pIdent == nullptr)
         return {};
-    const QString strName = Utf16Text(pIdent->szDeviceName, 20);
+    const QString strName = RecordText(&pIdent->szDeviceName);
     const uint8_t* pV = pIdent->byFwVersion;
     if (bBoard0)
     {
         const uint8_t* pX = pIdent->byIdentExtra;
         return LangText::Format("IDC_STATIC_SYSINFO_D54", strName,
-                                Utf16Text(pIdent->stHdmiInfo.szModelName, 20), pV[0], pV[1], pV[2],
+                                RecordText(&pIdent->stHdmiInfo.szModelName), pV[0], pV[1], pV[2],
                                 pV[3], pX[0], pX[1], pX[2], pX[3]);
     }
     return LangText::Format("IDC_STATIC_SYSINFO2", strName, pV[0], pV[1], pV[2], pV[3]);
