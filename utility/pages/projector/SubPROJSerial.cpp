@@ -138,13 +138,6 @@ const std::vector<stTEXTITEM>& Texts()
     return s_vTexts;
 }
 
-const stSLOTROW* RowOfEdit(int nId)
-{
-    for (const stSLOTROW& row : s_aRows)
-        if (row.nEdit == nId)
-            return &row;
-    return nullptr;
-}
 const stSLOTROW* RowOfSlot(int nSlot)
 {
     for (const stSLOTROW& row : s_aRows)
