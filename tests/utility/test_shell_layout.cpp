@@ -170,8 +170,8 @@ TEST_P(ShellTour, PicturesOfEveryPage)
     CKordexSim& sim = StartSim();
     sim.WriteRegisters(0x716, {0x00}); // projector #1 by infrared
     sim.WriteRegisters(0x796, {0x03}); // projector #2 on RS-232
-    stSIMIRLEARN stSilent;
-    stSilent.nMode = SIMIR_SILENT;
+    stDEVIRLEARN stSilent;
+    stSilent.nMode = DEVIR_SILENT;
     sim.SetIrLearn(stSilent);
     CMainForm& form = StartApp();
     CMainFrm* pFrame = m_pApp->Frame();

@@ -566,7 +566,8 @@ void CMainForm::ConnectLocal(CDeviceLink& link, const QString& strPlace)
                 });
         return;
     }
-    m_strLinkPlace = LangText::Format("IDS_LINK_FILE", strPlace);
+    m_pszLinkPlaceKey = "IDS_LINK_FILE";
+    m_strLinkPlaceArg = strPlace;
     m_bLinkAnswered = false;
     SetLinkState(ELinkState::Searching);
     m_pControllers->setEnabled(false);
