@@ -117,9 +117,10 @@ TEST_F(ShellResize, LargerFrameGrowsTheTabsAndPages)
     const int nTabsWidth = form.Tabs()->width();
     const int nPageHeight = form.Tabs()->currentWidget()->height();
 
-    pFrame->resize(sizeStart + QSize(500, 200));
+    // Wide enough for all thirteen titles, the numbered protocol tabs included.
+    pFrame->resize(sizeStart + QSize(600, 200));
     QApplication::processEvents();
-    EXPECT_GE(form.Tabs()->width(), nTabsWidth + 450);
+    EXPECT_GE(form.Tabs()->width(), nTabsWidth + 550);
     EXPECT_GE(form.Tabs()->currentWidget()->height(), nPageHeight + 150);
     QTabBar* pBar = form.Tabs()->tabBar();
     for (int i = 0; i < pBar->count(); ++i)
