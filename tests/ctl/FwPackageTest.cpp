@@ -382,7 +382,9 @@ TEST(FwPackageLoad, FailingPackageLeavesTheDataFolderAsItWas)
         EXPECT_FALSE(fs::exists(data / "new"));
         for (const char* psz : {"aaa.txt", "zzz.txt"})
             if (std::strcmp(psz, pszBlocked) != 0)
+            {
                 EXPECT_FALSE(fs::exists(data / psz)) << psz;
+            }
         EXPECT_EQ(fw.Size(), 0u);
     }
 

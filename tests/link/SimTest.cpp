@@ -124,7 +124,9 @@ TEST_P(LinkSimConnect, ReadyWithTheWholeConfigurationThenKeepAliveAndDisconnect)
     // Idle: the keep-alive goes out after the keep-alive time without a frame (the sender's
     // idle rule is tested on its own).
     if (!bSerial)
+    {
         EXPECT_EQ(rig.sock.Sender().IdleLimit(), timing.dwKeepAliveMs);
+    }
     rig.sim.ClearLog();
     ASSERT_TRUE(rig.sim.WaitForCommand(0x40, 1, 6s));
     EXPECT_EQ(LastFrameWith(rig.sim, 0x40), g_vKeepAlive);

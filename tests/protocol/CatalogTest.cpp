@@ -175,7 +175,9 @@ TEST(FieldCatalog, RangesThePagesCanStore)
         EXPECT_TRUE(FieldCatalog::ParseValue(*pConfig, field, c.pszLow, strError)) << strError;
         EXPECT_TRUE(FieldCatalog::ParseValue(*pConfig, field, c.pszHigh, strError)) << strError;
         if (c.pszBelow != nullptr)
+        {
             EXPECT_FALSE(FieldCatalog::ParseValue(*pConfig, field, c.pszBelow, strError));
+        }
         EXPECT_FALSE(FieldCatalog::ParseValue(*pConfig, field, c.pszAbove, strError));
     }
 

@@ -77,7 +77,9 @@ TEST_F(SimUdp, EveryCommandIsAnsweredWithTheTableLengthAndChecksum)
             << command.pszName;
         // The factory-data commands are followed by the controller's status report.
         if (v.size() > 3 && v[2] == 0x80 && v[3] == 0x10)
+        {
             EXPECT_EQ(m_pClient->ReceiveFrame(2000).at(2), 0x81) << command.pszName;
+        }
     }
     EXPECT_EQ(m_pSim->ReceivedFrames().size(), SimTest::CommandSet().size());
     EXPECT_EQ(m_pSim->ReceivedCommands().front(), 0x0A);
@@ -329,7 +331,9 @@ TEST_F(SimPty, EveryCommandIsAnsweredWithTheTableLengthAndChecksum)
         EXPECT_EQ(v[2], command.byAnswer) << command.pszName;
         EXPECT_EQ(KordexFrame::CheckFrame(v.data(), v.size()), static_cast<int>(v.size()));
         if (v.size() > 3 && v[2] == 0x80 && v[3] == 0x10)
+        {
             EXPECT_EQ(client.ReceiveFrame(2000).at(2), 0x81) << command.pszName;
+        }
     }
     // The commands changed registers (IR learning, a write); the shipment state undoes that.
     ASSERT_EQ(client.Exchange(Request(0x40, {0x02})).size(), 6u);

@@ -318,7 +318,9 @@ TEST(AdapterList, MacTextParsing)
         uint8_t aby[6] = {};
         EXPECT_EQ(AdapterList::ParseMac(row.pszText, aby), row.bValid) << row.pszText;
         if (row.bValid)
+        {
             EXPECT_TRUE(std::equal(aby, aby + 6, row.aby.begin())) << row.pszText;
+        }
     }
     const uint8_t abyMac[6] = {0x0A, 0xB0, 0, 1, 0xFF, 0x10};
     EXPECT_EQ(AdapterList::FormatMac(abyMac), "0A:B0:00:01:FF:10");

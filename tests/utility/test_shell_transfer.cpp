@@ -80,7 +80,8 @@ protected:
                                                 nResult = n;
                                                 strReason = str;
                                             });
-        QTest::qWaitFor([&] { return nResult >= 0; }, 20000);
+        // A result of -1 (nothing came in time) fails the caller's check.
+        (void)QTest::qWaitFor([&] { return nResult >= 0; }, 20000);
         if (pReason != nullptr)
             *pReason = strReason;
         return nResult;
