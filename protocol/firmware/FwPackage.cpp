@@ -434,32 +434,46 @@ stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder
     // The whole package checked out: every other entry moves into place. A file it replaces
     // is kept aside under the entry's temporary name until all have moved, so that a move that
     // still fails puts every replaced file back.
-    std::vector<bool> vHadOld(vStaged.size(), false);
+    // How each entry took its place, so that it can be undone.
+    enum class EPlaced
+    {
+        New,     // no file was there: undone by removing it
+        Swapped, // the old file waits under the temporary name: undone by moving it back
+        Over,    // a file system that cannot swap: the old file is gone, the entry stays
+    };
+    std::vector<EPlaced> vPlaced(vStaged.size(), EPlaced::New);
     auto putBack = [&](size_t nMoved)
     {
         for (size_t k = 0; k < nMoved; ++k)
-            AtStaged(fdRoot.Get(), vStaged[k],
-                     [bOld = vHadOld[k]](int fdDir, const std::string& strTemp, const std::string& strLeaf)
-                     {
-                         return bOld ? ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0
-                                     : ::unlinkat(fdDir, strLeaf.c_str(), 0) == 0;
-                     });
+            if (vPlaced[k] != EPlaced::Over)
+                AtStaged(fdRoot.Get(), vStaged[k],
+                         [eHow = vPlaced[k]](int fdDir, const std::string& strTemp, const std::string& strLeaf)
+                         {
+                             return eHow == EPlaced::Swapped
+                                        ? ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0
+                                        : ::unlinkat(fdDir, strLeaf.c_str(), 0) == 0;
+                         });
     };
     for (size_t i = 0; i < vStaged.size(); ++i)
     {
-        bool bHadOld = false;
+        EPlaced ePlaced = EPlaced::New;
         const bool bMoved = AtStaged(
             fdRoot.Get(), vStaged[i],
-            [&bHadOld](int fdDir, const std::string& strTemp, const std::string& strLeaf)
+            [&ePlaced](int fdDir, const std::string& strTemp, const std::string& strLeaf)
             {
-                // Swap the new file and the old one (if any) in one step.
+                // Swap the new file and the old one in one step.
                 if (::renameat2(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str(), RENAME_EXCHANGE) == 0)
-                    return bHadOld = true;
-                // No old file, or a file system that cannot swap: a plain move.
-                return (errno == ENOENT || errno == EINVAL || errno == ENOSYS) &&
-                       ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0;
+                {
+                    ePlaced = EPlaced::Swapped;
+                    return true;
+                }
+                if (errno == EINVAL || errno == ENOSYS)
+                    ePlaced = EPlaced::Over;
+                else if (errno != ENOENT) // ENOENT: no old file there
+                    return false;
+                return ::renameat(fdDir, strTemp.c_str(), fdDir, strLeaf.c_str()) == 0;
             });
-        vHadOld[i] = bHadOld;
+        vPlaced[i] = ePlaced;
         if (!bMoved)
         {
             putBack(i);
@@ -469,7 +483,7 @@ stFWPACKAGE Load(const std::string& strPackage, const std::string& strDataFolder
     }
     // Every entry is in place: the replaced files go.
     for (size_t i = 0; i < vStaged.size(); ++i)
-        if (vHadOld[i])
+        if (vPlaced[i] == EPlaced::Swapped)
             AtStaged(fdRoot.Get(), vStaged[i], [](int fdDir, const std::string& strTemp, const std::string&)
                      { return ::unlinkat(fdDir, strTemp.c_str(), 0) == 0; });
     fw.SetVersion(CSTM32Fw::VersionFromPath(itFirst->strTarget));
