@@ -24,6 +24,7 @@
 
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordex-sim/KordexSim.h"
+#include "tests/ctl/CtlTestUtil.h"
 #include "tools/kordexctl/CtlMain.h"
 
 namespace fs = std::filesystem;
@@ -31,28 +32,14 @@ using namespace std::chrono_literals;
 
 namespace
 {
-class CTempDir
+// A scratch folder of this file's own name.
+class CTempDir : public CtlTest::CTempDir
 {
 public:
-    CTempDir()
-    {
-        char szTemplate[] = "/tmp/kordexctl-git-XXXXXX";
-        m_path = mkdtemp(szTemplate);
-    }
-    ~CTempDir() { fs::remove_all(m_path); }
-    std::string operator/(const std::string& str) const { return (m_path / str).string(); }
-
-private:
-    fs::path m_path;
+    CTempDir() : CtlTest::CTempDir("/tmp/kordexctl-git-XXXXXX") {}
 };
 
-std::string ReadText(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using CtlTest::ReadText;
 
 std::vector<std::string> Lines(const std::string& str)
 {
@@ -63,19 +50,12 @@ std::vector<std::string> Lines(const std::string& str)
     return v;
 }
 
-struct stRUN
-{
-    int nStatus;
-    std::string strOut;
-    std::string strErr;
-};
+using CtlTest::stRUN;
 
 stRUN Ctl(std::vector<std::string> vArgs)
 {
     vArgs.push_back("--quiet");
-    std::ostringstream out, err;
-    const int nStatus = KordexCtlMain(vArgs, out, err, false);
-    return {nStatus, out.str(), err.str()};
+    return CtlTest::RunCtl(vArgs);
 }
 
 // The git program itself, reading the repository (a command line of fixed words, no input

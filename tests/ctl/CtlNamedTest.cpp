@@ -29,6 +29,7 @@
 #include "tests/ctl/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlDiff.h"
+#include "tests/ctl/CtlTestUtil.h"
 #include "tools/kordexctl/CtlMain.h"
 #include "tools/kordexctl/CtlNamed.h"
 
@@ -37,41 +38,20 @@ using namespace std::chrono_literals;
 
 namespace
 {
-class CTempDir
+// A scratch folder of this file's own name.
+class CTempDir : public CtlTest::CTempDir
 {
 public:
-    CTempDir()
-    {
-        char szTemplate[] = "/tmp/kordexctl-named-XXXXXX";
-        m_path = mkdtemp(szTemplate);
-    }
-    ~CTempDir() { fs::remove_all(m_path); }
-    std::string operator/(const std::string& str) const { return (m_path / str).string(); }
-
-private:
-    fs::path m_path;
+    CTempDir() : CtlTest::CTempDir("/tmp/kordexctl-named-XXXXXX") {}
 };
 
-std::string ReadText(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using CtlTest::ReadText;
 
-struct stRUN
-{
-    int nStatus;
-    std::string strOut;
-    std::string strErr;
-};
+using CtlTest::stRUN;
 
-stRUN Ctl(std::vector<std::string> vArgs)
+stRUN Ctl(const std::vector<std::string>& vArgs)
 {
-    std::ostringstream out, err;
-    const int nStatus = KordexCtlMain(vArgs, out, err, false);
-    return {nStatus, out.str(), err.str()};
+    return CtlTest::RunCtl(vArgs);
 }
 
 std::unique_ptr<CKordexSim> StartSim(const std::string& strName, stSIMFAULTS faults = {},

@@ -24,6 +24,7 @@
 #include "protocol/ConfigFile.h"
 #include "tests/ctl/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
+#include "tests/ctl/CtlTestUtil.h"
 #include "tools/kordexctl/CtlMain.h"
 
 namespace fs = std::filesystem;
@@ -47,26 +48,13 @@ private:
     fs::path m_path;
 };
 
-std::string ReadText(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using CtlTest::ReadText;
 
-struct stRUN
-{
-    int nStatus;
-    std::string strOut;
-    std::string strErr;
-};
+using CtlTest::stRUN;
 
-stRUN Ctl(std::vector<std::string> vArgs)
+stRUN Ctl(const std::vector<std::string>& vArgs)
 {
-    std::ostringstream out, err;
-    const int nStatus = KordexCtlMain(vArgs, out, err, false);
-    return {nStatus, out.str(), err.str()};
+    return CtlTest::RunCtl(vArgs);
 }
 
 std::unique_ptr<CKordexSim> StartSim(const std::string& strName, stSIMFAULTS faults = {})

@@ -17,6 +17,7 @@
 
 #include "tests/ctl/GarbagePeer.h"
 #include "tools/kordex-sim/KordexSim.h"
+#include "tests/ctl/CtlTestUtil.h"
 #include "tools/kordexctl/CtlMain.h"
 #include "tools/kordexctl/CtlStatus.h"
 
@@ -25,18 +26,11 @@ using namespace std::chrono_literals;
 
 namespace
 {
-struct stRUN
-{
-    int nStatus;
-    std::string strOut;
-    std::string strErr;
-};
+using CtlTest::stRUN;
 
-stRUN Ctl(std::vector<std::string> vArgs)
+stRUN Ctl(const std::vector<std::string>& vArgs)
 {
-    std::ostringstream out, err;
-    const int nStatus = KordexCtlMain(vArgs, out, err, false);
-    return {nStatus, out.str(), err.str()};
+    return CtlTest::RunCtl(vArgs);
 }
 
 // A loopback port with nobody behind it: bound once to learn a free number, then let go.
