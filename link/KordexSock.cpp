@@ -18,7 +18,7 @@ void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t by
 }
 } // namespace
 
-CKordexSock::CKordexSock(CKordexFunc* pFunc)
+CKordexSock::CKordexSock(CKordexFunc* pFunc, const stLINKTIMING& timing)
     : m_pFunc(pFunc),
       m_sender(0,
                CFrameSender::stHooks{
@@ -52,6 +52,18 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc)
                },
                true)
 {
+    SetTiming(timing);
+}
+
+void CKordexSock::SetTiming(const stLINKTIMING& timing)
+{
+    m_sender.SetReplyTiming(timing);
+    m_dwKeepAliveMs = timing.dwKeepAliveMs;
+}
+
+stLINKTIMING CKordexSock::Timing() const
+{
+    return m_sender.ReplyTimer().Timing();
 }
 
 CKordexSock::~CKordexSock()
@@ -174,7 +186,7 @@ void CKordexSock::SetTimeoutResult(int nRetry, bool bDrop)
 void CKordexSock::OnReadAllDone()
 {
     m_bKeepAlive = true;
-    m_sender.SetIdleLimit(s_dwKeepAliveMs);
+    m_sender.SetIdleLimit(m_dwKeepAliveMs.load());
 }
 
 void CKordexSock::ClearInfo()
