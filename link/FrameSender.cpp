@@ -97,6 +97,7 @@ void CFrameSender::Activate()
         m_bActive = true;
         m_tpIdleSince = Clock::now();
         m_replyTimer.Reset();
+        m_nSeqActive = m_nSeqNext + 1;
         m_tpHold = Clock::time_point{};
         m_nCopies = 0;
         m_bMeasure = false;
@@ -377,7 +378,9 @@ void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
     m_bMeasure = false;
     if (m_bAdaptive && entry.dwTimeoutMs != 0 && !HasFixedTimeout(entry.nMsg))
     {
-        m_bMeasure = m_replyTimer.OnWrite(tpStart, m_nCopies > 1);
+        // The first frame after an open also waits for the socket's receive thread, which
+        // starts with the first send: its round trip says little about the line.
+        m_bMeasure = m_replyTimer.OnWrite(tpStart, m_nCopies > 1) && nSeq >= m_nSeqActive;
         m_pendingTimeout = m_replyTimer.Timeout(entry.dwTimeoutMs);
     }
     m_bAnswered = false;
