@@ -415,8 +415,7 @@ void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
     m_bWaitStarted = true;
     // A timeout thread that still watches an earlier frame wakes at that frame's deadline and
     // takes this frame then: no wake-up per frame, unless this deadline comes first.
-    if (m_bTimeoutIdle ||
-        m_tpWritten + m_pendingTimeout < m_tpTimeoutDue)
+    if (m_bTimeoutIdle || m_tpWritten + m_pendingTimeout < m_tpTimeoutDue)
         m_cvTimeout.notify_one();
 }
 

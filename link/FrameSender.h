@@ -161,10 +161,10 @@ private:
     // Measured reply timeouts (network link).
     bool m_bAdaptive = false;
     CReplyTimer m_replyTimer;
-    uint64_t m_nCopiesSeq = 0;  // the entry whose copies are counted
-    int m_nCopies = 0;          // times it was written
-    bool m_bMeasure = false;    // its answer may be measured
-    uint64_t m_nSeqActive = 0;  // the second entry since Activate
+    uint64_t m_nCopiesSeq = 0; // the entry whose copies are counted
+    int m_nCopies = 0;         // times it was written
+    bool m_bMeasure = false;   // its answer may be measured
+    uint64_t m_nSeqActive = 0; // the second entry since Activate
     Clock::time_point m_tpWriteStart;
     Clock::time_point m_tpHold; // no write before this (stray answers of a repeated frame)
     // Idle keep-alive.

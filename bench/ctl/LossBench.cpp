@@ -31,10 +31,9 @@ constexpr int s_nSeeds = 10;
 void BM_LossyExport(benchmark::State& state)
 {
     const double fLoss = static_cast<double>(state.range(0)) / 100.0;
-    const std::string strFile =
-        (std::filesystem::temp_directory_path() /
-         ("kordex-lossbench-" + std::to_string(getpid()) + ".env"))
-            .string();
+    const std::string strFile = (std::filesystem::temp_directory_path() /
+                                 ("kordex-lossbench-" + std::to_string(getpid()) + ".env"))
+                                    .string();
     std::vector<double> vDone;
     uint64_t nLost = 0;
     int nSeed = 0;
@@ -69,8 +68,9 @@ void BM_LossyExport(benchmark::State& state)
     std::sort(vDone.begin(), vDone.end());
     state.counters["complete"] = static_cast<double>(vDone.size());
     const size_t n = vDone.size();
-    state.counters["median_ms"] =
-        n == 0 ? 0.0 : n % 2 == 1 ? vDone[n / 2] : (vDone[n / 2 - 1] + vDone[n / 2]) / 2;
+    state.counters["median_ms"] = n == 0       ? 0.0
+                                  : n % 2 == 1 ? vDone[n / 2]
+                                               : (vDone[n / 2 - 1] + vDone[n / 2]) / 2;
     state.counters["max_ms"] = vDone.empty() ? 0.0 : vDone.back();
     state.counters["lost_datagrams"] = static_cast<double>(nLost);
 }
