@@ -246,7 +246,10 @@ bool CFrameSender::MatchAnswer(int nMsg, std::optional<uint32_t> answerAddress)
             m_replyTimer.OnAnswer(rtt);
             m_bMeasure = false;
             if (m_nCopies > 1 && !m_pendingAddress)
+            {
                 m_tpHold = m_tpWriteStart + m_pendingTimeout;
+                m_nHoldMsg = nMsg;
+            }
         }
         m_bAnswered = true;
         m_nRetry = 0;
@@ -324,6 +327,13 @@ bool CFrameSender::TakeHead(stEntry& entry)
     return PeekEntry(m_queue.Head(), m_queue.Size(), m_nPrefix, entry, nullptr);
 }
 
+// Called with m_mtx held. Only a frame that the late answer could be taken for waits: one
+// with the repeated frame's message number.
+bool CFrameSender::IsHeld(const stEntry& entry, Clock::time_point tpNow) const
+{
+    return m_bAdaptive && tpNow < m_tpHold && entry.nMsg == m_nHoldMsg;
+}
+
 // Called with m_mtx held.
 void CFrameSender::RemoveHead()
 {
@@ -357,7 +367,7 @@ void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
     }
     const uint64_t nSeq = m_nSeqHead;
     const auto tpStart = Clock::now();
-    if (m_bAdaptive && tpStart < m_tpHold)
+    if (IsHeld(entry, tpStart))
     {
         // The send thread writes it when the hold is over.
         m_cvSend.notify_one();
@@ -448,7 +458,9 @@ void CFrameSender::SendLoop()
         }
         if (m_nSeqHead != m_nSeqNext)
         {
-            if (m_bAdaptive && Clock::now() < m_tpHold)
+            const auto tpNow = Clock::now();
+            stEntry head;
+            if (m_bAdaptive && tpNow < m_tpHold && TakeHead(head) && IsHeld(head, tpNow))
             {
                 m_cvSend.wait_until(lock, m_tpHold);
                 continue;

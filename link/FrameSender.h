@@ -29,8 +29,9 @@
 // round trip (CReplyTimer), capped by the entry's own, and the link can ask whether the
 // controller has fallen silent. An answer that does not name its request (all but register
 // reads) cannot be told from a late answer to an earlier copy: after such a frame was written
-// more than once and answered, the next frame waits until the last copy's reply time is over,
-// so that a second answer finds nothing pending instead of releasing the next frame.
+// more than once and answered, the next frame with its message number waits until the last
+// copy's reply time is over, so that a second answer finds nothing pending instead of
+// releasing that frame.
 //
 // Queue entries are stored back to back: a header prefix of the link's own (the serial link's
 // line settings), frame length, reply timeout and message number (32 bits each), then the frame.
@@ -123,6 +124,7 @@ private:
     void NotifyAll();
     bool TakeHead(stEntry& entry);
     void RemoveHead();
+    bool IsHeld(const stEntry& entry, Clock::time_point tpNow) const;
     void WriteHead(std::unique_lock<std::mutex>& lock);
 
     const size_t m_nPrefix;
@@ -166,7 +168,9 @@ private:
     bool m_bMeasure = false;   // its answer may be measured
     uint64_t m_nSeqActive = 0; // the second entry since Activate
     Clock::time_point m_tpWriteStart;
-    Clock::time_point m_tpHold; // no write before this (stray answers of a repeated frame)
+    // No frame with this message number before this time (stray answers of a repeated frame).
+    Clock::time_point m_tpHold;
+    int m_nHoldMsg = -1;
     // Idle keep-alive.
     uint32_t m_dwIdleLimit = 0;
     Clock::time_point m_tpIdleSince;
