@@ -256,7 +256,12 @@ TEST_F(CLinkSockTest, ConnectIsRepeatedUntilAnsweredOrTheFindLimitRunsOut)
     // Nobody answers: "not found" once the find limit is over.
     Reopen(Quick(100));
     ASSERT_EQ(Send(KMSG_CONNECT, vConnect, 1000), 1);
-    EXPECT_EQ(m_peer.Receive(2s), vConnect);
+    // Copies of the identity request that the answer started may still be on their way.
+    std::optional<std::vector<uint8_t>> vNext;
+    do
+        vNext = m_peer.Receive(2s);
+    while (vNext && *vNext == Frame(0x45));
+    EXPECT_EQ(vNext, vConnect);
     EXPECT_TRUE(m_recorder.WaitFor('T', KMSG_CONNECT, 1, 5s));
     EXPECT_EQ(m_recorder.Count('T', 0), 0u);
 }
