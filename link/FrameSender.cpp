@@ -4,10 +4,18 @@
 #include <system_error>
 
 #include "link/AnswerScan.h"
+#include "protocol/KordexFunc.h"
 
 namespace
 {
 constexpr size_t s_nCommonHeader = 12; // frame length, reply timeout, message number
+
+// A firmware block is answered once the controller has stored it, which takes its own time
+// rather than a round trip: it keeps its full timeout.
+bool HasFixedTimeout(int nMsg)
+{
+    return nMsg == KMSG_FW_DATA;
+}
 
 void PutU32(uint8_t* p, uint32_t dw)
 {
@@ -88,6 +96,11 @@ void CFrameSender::Activate()
         std::lock_guard<std::mutex> lock(m_mtx);
         m_bActive = true;
         m_tpIdleSince = Clock::now();
+        m_replyTimer.Reset();
+        m_nSeqActive = m_nSeqNext + 1;
+        m_tpHold = Clock::time_point{};
+        m_nCopies = 0;
+        m_bMeasure = false;
     }
     NotifyAll();
 }
@@ -190,14 +203,62 @@ uint32_t CFrameSender::IdleLimit() const
     return m_dwIdleLimit;
 }
 
+void CFrameSender::SetReplyTiming(const stLinkTiming& timing)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_bAdaptive = true;
+    m_replyTimer = CReplyTimer(timing);
+}
+
+bool CFrameSender::IsAdaptive() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_bAdaptive;
+}
+
+bool CFrameSender::IsSilent() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_bAdaptive && m_replyTimer.IsSilent(Clock::now());
+}
+
+CReplyTimer CFrameSender::ReplyTimer() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_replyTimer;
+}
+
+std::chrono::microseconds CFrameSender::PendingTimeout() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_pendingTimeout;
+}
+
 bool CFrameSender::MatchAnswer(int nMsg, std::optional<uint32_t> answerAddress)
 {
     {
         std::lock_guard<std::mutex> lock(m_mtx);
+        // Every valid frame shows that the controller is still there, matched or not.
+        const auto tpNow = Clock::now();
+        if (m_bAdaptive)
+            m_replyTimer.OnHeard(tpNow);
         if (nMsg != m_nPendingMsg)
             return false;
         if (answerAddress && m_pendingAddress && *answerAddress != *m_pendingAddress)
             return false;
+        if (m_bAdaptive)
+        {
+            std::optional<std::chrono::microseconds> rtt;
+            if (m_bMeasure)
+                rtt = std::chrono::duration_cast<std::chrono::microseconds>(tpNow - m_tpWriteStart);
+            m_replyTimer.OnAnswer(rtt);
+            m_bMeasure = false;
+            if (m_nCopies > 1 && !m_pendingAddress)
+            {
+                m_tpHold = m_tpWriteStart + m_pendingTimeout;
+                m_nHoldMsg = nMsg;
+            }
+        }
         m_bAnswered = true;
         m_nRetry = 0;
         m_nPendingMsg = 0;
@@ -274,6 +335,13 @@ bool CFrameSender::TakeHead(stEntry& entry)
     return PeekEntry(m_queue.Head(), m_queue.Size(), m_nPrefix, entry, nullptr);
 }
 
+// Called with m_mtx held. Only a frame that the late answer could be taken for waits: one
+// with the repeated frame's message number.
+bool CFrameSender::IsHeld(const stEntry& entry, Clock::time_point tpNow) const
+{
+    return m_bAdaptive && tpNow < m_tpHold && entry.nMsg == m_nHoldMsg;
+}
+
 // Called with m_mtx held.
 void CFrameSender::RemoveHead()
 {
@@ -306,11 +374,33 @@ void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
         return;
     }
     const uint64_t nSeq = m_nSeqHead;
+    const auto tpStart = Clock::now();
+    if (IsHeld(entry, tpStart))
+    {
+        // The send thread writes it when the hold is over.
+        m_cvSend.notify_one();
+        return;
+    }
+    if (m_nCopiesSeq != nSeq)
+    {
+        m_nCopiesSeq = nSeq;
+        m_nCopies = 0;
+    }
+    ++m_nCopies;
     m_bWriting = true;
     m_nPendingMsg = entry.nMsg;
     m_pendingAddress =
         CAnswerScan::RequestAddress(entry.nMsg, entry.vFrame.data(), entry.vFrame.size());
-    m_dwPendingTimeout = entry.dwTimeoutMs;
+    m_pendingTimeout = std::chrono::milliseconds(entry.dwTimeoutMs);
+    m_tpWriteStart = tpStart;
+    m_bMeasure = false;
+    if (m_bAdaptive && entry.dwTimeoutMs != 0 && !HasFixedTimeout(entry.nMsg))
+    {
+        // The first frame after an open also waits for the socket's receive thread, which
+        // starts with the first send: its round trip says little about the line.
+        m_bMeasure = m_replyTimer.OnWrite(tpStart, m_nCopies > 1) && nSeq >= m_nSeqActive;
+        m_pendingTimeout = m_replyTimer.Timeout(entry.dwTimeoutMs);
+    }
     m_bAnswered = false;
     m_bAnswerArrived = false;
     const uint64_t nGen = ++m_nFrameGen;
@@ -343,8 +433,7 @@ void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
     m_bWaitStarted = true;
     // A timeout thread that still watches an earlier frame wakes at that frame's deadline and
     // takes this frame then: no wake-up per frame, unless this deadline comes first.
-    if (m_bTimeoutIdle ||
-        m_tpWritten + std::chrono::milliseconds(entry.dwTimeoutMs) < m_tpTimeoutDue)
+    if (m_bTimeoutIdle || m_tpWritten + m_pendingTimeout < m_tpTimeoutDue)
         m_cvTimeout.notify_one();
 }
 
@@ -377,6 +466,13 @@ void CFrameSender::SendLoop()
         }
         if (m_nSeqHead != m_nSeqNext)
         {
+            const auto tpNow = Clock::now();
+            stEntry head;
+            if (m_bAdaptive && tpNow < m_tpHold && TakeHead(head) && IsHeld(head, tpNow))
+            {
+                m_cvSend.wait_until(lock, m_tpHold);
+                continue;
+            }
             WriteHead(lock);
             continue;
         }
@@ -410,7 +506,7 @@ void CFrameSender::TimeoutLoop()
             break;
         m_bWaitStarted = false;
         const uint64_t nGen = m_nFrameGen;
-        const auto tpDue = m_tpWritten + std::chrono::milliseconds(m_dwPendingTimeout);
+        const auto tpDue = m_tpWritten + m_pendingTimeout;
         m_tpTimeoutDue = tpDue;
         // Over when answered, when the link closed, or when the send thread already wrote the
         // next frame (it went on after the answer without waiting for this thread).
@@ -420,6 +516,8 @@ void CFrameSender::TimeoutLoop()
         if (!bOver && m_bInFlight && m_nInFlightGen == nGen)
         {
             const int nMsg = m_nPendingMsg;
+            if (m_bAdaptive)
+                m_replyTimer.OnMiss();
             m_bInTimeoutHook = true;
             lock.unlock();
             if (m_hooks.pfnTimeout)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/SafeBuffer.h"
+#include "link/ReplyTimer.h"
 
 // The send queue of a link with its send thread and reply-timeout thread, shared by the serial
 // and the network link. One frame is in flight at a time: the entry at the head of the queue is
@@ -22,6 +23,15 @@
 // With inline writes (the network link, whose datagram send never waits for the wire), a frame
 // queued while nothing is in flight is written by the queueing thread itself, which saves a
 // thread hand-over per exchange; the serial link leaves every write to its send thread.
+//
+// Reply timeouts are the entries' own (the serial link, whose answers take their wire time),
+// unless the link sets a reply timing (the network link): the timeout then follows the measured
+// round trip (CReplyTimer), capped by the entry's own, and the link can ask whether the
+// controller has fallen silent. An answer that does not name its request (all but register
+// reads) cannot be told from a late answer to an earlier copy: after such a frame was written
+// more than once and answered, the next frame with its message number waits until the last
+// copy's reply time is over, so that a second answer finds nothing pending instead of
+// releasing that frame.
 //
 // Queue entries are stored back to back: a header prefix of the link's own (the serial link's
 // line settings), frame length, reply timeout and message number (32 bits each), then the frame.
@@ -88,6 +98,19 @@ public:
     int PendingMsg() const;
     bool IsAnswered() const;
 
+    // Network link: reply timeouts follow the round trip within these timings (from the next
+    // Activate on; the estimate starts afresh with every Activate).
+    void SetReplyTiming(const stLinkTiming& timing);
+    // True when the link uses measured reply timeouts.
+    bool IsAdaptive() const;
+    // With a reply timing: no valid frame came for the silence limit (the find limit before
+    // anything was heard since Activate). Always false without one.
+    bool IsSilent() const;
+    // A copy of the reply timer's state, for traces and tests.
+    CReplyTimer ReplyTimer() const;
+    // The reply timeout of the frame in flight (or of the last one).
+    std::chrono::microseconds PendingTimeout() const;
+
     // True on the send or the timeout thread.
     bool IsWorkerThread() const;
 
@@ -103,6 +126,7 @@ private:
     void NotifyAll();
     bool TakeHead(stEntry& entry);
     void RemoveHead();
+    bool IsHeld(const stEntry& entry, Clock::time_point tpNow) const;
     void WriteHead(std::unique_lock<std::mutex>& lock);
 
     const size_t m_nPrefix;
@@ -125,7 +149,7 @@ private:
     // Pending-answer state of the frame in flight.
     int m_nPendingMsg = 0;
     std::optional<uint32_t> m_pendingAddress;
-    uint32_t m_dwPendingTimeout = 0;
+    std::chrono::microseconds m_pendingTimeout{0};
     bool m_bAnswered = false;
     int m_nRetry = 0;
     bool m_bAnswerArrived = false;
@@ -139,6 +163,17 @@ private:
     uint64_t m_nWaitOverGen = 0; // the write whose reply wait the timeout thread has ended
     Clock::time_point m_tpWritten;
     Clock::time_point m_tpTimeoutDue; // deadline the timeout thread waits for
+    // Measured reply timeouts (network link).
+    bool m_bAdaptive = false;
+    CReplyTimer m_replyTimer;
+    uint64_t m_nCopiesSeq = 0; // the entry whose copies are counted
+    int m_nCopies = 0;         // times it was written
+    bool m_bMeasure = false;   // its answer may be measured
+    uint64_t m_nSeqActive = 0; // the second entry since Activate
+    Clock::time_point m_tpWriteStart;
+    // No frame with this message number before this time (stray answers of a repeated frame).
+    Clock::time_point m_tpHold;
+    int m_nHoldMsg = -1;
     // Idle keep-alive.
     uint32_t m_dwIdleLimit = 0;
     Clock::time_point m_tpIdleSince;

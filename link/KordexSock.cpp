@@ -34,7 +34,7 @@ void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t by
 }
 } // namespace
 
-CKordexSock::CKordexSock(CKordexFunc* pFunc)
+CKordexSock::CKordexSock(CKordexFunc* pFunc, const stLinkTiming& timing)
     : m_pFunc(pFunc),
       m_sender(0,
                CFrameSender::stHooks{
@@ -71,6 +71,13 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc)
                },
                true)
 {
+    SetTiming(timing);
+}
+
+void CKordexSock::SetTiming(const stLinkTiming& timing)
+{
+    m_timing = timing;
+    m_sender.SetReplyTiming(timing);
 }
 
 CKordexSock::~CKordexSock()

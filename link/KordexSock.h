@@ -16,7 +16,10 @@
 // The network link to the controller: frames in UDP datagrams to host[:port] (default 65535).
 // Adds to the socket class the device information record of this link, a send queue with its
 // send and timeout workers, the keep-alive poll every 3 s once the read-all has finished, and
-// the debug trace. The receive loop and the dispatcher run on the socket's receive thread under
+// the debug trace. Reply timeouts follow the measured round trip, and an unanswered frame is
+// tried again until nothing valid has come from the controller for the silence limit (see
+// stLinkTiming and CReplyTimer): a lossy line costs time, a silent controller ends the link.
+// The receive loop and the dispatcher run on the socket's receive thread under
 // the record lock; reply timeouts reach CKordexFunc::OnRxTimeout on the timeout thread.
 //
 // The workers are created by the first Open and kept until the object is destroyed. Open and
@@ -28,12 +31,12 @@ public:
     static constexpr size_t s_nEntryHeader = 12; // frame length, reply timeout, message number
     static constexpr uint32_t s_dwKeepAliveMs = stLinkTiming{}.dwKeepAliveMs;
 
-    explicit CKordexSock(CKordexFunc* pFunc = nullptr);
+    explicit CKordexSock(CKordexFunc* pFunc = nullptr, const stLinkTiming& timing = {});
     ~CKordexSock() override;
 
     void SetFunc(CKordexFunc* pFunc) { m_pFunc.store(pFunc); }
-    // Keep-alive and reply timeouts; set while the link is closed.
-    void SetTiming(const stLinkTiming& timing) { m_timing = timing; }
+    // Replaces the timings; only while the link is closed.
+    void SetTiming(const stLinkTiming& timing);
     const stLinkTiming& Timing() const { return m_timing; }
 
     // Opens the link to "host" or "host:port" (dotted address or host name). Returns 1, or 0
@@ -56,6 +59,8 @@ public:
     int RetryCount() override;
     void SetTimeoutResult(int nRetry, bool bDrop) override;
     void OnReadAllDone() override;
+    bool WatchesSilence() override { return true; }
+    bool IsSilent() override { return m_sender.IsSilent(); }
 
     CFrameSender& Sender() { return m_sender; }
 

@@ -3,6 +3,7 @@
 add_library(kordex_link STATIC
   ${CMAKE_CURRENT_LIST_DIR}/AnswerScan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameSender.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReplyTimer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SerialPort.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KordexComm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KordexSock.cpp

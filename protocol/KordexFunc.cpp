@@ -378,7 +378,7 @@ void CKordexFunc::OnRxTimeout(int nMsg)
 
     IKordexNotify* pNotify = m_pNotify.load();
     int nRetry = pLink->RetryCount();
-    if (nMsg == KMSG_FW_DATA || nMsg == KMSG_CONNECT)
+    if (nMsg == KMSG_FW_DATA || (nMsg == KMSG_CONNECT && !pLink->WatchesSilence()))
     {
         pLink->SetTimeoutResult(nRetry, true);
         if (pNotify != nullptr)
@@ -391,6 +391,11 @@ void CKordexFunc::OnRxTimeout(int nMsg)
         std::lock_guard<std::recursive_mutex> lock(pLink->InfoLock());
         bIdentified = pLink->Info().stIdent.byAddress != 0;
         bReadDone = pLink->Info().stIdent.bReadDone == 1;
+    }
+    if (pLink->WatchesSilence())
+    {
+        OnSilenceRule(*pLink, nMsg, nRetry, bIdentified, bReadDone);
+        return;
     }
     // A read of the read-all sequence is restarted by the sequence itself. A read after it (a
     // learned infrared code, a confirming read) stays queued, so the retry asks for the same
@@ -432,6 +437,32 @@ void CKordexFunc::OnRxTimeout(int nMsg)
     pLink->SetTimeoutResult(0, true);
     if (pNotify != nullptr)
         pNotify->OnRxTimeout(0);
+}
+
+void CKordexFunc::OnSilenceRule(IKordexLink& link, int nMsg, int nRetry, bool bIdentified,
+                                bool bReadDone)
+{
+    IKordexNotify* pNotify = m_pNotify.load();
+    // A repeated identity request is still given up quietly after its second miss.
+    if (nMsg == KMSG_IDENTITY && bIdentified && nRetry >= 1)
+    {
+        link.SetTimeoutResult(0, true);
+        return;
+    }
+    if (link.IsSilent())
+    {
+        link.SetTimeoutResult(0, true);
+        if (pNotify != nullptr)
+            pNotify->OnRxTimeout(nMsg == KMSG_CONNECT ? KMSG_CONNECT : 0);
+        return;
+    }
+    if (nMsg == KMSG_READ && !bReadDone)
+    {
+        link.SetTimeoutResult(nRetry + 1, true);
+        ReadAllStep(-1, true);
+        return;
+    }
+    link.SetTimeoutResult(nRetry + 1, false);
 }
 
 stKORDEXCLOCK CKordexFunc::GetClock() const

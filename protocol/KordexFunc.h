@@ -229,6 +229,11 @@ private:
     int32_t Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength);
     int32_t OnIdentity(IKordexLink& link, const uint8_t* pFrame);
     void StartReadAll(stKORDEXIDENT& ident);
+    // The timeout rule of a link that watches for silence: the frame is tried again (a read of
+    // the read-all sequence through the sequence) until the link reports silence, which ends
+    // it: "not found" for the connect, lost for anything else.
+    void OnSilenceRule(IKordexLink& link, int nMsg, int nRetry, bool bIdentified,
+                       bool bReadDone);
 
     std::atomic<IKordexLink*> m_pComm{nullptr};
     std::atomic<IKordexLink*> m_pSock{nullptr};

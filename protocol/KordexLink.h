@@ -31,6 +31,13 @@ public:
     // (marked answered) or stays queued to be written again.
     virtual void SetTimeoutResult(int nRetry, bool bDrop) = 0;
 
+    // How unanswered frames end the link. A link that counts (the serial one) gives each
+    // command a fixed number of tries. A link that watches for silence (the network one) tries
+    // a frame again for as long as the controller still sends valid frames, and reports
+    // IsSilent() once nothing valid came for its limit.
+    virtual bool WatchesSilence() { return false; }
+    virtual bool IsSilent() { return false; }
+
     // Called when the read-all sequence finished; the network link starts its keep-alive.
     virtual void OnReadAllDone() {}
     // Frames queued and not yet answered or dropped (the one in flight included): a caller

@@ -208,3 +208,31 @@ TEST(LinkSender, StopEndsWaitingWorkers)
     EXPECT_EQ(sender.QueuedEntries(), 0u);
 }
 } // namespace
+
+namespace
+{
+// A write is acknowledged without naming its request: once a repeated write is answered, a
+// second answer (to the other copy) may still be on its way. The next frame waits until the
+// last copy's reply time is over, so that such an answer finds nothing pending instead of
+// acknowledging a write that may have been lost.
+TEST_F(CLinkSenderTest, AfterARepeatedWriteIsAnsweredTheNextFrameWaitsOutTheCopysReplyTime)
+{
+    m_sender.Deactivate();
+    stLinkTiming timing;
+    timing.dwReplyFloorMs = 1;
+    timing.dwFirstReplyMs = 300;
+    timing.dwRetryGapMs = 300;
+    m_sender.SetReplyTiming(timing);
+    m_sender.Activate();
+    m_fnOnTimeout = [this](int) { m_sender.SetTimeoutResult(1, false); };
+    Queue(0x0B, 1, 1000);
+    const uint64_t nSecond = Queue(0x0B, 2, 1000);
+    ASSERT_TRUE(WaitCount(m_vWrites, 2, 5s)) << "the first write and its copy";
+    EXPECT_EQ(Writes()[1], Writes()[0]);
+    EXPECT_TRUE(m_sender.MatchAnswer(0x0B));
+    EXPECT_FALSE(m_sender.WaitWritten(nSecond, 100ms)) << "held while the copy may be answered";
+    EXPECT_FALSE(m_sender.MatchAnswer(0x0B)) << "the copy's answer acknowledges nothing";
+    EXPECT_TRUE(m_sender.WaitWritten(nSecond, 5s));
+    EXPECT_EQ(Writes().back(), (std::vector<uint8_t>{0x0B, 2}));
+}
+} // namespace

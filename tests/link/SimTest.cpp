@@ -95,6 +95,10 @@ TEST_P(LinkSimConnect, ReadyWithTheWholeConfigurationThenKeepAliveAndDisconnect)
     }
     else
     {
+        // The exact sequence of frames is checked below: no copy of a frame whose answer is
+        // merely slow on a busy machine.
+        timing.dwReplyFloorMs = 1000;
+        rig.sock.SetTiming(timing);
         nResult = rig.session.ConnectNetwork(rig.UdpAddress(), 10s);
     }
     ASSERT_EQ(nResult, CLinkSession::RESULT_READY);
@@ -243,9 +247,31 @@ TEST(LinkSimSerialSearch, UnpluggingAReadyPortEndsTheLink)
     EXPECT_FALSE(rig.func.IsReady());
 }
 
-TEST(LinkSimTimeouts, UnansweredWriteIsTriedThreeTimesThenTheLinkIsLost)
+// Small timings, so that a silent controller is noticed in a fraction of a second.
+stLinkTiming QuickTiming(uint32_t dwSilenceMs)
 {
+    stLinkTiming timing;
+    timing.dwReplyFloorMs = 1;
+    timing.dwFirstReplyMs = 5;
+    timing.dwRetryGapMs = 10;
+    timing.dwKeepAliveMs = 20;
+    timing.dwFindMs = dwSilenceMs;
+    timing.dwSilenceMs = dwSilenceMs;
+    return timing;
+}
+
+// A controller that falls silent, with a write waiting for its answer (true) or idle behind
+// the keep-alive (false): the link ends as lost once nothing valid came for the silence limit,
+// however many copies that took.
+class LinkSimSilence : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(LinkSimSilence, SilentControllerEndsTheLinkAfterTheSilenceLimit)
+{
+    const bool bWrite = GetParam();
     stRig rig;
+    rig.sock.SetTiming(QuickTiming(200));
     ASSERT_EQ(rig.session.ConnectNetwork(rig.UdpAddress(), 10s), CLinkSession::RESULT_READY);
     stSIMFAULTS faults;
     faults.fTxLoss = 1.0;
@@ -253,6 +279,7 @@ TEST(LinkSimTimeouts, UnansweredWriteIsTriedThreeTimesThenTheLinkIsLost)
     rig.sim.ClearLog();
     int nReason = -1;
     rig.session.SetRxTimeoutHandler([&](int n) { nReason = n; });
+    if (bWrite)
     {
         auto lock = rig.func.LockInfo();
         stKORDEXCONFIG* pConfig = rig.func.GetConfig();
@@ -260,11 +287,40 @@ TEST(LinkSimTimeouts, UnansweredWriteIsTriedThreeTimesThenTheLinkIsLost)
         ASSERT_EQ(rig.func.WriteRegisters(pConfig->byReg0400, pConfig->byReg0400, 1), 1);
     }
     ASSERT_TRUE(rig.session.RunUntil(
-        [&] { return rig.session.GetState() == CLinkSession::eState::Idle; }, 6s));
+        [&] { return rig.session.GetState() == CLinkSession::eState::Idle; }, 10s));
     EXPECT_EQ(nReason, 0) << "the lost-link notice";
     EXPECT_EQ(rig.session.GetEndReason(), CLinkSession::RESULT_LOST);
+    EXPECT_GE(rig.sock.Sender().ReplyTimer().SilentFor(Clock::now()), 200ms);
     const auto vCommands = rig.sim.ReceivedCommands();
-    EXPECT_EQ(std::count(vCommands.begin(), vCommands.end(), 0x0B), 3);
+    EXPECT_GE(std::count(vCommands.begin(), vCommands.end(), bWrite ? 0x0B : 0x40), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiting, LinkSimSilence, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Write" : "KeepAlive"; });
+
+// Answers the simulator withholds on purpose, more in a row than any fixed count of tries
+// allowed: the handshake and the read-all go on, and the configuration is complete.
+TEST(LinkSimTimeouts, WithheldAnswersCostTimeNotTheConnection)
+{
+    const stSIMDROP aDrops[] = {
+        {0x50, -1, 3},     // the connect
+        {0x45, -1, 4},     // the identity
+        {0x0A, 0x0100, 6}, // one block of the read-all
+        {0x0A, 0xA000, 6}, // its last read
+        {0x42, -1, 4},     // the status after it
+    };
+    for (const stSIMDROP& drop : aDrops)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << "command 0x" << int(drop.byCommand)
+                                        << " address 0x" << drop.nAddress);
+        stRig rig;
+        // Limits far beyond what the copies take: the outcome does not hang on the clock.
+        rig.sock.SetTiming(QuickTiming(60000));
+        rig.sim.SetDrop(drop);
+        ASSERT_EQ(rig.session.ConnectNetwork(rig.UdpAddress(), 30s), CLinkSession::RESULT_READY);
+        EXPECT_EQ(rig.sim.Stats().nTxDropped, static_cast<uint64_t>(drop.nTimes));
+        EXPECT_TRUE(RecordMatches(rig.func, rig.sim));
+    }
 }
 
 // A learned infrared code whose read-back answer is lost is read again at its own address:

@@ -82,6 +82,8 @@ protected:
         ASSERT_TRUE(m_peer.IsBound());
         m_func.SetNotify(&m_recorder);
         m_func.AttachNetwork(&m_sock);
+        // Scripted exchanges take their time: each frame waits its own reply timeout.
+        m_sock.SetTiming(Patient());
         ASSERT_EQ(m_sock.Open(m_peer.Address()), 1);
         EXPECT_TRUE(m_sock.IsOpen());
         EXPECT_FALSE(m_sock.IsBroadcast());
@@ -91,6 +93,40 @@ protected:
         m_sock.Close();
         m_func.AttachNetwork(nullptr);
         m_func.SetNotify(nullptr);
+    }
+    static stLinkTiming Patient()
+    {
+        stLinkTiming timing;
+        timing.dwReplyFloorMs = timing.dwReplyCeilingMs = 60000;
+        timing.dwFirstReplyMs = timing.dwRetryGapMs = 60000;
+        timing.dwFindMs = timing.dwSilenceMs = 60000;
+        return timing;
+    }
+    // Small timings for lost frames and silent controllers; the find and silence limits are
+    // long unless a test is about them, so that no outcome depends on the machine's speed.
+    static stLinkTiming Quick(uint32_t dwFindMs = 60000, uint32_t dwSilenceMs = 60000)
+    {
+        stLinkTiming timing;
+        timing.dwReplyFloorMs = 1;
+        timing.dwFirstReplyMs = 5;
+        timing.dwRetryGapMs = 10;
+        timing.dwFindMs = dwFindMs;
+        timing.dwSilenceMs = dwSilenceMs;
+        return timing;
+    }
+    void Reopen(const stLinkTiming& timing)
+    {
+        m_sock.Close();
+        m_sock.SetTiming(timing);
+        ASSERT_EQ(m_sock.Open(m_peer.Address()), 1);
+    }
+    // One exchange answered: the controller has been heard.
+    void Heard()
+    {
+        ASSERT_EQ(Send(0x00, Frame(0x40, {0x00}), 1000), 1);
+        ASSERT_EQ(m_peer.Receive(2s), Frame(0x40, {0x00}));
+        ASSERT_TRUE(m_peer.Reply(Frame(0x80, {0x00})));
+        ASSERT_TRUE(m_recorder.WaitFor('D', 0x00, 1, 2s));
     }
     int Send(int nMsg, const std::vector<uint8_t>& vFrame, uint32_t dwTimeoutMs)
     {
@@ -184,38 +220,80 @@ TEST_F(CLinkSockTest, FramesFromOtherSendersAndOversizedDatagramsAreIgnored)
     EXPECT_EQ(m_sock.GetRecvLoopState(), CWinSockWrapper::RECVLOOP_RUNNING);
 }
 
-TEST_F(CLinkSockTest, UnansweredCommandGetsThreeAttemptsThenTheLinkIsLost)
+// Misses are not counted: a frame whose copies are lost goes on being written while the
+// controller may still answer, and its answer then lets the queue go on.
+TEST_F(CLinkSockTest, LostCopiesAreWrittenAgainUntilOneIsAnswered)
 {
+    Reopen(Quick());
+    Heard();
     const std::vector<uint8_t> vWrite = Frame(0x0B, {0x00, 0x04, 0, 0, 1, 0, 7});
-    ASSERT_EQ(Send(0x0B, vWrite, 40), 1);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(m_peer.Receive(2s), vWrite) << "attempt " << i + 1;
-    EXPECT_TRUE(m_recorder.WaitFor('T', 0, 1, 2s));
-    EXPECT_FALSE(m_peer.Receive(200ms).has_value()) << "dropped after the third";
+    ASSERT_EQ(Send(0x0B, vWrite, 1000), 1);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(m_peer.Receive(2s), vWrite) << "copy " << i + 1;
+    ASSERT_TRUE(m_peer.Reply(Frame(0x8B, {0x00})));
+    ASSERT_TRUE(m_recorder.WaitFor('D', 0x0B, 1, 2s));
+    EXPECT_EQ(m_recorder.Count('T', 0), 0u) << "six lost copies do not end the link";
 }
 
-TEST_F(CLinkSockTest, UnansweredConnectIsNotFoundAtOnce)
+// A controller that stops answering ends the link once nothing valid came for the silence
+// limit.
+TEST_F(CLinkSockTest, SilentControllerEndsTheLinkAfterTheSilenceLimit)
 {
+    Reopen(Quick(60000, 100));
+    Heard();
+    const std::vector<uint8_t> vWrite = Frame(0x0B, {0x00, 0x04, 0, 0, 1, 0, 7});
+    ASSERT_EQ(Send(0x0B, vWrite, 1000), 1);
+    EXPECT_EQ(m_peer.Receive(2s), vWrite);
+    ASSERT_TRUE(m_recorder.WaitFor('T', 0, 1, 5s)) << "the lost-link notice";
+    EXPECT_GE(m_sock.Sender().ReplyTimer().SilentFor(std::chrono::steady_clock::now()), 100ms);
+    EXPECT_EQ(m_recorder.Count('D', 0x0B), 0u);
+    while (m_peer.Receive(100ms).has_value())
+    {
+    }
+    EXPECT_EQ(m_sock.QueuedFrames(), 0u) << "the frame was dropped";
+}
+
+// The connect is written again within the find limit; a controller that answers a later copy
+// is found.
+TEST_F(CLinkSockTest, ConnectIsRepeatedUntilAnsweredOrTheFindLimitRunsOut)
+{
+    Reopen(Quick());
     const std::vector<uint8_t> vConnect = Frame(0x50, {0x01});
-    ASSERT_EQ(Send(KMSG_CONNECT, vConnect, 40), 1);
-    EXPECT_EQ(m_peer.Receive(2s), vConnect);
-    EXPECT_TRUE(m_recorder.WaitFor('T', KMSG_CONNECT, 1, 2s));
-    EXPECT_FALSE(m_peer.Receive(200ms).has_value());
+    ASSERT_EQ(Send(KMSG_CONNECT, vConnect, 1000), 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m_peer.Receive(2s), vConnect) << "copy " << i + 1;
+    ASSERT_TRUE(m_peer.Reply(Frame(0x90, {0x01})));
+    ASSERT_TRUE(m_recorder.WaitFor('D', KMSG_CONNECT, 1, 2s));
+    EXPECT_EQ(m_recorder.Count('T', KMSG_CONNECT), 0u);
+
+    // Nobody answers: "not found" once the find limit is over.
+    Reopen(Quick(100));
+    ASSERT_EQ(Send(KMSG_CONNECT, vConnect, 1000), 1);
+    // Copies of the identity request that the answer started may still be on their way.
+    std::optional<std::vector<uint8_t>> vNext;
+    do
+        vNext = m_peer.Receive(2s);
+    while (vNext && *vNext == Frame(0x45));
+    EXPECT_EQ(vNext, vConnect);
+    EXPECT_TRUE(m_recorder.WaitFor('T', KMSG_CONNECT, 1, 5s));
+    EXPECT_EQ(m_recorder.Count('T', 0), 0u);
 }
 
-TEST_F(CLinkSockTest, KeepAliveAfterTheReadAllCountsTowardsTheLostLink)
+TEST_F(CLinkSockTest, UnansweredKeepAliveEndsTheLinkAfterTheSilenceLimit)
 {
-    m_sock.Sender().SetIdleLimit(0);
+    stLinkTiming timing = Quick(60000, 100);
+    timing.dwKeepAliveMs = 20;
+    Reopen(timing);
     EXPECT_FALSE(m_sock.IsKeepAlive());
+    Heard();
     m_sock.OnReadAllDone();
     EXPECT_TRUE(m_sock.IsKeepAlive());
-    EXPECT_EQ(m_sock.Sender().IdleLimit(), CKordexSock::s_dwKeepAliveMs);
-    m_sock.Sender().SetIdleLimit(20); // the 3-second period, shortened
+    EXPECT_EQ(m_sock.Sender().IdleLimit(), 20u);
+    EXPECT_EQ(stLinkTiming{}.dwKeepAliveMs, CKordexSock::s_dwKeepAliveMs) << "the default";
     const std::vector<uint8_t> vKeepAlive = {0xFA, 0x13, 0x40, 0x00, 0x53, 0xFB};
-    // Unanswered: written again after each 1000 ms timeout, and the third loses the link.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(m_peer.Receive(3s), vKeepAlive) << "attempt " << i + 1;
-    EXPECT_TRUE(m_recorder.WaitFor('T', 0, 1, 3s));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(m_peer.Receive(3s), vKeepAlive) << "copy " << i + 1;
+    EXPECT_TRUE(m_recorder.WaitFor('T', 0, 1, 5s));
 }
 
 TEST_F(CLinkSockTest, CloseOfAReadyLinkSendsTheDisconnectAndZeroesTheRecord)

@@ -88,6 +88,8 @@ public:
             m_nPending = -1;
     }
     void OnReadAllDone() override { ++m_nReadAllDone; }
+    bool WatchesSilence() override { return m_bWatchesSilence; }
+    bool IsSilent() override { return m_bSilent; }
 
     // Frames sent since the last call, oldest first.
     std::vector<stSent> TakeSent()
@@ -106,6 +108,8 @@ public:
     int m_nRetry = 0;
     int m_nMatched = 0;
     int m_nReadAllDone = 0;
+    bool m_bWatchesSilence = false; // as the network link: misses end it only once silent
+    bool m_bSilent = false;
 };
 
 // Records what the protocol object tells the program.

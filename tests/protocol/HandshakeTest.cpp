@@ -315,6 +315,90 @@ TEST_F(CKordexHandshakeTest, TimeoutRules)
     }
 }
 
+// A link that watches for silence (the network link): no count of misses ends it; a frame is
+// written again until the link reports that nothing valid came for its limit.
+TEST_F(CKordexHandshakeTest, SilenceRule)
+{
+    const struct
+    {
+        const char* pszName;
+        int nMsg;
+        bool bIdentified;
+        std::vector<bool> vSilent;    // what the link reports at each timeout
+        std::vector<bool> vDropAfter; // dropped after each timeout
+        std::vector<int> vTimeouts;   // what the program was told, in all
+    } aCases[] = {
+        {"a write is written again while answers may come",
+         KMSG_WRITE,
+         true,
+         {false, false, false, false, false},
+         {false, false, false, false, false},
+         {}},
+        {"a write ends the link once it is silent",
+         KMSG_WRITE,
+         true,
+         {false, true},
+         {false, true},
+         {0}},
+        {"an unanswered keep-alive as well",
+         KMSG_SYSTEM,
+         true,
+         {false, false, false, true},
+         {false, false, false, true},
+         {0}},
+        {"the connect is repeated, then not found",
+         KMSG_CONNECT,
+         false,
+         {false, false, true},
+         {false, false, true},
+         {0x10}},
+        {"identity repeat still gives up silently",
+         KMSG_IDENTITY,
+         true,
+         {false, false},
+         {false, true},
+         {}},
+        {"firmware chunk still passes through", KMSG_FW_DATA, true, {false}, {true}, {0x0E}},
+    };
+    m_link.m_bWatchesSilence = true;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_link.m_nRetry = 0;
+        m_notify.m_vTimeouts.clear();
+        Ident().byAddress = c.bIdentified ? 0x13 : 0;
+        Ident().bReadDone = 1;
+        for (size_t i = 0; i < c.vSilent.size(); ++i)
+        {
+            m_link.m_bSilent = c.vSilent[i];
+            m_link.m_bAnswered = false;
+            m_func.OnRxTimeout(c.nMsg);
+            EXPECT_EQ(m_link.m_bAnswered, c.vDropAfter[i]) << "timeout " << i;
+        }
+        EXPECT_EQ(m_notify.m_vTimeouts, c.vTimeouts);
+        EXPECT_TRUE(SentFrames().empty());
+    }
+
+    // A read of the read-all is asked again, as often as it takes, until the link is silent.
+    Ident().byAddress = 0;
+    m_link.m_bSilent = false;
+    m_notify.m_vTimeouts.clear();
+    m_func.ReadAllStep(-1, false);
+    m_func.ReadAllStep(0x0000, false);
+    SentFrames();
+    for (int i = 0; i < 2 * CKordexFunc::s_nReadAttempts; ++i)
+    {
+        m_link.m_bAnswered = false;
+        m_func.OnRxTimeout(KMSG_READ);
+        EXPECT_EQ(SentFrames(), std::vector<std::string>{"FA 13 0A 60 00 00 00 10 00 0D FB"});
+    }
+    EXPECT_TRUE(m_notify.m_vTimeouts.empty());
+    m_link.m_bSilent = true;
+    m_func.OnRxTimeout(KMSG_READ);
+    EXPECT_TRUE(SentFrames().empty());
+    EXPECT_EQ(m_notify.m_vTimeouts, std::vector<int>{0});
+}
+
 // Reads of the read-all are repeated, but several unanswered in a row mean the controller is
 // gone: the link ends as for other commands, within a few reply timeouts.
 TEST_F(CKordexHandshakeTest, UnansweredReadsAreRepeatedUntilTheLinkCountsAsLost)

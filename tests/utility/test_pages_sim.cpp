@@ -16,6 +16,7 @@
 
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
+#include "tests/link/LinkTimingUtil.h"
 #include "tests/utility/test_pages_support.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/controls/MsgBox.h"
@@ -51,6 +52,7 @@ protected:
         const std::string strIp = "/ip=127.0.0.1:" + std::to_string(m_sim.UdpPort());
         m_pApp = std::make_unique<CMainApp>(std::vector<std::string>{"kordex", strIp},
                                             m_tmp.filePath("program"));
+        m_pApp->SetLinkTiming(LinkTest::Unhurried());
         ASSERT_EQ(m_pApp->InitInstance(true), 1);
         ASSERT_TRUE(QTest::qWaitFor(
             [this]

@@ -18,6 +18,7 @@
 
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
+#include "tests/link/LinkTimingUtil.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/base/LangText.h"
@@ -100,6 +101,7 @@ protected:
     {
         vArgs.insert(vArgs.begin(), "kordex");
         m_pApp = std::make_unique<CMainApp>(vArgs, m_strProgram);
+        m_pApp->SetLinkTiming(LinkTest::Unhurried());
         EXPECT_EQ(m_pApp->InitInstance(true), 1);
         return Form();
     }

@@ -22,6 +22,7 @@
 #include "link/KordexSock.h"
 #include "link/LinkSession.h"
 #include "protocol/KordexFrame.h"
+#include "tests/link/LinkTimingUtil.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/traffic/TrafficWindow.h"
 
@@ -87,7 +88,8 @@ TEST_F(TrafficWindow, KnownExchangeFiltersAndFiles)
     ASSERT_TRUE(CFrameTap::Process().IsOn());
     CKordexFunc func;
     CKordexComm comm;
-    CKordexSock sock;
+    // The one repeat counted below is the bad frame's.
+    CKordexSock sock{nullptr, LinkTest::Unhurried()};
     CLinkSession session{func, &comm, &sock};
     ASSERT_EQ(session.ConnectNetwork("127.0.0.1:" + std::to_string(nPort), 20s),
               CLinkSession::RESULT_READY);

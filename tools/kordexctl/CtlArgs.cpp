@@ -30,7 +30,9 @@ const stCOMMANDHELP s_aCommands[] = {
      "network block only with --network), sends \"apply\", waits for every write to be\n"
      "acknowledged and reads everything back; any register that differs is reported.\n"
      "A file of which no record could be used is refused; ignored lines are counted.\n"
-     "--tries N: tries per write (default 10, 1..100) before the link counts as lost. When\n"
+     "--tries N: over a serial link, tries per write (default 10, 1..100) before the link\n"
+     "counts as lost; over the network a write is repeated until the controller has been\n"
+     "silent for 5 s. When\n"
      "writes still fail, the blocks that were not written are named; running the import\n"
      "again writes only what still differs.",
      1, 1, true},
@@ -410,8 +412,10 @@ void PrintHelp(std::ostream& out, const std::string& strCommand)
            "--capture FILE writes the link's frames to a capture file (libpcap format).\n"
            "--timeout limits connecting and reading the configuration (default 30 s).\n"
            "--tries N: over the network the connect exchange is tried N times (default 3)\n"
-           "before the controller counts as not found; one lost datagram does not end a run.\n"
-           "For import it is also the tries per write (default 10).\n"
+           "before the controller counts as not found; within each the connect is repeated\n"
+           "for one second. Lost datagrams cost a few round trips, not the run: a frame is\n"
+           "repeated until the controller has been silent for 5 s.\n"
+           "For import over a serial link it is also the tries per write (default 10).\n"
            "--json prints the reports of info, names, get, diff and fleet as JSON.\n"
            "--file FILE lets get, set and diff work on a configuration file (as export writes\n"
            "it) in place of a controller.\n"

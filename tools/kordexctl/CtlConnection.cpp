@@ -60,6 +60,8 @@ int CCtlConnection::Open(std::string* pError)
     // the exchange is tried again (the serial search has retries of its own).
     for (int nTry = 1;; ++nTry)
     {
+        // A "not found" of an earlier try is no loss of this one.
+        m_bLost = false;
         nStart = bNetwork
                      ? (m_ctx.bIdentityOnly ? m_session.StartNetworkIdentity(m_ctx.strHost)
                                             : m_session.StartNetwork(m_ctx.strHost))

@@ -90,7 +90,8 @@ int CMainApp::InitInstance(bool bShow)
     m_pFunc = std::make_unique<CKordexFunc>();
     m_pNotify = std::make_unique<CLinkNotify>();
     m_pComm = std::make_unique<CKordexComm>(m_pFunc.get(), m_pNotify.get());
-    m_pSock = std::make_unique<CKordexSock>(m_pFunc.get());
+    m_pComm->SetTiming(m_linkTiming);
+    m_pSock = std::make_unique<CKordexSock>(m_pFunc.get(), m_linkTiming);
     m_pFunc->SetNotify(m_pNotify.get());
 
     m_pFrame = std::make_unique<CMainFrm>(*this);

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QString>
 
+#include "link/LinkTiming.h"
+
 class CKordexFunc;
 class QTranslator;
 class CKordexComm;
@@ -61,6 +63,10 @@ public:
     // The maintenance switch "RTC_INIT" of section "DEBUG" in the program settings file.
     int RtcInit() const;
 
+    // The links' timings; given before InitInstance (tests wait longer for an answer on a busy
+    // machine).
+    void SetLinkTiming(const stLinkTiming& timing) { m_linkTiming = timing; }
+
     CKordexFunc& Func() const { return *m_pFunc; }
     CKordexComm& Comm() const { return *m_pComm; }
     CKordexSock& Sock() const { return *m_pSock; }
@@ -80,6 +86,7 @@ private:
     QString m_strSettingsFile;
     QString m_strProgramSettingsFile;
 
+    stLinkTiming m_linkTiming;
     std::unique_ptr<CKordexFunc> m_pFunc;
     std::unique_ptr<CLinkNotify> m_pNotify;
     std::unique_ptr<CKordexComm> m_pComm;
