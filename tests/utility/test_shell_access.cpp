@@ -66,13 +66,17 @@ TEST_F(ShellAccess, PageComesBeforeTheBottomBar)
         EXPECT_EQ(Focus(), Control<QWidget>(nId)) << nId;
         Press(Qt::Key_Tab);
     }
-    // Round to the top of the form: the connection bar or the tab bar.
-    EXPECT_TRUE(Focus() == Control<QWidget>(CMainForm::IDC_CONNECT) || Focus() == pTabs->tabBar())
+    // Round to the top of the form: the connection bar (the list is locked while connected),
+    // not the tab widget's own frame or the tab bar's arrows; then the tab bar.
+    EXPECT_EQ(Focus(), Control<QWidget>(CMainForm::IDC_CONNECT))
         << Focus()->metaObject()->className() << " #" << Focus()->objectName().toStdString();
-    // The connect button comes right before the tab bar.
-    Control<QWidget>(CMainForm::IDC_CONNECT)->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_Tab);
     EXPECT_EQ(Focus(), pTabs->tabBar());
+    // And back the same way.
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), Control<QWidget>(CMainForm::IDC_CONNECT));
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), Control<QWidget>(CMainForm::IDC_FACTORYRESET));
 }
 
 TEST_F(ShellAccess, CtrlTabAndCtrlPageKeysMovePagesFromInsideAPage)
@@ -127,3 +131,4 @@ TEST_F(ShellAccess, EveryUsableControlOfTheFormIsNamedInBothLanguages)
               QStringLiteral("Language"));
 }
 } // namespace
+

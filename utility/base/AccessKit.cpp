@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -573,5 +574,30 @@ void Apply(QWidget* pRoot)
 {
     NameControls(pRoot);
     OrderControls(pRoot);
+}
+
+bool WrapFocus(QWidget* pRoot, bool bNext)
+{
+    QWidget* pFocus = QApplication::focusWidget();
+    if (pFocus == nullptr || !pRoot->isAncestorOf(pFocus))
+        return false;
+    QWidget* pFirst = nullptr;
+    QWidget* pLast = nullptr;
+    for (QWidget* pWidget : Controls(pRoot))
+    {
+        if ((pWidget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !pWidget->isEnabled() ||
+            !pWidget->isVisibleTo(pRoot))
+            continue;
+        if (pFirst == nullptr)
+            pFirst = pWidget;
+        pLast = pWidget;
+    }
+    // The focus may sit in a part of the control (a spin box's edit).
+    QWidget* pEnd = bNext ? pLast : pFirst;
+    if (pEnd == nullptr || (pFocus != pEnd && !pEnd->isAncestorOf(pFocus) &&
+                            pEnd->focusProxy() != pFocus))
+        return false;
+    (bNext ? pFirst : pLast)->setFocus(bNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 } // namespace AccessKit

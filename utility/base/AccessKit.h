@@ -41,6 +41,11 @@ void NameControls(QWidget* pRoot);
 void OrderControls(QWidget* pRoot);
 // Both, for a dialog that was just built.
 void Apply(QWidget* pRoot);
+// Tab on the last Tab stop of pRoot's controls moves to the first, Shift+Tab on the first to
+// the last, past the stops Qt keeps for parts of its own widgets (a tab widget's frame, a tab
+// bar's scroll arrows). Returns false, moving nothing, when the focus is not on an end. For a
+// root's focusNextPrevChild().
+bool WrapFocus(QWidget* pRoot, bool bNext);
 
 // A label's text as a name: mnemonic marks and a closing colon removed, white space folded.
 QString CleanLabel(const QString& strText);

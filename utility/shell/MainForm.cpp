@@ -377,6 +377,11 @@ void CMainForm::SetStatus(const QString& strText, const QColor& clr, int nClearM
     emit StatusChanged(strText, clr);
 }
 
+bool CMainForm::focusNextPrevChild(bool bNext)
+{
+    return AccessKit::WrapFocus(this, bNext) || QWidget::focusNextPrevChild(bNext);
+}
+
 bool CMainForm::event(QEvent* pEvent)
 {
     if (pEvent->type() == QEvent::StatusTip)

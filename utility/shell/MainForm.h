@@ -203,6 +203,8 @@ public:
 protected:
     // A page's note (a refused text and its reason) arrives as a status tip from below.
     bool event(QEvent* pEvent) override;
+    // Tab from the bottom bar goes round to the connection bar.
+    bool focusNextPrevChild(bool bNext) override;
 
 signals:
     // The controller became ready (or firmware-only).
