@@ -244,14 +244,15 @@ TEST_F(LumorSimTest, DryRunFileGetsThePowerOffAfterOffTime)
 {
     const QString sDryRun = m_dir.filePath("poweroff.txt");
     m_config.fnPowerOff = PowerOff::DryRun(sDryRun);
-    m_config.nTickMs = 1000; // real seconds
+    m_config.nTickMs = 20; // a countdown second, shortened
     WriteSettings(1);
-    StartLinked();
+    CLumorAgent& agent = StartLinked();
     m_sim.SetPowerRequest(1);
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(AgentTest::WaitFor([&] { return QFile::exists(sDryRun); }, 4000));
-    EXPECT_GE(timer.elapsed(), 900);
+    // The countdown comes first (its ticks run on this thread's event loop, so none can pass
+    // between the two checks); the power-off follows on its last tick.
+    ASSERT_TRUE(AgentTest::WaitFor([&] { return agent.CountdownRunning(); }));
+    EXPECT_FALSE(QFile::exists(sDryRun));
+    ASSERT_TRUE(AgentTest::WaitFor([&] { return QFile::exists(sDryRun); }));
     QFile file(sDryRun);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
