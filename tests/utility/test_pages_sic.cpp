@@ -19,6 +19,7 @@
 #include "link/SerialPort.h"
 #include "protocol/ExtProtocol.h"
 #include "tests/utility/test_pages_support.h"
+#include "tests/utility/test_shell_support.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
@@ -255,37 +256,18 @@ TEST_F(SicPage, SourceVolumeFollowsTheMode)
 
 namespace
 {
-class SicOnSim : public ::testing::Test
+class SicOnSim : public CShellTest
 {
 protected:
     void SetUp() override
     {
-        TestApp();
-        ASSERT_TRUE(m_tmp.isValid());
-        const QString strRuntime = m_tmp.filePath("run");
-        ASSERT_TRUE(QDir().mkpath(strRuntime));
-        qputenv("ORVENT_DATA_DIR", m_tmp.filePath("data").toUtf8());
-        qputenv("TMPDIR", strRuntime.toUtf8());
-        CSerialPort::SetPortSource({false, {}});
-        CMsgBox::SetNonInteractive(true);
-        ASSERT_GT(m_sim.StartUdp("127.0.0.1", 0), 0);
-        const std::string strIp = "/ip=127.0.0.1:" + std::to_string(m_sim.UdpPort());
-        m_pApp = std::make_unique<CMainApp>(std::vector<std::string>{"kordex", strIp},
-                                            m_tmp.filePath("program"));
-        ASSERT_EQ(m_pApp->InitInstance(true), 1);
+        CShellTest::SetUp();
+        StartAppOn(StartSim(Options()));
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return m_pApp->Func().IsReady() && Page()->IsLoaded() && Page()->isEnabled(); },
+            [this] { return Func().IsReady() && Page()->IsLoaded() && Page()->isEnabled(); },
             10000));
-        m_sim.ClearLog();
+        Sim().ClearLog();
     }
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_sim.Stop();
-        qunsetenv("TMPDIR");
-        CMsgBox::SetNonInteractive(false);
-    }
-    CMainForm& Form() { return *m_pApp->Frame()->Form(); }
     CTabPage* Page() { return Form().Page(CMainForm::TAB_SIC); }
     template <typename T = QAbstractButton> T* Get(int nId, int nTab = CMainForm::TAB_SIC)
     {
@@ -310,9 +292,6 @@ protected:
         return options;
     }
 
-    QTemporaryDir m_tmp;
-    CKordexSim m_sim{Options()};
-    std::unique_ptr<CMainApp> m_pApp;
 };
 } // namespace
 
@@ -328,7 +307,7 @@ TEST_F(SicOnSim, PageFollowsTheControllersReports)
     EXPECT_FALSE(Get(23015)->isEnabled());
 
     Click(23052 + 6 * 1 + 5); // USB-C on output #2
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.Status()[11] >> 4 == 5; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Sim().Status()[11] >> 4 == 5; }, 3000));
     EXPECT_TRUE(WaitChecked(23063));
     Click(23129); // motor #2 down: motor buttons never check themselves
     EXPECT_TRUE(WaitChecked(23129));
@@ -336,8 +315,8 @@ TEST_F(SicOnSim, PageFollowsTheControllersReports)
     EXPECT_TRUE(WaitChecked(23099));
 
     // A change the controller makes on its own arrives as a report and is shown.
-    ASSERT_TRUE(m_sim.SetStatusByte(9, 0x10));
-    ASSERT_GT(m_sim.InjectUnsolicited(0x81), 0);
+    ASSERT_TRUE(Sim().SetStatusByte(9, 0x10));
+    ASSERT_GT(Sim().InjectUnsolicited(0x81), 0);
     EXPECT_TRUE(WaitChecked(23123));
     EXPECT_TRUE(WaitChecked(23128));
 }
@@ -352,8 +331,8 @@ TEST_F(SicOnSim, TestedProtocolRowIsLoggedWithItsBytes)
     ASSERT_NE(pEdit, nullptr);
     pEdit->setText("FA 13 55 01 81 CS FB");
     Click(5219 + 20, nTab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_sim.ExternalTests().empty(); }, 3000));
-    const stDEVEXTTEST test = m_sim.ExternalTests().back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Sim().ExternalTests().empty(); }, 3000));
+    const stDEVEXTTEST test = Sim().ExternalTests().back();
     EXPECT_EQ(test.nRow, 19);
     ASSERT_EQ(test.vRow.size(), ExtProtocol::s_nRowBytes);
     EXPECT_EQ(Bytes(test.vRow.begin() + 3, test.vRow.begin() + 12),

@@ -18,6 +18,7 @@
 #include "protocol/KordexFunc.h"
 #include "tests/link/LinkTimingUtil.h"
 #include "tests/utility/test_pages_support.h"
+#include "tests/utility/test_shell_support.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/TabPage.h"
@@ -28,51 +29,29 @@
 
 namespace
 {
-class StartupPageOnSim : public ::testing::Test
+class StartupPageOnSim : public CShellTest
 {
 protected:
     void SetUp() override
     {
-        TestApp();
-        ASSERT_TRUE(m_tmp.isValid());
-        const QString strRuntime = m_tmp.filePath("run");
-        ASSERT_TRUE(QDir().mkpath(strRuntime));
-        qputenv("ORVENT_DATA_DIR", m_tmp.filePath("data").toUtf8());
-        qputenv("TMPDIR", strRuntime.toUtf8());
-        CSerialPort::SetPortSource({false, {}});
-        CMsgBox::SetNonInteractive(true);
-
-        ASSERT_GT(m_sim.StartUdp("127.0.0.1", 0), 0);
+        CShellTest::SetUp();
+        CKordexSim& sim = StartSim(Options());
         // Start-up block: power-on preset #1 with beep, MODE #4 with audio #2 and AUX, DC always
         // on; everything else of the page 0. Registers 0x0004-0x0007 belong to other pages.
-        ASSERT_TRUE(m_sim.WriteRegisters(0x0001, {0x03, 0x00, 0x00}));
-        ASSERT_TRUE(m_sim.WriteRegisters(0x0008, {0x00, 0x00, 0x00, 0x18, 0x00}));
-        ASSERT_TRUE(m_sim.WriteRegisters(0x000E, {0x01, 0x00}));
-
-        const std::string strIp = "/ip=127.0.0.1:" + std::to_string(m_sim.UdpPort());
-        m_pApp = std::make_unique<CMainApp>(std::vector<std::string>{"kordex", strIp},
-                                            m_tmp.filePath("program"));
-        m_pApp->SetLinkTiming(LinkTest::Unhurried());
-        ASSERT_EQ(m_pApp->InitInstance(true), 1);
+        ASSERT_TRUE(sim.WriteRegisters(0x0001, {0x03, 0x00, 0x00}));
+        ASSERT_TRUE(sim.WriteRegisters(0x0008, {0x00, 0x00, 0x00, 0x18, 0x00}));
+        ASSERT_TRUE(sim.WriteRegisters(0x000E, {0x01, 0x00}));
+        StartAppOn(sim);
         ASSERT_TRUE(QTest::qWaitFor(
             [this]
             {
-                return m_pApp->Func().IsReady() && Page()->IsLoaded() && Page()->isEnabled() &&
+                return Func().IsReady() && Page()->IsLoaded() && Page()->isEnabled() &&
                        Get<QWidget>(3012)->isEnabled();
             },
             10000));
-        m_sim.ClearLog();
+        Sim().ClearLog();
     }
 
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_sim.Stop();
-        qunsetenv("TMPDIR");
-        CMsgBox::SetNonInteractive(false);
-    }
-
-    CMainForm& Form() { return *m_pApp->Frame()->Form(); }
     CTabPage* Page() { return Form().Page(CMainForm::TAB_STARTUP); }
     template <typename T> T* Get(int nId) { return Page()->findChild<T*>(QString::number(nId)); }
     void Click(int nId)
@@ -85,12 +64,12 @@ protected:
     bool WaitRegisters(uint32_t dwAddress, const std::vector<uint8_t>& vExpected)
     {
         return QTest::qWaitFor(
-            [&] { return m_sim.ReadRegisters(dwAddress, vExpected.size()) == vExpected; }, 3000);
+            [&] { return Sim().ReadRegisters(dwAddress, vExpected.size()) == vExpected; }, 3000);
     }
     // Register writes that reached the controller since the log was cleared.
     size_t Writes() const
     {
-        const std::vector<uint8_t> vCommands = m_sim.ReceivedCommands();
+        const std::vector<uint8_t> vCommands = Sim().ReceivedCommands();
         return static_cast<size_t>(std::count(vCommands.begin(), vCommands.end(), 0x0B));
     }
 
@@ -101,9 +80,6 @@ protected:
         return options;
     }
 
-    QTemporaryDir m_tmp;
-    CKordexSim m_sim{Options()};
-    std::unique_ptr<CMainApp> m_pApp;
 };
 
 TEST_F(StartupPageOnSim, PageShowsTheControllersSettings)
@@ -148,7 +124,7 @@ TEST_F(StartupPageOnSim, NumberIsWrittenOnceAfterTheLastChange)
 {
     Click(3114);
     ASSERT_TRUE(WaitRegisters(0x000E, {0x02, 0x00}));
-    m_sim.ClearLog();
+    Sim().ClearLog();
 
     auto* pSpin = Get<QSpinBox>(3122);
     ASSERT_NE(pSpin, nullptr);
@@ -166,7 +142,7 @@ TEST_F(StartupPageOnSim, NumberIsWrittenOnceAfterTheLastChange)
 // hold and stops by itself; the count taken at "done" lands in both travel registers.
 TEST_F(StartupPageOnSim, MotorTravelIsMeasuredOnTheController)
 {
-    ASSERT_TRUE(m_sim.WriteRegisters(0x0045, {0, 7, 0, 7}));
+    ASSERT_TRUE(Sim().WriteRegisters(0x0045, {0, 7, 0, 7}));
     auto* pMotors = static_cast<CTabPageMOTOR*>(Form().Page(5));
     Form().Tabs()->setCurrentIndex(5);
     auto click = [pMotors](int nId)
@@ -176,17 +152,17 @@ TEST_F(StartupPageOnSim, MotorTravelIsMeasuredOnTheController)
         pButton->click();
     };
     click(2812); // up
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 1; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 0; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, 3000))
         << "stops by itself at the top";
-    EXPECT_EQ(m_sim.MotorState(1).dPosition, 0.0);
+    EXPECT_EQ(Sim().MotorState(1).dPosition, 0.0);
 
     click(2813); // check: lower and count
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 2; }, 3000));
     for (int i = 0; i < 7; ++i)
         pMotors->Tick(1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sim.MotorState(1).nAction == 0; }, 3000));
-    EXPECT_EQ(m_sim.MotorState(1).dPosition, 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, 3000));
+    EXPECT_EQ(Sim().MotorState(1).dPosition, 1.0);
     click(2814); // done
     EXPECT_TRUE(WaitRegisters(0x0046, {8}));
     EXPECT_TRUE(WaitRegisters(0x0048, {8}));

@@ -13,6 +13,9 @@
 // One QApplication for the whole test binary (offscreen platform, set by the test runner).
 inline QApplication& TestApp()
 {
+    // A binary that also holds tests of the whole utility may have made it already.
+    if (auto* pApp = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *pApp;
     static int s_nArgc = 1;
     static char s_szName[] = "kordex-tests";
     static char* s_apszArgv[] = {s_szName, nullptr};

@@ -17,6 +17,7 @@
 #include "protocol/KordexFunc.h"
 #include "tests/ctl/TestZip.h"
 #include "tests/utility/test_pages_support.h"
+#include "tests/utility/test_shell_support.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/controls/StateLamp.h"
@@ -27,46 +28,23 @@
 
 namespace
 {
-class UpdatePageOnSim : public ::testing::Test
+class UpdatePageOnSim : public CShellTest
 {
 protected:
     void SetUp() override
     {
-        TestApp();
-        ASSERT_TRUE(m_tmp.isValid());
-        const QString strRuntime = m_tmp.filePath("run");
-        ASSERT_TRUE(QDir().mkpath(strRuntime));
-        qputenv("ORVENT_DATA_DIR", m_tmp.filePath("data").toUtf8());
-        qputenv("TMPDIR", strRuntime.toUtf8());
-        CSerialPort::SetPortSource({false, {}});
-        CMsgBox::SetNonInteractive(true);
-        CMsgBox::ClearShown();
-
-        ASSERT_GT(m_sim.StartUdp("127.0.0.1", 0), 0);
-        const std::string strIp = "/ip=127.0.0.1:" + std::to_string(m_sim.UdpPort());
-        m_pApp = std::make_unique<CMainApp>(std::vector<std::string>{"kordex", strIp},
-                                            m_tmp.filePath("program"));
-        ASSERT_EQ(m_pApp->InitInstance(true), 1);
+        CShellTest::SetUp();
+        StartAppOn(StartSim());
         ASSERT_TRUE(QTest::qWaitFor(
             [this]
             {
-                return m_pApp->Func().IsReady() && Page()->IsLoaded() &&
+                return Func().IsReady() && Page()->IsLoaded() &&
                        Get<QWidget>(10009)->isEnabled();
             },
             10000));
         Form().Tabs()->setCurrentIndex(CMainForm::TAB_UPDATE);
-        m_sim.ClearLog();
+        Sim().ClearLog();
     }
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_sim.Stop();
-        qunsetenv("TMPDIR");
-        CMsgBox::SetNonInteractive(false);
-        CMsgBox::ClearShown();
-    }
-
-    CMainForm& Form() { return *m_pApp->Frame()->Form(); }
     CTabPageUPDATE* Page()
     {
         return qobject_cast<CTabPageUPDATE*>(Form().Page(CMainForm::TAB_UPDATE));
@@ -99,9 +77,6 @@ protected:
         return QTest::qWaitFor([&] { return Shown(pszKey); }, 20000);
     }
 
-    QTemporaryDir m_tmp;
-    CKordexSim m_sim;
-    std::unique_ptr<CMainApp> m_pApp;
 };
 
 TEST_F(UpdatePageOnSim, ImageArrivesByteForByteDespiteTheControllersFaults)
@@ -130,27 +105,27 @@ TEST_F(UpdatePageOnSim, ImageArrivesByteForByteDespiteTheControllersFaults)
     for (const stCASE& c : aCases)
     {
         SCOPED_TRACE(c.pszName);
-        if (!m_pApp->Func().IsReady())
+        if (!Func().IsReady())
         {
             // The last upload closed the link: connect again.
             ASSERT_TRUE(QTest::qWaitFor([this] { return !Form().IsClosing(); }, 10000));
             Form().OnConnectButton();
             ASSERT_TRUE(QTest::qWaitFor(
-                [this] { return m_pApp->Func().IsReady() && Get<QWidget>(10009)->isEnabled(); },
+                [this] { return Func().IsReady() && Get<QWidget>(10009)->isEnabled(); },
                 10000));
             Form().Tabs()->setCurrentIndex(CMainForm::TAB_UPDATE);
         }
-        m_sim.SetFirmwareFaults(c.stFaults);
+        Sim().SetFirmwareFaults(c.stFaults);
         CMsgBox::ClearShown();
-        const int nImages = m_sim.FirmwareImages();
+        const int nImages = Sim().FirmwareImages();
         const std::vector<uint8_t> vImage = PatternBytes(c.nBytes, 11);
         Upload(vImage);
         ASSERT_TRUE(WaitShown("IDS_FWMSG_UPLOAD_COMPLETED"));
-        EXPECT_EQ(m_sim.FirmwareImages(), nImages + 1);
-        EXPECT_EQ(m_sim.FirmwareImage(), vImage);
+        EXPECT_EQ(Sim().FirmwareImages(), nImages + 1);
+        EXPECT_EQ(Sim().FirmwareImage(), vImage);
         EXPECT_FALSE(Shown("IDS_FWMSG_UPLOAD_FAILED"));
         // The controller restarts with the new firmware: the link is closed.
-        EXPECT_FALSE(m_pApp->Func().IsReady());
+        EXPECT_FALSE(Func().IsReady());
     }
 }
 
@@ -159,29 +134,29 @@ TEST_F(UpdatePageOnSim, SixRepeatsEndTheUploadWithAMessage)
     stSIMFWFAULTS st;
     st.nRepeatAt = 256;
     st.nRepeat = 6;
-    m_sim.SetFirmwareFaults(st);
+    Sim().SetFirmwareFaults(st);
     Upload(PatternBytes(1000, 3));
     ASSERT_TRUE(WaitShown("IDS_FWMSG_UPLOAD_STOPPED"));
-    EXPECT_EQ(m_sim.FirmwareImages(), 0);
+    EXPECT_EQ(Sim().FirmwareImages(), 0);
     EXPECT_FALSE(Page()->IsUploading());
     EXPECT_TRUE(Get<QWidget>(10010)->isEnabled());
-    EXPECT_TRUE(m_pApp->Func().IsReady());
+    EXPECT_TRUE(Func().IsReady());
     // The controller takes it the next time.
-    m_sim.SetFirmwareFaults({});
+    Sim().SetFirmwareFaults({});
     Click(10010);
     ASSERT_TRUE(WaitShown("IDS_FWMSG_UPLOAD_COMPLETED"));
-    EXPECT_EQ(m_sim.FirmwareImage(), PatternBytes(1000, 3));
+    EXPECT_EQ(Sim().FirmwareImage(), PatternBytes(1000, 3));
 }
 
 TEST_F(UpdatePageOnSim, FailedFinishIsReportedAndTheLinkStays)
 {
     stSIMFWFAULTS st;
     st.byFinishStatus = 1;
-    m_sim.SetFirmwareFaults(st);
+    Sim().SetFirmwareFaults(st);
     Upload(PatternBytes(700, 5));
     ASSERT_TRUE(WaitShown("IDS_FWMSG_UPLOAD_FAILED"));
     EXPECT_FALSE(Shown("IDS_FWMSG_UPLOAD_COMPLETED"));
-    EXPECT_TRUE(m_pApp->Func().IsReady());
+    EXPECT_TRUE(Func().IsReady());
     EXPECT_TRUE(Get<QWidget>(10010)->isEnabled());
 }
 
@@ -192,7 +167,7 @@ TEST_F(UpdatePageOnSim, LampFollowsTheStatusReportAfterFactoryData)
     EXPECT_FALSE(pLamp->IsOn());
     Click(10016);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pLamp->IsOn(); }, 5000));
-    EXPECT_TRUE(m_sim.HasUserFactoryData());
+    EXPECT_TRUE(Sim().HasUserFactoryData());
     EXPECT_TRUE(Get<QWidget>(10017)->isEnabled());
     EXPECT_TRUE(Shown("IDS_MSG_FACTORYDATA_SUCCESS"));
     Click(10017);
@@ -203,14 +178,14 @@ TEST_F(UpdatePageOnSim, LampFollowsTheStatusReportAfterFactoryData)
 TEST_F(UpdatePageOnSim, ShipmentStateIsAskedAndTheConfigurationReadAgain)
 {
     // A setting the shipment state takes back, and user factory data so the button is enabled.
-    ASSERT_TRUE(m_sim.WriteRegisters(0x0070, {0x0B}));
+    ASSERT_TRUE(Sim().WriteRegisters(0x0070, {0x0B}));
     Click(10016);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Get<QWidget>(10018)->isEnabled(); }, 5000));
     Form().OnConnectButton(); // reconnect so the page's record holds 0x0B
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Form().IsClosing(); }, 10000));
     Form().OnConnectButton();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return m_pApp->Func().IsReady() && Get<QWidget>(10018)->isEnabled(); }, 10000));
+        [this] { return Func().IsReady() && Get<QWidget>(10018)->isEnabled(); }, 10000));
     ASSERT_EQ(Get<QComboBox>(2522)->currentData().toInt(), 0x0B);
 
     CMsgBox::SetNextAnswer(QMessageBox::Yes);
@@ -220,10 +195,10 @@ TEST_F(UpdatePageOnSim, ShipmentStateIsAskedAndTheConfigurationReadAgain)
     ASSERT_TRUE(QTest::qWaitFor(
         [&]
         {
-            return m_pApp->Func().IsReady() &&
+            return Func().IsReady() &&
                    Get<QComboBox>(2522)->currentData().toInt() == nFactoryBaud;
         },
         10000));
-    EXPECT_FALSE(m_sim.HasUserFactoryData());
+    EXPECT_FALSE(Sim().HasUserFactoryData());
 }
 } // namespace

@@ -29,6 +29,9 @@
 // One QApplication for the whole test binary (offscreen platform, set by the test runner).
 inline QApplication& ShellTestApp()
 {
+    // A binary that also holds page tests may have made it already.
+    if (auto* pApp = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *pApp;
     static int s_nArgc = 1;
     static char s_szName[] = "kordex";
     static char* s_apszArgv[] = {s_szName, nullptr};
@@ -84,6 +87,8 @@ protected:
         EXPECT_GT(sim.StartUdp("127.0.0.1", 0), 0);
         return sim;
     }
+    // The first simulator started.
+    CKordexSim& Sim() const { return *m_vSims.front(); }
     static QString Address(const CKordexSim& sim)
     {
         return QStringLiteral("127.0.0.1:%1").arg(sim.UdpPort());
@@ -104,6 +109,11 @@ protected:
         m_pApp->SetLinkTiming(LinkTest::Unhurried());
         EXPECT_EQ(m_pApp->InitInstance(true), 1);
         return Form();
+    }
+    // The utility up and connecting at start to the simulator (its /ip= switch).
+    CMainForm& StartAppOn(const CKordexSim& sim)
+    {
+        return StartApp({"/ip=" + Address(sim).toStdString()});
     }
     CMainForm& Form() { return *m_pApp->Frame()->Form(); }
     CKordexFunc& Func() { return m_pApp->Func(); }
