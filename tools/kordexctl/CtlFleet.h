@@ -5,22 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/UnitList.h"
 #include "tools/kordexctl/CtlConnection.h"
 
 // The fleet backup: every controller of a controller list file, exported into one folder,
 // several at a time.
 namespace CtlFleet
 {
-// One controller of the list file "ORVENT-LIST.csv": a header line, then lines of
-// "place 1, place 2, address[:port]" (fields trimmed; lines with fewer than three fields are
-// skipped; CR LF or LF line ends).
-struct stFLEETUNIT
-{
-    std::string strPlace1;
-    std::string strPlace2;
-    std::string strAddress;
-};
-std::vector<stFLEETUNIT> ParseList(std::string_view text);
+// One controller of the list file "ORVENT-LIST.csv".
+using stFLEETUNIT = UnitList::stUNIT;
+inline std::vector<stFLEETUNIT> ParseList(std::string_view text) { return UnitList::Parse(text); }
 
 // Reads and parses the list file; false with a reason when it cannot be read or lists nobody.
 bool LoadList(const std::string& strList, std::vector<stFLEETUNIT>* pvUnits, std::string* pError);

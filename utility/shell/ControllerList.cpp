@@ -1,26 +1,22 @@
 #include "utility/shell/ControllerList.h"
 
+#include <string_view>
+
 #include <QFile>
+
+#include "common/UnitList.h"
 
 namespace ControllerList
 {
 QStringList ParseText(const QByteArray& byText)
 {
-    // The file is written in the system's code page, which is the local 8-bit encoding here.
-    const QString strText = QString::fromLocal8Bit(byText);
     QStringList vEntries;
-    const QStringList vLines = strText.split(QLatin1Char('\n'));
-    for (qsizetype i = 1; i < vLines.size(); ++i)
-    {
-        QString strLine = vLines[i];
-        if (strLine.endsWith(QLatin1Char('\r')))
-            strLine.chop(1);
-        const QStringList vFields = strLine.split(QLatin1Char(','));
-        if (vFields.size() < 3)
-            continue;
+    for (const UnitList::stUNIT& unit :
+         UnitList::Parse(std::string_view(byText.constData(), size_t(byText.size()))))
         vEntries << QStringLiteral("[%1::%2] %3")
-                        .arg(vFields[0].trimmed(), vFields[1].trimmed(), vFields[2].trimmed());
-    }
+                        .arg(QString::fromStdString(unit.strPlace1),
+                             QString::fromStdString(unit.strPlace2),
+                             QString::fromStdString(unit.strAddress));
     return vEntries;
 }
 
