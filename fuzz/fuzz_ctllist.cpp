@@ -1,6 +1,7 @@
-// Reads arbitrary text as the controller list file "ORVENT-LIST.csv", as the utility and the fleet
-// commands do (one parser), and names each unit's backup file: every field must come out trimmed
-// every file must be a distinct plain name inside the backup folder that a file system takes.
+// Reads arbitrary text as the controller list file "ORVENT-LIST.csv", as the utility and the
+// fleet commands do (one parser), and names each unit's backup file: every field must come out
+// trimmed and on one line, and every file must be a distinct plain name inside the backup folder
+// that a file system takes.
 #include <cstddef>
 #include <cstdint>
 #include <set>
