@@ -205,6 +205,11 @@ def run(args):
         assert line, "kordex-sim did not report its port"
         address = line.split()[-1]
 
+        # The accessibility bus and its registry up before the utility starts: Qt registers
+        # its application once, at start, and one that came too early stays off the bus.
+        poll(lambda: pyatspi.Registry.getDesktop(0).childCount >= 0 or None,
+             time.monotonic() + 15, "the accessibility registry")
+
         runtime = os.environ["XDG_RUNTIME_DIR"]
         env = dict(os.environ)
         env.update({
