@@ -7,6 +7,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -132,3 +135,54 @@ TEST_F(ShellAccess, EveryUsableControlOfTheFormIsNamedInBothLanguages)
 }
 } // namespace
 
+
+// Not a check: with KORDEX_WALK_DIR set, walks every page by Tab alone from the tab bar until the
+// focus comes back to it, in each language, and writes what an assistive tool is told at every
+// stop (role, accessible name, description) to LANGUAGE-walk.txt, for reading by a person.
+class ShellWalk : public ShellAccess, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ShellWalk, EveryPageByTabAlone)
+{
+    const QString strDir = qEnvironmentVariable("KORDEX_WALK_DIR");
+    if (strDir.isEmpty())
+        GTEST_SKIP() << "KORDEX_WALK_DIR not set";
+    QDir().mkpath(strDir);
+    const QString strLanguage = QLatin1String(GetParam());
+    StartReady();
+    Form().Languages()->setCurrentIndex(Form().Languages()->findText(strLanguage));
+    QFile file(QStringLiteral("%1/%2-walk.txt").arg(strDir, strLanguage));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&file);
+    QTabWidget* pTabs = Form().Tabs();
+    for (int nTab = 0; nTab < pTabs->count(); ++nTab)
+    {
+        pTabs->setCurrentIndex(nTab);
+        out << "\n== " << pTabs->tabText(nTab).remove(QLatin1Char('&')) << '\n';
+        pTabs->tabBar()->setFocus(Qt::TabFocusReason);
+        int nStops = 0;
+        for (Press(Qt::Key_Tab); Focus() != pTabs->tabBar() && nStops < 200; Press(Qt::Key_Tab))
+        {
+            ++nStops;
+            QAccessibleInterface* pAccess = QAccessible::queryAccessibleInterface(Focus());
+            if (pAccess == nullptr)
+            {
+                out << "   " << Focus()->metaObject()->className() << " (not accessible)\n";
+                continue;
+            }
+            out << "   " << qAccessibleRoleString(pAccess->role()) << ": "
+                << pAccess->text(QAccessible::Name);
+            const QString strDescription = pAccess->text(QAccessible::Description);
+            if (!strDescription.isEmpty())
+                out << "  -- " << strDescription;
+            out << '\n';
+        }
+        out << "   (" << nStops << " stops, "
+            << (Focus() == pTabs->tabBar() ? "back at the tab bar" : "NOT back at the tab bar")
+            << ")\n";
+        EXPECT_EQ(Focus(), pTabs->tabBar()) << "page " << nTab;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ShellWalk, ::testing::Values("English", "Korean"));
