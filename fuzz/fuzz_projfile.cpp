@@ -42,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (!FuzzScratch::Write(sPath, pData, nSize))
         return 0;
     PS::stPROTOCOLFILE file;
-    Check(PS::ReadFile(sPath, file));
+    // Text that is no protocol file is refused, and the file record stays empty.
+    if (PS::ReadFile(sPath, file) != PS::EReadFile::Ok)
+    {
+        Check(!file.serial.nBaud && file.astrTexts[0].empty());
+        return 0;
+    }
 
     const PS::stSERIALINFO& serial = file.serial;
     Check(!serial.nBaud || (*serial.nBaud >= 0 && *serial.nBaud < int(std::size(PS::s_adwBaud))));
@@ -69,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (!PS::WriteFile(sPath, strSerial, aBytes))
         return 0;
     PS::stPROTOCOLFILE back;
-    Check(PS::ReadFile(sPath, back));
+    Check(PS::ReadFile(sPath, back) == PS::EReadFile::Ok);
     Check(SameSerial(back.serial, PS::ParseSerialInfo(strSerial)));
     for (const PS::stSLOT& slot : PS::Slots())
     {

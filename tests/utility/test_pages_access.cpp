@@ -97,11 +97,19 @@ QString AccessibleText(QWidget* pWidget, QAccessible::Text eText)
     return pFace != nullptr ? pFace->text(eText) : QString();
 }
 
+// Every control is named, and what an assistive tool is told is the name given (a list's
+// current entry is no name).
 void ExpectNamed(QWidget* pRoot)
 {
     for (QWidget* pWidget : Reachable(pRoot))
-        EXPECT_FALSE(AccessibleText(pWidget, QAccessible::Name).trimmed().isEmpty())
-            << Describe(pWidget).toStdString();
+    {
+        const QString strTold = AccessibleText(pWidget, QAccessible::Name);
+        EXPECT_FALSE(strTold.trimmed().isEmpty()) << Describe(pWidget).toStdString();
+        if (!pWidget->accessibleName().isEmpty())
+            EXPECT_EQ(strTold, pWidget->accessibleName()) << Describe(pWidget).toStdString();
+        if (qobject_cast<QComboBox*>(pWidget) != nullptr)
+            EXPECT_FALSE(pWidget->accessibleName().isEmpty()) << Describe(pWidget).toStdString();
+    }
 }
 
 // Presses Tab (or Shift+Tab) from the first reachable control round the ring: every control

@@ -9,6 +9,7 @@
 
 #include "protocol/KordexFrame.h"
 #include "protocol/KordexLink.h"
+#include "utility/base/AccessibleCombo.h"
 
 // One QApplication for the whole test binary (offscreen platform, set by the test runner).
 inline QApplication& TestApp()
@@ -20,6 +21,9 @@ inline QApplication& TestApp()
     static char s_szName[] = "kordex-tests";
     static char* s_apszArgv[] = {s_szName, nullptr};
     static QApplication* s_pApp = new QApplication(s_nArgc, s_apszArgv);
+    // Lists tell assistive tools their names (installed as the utility does at start).
+    static const bool s_bCombo = (AccessibleCombo::Install(), true);
+    Q_UNUSED(s_bCombo);
     return *s_pApp;
 }
 

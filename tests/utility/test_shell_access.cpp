@@ -127,11 +127,20 @@ TEST_F(ShellAccess, EveryUsableControlOfTheFormIsNamedInBothLanguages)
                 EXPECT_FALSE(pFace->text(QAccessible::Name).trimmed().isEmpty())
                     << pWidget->metaObject()->className() << " #"
                     << pWidget->objectName().toStdString() << " on tab " << nTab;
+                // (A tab bar tells its current tab, as a reader wants it.)
+                if (!pWidget->accessibleName().isEmpty() && qobject_cast<QTabBar*>(pWidget) == nullptr)
+                    EXPECT_EQ(pFace->text(QAccessible::Name), pWidget->accessibleName())
+                        << pWidget->metaObject()->className() << " #"
+                        << pWidget->objectName().toStdString() << " on tab " << nTab;
             }
         }
     }
-    EXPECT_EQ(Control<QWidget>(CMainForm::IDC_LANGUAGE)->accessibleName(),
-              QStringLiteral("Language"));
+    // What an assistive tool is told: the list's name, not its current entry.
+    QAccessibleInterface* pLanguage =
+        QAccessible::queryAccessibleInterface(Control<QWidget>(CMainForm::IDC_LANGUAGE));
+    ASSERT_NE(pLanguage, nullptr);
+    EXPECT_EQ(pLanguage->text(QAccessible::Name), QStringLiteral("Language"));
+    EXPECT_EQ(pLanguage->text(QAccessible::Value), QStringLiteral("English"));
 }
 } // namespace
 

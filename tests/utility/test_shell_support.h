@@ -20,6 +20,7 @@
 #include "protocol/KordexFunc.h"
 #include "tests/link/LinkTimingUtil.h"
 #include "tools/kordex-sim/KordexSim.h"
+#include "utility/base/AccessibleCombo.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/base/LangText.h"
 #include "utility/shell/MainApp.h"
@@ -36,6 +37,9 @@ inline QApplication& ShellTestApp()
     static char s_szName[] = "kordex";
     static char* s_apszArgv[] = {s_szName, nullptr};
     static QApplication* s_pApp = new QApplication(s_nArgc, s_apszArgv);
+    // Lists tell assistive tools their names (installed as the utility does at start).
+    static const bool s_bCombo = (AccessibleCombo::Install(), true);
+    Q_UNUSED(s_bCombo);
     return *s_pApp;
 }
 

@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "utility/base/AccessibleCombo.h"
+
 namespace
 {
 // The kit marks what it set, so that a name given by a widget's owner is never replaced.
@@ -427,6 +429,8 @@ std::vector<QWidget*> Controls(QWidget* pRoot)
 
 void NameControls(QWidget* pRoot)
 {
+    // Lists tell assistive tools the names given here, not only their current entry.
+    AccessibleCombo::Install();
     const stWALK walk = WalkFrom(pRoot);
     // A dialog inside the root (a page, a sub-dialog) names its own controls with its own texts;
     // its labels name nothing outside it.

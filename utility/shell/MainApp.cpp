@@ -13,6 +13,7 @@
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
 #include "protocol/KordexFunc.h"
+#include "utility/base/AccessibleCombo.h"
 #include "utility/shell/ControllerList.h"
 #include "utility/shell/LinkNotify.h"
 #include "utility/shell/MainFrm.h"
@@ -74,6 +75,8 @@ QString CMainApp::ProgramPath() const
 
 int CMainApp::InitInstance(bool bShow)
 {
+    // Before the first list exists (see AccessibleCombo).
+    AccessibleCombo::Install();
     const QString strBaseName = QFileInfo(ProgramPath()).completeBaseName();
     m_strDataFolder = FindDataFolder();
     if (!m_strDataFolder.isEmpty())
