@@ -17,9 +17,10 @@
 
 class CKordexFunc;
 class QTimer;
+struct stBOUND;
 struct stFIELD;
 
-// The kinds of bound control.
+// The kinds of bound control; each has one adapter (BindKinds.cpp).
 enum class EBind
 {
     Radio,    // checked when the field holds nValue; a click stores nValue
@@ -124,8 +125,10 @@ stRULE ShowWhen(std::function<bool(const CKordexFunc&)> fnCondition, std::vector
 
 // Walks a page's (or a sub-dialog's) bindings: fills the controls from the active record,
 // writes a user's change by its rule, runs the edit timers and the Apply groups, and keeps the
-// rules. It holds no pointer into the record: every access resolves the field by name through
-// the protocol object, so a new link or another row is picked up at once.
+// rules. What a control does with its value is its kind's adapter (BindKinds.h). It holds no
+// pointer into the record: every access goes through the protocol object by catalogue rows,
+// resolved once (for each row where a name holds "{row}"), so a new link or another row is
+// picked up at once.
 class CPageBinder : public QObject
 {
     Q_OBJECT
@@ -135,6 +138,7 @@ public:
     static constexpr int s_nEditDelayMs = 500;
 
     CPageBinder(CKordexFunc* pFunc, QWidget* pHost);
+    ~CPageBinder() override;
 
     CKordexFunc* Func() const { return m_pFunc; }
     // The row that "{row}" stands for (1-based); a sub-dialog moves it to another channel.
@@ -208,17 +212,16 @@ signals:
     void ControlEvent(int nId, int eEvent);
 
 private:
+    // A binding's catalogue rows, resolved once, or once per row when its names hold "{row}".
+    struct stSLOT;
     void OnUserChange(int nId);
     void OnTimerDue(int nId);
-    void FillOne(const stBIND& bind, bool bConnected);
-    std::vector<const stBIND*> BindsOf(int nId) const;
-    // The binding's value clamped into its range.
-    int32_t Clamp(const stBIND& bind, int32_t nValue) const;
-    int32_t LowOf(const stBIND& bind) const;
-    int32_t HighOf(const stBIND& bind) const;
-    int StoreBinding(const stBIND& bind, int32_t nValue);
-    int StoreBytes(const stBIND& bind);
-    std::optional<std::vector<uint8_t>> ShownBytes(const stBIND& bind) const;
+    void FillOne(size_t nIndex, bool bConnected);
+    std::vector<size_t> BindsOf(int nId) const;
+    // The binding's rows for the binder's row; a binding that is not one of this binder's is
+    // resolved into the scratch slot.
+    const stSLOT& SlotOf(const stBIND& bind, stSLOT& scratch) const;
+    stBOUND Bound(const stBIND& bind, const stSLOT& slot) const;
 
     CKordexFunc* m_pFunc;
     QWidget* m_pHost;
@@ -227,6 +230,7 @@ private:
     int m_nFilling = 0;
     QHash<int, QWidget*> m_mapControls;
     std::vector<stBIND> m_vBinds;
+    mutable std::vector<stSLOT> m_vSlots; // one for each binding, in the same order
     std::vector<stRULE> m_vRules;
     QHash<int, QTimer*> m_mapTimers;
 };
