@@ -408,7 +408,8 @@ private:
     }
 };
 
-// UTF-8 text in the field's bytes: longer text is cut on a character boundary, the rest NUL.
+// UTF-8 text in the field's bytes (less the closing NUL where one is kept): longer text is cut
+// on a character boundary, the rest NUL.
 class CTextKind : public CEditKind
 {
 protected:
@@ -422,7 +423,8 @@ protected:
     std::optional<std::vector<uint8_t>> Parse(const stBOUND& b, std::string_view strText) const override
     {
         std::vector<uint8_t> vBytes(b.pField->wBytes, 0);
-        const size_t nFit = FieldCatalog::Utf8Fit(strText, b.pField->wBytes);
+        const size_t nRoom = b.pField->wBytes - (b.bind.bKeepNul && b.pField->wBytes > 0 ? 1 : 0);
+        const size_t nFit = FieldCatalog::Utf8Fit(strText, nRoom);
         std::copy_n(reinterpret_cast<const uint8_t*>(strText.data()), nFit, vBytes.begin());
         return vBytes;
     }

@@ -37,6 +37,11 @@ stBIND& stBIND::Typed()
     bTyped = true;
     return *this;
 }
+stBIND& stBIND::KeepNul()
+{
+    bKeepNul = true;
+    return *this;
+}
 stBIND& stBIND::Range(int32_t nLow, int32_t nHigh)
 {
     nMin = nLow;

@@ -70,6 +70,7 @@ struct stBIND
     int nGroup = 0;                 // Apply button of a group write
     uint32_t dwTimeoutMs = 1000;    // reply timeout of the write; 0 = fire and forget
     bool bTyped = false;            // spins: the edit takes typed numbers
+    bool bKeepNul = false;          // texts: the last byte of the field stays a closing NUL
     std::vector<int32_t> vCodes;    // lists: codes in entry order (default: the field's values)
     std::vector<stEXTRA> vExtra;
     std::string strSpan;            // write the fields of this pattern with the field's bytes
@@ -84,6 +85,9 @@ struct stBIND
     stBIND& Never();
     stBIND& Timeout(uint32_t dwReplyTimeoutMs);
     stBIND& Typed();
+    // Texts: at most the field's bytes less one, kept for the closing NUL; the edit refuses a
+    // longer text as it is typed instead of cutting it when it is stored.
+    stBIND& KeepNul();
     stBIND& Range(int32_t nLow, int32_t nHigh);
     stBIND& Codes(std::vector<int32_t> vCodeList);
     stBIND& Extra(std::vector<stEXTRA> vBytes);
