@@ -236,10 +236,7 @@ public:
 class CSpinBoxKind : public CBindKind
 {
 public:
-    int ValueId(const stBIND& bind) const override
-    {
-        return bind.nId2 != 0 ? bind.nId2 : bind.nId;
-    }
+    int ValueId(const stBIND& bind) const override { return bind.nId2 != 0 ? bind.nId2 : bind.nId; }
 };
 
 class CSpinKind : public CSpinBoxKind
@@ -383,15 +380,20 @@ public:
     bool Differs(const stBOUND& b, const QWidget* pWidget) const override
     {
         const auto vShown = ShownBytes(b, pWidget);
-        return vShown && *vShown != b.pFunc->ReadFieldBytes(*b.pField).value_or(std::vector<uint8_t>{});
+        return vShown &&
+               *vShown != b.pFunc->ReadFieldBytes(*b.pField).value_or(std::vector<uint8_t>{});
     }
     bool TakesCommand() const override { return false; }
 
 protected:
     // The record's value as the edit shows it.
-    virtual std::string Format(const stBOUND& b) const { return b.pFunc->FormatField(*b.pField).value_or(""); }
+    virtual std::string Format(const stBOUND& b) const
+    {
+        return b.pFunc->FormatField(*b.pField).value_or("");
+    }
     // The field's bytes for a text; nothing for a text the field refuses.
-    virtual std::optional<std::vector<uint8_t>> Parse(const stBOUND& b, std::string_view strText) const
+    virtual std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
+                                                      std::string_view strText) const
     {
         std::string strError;
         return b.pFunc->ParseField(*b.pField, strText, strError);
@@ -420,7 +422,8 @@ protected:
         const auto itEnd = std::find(vBytes.begin(), vBytes.end(), uint8_t(0));
         return std::string(vBytes.begin(), itEnd);
     }
-    std::optional<std::vector<uint8_t>> Parse(const stBOUND& b, std::string_view strText) const override
+    std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
+                                              std::string_view strText) const override
     {
         std::vector<uint8_t> vBytes(b.pField->wBytes, 0);
         const size_t nRoom = b.pField->wBytes - (b.bind.bKeepNul && b.pField->wBytes > 0 ? 1 : 0);

@@ -210,10 +210,10 @@ void CPageBinder::Bind(const stBIND& bind, QWidget* pWidget)
 {
     m_vBinds.push_back(bind);
     m_vSlots.emplace_back();
-    const int nId = bind.nId;
+    const stBIND& bound = m_vBinds.back();
     stSLOT scratch;
-    BindKind(bind.eKind).Attach(*this, Bound(m_vBinds.back(), SlotOf(m_vBinds.back(), scratch)),
-                                pWidget, [this, nId] { OnUserChange(nId); });
+    BindKind(bound.eKind).Attach(*this, Bound(bound, SlotOf(bound, scratch)), pWidget,
+                                 [this, nId = bound.nId] { OnUserChange(nId); });
 }
 
 bool CPageBinder::IsConnected() const

@@ -294,7 +294,8 @@ QLineEdit* CBoundWidget::AddEdit(const stBIND& bind)
 {
     auto* pEdit = new QLineEdit(this);
     m_pBinder->Bind(bind, pEdit);
-    if (const stFIELD* pField = m_pBinder->Field(bind.strField); pField && bind.eKind == EBind::Text)
+    const stFIELD* pField = m_pBinder->Field(bind.strField);
+    if (pField != nullptr && bind.eKind == EBind::Text)
     {
         if (bind.bKeepNul)
             pEdit->setValidator(new CByteLimitValidator(pField->wBytes - 1, pEdit));
