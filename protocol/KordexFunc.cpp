@@ -820,6 +820,26 @@ bool CKordexFunc::StoreFieldBytes(const stFIELD& field, std::span<const uint8_t>
     return pConfig != nullptr && FieldCatalog::StoreBytes(*pConfig, field, bytes);
 }
 
+std::optional<std::string> CKordexFunc::FormatField(const stFIELD& field) const
+{
+    auto lock = LockInfo();
+    const stKORDEXCONFIG* pConfig = GetConfig();
+    if (pConfig == nullptr)
+        return std::nullopt;
+    return FieldCatalog::FormatValue(*pConfig, field);
+}
+
+std::optional<std::vector<uint8_t>> CKordexFunc::ParseField(const stFIELD& field,
+                                                            std::string_view strText,
+                                                            std::string& strError) const
+{
+    auto lock = LockInfo();
+    const stKORDEXCONFIG* pConfig = GetConfig();
+    if (pConfig == nullptr)
+        return std::nullopt;
+    return FieldCatalog::ParseValue(*pConfig, field, strText, strError);
+}
+
 std::optional<std::vector<uint8_t>> CKordexFunc::ReadSpan(const FieldCatalog::stSPAN& span) const
 {
     auto lock = LockInfo();

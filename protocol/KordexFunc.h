@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/SafeBuffer.h"
@@ -174,6 +176,13 @@ public:
     std::optional<std::vector<uint8_t>> ReadFieldBytes(const stFIELD& field) const;
     // Stores the field's raw bytes without writing them.
     bool StoreFieldBytes(const stFIELD& field, std::span<const uint8_t> bytes);
+    // The field's value as text in its unit (FieldCatalog::FormatValue), or nothing without an
+    // active record.
+    std::optional<std::string> FormatField(const stFIELD& field) const;
+    // The bytes a text gives the field's place (FieldCatalog::ParseValue), or nothing without an
+    // active record or for a text the field refuses (strError says why).
+    std::optional<std::vector<uint8_t>> ParseField(const stFIELD& field, std::string_view strText,
+                                                   std::string& strError) const;
     // The record's bytes of a range of fields, or nothing without an active record or when the
     // range leaves its block.
     std::optional<std::vector<uint8_t>> ReadSpan(const FieldCatalog::stSPAN& span) const;

@@ -1,5 +1,6 @@
 // The page kit's binder on a small page of its own: lists keyed by value code, Apply groups,
 // extra bytes and spans, typed spins, texts in bytes, rows that rebind, rules, real spins.
+#include <algorithm>
 #include <memory>
 #include <regex>
 
@@ -55,6 +56,7 @@ public:
                                        .Timer()));
         pLayout->addWidget(AddSpin(Spin(22, 23, "motor1.up.time").Typed()));
         pLayout->addWidget(AddEdit(Text(30, "hdmi.pip.prefix"))); // three bytes as text
+        pLayout->addWidget(AddEdit(Text(31, "webman.index").KeepNul())); // 32 bytes, NUL ended
         pLayout->addWidget(AddCheck(Check(40, "motor1.down.projector1")));
         pLayout->addWidget(AddLabel(41));
         AddRules(m_aRules);
@@ -143,6 +145,11 @@ TEST_F(PageKit, RowsRebindWithoutKeepingTheRecord)
     m_pPage->Refresh();
     EXPECT_EQ(Get<QComboBox>(13)->currentData().toInt(), 3);
     m_func.AttachNetwork(&m_link);
+
+    // Back on the first row: its field again, not the one the binding saw last.
+    m_pPage->Binder().SetRow(1);
+    m_pPage->Refresh();
+    EXPECT_EQ(Get<QComboBox>(13)->currentData().toInt(), 2);
 }
 
 TEST_F(PageKit, ExtraBytesAndSpanGoOutWithTheValueAfterTheTimer)
@@ -209,6 +216,33 @@ TEST_F(PageKit, TextsAreBytesAndUnchangedTextWritesNothing)
     ASSERT_EQ(m_link.m_vSent.size(), 1u);
     EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x045D, {0xED, 0x95, 0x9C}))
         << "cut on the character boundary";
+}
+
+// A text that keeps its closing NUL: the edit refuses a character that would run past the
+// field's bytes less one, counted in UTF-8, and the write ends in NUL.
+TEST_F(PageKit, TextsKeepingTheirNulRefuseWhatRunsPastTheField)
+{
+    m_pPage->Refresh();
+    QLineEdit* pEdit = Get<QLineEdit>(31);
+    struct stCASE
+    {
+        const char* pszChar; // typed 40 times
+        int nKept;
+    };
+    for (const stCASE& c : {stCASE{"x", 31}, stCASE{"\xED\x95\x9C", 10}})
+    {
+        pEdit->clear();
+        for (int i = 0; i < 40; ++i)
+            QTest::sendKeyEvent(QTest::Click, pEdit, Qt::Key_unknown, QString::fromUtf8(c.pszChar),
+                                Qt::NoModifier);
+        EXPECT_EQ(pEdit->text(), QString::fromUtf8(c.pszChar).repeated(c.nKept)) << c.pszChar;
+    }
+    EXPECT_TRUE(m_pPage->FireEditTimer(31));
+    std::vector<uint8_t> vBytes(32, 0);
+    for (size_t i = 0; i < 30; i += 3)
+        std::copy_n("\xED\x95\x9C", 3, vBytes.begin() + long(i));
+    ASSERT_EQ(m_link.m_vSent.size(), 1u);
+    EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x02C4, vBytes));
 }
 
 TEST_F(PageKit, RulesFollowTheControls)

@@ -1,22 +1,12 @@
 #include "utility/base/PageBinder.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTime>
-#include <QTimeEdit>
 #include <QTimer>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/BindKinds.h"
 
 // --- bindings ---
 
@@ -45,6 +35,11 @@ stBIND& stBIND::Timeout(uint32_t dwReplyTimeoutMs)
 stBIND& stBIND::Typed()
 {
     bTyped = true;
+    return *this;
+}
+stBIND& stBIND::KeepNul()
+{
+    bKeepNul = true;
     return *this;
 }
 stBIND& stBIND::Range(int32_t nLow, int32_t nHigh)
@@ -89,11 +84,6 @@ stBIND Make(EBind eKind, int nId, std::string strField)
     bind.nId = nId;
     bind.strField = std::move(strField);
     return bind;
-}
-
-double Pow10(int n)
-{
-    return std::pow(10.0, n);
 }
 } // namespace
 
@@ -187,10 +177,23 @@ stRULE ShowWhen(std::function<bool(const CKordexFunc&)> fnCondition, std::vector
 
 // --- the binder ---
 
+// The rows are resolved for the row they were resolved at; names without "{row}" never again.
+struct CPageBinder::stSLOT
+{
+    int nRow = 0; // 0: not resolved yet
+    bool bPerRow = false;
+    const stFIELD* pField = nullptr;
+    const stFIELD* pField2 = nullptr;
+    std::vector<const stFIELD*> vExtras;
+    FieldCatalog::stSPAN span;
+};
+
 CPageBinder::CPageBinder(CKordexFunc* pFunc, QWidget* pHost)
     : QObject(pHost), m_pFunc(pFunc), m_pHost(pHost)
 {
 }
+
+CPageBinder::~CPageBinder() = default;
 
 void CPageBinder::RegisterControl(int nId, QWidget* pWidget)
 {
@@ -206,91 +209,11 @@ void CPageBinder::AddRule(stRULE rule)
 void CPageBinder::Bind(const stBIND& bind, QWidget* pWidget)
 {
     m_vBinds.push_back(bind);
-    const int nId = bind.nId;
-    switch (bind.eKind)
-    {
-    case EBind::Radio:
-    case EBind::Check:
-        RegisterControl(nId, pWidget);
-        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
-            connect(pButton, &QAbstractButton::clicked, this, [this, nId] { OnUserChange(nId); });
-        if (bind.eKind == EBind::Radio)
-        {
-            // Radios of one field form one exclusive group.
-            QButtonGroup* pGroup = nullptr;
-            for (const stBIND& other : m_vBinds)
-                if (other.eKind == EBind::Radio && other.strField == bind.strField &&
-                    other.nId != nId)
-                    if (auto* pOther = qobject_cast<QAbstractButton*>(Control(other.nId)))
-                        pGroup = pOther->group();
-            if (pGroup == nullptr)
-                pGroup = new QButtonGroup(this);
-            pGroup->addButton(qobject_cast<QAbstractButton*>(pWidget));
-        }
-        break;
-    case EBind::List:
-        RegisterControl(nId, pWidget);
-        if (auto* pList = qobject_cast<QComboBox*>(pWidget))
-        {
-            std::vector<int32_t> vCodes = bind.vCodes;
-            if (vCodes.empty())
-                if (const stFIELD* pField = Field(bind.strField))
-                    for (const stFIELDVALUE& value : pField->values)
-                        vCodes.push_back(value.nCode);
-            for (int i = 0; i < pList->count() && i < int(vCodes.size()); ++i)
-                pList->setItemData(i, vCodes[size_t(i)]);
-            // Only the user's choices write: a fill that selects an entry sends nothing.
-            connect(pList, &QComboBox::activated, this, [this, nId] { OnUserChange(nId); });
-        }
-        break;
-    case EBind::Spin:
-        if (auto* pSpin = qobject_cast<QSpinBox*>(pWidget))
-        {
-            if (bind.nId2 != 0)
-                RegisterControl(bind.nId2, pSpin);
-            if (auto* pEdit = pSpin->findChild<QLineEdit*>())
-            {
-                RegisterControl(nId, pEdit);
-                pEdit->setReadOnly(!bind.bTyped);
-            }
-            pSpin->setRange(LowOf(bind), HighOf(bind));
-            connect(pSpin, &QSpinBox::valueChanged, this, [this, nId] { OnUserChange(nId); });
-        }
-        break;
-    case EBind::RealSpin:
-        if (auto* pSpin = qobject_cast<QAbstractSpinBox*>(pWidget))
-        {
-            if (bind.nId2 != 0)
-                RegisterControl(bind.nId2, pSpin);
-            if (auto* pEdit = pSpin->findChild<QLineEdit*>())
-            {
-                RegisterControl(nId, pEdit);
-                connect(pEdit, &QLineEdit::textChanged, this, [this, nId] { OnUserChange(nId); });
-            }
-        }
-        break;
-    case EBind::Slider:
-        RegisterControl(nId, pWidget);
-        if (auto* pSlider = qobject_cast<QAbstractSlider*>(pWidget))
-        {
-            pSlider->setRange(LowOf(bind), HighOf(bind));
-            connect(pSlider, &QAbstractSlider::valueChanged, this,
-                    [this, nId] { OnUserChange(nId); });
-        }
-        break;
-    case EBind::Text:
-    case EBind::Ip:
-    case EBind::Hex:
-        RegisterControl(nId, pWidget);
-        if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget))
-            connect(pEdit, &QLineEdit::textEdited, this, [this, nId] { OnUserChange(nId); });
-        break;
-    case EBind::Time:
-        RegisterControl(nId, pWidget);
-        if (auto* pTime = qobject_cast<QTimeEdit*>(pWidget))
-            connect(pTime, &QTimeEdit::timeChanged, this, [this, nId] { OnUserChange(nId); });
-        break;
-    }
+    m_vSlots.emplace_back();
+    const stBIND& bound = m_vBinds.back();
+    stSLOT scratch;
+    BindKind(bound.eKind).Attach(*this, Bound(bound, SlotOf(bound, scratch)), pWidget,
+                                 [this, nId = bound.nId] { OnUserChange(nId); });
 }
 
 bool CPageBinder::IsConnected() const
@@ -317,34 +240,41 @@ std::optional<int32_t> CPageBinder::Read(const std::string& strField) const
     return m_pFunc->ReadField(*pField);
 }
 
-int32_t CPageBinder::LowOf(const stBIND& bind) const
+const CPageBinder::stSLOT& CPageBinder::SlotOf(const stBIND& bind, stSLOT& scratch) const
 {
-    if (bind.nMin != INT32_MIN)
-        return bind.nMin;
-    const stFIELD* pField = Field(bind.strField);
-    return pField != nullptr ? pField->nMin : 0;
+    const bool bOwn = !m_vBinds.empty() && &bind >= m_vBinds.data() &&
+                      &bind < m_vBinds.data() + m_vBinds.size();
+    stSLOT& slot = bOwn ? m_vSlots[size_t(&bind - m_vBinds.data())] : scratch;
+    if (slot.nRow != 0 && (!slot.bPerRow || slot.nRow == m_nRow))
+        return slot;
+    static const std::string s_strRow = "{row}";
+    const auto perRow = [](const std::string& strName)
+    { return strName.find(s_strRow) != std::string::npos; };
+    slot.bPerRow = perRow(bind.strField) || perRow(bind.strField2) ||
+                   std::any_of(bind.vExtra.begin(), bind.vExtra.end(),
+                               [&](const stEXTRA& extra) { return perRow(extra.strField); });
+    slot.nRow = m_nRow;
+    slot.pField = Field(bind.strField);
+    slot.pField2 = bind.strField2.empty() ? nullptr : Field(bind.strField2);
+    slot.vExtras.clear();
+    for (const stEXTRA& extra : bind.vExtra)
+        slot.vExtras.push_back(Field(extra.strField));
+    slot.span = bind.strSpan.empty() ? FieldCatalog::stSPAN{} : FieldCatalog::SpanOf(bind.strSpan);
+    return slot;
 }
 
-int32_t CPageBinder::HighOf(const stBIND& bind) const
+stBOUND CPageBinder::Bound(const stBIND& bind, const stSLOT& slot) const
 {
-    if (bind.nMax != INT32_MAX)
-        return bind.nMax;
-    const stFIELD* pField = Field(bind.strField);
-    return pField != nullptr ? pField->nMax : 0;
+    return {bind, m_pFunc, slot.pField, slot.pField2, slot.vExtras, slot.span};
 }
 
-int32_t CPageBinder::Clamp(const stBIND& bind, int32_t nValue) const
+std::vector<size_t> CPageBinder::BindsOf(int nId) const
 {
-    return std::clamp(nValue, LowOf(bind), std::max(LowOf(bind), HighOf(bind)));
-}
-
-std::vector<const stBIND*> CPageBinder::BindsOf(int nId) const
-{
-    std::vector<const stBIND*> vBinds;
-    for (const stBIND& bind : m_vBinds)
-        if (bind.nId == nId)
-            vBinds.push_back(&bind);
-    return vBinds;
+    std::vector<size_t> vIndices;
+    for (size_t i = 0; i < m_vBinds.size(); ++i)
+        if (m_vBinds[i].nId == nId)
+            vIndices.push_back(i);
+    return vIndices;
 }
 
 // --- filling ---
@@ -371,88 +301,20 @@ void CPageBinder::Fill()
         }
     CFilling filling(*this);
     const bool bConnected = IsConnected();
-    for (const stBIND& bind : m_vBinds)
-        FillOne(bind, bConnected);
+    for (size_t i = 0; i < m_vBinds.size(); ++i)
+        FillOne(i, bConnected);
     if (bConnected)
         RunRules();
 }
 
-void CPageBinder::FillOne(const stBIND& bind, bool bConnected)
+void CPageBinder::FillOne(size_t nIndex, bool bConnected)
 {
-    QWidget* pWidget = Control(bind.eKind == EBind::Spin || bind.eKind == EBind::RealSpin
-                                   ? (bind.nId2 != 0 ? bind.nId2 : bind.nId)
-                                   : bind.nId);
-    if (pWidget == nullptr)
-        return;
-    const stFIELD* pField = Field(bind.strField);
-    std::optional<int32_t> nRaw;
-    if (bConnected && pField != nullptr && pField->IsNumeric())
-        nRaw = m_pFunc->ReadField(*pField);
-    const auto toShown = [&bind](int32_t nValue)
-    { return bind.fnFromField ? bind.fnFromField(nValue) : nValue; };
-
-    switch (bind.eKind)
+    const stBIND& bind = m_vBinds[nIndex];
+    const CBindKind& kind = BindKind(bind.eKind);
+    if (QWidget* pWidget = Control(kind.ValueId(bind)))
     {
-    case EBind::Radio:
-    case EBind::Check:
-        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
-        {
-            // A value that no radio stands for leaves the whole group clear.
-            QButtonGroup* pGroup = pButton->group();
-            if (pGroup != nullptr)
-                pGroup->setExclusive(false);
-            pButton->setChecked(nRaw.has_value() && *nRaw == bind.nValue);
-            if (pGroup != nullptr)
-                pGroup->setExclusive(true);
-        }
-        break;
-    case EBind::List:
-        if (auto* pList = qobject_cast<QComboBox*>(pWidget))
-            pList->setCurrentIndex(nRaw ? pList->findData(*nRaw) : -1);
-        break;
-    case EBind::Spin:
-        if (auto* pSpin = qobject_cast<QSpinBox*>(pWidget))
-            pSpin->setValue(nRaw ? Clamp(bind, toShown(*nRaw)) : std::max(0, pSpin->minimum()));
-        break;
-    case EBind::RealSpin:
-        if (pField != nullptr)
-        {
-            const double dUnit = nRaw ? double(Clamp(bind, toShown(*nRaw))) * pField->nStep /
-                                            Pow10(pField->byDecimals)
-                                      : 0.0;
-            pWidget->setProperty("value", dUnit);
-        }
-        break;
-    case EBind::Slider:
-        if (auto* pSlider = qobject_cast<QAbstractSlider*>(pWidget))
-            pSlider->setValue(nRaw ? Clamp(bind, toShown(*nRaw)) : pSlider->minimum());
-        break;
-    case EBind::Text:
-    case EBind::Ip:
-    case EBind::Hex:
-        if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget))
-        {
-            QString strText;
-            if (bConnected && pField != nullptr)
-            {
-                auto lock = m_pFunc->LockInfo();
-                if (const stKORDEXCONFIG* pConfig = m_pFunc->GetConfig())
-                    strText = QString::fromStdString(
-                        bind.eKind == EBind::Text ? FieldCatalog::LoadText(*pConfig, *pField)
-                                                  : FieldCatalog::FormatValue(*pConfig, *pField));
-            }
-            pEdit->setText(strText);
-        }
-        break;
-    case EBind::Time:
-        if (auto* pTime = qobject_cast<QTimeEdit*>(pWidget))
-        {
-            const std::optional<int32_t> nMinute = bConnected ? Read(bind.strField2) : std::nullopt;
-            const QTime time(nRaw.value_or(0), nMinute.value_or(0));
-            // A stored hour or minute outside the day (an erased entry) shows midnight.
-            pTime->setTime(time.isValid() ? time : QTime(0, 0));
-        }
-        break;
+        stSLOT scratch;
+        kind.Fill(Bound(bind, SlotOf(bind, scratch)), pWidget, bConnected);
     }
 }
 
@@ -472,181 +334,35 @@ void CPageBinder::RunRules()
     }
 }
 
-// --- what a control shows ---
-
 std::optional<int32_t> CPageBinder::ShownValue(const stBIND& bind) const
 {
-    QWidget* pWidget = Control(bind.eKind == EBind::Spin || bind.eKind == EBind::RealSpin
-                                   ? (bind.nId2 != 0 ? bind.nId2 : bind.nId)
-                                   : bind.nId);
+    const CBindKind& kind = BindKind(bind.eKind);
+    const QWidget* pWidget = Control(kind.ValueId(bind));
     if (pWidget == nullptr)
         return std::nullopt;
-    const auto toField = [&bind](int32_t nValue)
-    { return bind.fnToField ? bind.fnToField(nValue) : nValue; };
-    switch (bind.eKind)
-    {
-    case EBind::Radio:
-        // Only the checked radio of a group speaks for the field; the others say nothing, or
-        // the last radio of a group would win every Apply.
-        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget); pButton && pButton->isChecked())
-            return bind.nValue;
-        break;
-    case EBind::Check:
-        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
-            return pButton->isChecked() ? bind.nValue : 0;
-        break;
-    case EBind::List:
-        if (auto* pList = qobject_cast<QComboBox*>(pWidget))
-        {
-            const QVariant varCode = pList->currentData();
-            if (pList->currentIndex() >= 0 && varCode.isValid())
-                return varCode.toInt();
-        }
-        break;
-    case EBind::Spin:
-        if (auto* pSpin = qobject_cast<QSpinBox*>(pWidget))
-            return toField(pSpin->value());
-        break;
-    case EBind::RealSpin:
-        if (const stFIELD* pField = Field(bind.strField))
-        {
-            const double dValue = pWidget->property("value").toDouble();
-            if (!std::isfinite(dValue))
-                return std::nullopt;
-            const double dRaw = dValue * Pow10(pField->byDecimals) / pField->nStep;
-            const double dClamped =
-                std::clamp(std::round(dRaw), double(LowOf(bind)), double(HighOf(bind)));
-            return toField(static_cast<int32_t>(dClamped));
-        }
-        break;
-    case EBind::Slider:
-        if (auto* pSlider = qobject_cast<QAbstractSlider*>(pWidget))
-            return toField(pSlider->value());
-        break;
-    case EBind::Time:
-        if (auto* pTime = qobject_cast<QTimeEdit*>(pWidget))
-            return pTime->time().hour();
-        break;
-    case EBind::Text:
-    case EBind::Ip:
-    case EBind::Hex:
-        break;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::vector<uint8_t>> CPageBinder::ShownBytes(const stBIND& bind) const
-{
-    const auto* pEdit = qobject_cast<const QLineEdit*>(Control(bind.nId));
-    const stFIELD* pField = Field(bind.strField);
-    if (pEdit == nullptr || pField == nullptr || m_pFunc == nullptr)
-        return std::nullopt;
-    auto lock = m_pFunc->LockInfo();
-    const stKORDEXCONFIG* pConfig = m_pFunc->GetConfig();
-    if (pConfig == nullptr)
-        return std::nullopt;
-    const QByteArray utf8 = pEdit->text().toUtf8();
-    const std::string_view strText(utf8.constData(), size_t(utf8.size()));
-    if (bind.eKind == EBind::Text)
-    {
-        // Cut on a character boundary, NUL padded.
-        std::vector<uint8_t> vBytes(pField->wBytes, 0);
-        const size_t nFit = FieldCatalog::Utf8Fit(strText, pField->wBytes);
-        std::copy_n(reinterpret_cast<const uint8_t*>(strText.data()), nFit, vBytes.begin());
-        return vBytes;
-    }
-    std::string strError;
-    return FieldCatalog::ParseValue(*pConfig, *pField, strText, strError);
+    stSLOT scratch;
+    return kind.Shown(Bound(bind, SlotOf(bind, scratch)), pWidget);
 }
 
 // --- writes ---
-
-int CPageBinder::StoreBinding(const stBIND& bind, int32_t nValue)
-{
-    const stFIELD* pField = Field(bind.strField);
-    if (pField == nullptr || !m_pFunc->StoreField(*pField, nValue))
-        return 0;
-    for (const stEXTRA& extra : bind.vExtra)
-        if (const stFIELD* pExtra = Field(extra.strField))
-        {
-            if (extra.nByte == stEXTRA::s_nSameValue)
-                m_pFunc->StoreField(*pExtra, nValue);
-            else
-                m_pFunc->StoreFieldBytes(*pExtra,
-                                         std::vector<uint8_t>(pExtra->wBytes, uint8_t(extra.nByte)));
-        }
-    return 1;
-}
-
-int CPageBinder::StoreBytes(const stBIND& bind)
-{
-    const stFIELD* pField = Field(bind.strField);
-    const auto vBytes = ShownBytes(bind);
-    if (pField == nullptr || !vBytes)
-        return 0;
-    auto lock = m_pFunc->LockInfo();
-    stKORDEXCONFIG* pConfig = m_pFunc->GetConfig();
-    return pConfig != nullptr && FieldCatalog::StoreBytes(*pConfig, *pField, *vBytes) ? 1 : 0;
-}
-
-namespace
-{
-// The register range a binding's write covers: its field, its companions and its span.
-std::pair<uint32_t, uint32_t> WriteSpanOf(const CPageBinder& binder, const stBIND& bind,
-                                          const stFIELD& field)
-{
-    uint32_t dwStart = field.wAddress;
-    uint32_t dwEnd = uint32_t(field.wAddress) + field.wBytes;
-    auto cover = [&](uint32_t dwFrom, uint32_t dwCount)
-    {
-        dwStart = std::min(dwStart, dwFrom);
-        dwEnd = std::max(dwEnd, dwFrom + dwCount);
-    };
-    for (const stEXTRA& extra : bind.vExtra)
-        if (const stFIELD* pExtra = binder.Field(extra.strField))
-            cover(pExtra->wAddress, pExtra->wBytes);
-    if (!bind.strSpan.empty())
-        if (const FieldCatalog::stSPAN span = FieldCatalog::SpanOf(bind.strSpan); span.wCount != 0)
-            cover(span.wAddress, span.wCount);
-    return {dwStart, dwEnd - dwStart};
-}
-} // namespace
 
 int CPageBinder::WriteBinding(const stBIND& bind)
 {
     if (m_pFunc == nullptr || !IsConnected())
         return 0;
-    const stFIELD* pField = Field(bind.strField);
-    if (bind.eKind == EBind::Text || bind.eKind == EBind::Ip || bind.eKind == EBind::Hex)
+    const CBindKind& kind = BindKind(bind.eKind);
+    stSLOT scratch;
+    const stBOUND b = Bound(bind, SlotOf(bind, scratch));
+    const QWidget* pWidget = Control(kind.ValueId(bind));
+    if (bind.fnCommand && kind.TakesCommand())
     {
-        if (pField == nullptr || StoreBytes(bind) == 0)
-            return 0;
-        return m_pFunc->WriteRange(pField->wAddress, pField->wBytes, bind.dwTimeoutMs);
+        const std::optional<int32_t> nValue =
+            pWidget != nullptr ? kind.Shown(b, pWidget) : std::nullopt;
+        return nValue ? bind.fnCommand(*m_pFunc, *nValue) : 0;
     }
-    const std::optional<int32_t> nValue = ShownValue(bind);
-    if (!nValue)
+    if (pWidget == nullptr || b.pField == nullptr || !kind.Store(b, pWidget))
         return 0;
-    if (bind.fnCommand)
-        return bind.fnCommand(*m_pFunc, *nValue);
-    if (pField == nullptr)
-        return 0;
-    if (bind.eKind == EBind::Time)
-    {
-        const stFIELD* pMinute = Field(bind.strField2);
-        const auto* pTime = qobject_cast<QTimeEdit*>(Control(bind.nId));
-        if (pMinute == nullptr || pTime == nullptr)
-            return 0;
-        m_pFunc->StoreField(*pField, pTime->time().hour());
-        m_pFunc->StoreField(*pMinute, pTime->time().minute());
-        const uint32_t dwStart = std::min(pField->wAddress, pMinute->wAddress);
-        const uint32_t dwEnd = std::max(pField->wAddress + pField->wBytes,
-                                        pMinute->wAddress + pMinute->wBytes);
-        return m_pFunc->WriteRange(dwStart, int(dwEnd - dwStart), bind.dwTimeoutMs);
-    }
-    if (StoreBinding(bind, *nValue) == 0)
-        return 0;
-    const auto [dwStart, dwCount] = WriteSpanOf(*this, bind, *pField);
-    return m_pFunc->WriteRange(dwStart, int(dwCount), bind.dwTimeoutMs);
+    return m_pFunc->WriteSpan(kind.Covers(b), bind.dwTimeoutMs);
 }
 
 int CPageBinder::ApplyGroup(int nGroup)
@@ -661,16 +377,16 @@ int CPageBinder::ApplyGroup(int nGroup)
     {
         if (bind.eWrite != EWrite::Group || bind.nGroup != nGroup)
             continue;
-        const stFIELD* pField = Field(bind.strField);
-        if (pField == nullptr)
+        const CBindKind& kind = BindKind(bind.eKind);
+        stSLOT scratch;
+        const stBOUND b = Bound(bind, SlotOf(bind, scratch));
+        if (b.pField == nullptr)
             continue;
         dwTimeoutMs = bind.dwTimeoutMs;
-        if (bind.eKind == EBind::Text || bind.eKind == EBind::Ip || bind.eKind == EBind::Hex)
-            StoreBytes(bind);
-        else if (const std::optional<int32_t> nValue = ShownValue(bind))
-            StoreBinding(bind, *nValue);
-        const auto [dwStart, dwCount] = WriteSpanOf(*this, bind, *pField);
-        vSpans.emplace_back(dwStart, dwStart + dwCount);
+        if (const QWidget* pWidget = Control(kind.ValueId(bind)))
+            kind.Store(b, pWidget);
+        const FieldCatalog::stSPAN span = kind.Covers(b);
+        vSpans.emplace_back(span.wAddress, uint32_t(span.wAddress) + span.wCount);
     }
     // One write per contiguous run of registers.
     std::sort(vSpans.begin(), vSpans.end());
@@ -680,7 +396,7 @@ int CPageBinder::ApplyGroup(int nGroup)
         auto [dwStart, dwEnd] = vSpans[i++];
         while (i < vSpans.size() && vSpans[i].first <= dwEnd)
             dwEnd = std::max(dwEnd, vSpans[i++].second);
-        nWrites += m_pFunc->WriteRange(dwStart, int(dwEnd - dwStart), dwTimeoutMs);
+        nWrites += m_pFunc->WriteSpan({uint16_t(dwStart), uint16_t(dwEnd - dwStart)}, dwTimeoutMs);
     }
     return nWrites;
 }
@@ -694,10 +410,10 @@ int CPageBinder::StoreGroup(int nGroup)
     {
         if (bind.eWrite != EWrite::Group || bind.nGroup != nGroup)
             continue;
-        if (bind.eKind == EBind::Text || bind.eKind == EBind::Ip || bind.eKind == EBind::Hex)
-            nStored += StoreBytes(bind);
-        else if (const std::optional<int32_t> nValue = ShownValue(bind))
-            nStored += StoreBinding(bind, *nValue);
+        const CBindKind& kind = BindKind(bind.eKind);
+        stSLOT scratch;
+        if (const QWidget* pWidget = Control(kind.ValueId(bind)))
+            nStored += kind.Store(Bound(bind, SlotOf(bind, scratch)), pWidget) ? 1 : 0;
     }
     return nStored;
 }
@@ -706,25 +422,26 @@ void CPageBinder::RevertGroup(int nGroup)
 {
     CFilling filling(*this);
     const bool bConnected = IsConnected();
-    for (const stBIND& bind : m_vBinds)
-        if (bind.eWrite == EWrite::Group && bind.nGroup == nGroup)
-            FillOne(bind, bConnected);
+    for (size_t i = 0; i < m_vBinds.size(); ++i)
+        if (m_vBinds[i].eWrite == EWrite::Group && m_vBinds[i].nGroup == nGroup)
+            FillOne(i, bConnected);
 }
 
 void CPageBinder::OnUserChange(int nId)
 {
-    const std::vector<const stBIND*> vBinds = BindsOf(nId);
+    const std::vector<size_t> vIndices = BindsOf(nId);
     const bool bActive = IsConnected() && IsLoaded();
     bool bClicked = false;
-    for (const stBIND* pBind : vBinds)
+    for (size_t i : vIndices)
     {
-        bClicked = bClicked || pBind->eKind == EBind::Radio || pBind->eKind == EBind::Check;
+        const stBIND& bind = m_vBinds[i];
+        bClicked = bClicked || BindKind(bind.eKind).IsClick();
         if (!bActive)
             continue;
-        switch (pBind->eWrite)
+        switch (bind.eWrite)
         {
         case EWrite::Now:
-            WriteBinding(*pBind);
+            WriteBinding(bind);
             break;
         case EWrite::Timer:
             RestartEditTimer(nId);
@@ -738,12 +455,15 @@ void CPageBinder::OnUserChange(int nId)
     {
         // Other controls of the same field (a slider and its spin) follow at once.
         CFilling filling(*this);
-        for (const stBIND* pBind : vBinds)
-            for (const stBIND& other : m_vBinds)
-                if (other.nId != nId && other.strField == pBind->strField &&
-                    other.eKind != EBind::Radio && other.eWrite != EWrite::Group &&
-                    pBind->eWrite == EWrite::Now)
-                    FillOne(other, true);
+        for (size_t i : vIndices)
+            for (size_t j = 0; j < m_vBinds.size(); ++j)
+            {
+                const stBIND& other = m_vBinds[j];
+                if (other.nId != nId && other.strField == m_vBinds[i].strField &&
+                    BindKind(other.eKind).Follows() && other.eWrite != EWrite::Group &&
+                    m_vBinds[i].eWrite == EWrite::Now)
+                    FillOne(j, true);
+            }
         RunRules();
     }
     emit ControlEvent(nId, int(bClicked ? EControlEvent::Clicked : EControlEvent::Changed));
@@ -771,40 +491,18 @@ void CPageBinder::OnTimerDue(int nId)
 {
     if (!IsConnected() || !IsLoaded())
         return;
-    for (const stBIND* pBind : BindsOf(nId))
+    for (size_t i : BindsOf(nId))
     {
-        if (pBind->eWrite != EWrite::Timer)
+        const stBIND& bind = m_vBinds[i];
+        if (bind.eWrite != EWrite::Timer)
             continue;
-        const stFIELD* pField = Field(pBind->strField);
-        if (pField == nullptr)
-            continue;
+        const CBindKind& kind = BindKind(bind.eKind);
+        stSLOT scratch;
+        const stBOUND b = Bound(bind, SlotOf(bind, scratch));
+        const QWidget* pWidget = Control(kind.ValueId(bind));
         // Only a value that differs from the record is written.
-        if (pBind->eKind == EBind::Text || pBind->eKind == EBind::Ip || pBind->eKind == EBind::Hex)
-        {
-            const auto vShown = ShownBytes(*pBind);
-            std::vector<uint8_t> vStored;
-            {
-                auto lock = m_pFunc->LockInfo();
-                if (const stKORDEXCONFIG* pConfig = m_pFunc->GetConfig())
-                    vStored = FieldCatalog::LoadBytes(*pConfig, *pField);
-            }
-            if (vShown && *vShown != vStored)
-                WriteBinding(*pBind);
-        }
-        else if (pBind->fnCommand)
-            WriteBinding(*pBind);
-        else if (pBind->eKind == EBind::Time)
-        {
-            // Hour and minute together: a change of the minute alone is a change too.
-            const auto* pTime = qobject_cast<const QTimeEdit*>(Control(nId));
-            if (pTime != nullptr && (std::optional<int32_t>(pTime->time().hour()) !=
-                                         m_pFunc->ReadField(*pField) ||
-                                     std::optional<int32_t>(pTime->time().minute()) !=
-                                         Read(pBind->strField2)))
-                WriteBinding(*pBind);
-        }
-        else if (ShownValue(*pBind) != m_pFunc->ReadField(*pField))
-            WriteBinding(*pBind);
+        if (b.pField != nullptr && pWidget != nullptr && kind.Differs(b, pWidget))
+            WriteBinding(bind);
     }
     emit ControlEvent(nId, int(EControlEvent::TimerDue));
 }

@@ -17,9 +17,10 @@
 
 class CKordexFunc;
 class QTimer;
+struct stBOUND;
 struct stFIELD;
 
-// The kinds of bound control.
+// The kinds of bound control; each has one adapter (BindKinds.cpp).
 enum class EBind
 {
     Radio,    // checked when the field holds nValue; a click stores nValue
@@ -69,6 +70,7 @@ struct stBIND
     int nGroup = 0;                 // Apply button of a group write
     uint32_t dwTimeoutMs = 1000;    // reply timeout of the write; 0 = fire and forget
     bool bTyped = false;            // spins: the edit takes typed numbers
+    bool bKeepNul = false;          // texts: the last byte of the field stays a closing NUL
     std::vector<int32_t> vCodes;    // lists: codes in entry order (default: the field's values)
     std::vector<stEXTRA> vExtra;
     std::string strSpan;            // write the fields of this pattern with the field's bytes
@@ -83,6 +85,9 @@ struct stBIND
     stBIND& Never();
     stBIND& Timeout(uint32_t dwReplyTimeoutMs);
     stBIND& Typed();
+    // Texts: at most the field's bytes less one, kept for the closing NUL; the edit refuses a
+    // longer text as it is typed instead of cutting it when it is stored.
+    stBIND& KeepNul();
     stBIND& Range(int32_t nLow, int32_t nHigh);
     stBIND& Codes(std::vector<int32_t> vCodeList);
     stBIND& Extra(std::vector<stEXTRA> vBytes);
@@ -124,8 +129,10 @@ stRULE ShowWhen(std::function<bool(const CKordexFunc&)> fnCondition, std::vector
 
 // Walks a page's (or a sub-dialog's) bindings: fills the controls from the active record,
 // writes a user's change by its rule, runs the edit timers and the Apply groups, and keeps the
-// rules. It holds no pointer into the record: every access resolves the field by name through
-// the protocol object, so a new link or another row is picked up at once.
+// rules. What a control does with its value is its kind's adapter (BindKinds.h). It holds no
+// pointer into the record: every access goes through the protocol object by catalogue rows,
+// resolved once (for each row where a name holds "{row}"), so a new link or another row is
+// picked up at once.
 class CPageBinder : public QObject
 {
     Q_OBJECT
@@ -135,6 +142,7 @@ public:
     static constexpr int s_nEditDelayMs = 500;
 
     CPageBinder(CKordexFunc* pFunc, QWidget* pHost);
+    ~CPageBinder() override;
 
     CKordexFunc* Func() const { return m_pFunc; }
     // The row that "{row}" stands for (1-based); a sub-dialog moves it to another channel.
@@ -208,17 +216,16 @@ signals:
     void ControlEvent(int nId, int eEvent);
 
 private:
+    // A binding's catalogue rows, resolved once, or once per row when its names hold "{row}".
+    struct stSLOT;
     void OnUserChange(int nId);
     void OnTimerDue(int nId);
-    void FillOne(const stBIND& bind, bool bConnected);
-    std::vector<const stBIND*> BindsOf(int nId) const;
-    // The binding's value clamped into its range.
-    int32_t Clamp(const stBIND& bind, int32_t nValue) const;
-    int32_t LowOf(const stBIND& bind) const;
-    int32_t HighOf(const stBIND& bind) const;
-    int StoreBinding(const stBIND& bind, int32_t nValue);
-    int StoreBytes(const stBIND& bind);
-    std::optional<std::vector<uint8_t>> ShownBytes(const stBIND& bind) const;
+    void FillOne(size_t nIndex, bool bConnected);
+    std::vector<size_t> BindsOf(int nId) const;
+    // The binding's rows for the binder's row; a binding that is not one of this binder's is
+    // resolved into the scratch slot.
+    const stSLOT& SlotOf(const stBIND& bind, stSLOT& scratch) const;
+    stBOUND Bound(const stBIND& bind, const stSLOT& slot) const;
 
     CKordexFunc* m_pFunc;
     QWidget* m_pHost;
@@ -227,6 +234,7 @@ private:
     int m_nFilling = 0;
     QHash<int, QWidget*> m_mapControls;
     std::vector<stBIND> m_vBinds;
+    mutable std::vector<stSLOT> m_vSlots; // one for each binding, in the same order
     std::vector<stRULE> m_vRules;
     QHash<int, QTimer*> m_mapTimers;
 };

@@ -15,6 +15,7 @@
 #include "utility/base/AccessKit.h"
 #include "utility/base/LangText.h"
 #include "utility/base/UiFonts.h"
+#include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/IntSpinBox.h"
 #include "utility/controls/NumSpinCtrl.h"
 
@@ -293,9 +294,14 @@ QLineEdit* CBoundWidget::AddEdit(const stBIND& bind)
 {
     auto* pEdit = new QLineEdit(this);
     m_pBinder->Bind(bind, pEdit);
-    if (const stFIELD* pField = m_pBinder->Field(bind.strField))
-        if (bind.eKind == EBind::Text)
+    const stFIELD* pField = m_pBinder->Field(bind.strField);
+    if (pField != nullptr && bind.eKind == EBind::Text)
+    {
+        if (bind.bKeepNul)
+            pEdit->setValidator(new CByteLimitValidator(pField->wBytes - 1, pEdit));
+        else
             pEdit->setMaxLength(pField->wBytes); // bytes are checked again when stored
+    }
     return pEdit;
 }
 

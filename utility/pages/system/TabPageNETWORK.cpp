@@ -71,12 +71,12 @@ std::vector<stBIND> Bindings()
 
     v.push_back(Check(2935, "webman.enable").Group(s_nWebApply));
     v.push_back(Spin(2938, 2939, "webman.local_port").Group(s_nWebApply).Typed());
-    v.push_back(Text(2943, "webman.path").Group(s_nWebApply));
-    v.push_back(Text(2945, "webman.index").Group(s_nWebApply));
+    v.push_back(Text(2943, "webman.path").KeepNul().Group(s_nWebApply));
+    v.push_back(Text(2945, "webman.index").KeepNul().Group(s_nWebApply));
 
     v.push_back(Check(2951, "tcpman.enable").Group(s_nTcpApply));
     v.push_back(Spin(2954, 2955, "tcpman.local_port").Group(s_nTcpApply).Typed());
-    v.push_back(Text(s_nTcpHost, "tcpman.server").Group(s_nTcpApply));
+    v.push_back(Text(s_nTcpHost, "tcpman.server").KeepNul().Group(s_nTcpApply));
     v.push_back(Spin(2959, 2960, "tcpman.server_port").Group(s_nTcpApply).Typed());
     return v;
 }
@@ -148,13 +148,6 @@ void CTabPageNETWORK::Initialise()
         Register(address.nId, new CIpAddressEdit(this))->setFixedWidth(150);
     auto* pWebHost = Register(s_nWebHost, new QLineEdit(this));
     pWebHost->setValidator(new CByteLimitValidator(s_nHostEditBytes, pWebHost));
-    // Text limits in bytes of the stored text, one byte kept for the terminating NUL.
-    for (auto [nId, nBytes] : {std::pair{2943, 63}, std::pair{2945, 31}, std::pair{s_nTcpHost, 59}})
-        if (auto* pEdit = ControlAs<QLineEdit>(nId))
-        {
-            pEdit->setMaxLength(32767);
-            pEdit->setValidator(new CByteLimitValidator(nBytes, pEdit));
-        }
     for (int nId : {2913, 2939, 2955, 2960})
         Control(nId)->setMinimumWidth(90);
     m_pWebLamp = Register(2946, new CLinkLamp(this));

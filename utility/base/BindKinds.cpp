@@ -1,0 +1,534 @@
+#include "utility/base/BindKinds.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTime>
+#include <QTimeEdit>
+
+#include "protocol/KordexFunc.h"
+
+// --- a binding with its rows ---
+
+int32_t stBOUND::Low() const
+{
+    if (bind.nMin != INT32_MIN)
+        return bind.nMin;
+    return pField != nullptr ? pField->nMin : 0;
+}
+
+int32_t stBOUND::High() const
+{
+    if (bind.nMax != INT32_MAX)
+        return bind.nMax;
+    return pField != nullptr ? pField->nMax : 0;
+}
+
+int32_t stBOUND::Clamp(int32_t nValue) const
+{
+    return std::clamp(nValue, Low(), std::max(Low(), High()));
+}
+
+int32_t stBOUND::ToShown(int32_t nRaw) const
+{
+    return bind.fnFromField ? bind.fnFromField(nRaw) : nRaw;
+}
+
+int32_t stBOUND::ToField(int32_t nShown) const
+{
+    return bind.fnToField ? bind.fnToField(nShown) : nShown;
+}
+
+std::optional<int32_t> stBOUND::Read() const
+{
+    if (pFunc == nullptr || pField == nullptr)
+        return std::nullopt;
+    return pFunc->ReadField(*pField);
+}
+
+std::optional<int32_t> stBOUND::FillValue(bool bConnected) const
+{
+    if (!bConnected || pField == nullptr || !pField->IsNumeric())
+        return std::nullopt;
+    return Read();
+}
+
+// --- what every kind does unless it says otherwise ---
+
+namespace
+{
+FieldCatalog::stSPAN Joined(FieldCatalog::stSPAN span, uint32_t dwFrom, uint32_t dwCount)
+{
+    const uint32_t dwStart = std::min<uint32_t>(span.wAddress, dwFrom);
+    const uint32_t dwEnd = std::max<uint32_t>(span.wAddress + span.wCount, dwFrom + dwCount);
+    return {uint16_t(dwStart), uint16_t(dwEnd - dwStart)};
+}
+
+FieldCatalog::stSPAN SpanOfField(const stFIELD& field)
+{
+    return {field.wAddress, field.wBytes};
+}
+} // namespace
+
+bool CBindKind::Store(const stBOUND& b, const QWidget* pWidget) const
+{
+    const std::optional<int32_t> nValue = Shown(b, pWidget);
+    if (!nValue || b.pFunc == nullptr || b.pField == nullptr ||
+        !b.pFunc->StoreField(*b.pField, *nValue))
+        return false;
+    for (size_t i = 0; i < b.bind.vExtra.size(); ++i)
+        if (const stFIELD* pExtra = b.vExtras[i])
+        {
+            if (b.bind.vExtra[i].nByte == stEXTRA::s_nSameValue)
+                b.pFunc->StoreField(*pExtra, *nValue);
+            else
+                b.pFunc->StoreFieldBytes(
+                    *pExtra, std::vector<uint8_t>(pExtra->wBytes, uint8_t(b.bind.vExtra[i].nByte)));
+        }
+    return true;
+}
+
+FieldCatalog::stSPAN CBindKind::Covers(const stBOUND& b) const
+{
+    if (b.pField == nullptr)
+        return {};
+    FieldCatalog::stSPAN span = SpanOfField(*b.pField);
+    for (const stFIELD* pExtra : b.vExtras)
+        if (pExtra != nullptr)
+            span = Joined(span, pExtra->wAddress, pExtra->wBytes);
+    if (b.span.wCount != 0)
+        span = Joined(span, b.span.wAddress, b.span.wCount);
+    return span;
+}
+
+bool CBindKind::Differs(const stBOUND& b, const QWidget* pWidget) const
+{
+    // A command has no stored value to compare with: every due edit sends it.
+    return b.bind.fnCommand || Shown(b, pWidget) != b.Read();
+}
+
+// --- the kinds ---
+
+namespace
+{
+// Radios and check boxes: checked while the field holds the button's value.
+class CButtonKind : public CBindKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
+            QObject::connect(pButton, &QAbstractButton::clicked, &binder, std::move(fnChanged));
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        auto* pButton = qobject_cast<QAbstractButton*>(pWidget);
+        if (pButton == nullptr)
+            return;
+        const std::optional<int32_t> nRaw = b.FillValue(bConnected);
+        // A value that no radio stands for leaves the whole group clear.
+        QButtonGroup* pGroup = pButton->group();
+        if (pGroup != nullptr)
+            pGroup->setExclusive(false);
+        pButton->setChecked(nRaw.has_value() && *nRaw == b.bind.nValue);
+        if (pGroup != nullptr)
+            pGroup->setExclusive(true);
+    }
+    bool IsClick() const override { return true; }
+};
+
+class CRadioKind : public CButtonKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        CButtonKind::Attach(binder, b, pWidget, std::move(fnChanged));
+        auto* pButton = qobject_cast<QAbstractButton*>(pWidget);
+        if (pButton == nullptr)
+            return;
+        // Radios of one field form one exclusive group.
+        QButtonGroup* pGroup = nullptr;
+        for (const stBIND& other : binder.Bindings())
+            if (other.eKind == EBind::Radio && other.strField == b.bind.strField &&
+                other.nId != b.bind.nId)
+                if (auto* pOther = qobject_cast<QAbstractButton*>(binder.Control(other.nId)))
+                    pGroup = pOther->group();
+        if (pGroup == nullptr)
+            pGroup = new QButtonGroup(&binder);
+        pGroup->addButton(pButton);
+    }
+    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        // Only the checked radio of a group speaks for the field; the others say nothing, or
+        // the last radio of a group would win every Apply.
+        const auto* pButton = qobject_cast<const QAbstractButton*>(pWidget);
+        if (pButton != nullptr && pButton->isChecked())
+            return b.bind.nValue;
+        return std::nullopt;
+    }
+    // The group shows a write by the click itself.
+    bool Follows() const override { return false; }
+};
+
+class CCheckKind : public CButtonKind
+{
+public:
+    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        if (const auto* pButton = qobject_cast<const QAbstractButton*>(pWidget))
+            return pButton->isChecked() ? b.bind.nValue : 0;
+        return std::nullopt;
+    }
+};
+
+// A drop-down list whose entries carry their value codes as item data.
+class CListKind : public CBindKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        auto* pList = qobject_cast<QComboBox*>(pWidget);
+        if (pList == nullptr)
+            return;
+        std::vector<int32_t> vCodes = b.bind.vCodes;
+        if (vCodes.empty() && b.pField != nullptr)
+            for (const stFIELDVALUE& value : b.pField->values)
+                vCodes.push_back(value.nCode);
+        for (int i = 0; i < pList->count() && i < int(vCodes.size()); ++i)
+            pList->setItemData(i, vCodes[size_t(i)]);
+        // Only the user's choices write: a fill that selects an entry sends nothing.
+        QObject::connect(pList, &QComboBox::activated, &binder, std::move(fnChanged));
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        if (auto* pList = qobject_cast<QComboBox*>(pWidget))
+        {
+            const std::optional<int32_t> nRaw = b.FillValue(bConnected);
+            pList->setCurrentIndex(nRaw ? pList->findData(*nRaw) : -1);
+        }
+    }
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget* pWidget) const override
+    {
+        if (const auto* pList = qobject_cast<const QComboBox*>(pWidget))
+        {
+            const QVariant varCode = pList->currentData();
+            if (pList->currentIndex() >= 0 && varCode.isValid())
+                return varCode.toInt();
+        }
+        return std::nullopt;
+    }
+};
+
+// Spins keep their value in the box (nId2) and are named by their edit (nId).
+class CSpinBoxKind : public CBindKind
+{
+public:
+    int ValueId(const stBIND& bind) const override { return bind.nId2 != 0 ? bind.nId2 : bind.nId; }
+};
+
+class CSpinKind : public CSpinBoxKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        auto* pSpin = qobject_cast<QSpinBox*>(pWidget);
+        if (pSpin == nullptr)
+            return;
+        if (b.bind.nId2 != 0)
+            binder.RegisterControl(b.bind.nId2, pSpin);
+        if (auto* pEdit = pSpin->findChild<QLineEdit*>())
+        {
+            binder.RegisterControl(b.bind.nId, pEdit);
+            pEdit->setReadOnly(!b.bind.bTyped);
+        }
+        pSpin->setRange(b.Low(), b.High());
+        QObject::connect(pSpin, &QSpinBox::valueChanged, &binder, std::move(fnChanged));
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        if (auto* pSpin = qobject_cast<QSpinBox*>(pWidget))
+        {
+            const std::optional<int32_t> nRaw = b.FillValue(bConnected);
+            pSpin->setValue(nRaw ? b.Clamp(b.ToShown(*nRaw)) : std::max(0, pSpin->minimum()));
+        }
+    }
+    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        if (const auto* pSpin = qobject_cast<const QSpinBox*>(pWidget))
+            return b.ToField(pSpin->value());
+        return std::nullopt;
+    }
+};
+
+// A spin of real numbers with a "value" property, showing the field in its unit.
+class CRealSpinKind : public CSpinBoxKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        auto* pSpin = qobject_cast<QAbstractSpinBox*>(pWidget);
+        if (pSpin == nullptr)
+            return;
+        if (b.bind.nId2 != 0)
+            binder.RegisterControl(b.bind.nId2, pSpin);
+        if (auto* pEdit = pSpin->findChild<QLineEdit*>())
+        {
+            binder.RegisterControl(b.bind.nId, pEdit);
+            QObject::connect(pEdit, &QLineEdit::textChanged, &binder, std::move(fnChanged));
+        }
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        if (b.pField == nullptr)
+            return;
+        const std::optional<int32_t> nRaw = b.FillValue(bConnected);
+        const double dUnit =
+            nRaw ? double(b.Clamp(b.ToShown(*nRaw))) * b.pField->nStep / Scale(*b.pField) : 0.0;
+        pWidget->setProperty("value", dUnit);
+    }
+    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        if (b.pField == nullptr)
+            return std::nullopt;
+        const double dValue = pWidget->property("value").toDouble();
+        if (!std::isfinite(dValue))
+            return std::nullopt;
+        const double dRaw = dValue * Scale(*b.pField) / b.pField->nStep;
+        const double dClamped = std::clamp(std::round(dRaw), double(b.Low()), double(b.High()));
+        return b.ToField(static_cast<int32_t>(dClamped));
+    }
+
+private:
+    static double Scale(const stFIELD& field) { return std::pow(10.0, field.byDecimals); }
+};
+
+class CSliderKind : public CBindKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        if (auto* pSlider = qobject_cast<QAbstractSlider*>(pWidget))
+        {
+            pSlider->setRange(b.Low(), b.High());
+            QObject::connect(pSlider, &QAbstractSlider::valueChanged, &binder,
+                             std::move(fnChanged));
+        }
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        if (auto* pSlider = qobject_cast<QAbstractSlider*>(pWidget))
+        {
+            const std::optional<int32_t> nRaw = b.FillValue(bConnected);
+            pSlider->setValue(nRaw ? b.Clamp(b.ToShown(*nRaw)) : pSlider->minimum());
+        }
+    }
+    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        if (const auto* pSlider = qobject_cast<const QAbstractSlider*>(pWidget))
+            return b.ToField(pSlider->value());
+        return std::nullopt;
+    }
+};
+
+// Line edits that show the field's bytes as text and store the bytes the text stands for.
+class CEditKind : public CBindKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget))
+            QObject::connect(pEdit, &QLineEdit::textEdited, &binder, std::move(fnChanged));
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
+        if (pEdit == nullptr)
+            return;
+        std::string strText;
+        if (bConnected && b.pField != nullptr)
+            strText = Format(b);
+        pEdit->setText(QString::fromStdString(strText));
+    }
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget*) const override
+    {
+        return std::nullopt;
+    }
+    bool Store(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        const auto vBytes = ShownBytes(b, pWidget);
+        return vBytes && b.pFunc->StoreFieldBytes(*b.pField, *vBytes);
+    }
+    bool Differs(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        const auto vShown = ShownBytes(b, pWidget);
+        return vShown &&
+               *vShown != b.pFunc->ReadFieldBytes(*b.pField).value_or(std::vector<uint8_t>{});
+    }
+    bool TakesCommand() const override { return false; }
+
+protected:
+    // The record's value as the edit shows it.
+    virtual std::string Format(const stBOUND& b) const
+    {
+        return b.pFunc->FormatField(*b.pField).value_or("");
+    }
+    // The field's bytes for a text; nothing for a text the field refuses.
+    virtual std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
+                                                      std::string_view strText) const
+    {
+        std::string strError;
+        return b.pFunc->ParseField(*b.pField, strText, strError);
+    }
+
+private:
+    std::optional<std::vector<uint8_t>> ShownBytes(const stBOUND& b, const QWidget* pWidget) const
+    {
+        const auto* pEdit = qobject_cast<const QLineEdit*>(pWidget);
+        if (pEdit == nullptr || b.pField == nullptr || b.pFunc == nullptr)
+            return std::nullopt;
+        const QByteArray utf8 = pEdit->text().toUtf8();
+        return Parse(b, std::string_view(utf8.constData(), size_t(utf8.size())));
+    }
+};
+
+// UTF-8 text in the field's bytes (less the closing NUL where one is kept): longer text is cut
+// on a character boundary, the rest NUL.
+class CTextKind : public CEditKind
+{
+protected:
+    std::string Format(const stBOUND& b) const override
+    {
+        const std::vector<uint8_t> vBytes =
+            b.pFunc->ReadFieldBytes(*b.pField).value_or(std::vector<uint8_t>{});
+        const auto itEnd = std::find(vBytes.begin(), vBytes.end(), uint8_t(0));
+        return std::string(vBytes.begin(), itEnd);
+    }
+    std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
+                                              std::string_view strText) const override
+    {
+        std::vector<uint8_t> vBytes(b.pField->wBytes, 0);
+        const size_t nRoom = b.pField->wBytes - (b.bind.bKeepNul && b.pField->wBytes > 0 ? 1 : 0);
+        const size_t nFit = FieldCatalog::Utf8Fit(strText, nRoom);
+        std::copy_n(reinterpret_cast<const uint8_t*>(strText.data()), nFit, vBytes.begin());
+        return vBytes;
+    }
+};
+
+// Time of day: the hour field (strField) and the minute field (strField2), written together.
+class CTimeKind : public CBindKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        if (auto* pTime = qobject_cast<QTimeEdit*>(pWidget))
+            QObject::connect(pTime, &QTimeEdit::timeChanged, &binder, std::move(fnChanged));
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        auto* pTime = qobject_cast<QTimeEdit*>(pWidget);
+        if (pTime == nullptr)
+            return;
+        const std::optional<int32_t> nHour = b.FillValue(bConnected);
+        const std::optional<int32_t> nMinute = bConnected ? Minute(b) : std::nullopt;
+        const QTime time(nHour.value_or(0), nMinute.value_or(0));
+        // A stored hour or minute outside the day (an erased entry) shows midnight.
+        pTime->setTime(time.isValid() ? time : QTime(0, 0));
+    }
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget* pWidget) const override
+    {
+        if (const auto* pTime = qobject_cast<const QTimeEdit*>(pWidget))
+            return pTime->time().hour();
+        return std::nullopt;
+    }
+    bool Store(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        const auto* pTime = qobject_cast<const QTimeEdit*>(pWidget);
+        if (b.pFunc == nullptr || b.pField == nullptr || b.pField2 == nullptr || pTime == nullptr)
+            return false;
+        b.pFunc->StoreField(*b.pField, pTime->time().hour());
+        b.pFunc->StoreField(*b.pField2, pTime->time().minute());
+        return true;
+    }
+    FieldCatalog::stSPAN Covers(const stBOUND& b) const override
+    {
+        if (b.pField == nullptr || b.pField2 == nullptr)
+            return {};
+        return Joined(SpanOfField(*b.pField), b.pField2->wAddress, b.pField2->wBytes);
+    }
+    bool Differs(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        // Hour and minute together: a change of the minute alone is a change too.
+        const auto* pTime = qobject_cast<const QTimeEdit*>(pWidget);
+        if (b.bind.fnCommand)
+            return true;
+        return pTime != nullptr && (std::optional<int32_t>(pTime->time().hour()) != b.Read() ||
+                                    std::optional<int32_t>(pTime->time().minute()) != Minute(b));
+    }
+
+private:
+    static std::optional<int32_t> Minute(const stBOUND& b)
+    {
+        if (b.pFunc == nullptr || b.pField2 == nullptr)
+            return std::nullopt;
+        return b.pFunc->ReadField(*b.pField2);
+    }
+};
+
+const CRadioKind s_radio;
+const CCheckKind s_check;
+const CListKind s_list;
+const CSpinKind s_spin;
+const CRealSpinKind s_realSpin;
+const CSliderKind s_slider;
+const CTextKind s_text;
+const CEditKind s_edit; // dotted addresses and hexadecimal bytes: the catalogue's own text
+const CTimeKind s_time;
+} // namespace
+
+const CBindKind& BindKind(EBind eKind)
+{
+    switch (eKind)
+    {
+    case EBind::Radio:
+        return s_radio;
+    case EBind::Check:
+        return s_check;
+    case EBind::List:
+        return s_list;
+    case EBind::Spin:
+        return s_spin;
+    case EBind::RealSpin:
+        return s_realSpin;
+    case EBind::Slider:
+        return s_slider;
+    case EBind::Text:
+        return s_text;
+    case EBind::Ip:
+    case EBind::Hex:
+        return s_edit;
+    case EBind::Time:
+        return s_time;
+    }
+    return s_check;
+}

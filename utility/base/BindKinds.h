@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "protocol/catalog/FieldCatalog.h"
+#include "utility/base/PageBinder.h"
+
+class CKordexFunc;
+class QWidget;
+
+// One binding with its catalogue rows resolved for the binder's row: what an adapter works on.
+// It lives no longer than the call it is made for.
+struct stBOUND
+{
+    const stBIND& bind;
+    CKordexFunc* pFunc;                         // nullptr for a page without a controller
+    const stFIELD* pField;                      // the value's row, nullptr when unknown
+    const stFIELD* pField2;                     // the second row (time of day: the minute)
+    const std::vector<const stFIELD*>& vExtras; // the companions' rows, in bind.vExtra order
+    FieldCatalog::stSPAN span;                  // the registers of bind.strSpan (none: count 0)
+
+    // The range on the page: the binding's own, else the field's.
+    int32_t Low() const;
+    int32_t High() const;
+    int32_t Clamp(int32_t nValue) const;
+    // Raw field value <-> control position (the binding's conversion, if any).
+    int32_t ToShown(int32_t nRaw) const;
+    int32_t ToField(int32_t nShown) const;
+    // The record's value of the field (0 for a field of bytes); nothing without a record.
+    std::optional<int32_t> Read() const;
+    // The number a fill shows: the record's value of a numeric field while connected.
+    std::optional<int32_t> FillValue(bool bConnected) const;
+};
+
+// What one kind of control does with its binding. A kind is one class here and one entry in
+// the table of BindKind(); the binder walks every binding through these calls alone.
+class CBindKind
+{
+public:
+    virtual ~CBindKind() = default;
+
+    // Gives the control its ids, prepares it (range, entry codes, exclusive group) and connects
+    // the user's change to fnChanged, which runs in the binder's context.
+    virtual void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                        std::function<void()> fnChanged) const = 0;
+    // The control that holds the value (spins: the box rather than its edit).
+    virtual int ValueId(const stBIND& bind) const { return bind.nId; }
+    // Shows the record's value; without a connection the control is cleared.
+    virtual void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const = 0;
+    // The value the control shows in field units; nothing when it shows none.
+    virtual std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const = 0;
+    // Stores what the control shows into the record without writing it: the value and its
+    // companions. False when nothing was stored.
+    virtual bool Store(const stBOUND& b, const QWidget* pWidget) const;
+    // The registers a write of the binding covers: its field, its companions and its span.
+    virtual FieldCatalog::stSPAN Covers(const stBOUND& b) const;
+    // The control shows something the record does not hold, so an edit timer's write is due.
+    virtual bool Differs(const stBOUND& b, const QWidget* pWidget) const;
+    // The binding's command, if it has one, carries the value instead of a register write.
+    virtual bool TakesCommand() const { return true; }
+    // The user's change is a click (buttons) rather than a change of value.
+    virtual bool IsClick() const { return false; }
+    // Shows at once what another control of the same field just wrote.
+    virtual bool Follows() const { return true; }
+};
+
+// The adapter of a kind.
+const CBindKind& BindKind(EBind eKind);
