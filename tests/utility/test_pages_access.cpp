@@ -106,9 +106,13 @@ void ExpectNamed(QWidget* pRoot)
         const QString strTold = AccessibleText(pWidget, QAccessible::Name);
         EXPECT_FALSE(strTold.trimmed().isEmpty()) << Describe(pWidget).toStdString();
         if (!pWidget->accessibleName().isEmpty())
+        {
             EXPECT_EQ(strTold, pWidget->accessibleName()) << Describe(pWidget).toStdString();
+        }
         if (qobject_cast<QComboBox*>(pWidget) != nullptr)
+        {
             EXPECT_FALSE(pWidget->accessibleName().isEmpty()) << Describe(pWidget).toStdString();
+        }
     }
 }
 

@@ -248,6 +248,20 @@ TEST_F(NetworkPage, WebHostAndPort)
     EXPECT_EQ(Text(2941), QStringLiteral("127.0.0.3"));
 }
 
+// The path and index texts keep a closing NUL when typed; a full-length text another tool
+// stored without one goes back whole when the section is applied without touching it.
+TEST_F(NetworkPage, UneditedFullTextsAreAppliedWhole)
+{
+    for (uint32_t w = 0; w < 64; ++w)
+        m_link.Reg(0x0284 + w) = 'p';
+    for (uint32_t w = 0; w < 32; ++w)
+        m_link.Reg(0x02C4 + w) = 'i';
+    Show();
+    Click(2947);
+    EXPECT_EQ(Record(0x0284, 64), std::vector<uint8_t>(64, 'p'));
+    EXPECT_EQ(Record(0x02C4, 32), std::vector<uint8_t>(32, 'i'));
+}
+
 TEST_F(NetworkPage, CancelRestoresOnlyItsSection)
 {
     m_link.Reg(0x0202) = 1;

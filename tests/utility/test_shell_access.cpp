@@ -128,10 +128,13 @@ TEST_F(ShellAccess, EveryUsableControlOfTheFormIsNamedInBothLanguages)
                     << pWidget->metaObject()->className() << " #"
                     << pWidget->objectName().toStdString() << " on tab " << nTab;
                 // (A tab bar tells its current tab, as a reader wants it.)
-                if (!pWidget->accessibleName().isEmpty() && qobject_cast<QTabBar*>(pWidget) == nullptr)
+                if (!pWidget->accessibleName().isEmpty() &&
+                    qobject_cast<QTabBar*>(pWidget) == nullptr)
+                {
                     EXPECT_EQ(pFace->text(QAccessible::Name), pWidget->accessibleName())
                         << pWidget->metaObject()->className() << " #"
                         << pWidget->objectName().toStdString() << " on tab " << nTab;
+                }
             }
         }
     }

@@ -58,6 +58,7 @@ struct stROWKEY
     const QObject* pLayout = nullptr;
     int nRow = -1;
     int nColumn = -1; // in a grid: the cell's column (not part of the row)
+    int nColumns = 1; // in a grid: the columns the cell spans
     bool operator==(const stROWKEY& other) const
     {
         return pLayout == other.pLayout && nRow == other.nRow;
@@ -89,6 +90,7 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
         int nRow;
         int nColumn;
         QLayoutItem* pItem;
+        int nColumns = 1;
     };
     std::vector<stCELL> vCells;
     if (auto* pGrid = qobject_cast<QGridLayout*>(pLayout))
@@ -99,7 +101,8 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
             pGrid->getItemPosition(i, &nRow, &nColumn, &nRows, &nColumns);
             // A cell spanning rows beside others (a picture beside a column of controls) is
             // read after the last row it spans.
-            vCells.push_back({nRow + std::max(nRows, 1) - 1, nColumn, pGrid->itemAt(i)});
+            vCells.push_back(
+                {nRow + std::max(nRows, 1) - 1, nColumn, pGrid->itemAt(i), std::max(nColumns, 1)});
         }
     }
     else if (auto* pForm = qobject_cast<QFormLayout*>(pLayout))
@@ -135,7 +138,8 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
                      { return a.nRow != b.nRow ? a.nRow < b.nRow : a.nColumn < b.nColumn; });
     const bool bGrid = qobject_cast<QGridLayout*>(pLayout) != nullptr;
     for (const stCELL& cell : vCells)
-        WalkItem(walk, cell.pItem, stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1});
+        WalkItem(walk, cell.pItem,
+                 stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1, cell.nColumns});
 }
 
 void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row)
@@ -485,9 +489,10 @@ void NameControls(QWidget* pRoot)
             for (QWidget* pOther : v)
             {
                 const stROWKEY cell = walk.mapRows.value(pOther);
-                const QString strText = cell.pLayout == row.pLayout && cell.nColumn == row.nColumn
-                                            ? LabelText(pOther)
-                                            : QString();
+                // A heading over several columns ("serial settings") heads each of them.
+                const bool bOver = cell.pLayout == row.pLayout && cell.nColumn <= row.nColumn &&
+                                   row.nColumn < cell.nColumn + cell.nColumns;
+                const QString strText = bOver ? LabelText(pOther) : QString();
                 if (strText.isEmpty())
                     continue;
                 if (cell.nRow < row.nRow && cell.nRow > nAbove)
@@ -514,8 +519,19 @@ void NameControls(QWidget* pRoot)
                 if (strSection != strGroup)
                     strDescription = strSection;
             }
+            else if (!strOwn.isEmpty() && std::any_of(strOwn.begin(), strOwn.end(),
+                                                      [](QChar c) { return c.isLetterOrNumber(); }))
+                strName = strOwn;
             else
-                strName = !strOwn.isEmpty() ? strOwn : JoinParts({strGroup, strBefore});
+            {
+                // A picture or a sign ("▶") says nothing: the row and the column say what it
+                // does, else the group and the label before it.
+                strName = JoinParts({strRowLabel, strColumn});
+                if (strName.isEmpty())
+                    strName = JoinParts({strGroup, strBefore});
+                if (strName.isEmpty())
+                    strName = strOwn;
+            }
         }
         else if (auto* pBox = qobject_cast<QGroupBox*>(pWidget))
             strName = CleanLabel(pBox->title());

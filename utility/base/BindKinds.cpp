@@ -425,6 +425,11 @@ protected:
     std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
                                               std::string_view strText) const override
     {
+        // The text as the record holds it goes back unchanged: a text another tool stored
+        // without its closing NUL is not cut because a page beside it was applied.
+        if (strText == Format(b))
+            if (std::optional<std::vector<uint8_t>> vNow = b.pFunc->ReadFieldBytes(*b.pField))
+                return vNow;
         std::vector<uint8_t> vBytes(b.pField->wBytes, 0);
         const size_t nRoom = b.pField->wBytes - (b.bind.bKeepNul && b.pField->wBytes > 0 ? 1 : 0);
         const size_t nFit = FieldCatalog::Utf8Fit(strText, nRoom);
