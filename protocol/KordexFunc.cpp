@@ -1045,11 +1045,12 @@ int64_t CKordexFunc::OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uin
 
     if (!m_merge || m_merge->dwAddress != dwAddress || m_merge->vOwned.size() != size_t(nCount))
         return -1;
-    // The merged write: the controller's bytes with the program's bits in place.
+    // The merged write: the controller's bytes with this write's bits in place (a write still
+    // waiting brings its own bits itself).
     std::vector<uint8_t> vData(static_cast<size_t>(nCount), 0);
-    for (int i = 0; i < nCount; ++i)
-        if (const uint8_t* p = RegisterPtr(&config, dwAddress + uint32_t(i)))
-            vData[size_t(i)] = *p;
+    for (size_t i = 0; i < vData.size(); ++i)
+        vData[i] = static_cast<uint8_t>((pFresh[i] & ~m_merge->vOwned[i]) |
+                                        (vOld[i] & m_merge->vOwned[i]));
     auto vFrame = BlockFrame(0x0B, dwAddress, vData.data(), nCount);
     KordexFrame::MakeFrame(vFrame.data(), static_cast<int>(vFrame.size()), link.Info().stIdent.byAddress);
     const uint32_t dwTimeoutMs = m_merge->dwTimeoutMs;
