@@ -610,7 +610,46 @@ std::pair<uint32_t, uint32_t> WriteSpanOf(const CPageBinder& binder, const stBIN
             cover(span.wAddress, span.wCount);
     return {dwStart, dwEnd - dwStart};
 }
+
+// The bits a binding's write changes, over its write range: its fields' bits, every byte of
+// its span. The protocol object reads the rest of shared bytes from the controller first.
+std::vector<uint8_t> OwnedBitsOf(const CPageBinder& binder, const stBIND& bind, uint32_t dwStart,
+                                 uint32_t dwCount)
+{
+    std::vector<uint8_t> vOwned(dwCount, 0);
+    for (const std::string* pstrName : {&bind.strField, &bind.strField2})
+        if (const stFIELD* pField = pstrName->empty() ? nullptr : binder.Field(*pstrName))
+            FieldCatalog::AddBits(*pField, dwStart, vOwned);
+    for (const stEXTRA& extra : bind.vExtra)
+        if (const stFIELD* pExtra = binder.Field(extra.strField))
+            FieldCatalog::AddBits(*pExtra, dwStart, vOwned);
+    if (!bind.strSpan.empty())
+        if (const FieldCatalog::stSPAN span = FieldCatalog::SpanOf(bind.strSpan); span.wCount != 0)
+            for (uint32_t i = 0; i < span.wCount; ++i)
+                if (span.wAddress + i >= dwStart && span.wAddress + i - dwStart < dwCount)
+                    vOwned[span.wAddress + i - dwStart] = 0xFF;
+    return vOwned;
+}
 } // namespace
+
+bool CPageBinder::Covers(uint32_t dwAddress, int nCount) const
+{
+    auto overlaps = [&](const std::string& strName)
+    {
+        const stFIELD* pField = strName.empty() ? nullptr : Field(strName);
+        return pField != nullptr && pField->wAddress < dwAddress + uint32_t(nCount) &&
+               dwAddress < uint32_t(pField->wAddress) + pField->wBytes;
+    };
+    for (const stBIND& bind : m_vBinds)
+    {
+        if (overlaps(bind.strField) || overlaps(bind.strField2))
+            return true;
+        for (const stEXTRA& extra : bind.vExtra)
+            if (overlaps(extra.strField))
+                return true;
+    }
+    return false;
+}
 
 int CPageBinder::WriteBinding(const stBIND& bind)
 {
@@ -638,15 +677,14 @@ int CPageBinder::WriteBinding(const stBIND& bind)
             return 0;
         m_pFunc->StoreField(*pField, pTime->time().hour());
         m_pFunc->StoreField(*pMinute, pTime->time().minute());
-        const uint32_t dwStart = std::min(pField->wAddress, pMinute->wAddress);
-        const uint32_t dwEnd = std::max(pField->wAddress + pField->wBytes,
-                                        pMinute->wAddress + pMinute->wBytes);
-        return m_pFunc->WriteRange(dwStart, int(dwEnd - dwStart), bind.dwTimeoutMs);
+        const stFIELD* apTime[] = {pField, pMinute};
+        return m_pFunc->WriteFields(apTime, bind.dwTimeoutMs);
     }
     if (StoreBinding(bind, *nValue) == 0)
         return 0;
     const auto [dwStart, dwCount] = WriteSpanOf(*this, bind, *pField);
-    return m_pFunc->WriteRange(dwStart, int(dwCount), bind.dwTimeoutMs);
+    return m_pFunc->WriteOwned(dwStart, OwnedBitsOf(*this, bind, dwStart, dwCount),
+                               bind.dwTimeoutMs);
 }
 
 int CPageBinder::ApplyGroup(int nGroup)
@@ -655,7 +693,14 @@ int CPageBinder::ApplyGroup(int nGroup)
         return 0;
     // Store every member first; a list with no selection keeps what the record holds, so a
     // code the page does not know survives the Apply.
-    std::vector<std::pair<uint32_t, uint32_t>> vSpans; // start, end
+    struct stPART
+    {
+        uint32_t dwStart;
+        uint32_t dwEnd;
+        std::vector<uint8_t> vOwned;
+        bool operator<(const stPART& other) const { return dwStart < other.dwStart; }
+    };
+    std::vector<stPART> vSpans;
     uint32_t dwTimeoutMs = 1000;
     for (const stBIND& bind : m_vBinds)
     {
@@ -670,17 +715,24 @@ int CPageBinder::ApplyGroup(int nGroup)
         else if (const std::optional<int32_t> nValue = ShownValue(bind))
             StoreBinding(bind, *nValue);
         const auto [dwStart, dwCount] = WriteSpanOf(*this, bind, *pField);
-        vSpans.emplace_back(dwStart, dwStart + dwCount);
+        vSpans.push_back({dwStart, dwStart + dwCount, OwnedBitsOf(*this, bind, dwStart, dwCount)});
     }
-    // One write per contiguous run of registers.
-    std::sort(vSpans.begin(), vSpans.end());
+    // One write per contiguous run of registers; a run that leaves bits of its bytes to fields
+    // outside the group is merged with the controller's bytes.
+    std::stable_sort(vSpans.begin(), vSpans.end());
     int nWrites = 0;
     for (size_t i = 0; i < vSpans.size();)
     {
-        auto [dwStart, dwEnd] = vSpans[i++];
-        while (i < vSpans.size() && vSpans[i].first <= dwEnd)
-            dwEnd = std::max(dwEnd, vSpans[i++].second);
-        nWrites += m_pFunc->WriteRange(dwStart, int(dwEnd - dwStart), dwTimeoutMs);
+        const uint32_t dwStart = vSpans[i].dwStart;
+        uint32_t dwEnd = vSpans[i].dwEnd;
+        const size_t nFirst = i++;
+        while (i < vSpans.size() && vSpans[i].dwStart <= dwEnd)
+            dwEnd = std::max(dwEnd, vSpans[i++].dwEnd);
+        std::vector<uint8_t> vOwned(dwEnd - dwStart, 0);
+        for (size_t j = nFirst; j < i; ++j)
+            for (size_t k = 0; k < vSpans[j].vOwned.size(); ++k)
+                vOwned[vSpans[j].dwStart - dwStart + k] |= vSpans[j].vOwned[k];
+        nWrites += m_pFunc->WriteOwned(dwStart, vOwned, dwTimeoutMs);
     }
     return nWrites;
 }
