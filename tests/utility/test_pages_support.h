@@ -103,6 +103,9 @@ private:
     std::recursive_mutex m_mtx;
 };
 
+// Register addresses a page read from the controller (CRecordingLink::AnswerReads).
+using Reads = std::vector<uint32_t>;
+
 // The register-write frame the controller must receive for nCount bytes at an address.
 inline std::vector<uint8_t> WriteFrame(uint32_t dwAddress, const std::vector<uint8_t>& vData)
 {
