@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -57,6 +58,11 @@ enum : int
     KMSG_EXTTEST = 0x21,
     KMSG_HDMI_ROUTE = 0x2A,
     KMSG_PORTDATA = 0x30,
+    // Not a controller command: a register read for a merged write (WriteOwned) was answered
+    // and stored, the write with the caller's bits is on its way. Result: the register address
+    // in the low 16 bits, the count of registers above them. The program shows the fields of
+    // those registers anew, since another program may have changed them.
+    KMSG_MERGED_READ = 0x100,
 };
 
 // Ports whose data the controller forwards (port-data records: port, 16-bit length, bytes).
@@ -190,7 +196,22 @@ public:
     bool StoreSpan(const FieldCatalog::stSPAN& span, std::span<const uint8_t> bytes);
     // Writes the record's bytes of a range of fields (FieldCatalog::SpanOf).
     int WriteSpan(const FieldCatalog::stSPAN& span, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
-    // Stores a number and writes the field's bytes (1 = queued).
+    // Writes the record's bytes of nCount registers of which the caller changed only the bits
+    // set in owned (one mask byte per register). When fields of the catalogue hold other bits
+    // of those bytes, the record's copy of them may be stale (another program may have written
+    // them since the read-all): the registers are read from the controller first, and the
+    // write that follows carries the controller's bits with the caller's in place. Until that
+    // read is answered, later frames wait in order behind it here, so nothing overtakes the
+    // write; nothing waits on the caller's thread. Otherwise it is WriteRange. 1 = queued.
+    int WriteOwned(uint32_t dwAddress, std::span<const uint8_t> owned,
+                   uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    // Writes the record's bytes of the given fields (stored before) by WriteOwned, in one frame
+    // from the first field's byte to the last one's; they must lie in one block.
+    int WriteFields(std::span<const stFIELD* const> fields,
+                    uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    // True while a merged write waits for its read's answer (or frames behind it).
+    bool IsMerging() const;
+    // Stores a number and writes the field's bytes (1 = queued), merged as WriteOwned does.
     int WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // Writes only when the record holds another value (0 when nothing was sent).
     int WriteFieldIfChanged(const stFIELD& field, int32_t nValue,
@@ -232,7 +253,33 @@ public:
     CSafeBuffer& PortData() { return m_portData; }
 
 private:
+    // A write of part of a register range, waiting for the range's fresh bytes.
+    struct stMERGE
+    {
+        uint32_t dwAddress = 0;
+        std::vector<uint8_t> vOwned;
+        uint32_t dwTimeoutMs = 0;
+    };
+    // A frame held back behind a merged write, or a merged write waiting for its turn.
+    struct stHELD
+    {
+        int nMsg = 0;
+        std::vector<uint8_t> vFrame;
+        uint32_t dwTimeoutMs = 0;
+        std::optional<stMERGE> merge;
+    };
+
     int Send(int nMsg, uint8_t* pFrame, int nLength, uint32_t dwTimeoutMs);
+    // Hands a merged write's read to the link (m_mtxMerge held).
+    int StartMerge(IKordexLink& link, stMERGE merge);
+    // A read answer on the link: keeps the bits of writes not yet handed to the link, and when
+    // it answers the merged write's read, sends the write and what waited behind it. Called
+    // with the record's lock held; returns the notice value of a merged read, or -1.
+    int64_t OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uint32_t dwAddress,
+                         int nCount, const uint8_t* pFresh);
+    // Forgets the merged write and the frames behind it (the link was lost or a new session
+    // starts).
+    void DropMerge();
     int SendSimple(uint8_t byCommand, int nMsg, std::initializer_list<uint8_t> payload,
                    uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     int32_t Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength);
@@ -252,4 +299,10 @@ private:
     mutable std::mutex m_mtxClock;
     stKORDEXCLOCK m_clock;
     CSafeBuffer m_portData;
+    // Merged writes: the link whose read is out, the write waiting for it, and what waits
+    // behind it. Taken after a record's lock, never before it.
+    mutable std::mutex m_mtxMerge;
+    IKordexLink* m_pMergeLink = nullptr;
+    std::optional<stMERGE> m_merge;
+    std::deque<stHELD> m_dqHeld;
 };

@@ -365,6 +365,39 @@ int32_t Load(const stKORDEXCONFIG& config, const stFIELD& field)
     return field.bSigned ? SignExtend(dwBits, field.byBits) : static_cast<int32_t>(dwBits);
 }
 
+void AddBits(const stFIELD& field, uint32_t dwStart, std::span<uint8_t> mask)
+{
+    const uint32_t dwBits = field.IsNumeric() ? field.Mask() << field.byShift : 0;
+    for (uint32_t i = 0; i < field.wBytes; ++i)
+    {
+        const uint32_t dwAddress = uint32_t(field.wAddress) + i;
+        if (dwAddress < dwStart || dwAddress - dwStart >= mask.size())
+            continue;
+        // Numbers are little-endian values of at most four bytes; other kinds own every byte.
+        uint8_t byBits = 0xFF;
+        if (field.IsNumeric())
+            byBits = i < 4 ? static_cast<uint8_t>(dwBits >> (8 * i)) : 0;
+        mask[dwAddress - dwStart] |= byBits;
+    }
+}
+
+std::vector<uint8_t> NamedBits(uint32_t dwStart, size_t nCount)
+{
+    // Built once over the whole 16-bit field address space: writes ask for it on every change.
+    static const std::vector<uint8_t> s_vNamed = []
+    {
+        std::vector<uint8_t> v(0x10000 + 4, 0);
+        for (const stFIELD& field : All())
+            AddBits(field, 0, v);
+        return v;
+    }();
+    std::vector<uint8_t> vBits(nCount, 0);
+    for (size_t i = 0; i < nCount; ++i)
+        if (dwStart + i < s_vNamed.size())
+            vBits[i] = s_vNamed[dwStart + i];
+    return vBits;
+}
+
 bool Store(stKORDEXCONFIG& config, const stFIELD& field, int32_t nValue)
 {
     uint8_t* p = PlaceOf(config, field);

@@ -121,6 +121,14 @@ struct stSPAN
 };
 stSPAN SpanOf(std::string_view strPattern);
 
+// --- which bits of the register space a field holds ---
+// ORs the bits a field occupies into a mask of the registers from dwStart on (one mask byte
+// per register); bits outside the mask's range are left out. Numbers hold their bits, every
+// other kind its whole bytes.
+void AddBits(const stFIELD& field, uint32_t dwStart, std::span<uint8_t> mask);
+// The bits of nCount registers from dwStart that some field of the catalogue holds.
+std::vector<uint8_t> NamedBits(uint32_t dwStart, size_t nCount);
+
 // --- the field's value in a configuration record (the caller holds the record's lock) ---
 // Numbers: the value of the bits, sign-extended for signed fields. Other kinds: 0.
 int32_t Load(const stKORDEXCONFIG& config, const stFIELD& field);

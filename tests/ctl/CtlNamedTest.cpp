@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #endif
 
+#include "protocol/KordexFrame.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tests/ctl/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
@@ -201,6 +202,31 @@ TEST(CtlNamed, SetThenGetAndTheDumpAgree)
     vArgs[0] = "--file";
     vArgs[1] = dir / "dump.env";
     EXPECT_EQ(Ctl(vArgs).strOut, live.strOut);
+}
+
+// Another program sets the front lamp bit after set read the configuration (the answer of the
+// read-all is made to show it clear): setting the beep bit of the same byte keeps it.
+TEST(CtlNamed, SetKeepsWhatAnotherProgramWroteToTheSameByte)
+{
+    auto pSim = StartSim("ROOM-A");
+    ASSERT_TRUE(pSim->WriteRegisters(0x0001, {0x0B}));
+    pSim->SetTamper(
+        [](std::vector<uint8_t>& vFrame)
+        {
+            if (vFrame.size() < 12 || vFrame[2] != 0x8A)
+                return;
+            const uint32_t dwAddress = vFrame[3] | vFrame[4] << 8;
+            const uint32_t dwCount = vFrame[7] | vFrame[8] << 8;
+            if (dwCount < 2 || dwAddress > 0x0001 || dwAddress + dwCount <= 0x0001)
+                return;
+            vFrame[9 + 0x0001 - dwAddress] &= ~0x08;
+            vFrame[vFrame.size() - 2] =
+                KordexFrame::GetChecksum(static_cast<int>(vFrame.size()), vFrame.data());
+        });
+    const stRUN set = Ctl({"--host", HostOf(*pSim), "-q", "set", "startup.pad_beep=muted"});
+    pSim->SetTamper(nullptr);
+    ASSERT_EQ(set.nStatus, 0) << set.strErr;
+    EXPECT_EQ(pSim->ReadRegisters(0x0001, 1), std::vector<uint8_t>{0x0A});
 }
 
 TEST(CtlNamed, BadValuesWriteNothing)

@@ -227,7 +227,15 @@ TEST_F(CKordexCommandTest, WritesReachEveryPartOfTheRecord)
     config.byReg0400[0x11] = 0x02;
     EXPECT_EQ(m_func.WriteFieldIfChanged(*pField, 0), 0) << "unchanged";
     EXPECT_EQ(m_func.WriteFieldIfChanged(*pField, 3), 1);
+    // The byte holds the speaker source too: it is read first, and the write carries the
+    // controller's speaker bits (5, set by someone else meanwhile) with the new layout.
     vSent = m_link.TakeSent();
     ASSERT_EQ(vSent.size(), 1u);
-    EXPECT_EQ(HexText(vSent[0].vFrame).substr(0, 29), "FA 13 0B 11 04 00 00 01 00 32");
+    EXPECT_EQ(HexText(vSent[0].vFrame).substr(0, 26), "FA 13 0A 11 04 00 00 01 00");
+    const auto vAnswer = FakeAnswer::ReadBlock(0x0411, {0x05});
+    m_func.RxD(m_link, vAnswer.data(), vAnswer.size());
+    vSent = m_link.TakeSent();
+    ASSERT_EQ(vSent.size(), 1u);
+    EXPECT_EQ(HexText(vSent[0].vFrame).substr(0, 29), "FA 13 0B 11 04 00 00 01 00 35");
+    EXPECT_EQ(config.byReg0400[0x11], 0x35);
 }

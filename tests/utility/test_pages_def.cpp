@@ -165,11 +165,16 @@ TEST_F(DefPage, ChoicesWriteTheirByteKeepingOtherBits)
 {
     m_link.Reg(0x0006) = 0x80 | (2 << 4) | 0x1;
     Show();
-    // The radio already checked still writes.
+    // The radio already checked still writes. Each byte holds other fields: every click reads
+    // its byte just before the write.
     Click(3325);
+    EXPECT_EQ(AnswerReads(), Reads{0x0006});
     Click(3327);
+    EXPECT_EQ(AnswerReads(), Reads{0x0006});
     Click(3333);
+    EXPECT_EQ(AnswerReads(), Reads{0x0006});
     Click(3372);
+    EXPECT_EQ(AnswerReads(), Reads{0x005B});
     const auto vSent = TakeSent();
     ASSERT_EQ(vSent.size(), 4u);
     EXPECT_EQ(vSent[0], WriteFrame(0x0006, {0x80 | (2 << 4) | 0x1}));
@@ -289,6 +294,7 @@ TEST_F(DefPage, AdapterClickWritesSixBytesAndOffTime)
     // Unchecking WOL writes the bit and makes the hand-over write empty keys.
     m_vAgentCalls.clear();
     Click(3378);
+    EXPECT_EQ(AnswerReads(), Reads{0x005B});
     EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{WriteFrame(0x005B, {0x00})});
     RunQueued();
     EXPECT_EQ(m_vAgentCalls, std::vector<int>{-1});

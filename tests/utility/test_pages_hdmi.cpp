@@ -23,12 +23,13 @@ TEST_F(HdmiPage, ChoicesWriteTheirRegisterAtOnce)
         uint32_t dwAddress;
         uint8_t byStored; // the register before the choice
         uint8_t byWritten;
+        bool bReadFirst; // the byte holds another field: read just before the write
     };
     const stCASE aCases[] = {
-        {"MODE #3 output 2 no change", 3742, 15, 0x040D + 10 + 1, 0x01, 15},
-        {"MODE #1 4-split keeps speaker HDMI #2", 3726, 3, 0x0411, 0x02, 0x32},
-        {"MODE #5 speaker USB-C keeps multiview PIP", 3765, 5, 0x040D + 20 + 4, 0x10, 0x15},
-        {"output 3 full audio", 3795, 2, 0x040B, 0x00, 0x02},
+        {"MODE #3 output 2 no change", 3742, 15, 0x040D + 10 + 1, 0x01, 15, false},
+        {"MODE #1 4-split keeps speaker HDMI #2", 3726, 3, 0x0411, 0x02, 0x32, true},
+        {"MODE #5 speaker USB-C keeps multiview PIP", 3765, 5, 0x040D + 20 + 4, 0x10, 0x15, true},
+        {"output 3 full audio", 3795, 2, 0x040B, 0x00, 0x02, false},
     };
     for (const stCASE& c : aCases)
     {
@@ -36,6 +37,8 @@ TEST_F(HdmiPage, ChoicesWriteTheirRegisterAtOnce)
         m_link.Reg(c.dwAddress) = c.byStored;
         Show();
         ChooseCode(c.nList, c.nCode);
+        EXPECT_EQ(AnswerReads(), c.bReadFirst ? std::vector<uint32_t>{c.dwAddress}
+                                              : std::vector<uint32_t>{});
         const auto vSent = TakeSent();
         ASSERT_EQ(vSent.size(), 1u);
         EXPECT_EQ(vSent[0], WriteFrame(c.dwAddress, {c.byWritten}));
@@ -111,6 +114,8 @@ TEST_F(HdmiPage, FanSpeedBelowTheRecommendedAsksFirst)
             CMsgBox::SetNextAnswer(c.eAnswer);
         Click(3814);
         EXPECT_EQ(CMsgBox::Shown().size(), c.eAnswer != QMessageBox::NoButton ? 1 : 0);
+        // Speed and lowest speed share the byte: a write reads it first.
+        EXPECT_EQ(AnswerReads(), c.bWritten ? std::vector<uint32_t>{0x046F} : std::vector<uint32_t>{});
         const auto vSent = TakeSent();
         if (c.bWritten)
         {

@@ -58,6 +58,8 @@ TEST_F(LcdPage, FlagsWriteTheirBit)
         Show();
         const uint8_t byBefore = m_link.Reg(row.dwAddress);
         Click(row.nId);
+        // 0x6F holds its flag alone; the other bytes hold more fields and are read first.
+        EXPECT_EQ(AnswerReads(), row.dwAddress == 0x6F ? Reads{} : Reads{row.dwAddress});
         const uint8_t byAfter = row.nId == 3519 ? uint8_t(byBefore | row.byMask)
                                                 : uint8_t(byBefore ^ row.byMask);
         EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{WriteFrame(row.dwAddress, {byAfter})});
@@ -66,6 +68,7 @@ TEST_F(LcdPage, FlagsWriteTheirBit)
     m_link.Reg(0x60) = 0x02 | 0x04 | 0x08;
     Show();
     Click(3518);
+    EXPECT_EQ(AnswerReads(), Reads{0x60});
     EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{WriteFrame(0x60, {0x0C})});
     EXPECT_FALSE(Get(3521)->isEnabled());
     EXPECT_FALSE(Get(3528)->isEnabled());
@@ -83,11 +86,13 @@ TEST_F(LcdPage, NumbersClampAndWriteAfterTheTimer)
     EXPECT_FALSE(m_pPage->IsEditTimerActive(3533));
     Get<QSpinBox>(3558)->setValue(120);
     ASSERT_TRUE(m_pPage->FireEditTimer(3557));
+    EXPECT_EQ(AnswerReads(), Reads{0x0D});
     EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{WriteFrame(0x0D, {0xF1})});
     Get<QSpinBox>(3534)->setValue(4);
     Get<QSpinBox>(3534)->setValue(5);
     EXPECT_EQ(m_pPage->EditTimerInterval(3533), 500);
     ASSERT_TRUE(m_pPage->FireEditTimer(3533));
+    EXPECT_EQ(AnswerReads(), Reads{}) << "the word is the field's alone";
     EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{WriteFrame(0x69, {5, 0})});
 }
 
@@ -140,17 +145,20 @@ TEST_F(LcdPage, SchedulesShowEditAndKeepUnknownBits)
 
     // A flag click on the entry with the unknown action keeps its action bits.
     Click(3571);
+    EXPECT_EQ(AnswerReads(), Reads{0x84});
     EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{WriteFrame(0x84, {0xC0, 0x69})});
     EXPECT_EQ(Word(0x84), 0x4000 | (5 << 11) | (7 << 6));
 
     // Action 2 on entry 6 keeps hour, minute and bit 15.
     ChooseCode(3582, 2);
+    EXPECT_EQ(AnswerReads(), Reads{0x8A});
     EXPECT_EQ(Word(0x8A), 0x8000 | (2 << 11) | (6 << 6) | 30);
     EXPECT_EQ(TakeSent().size(), 1u);
 
     // A time change writes once after the timer; changing it back writes nothing.
     Get<QTimeEdit>(3561)->setTime(QTime(13, 45, 1));
     ASSERT_TRUE(m_pPage->FireEditTimer(3561));
+    EXPECT_EQ(AnswerReads(), Reads{0x80});
     EXPECT_EQ(Word(0x80), (3 << 11) | (13 << 6) | 45);
     EXPECT_EQ(TakeSent().size(), 1u);
     Get<QTimeEdit>(3561)->setTime(QTime(13, 50, 1));

@@ -60,6 +60,8 @@ TEST_F(MotorPage, InterlockTable)
             Click(c.nCheck);
         else
             ChooseIndex(c.nCheck + 1, c.nProjector);
+        // The byte holds the other interlocks' bits too: it is read just before the write.
+        EXPECT_EQ(AnswerReads(), std::vector<uint32_t>{0x0040});
         const auto vSent = TakeSent();
         ASSERT_EQ(vSent.size(), 1u);
         EXPECT_EQ(vSent[0], WriteFrame(0x0040, {c.byWritten}));

@@ -93,6 +93,7 @@ TEST_F(CProj1Test, TypeShowsItsEditor)
 
     // Choosing IR writes the port bits only and switches the editor.
     ChooseCode(2706, 0);
+    EXPECT_EQ(this->AnswerReads(), Reads{0x716});
     EXPECT_EQ(TakeSent(), (Frames{WriteFrame(0x716, {0x80})}));
     EXPECT_FALSE(Serial().isVisibleTo(m_pPage.get()));
     EXPECT_TRUE(m_pPage->IrEditor()->isVisibleTo(m_pPage.get()));
@@ -185,6 +186,7 @@ TEST_F(CProj1Test, SlotBoxesAreRefusedOrWrittenOnce)
 
     // Character display writes one byte and shows the same bytes the other way.
     Click(8002);
+    EXPECT_EQ(this->AnswerReads(), Reads{0x716});
     EXPECT_EQ(TakeSent(), (Frames{WriteFrame(0x716, {0x82})}));
     EXPECT_EQ(Box(0)->text(), "A SP 0D");
 }

@@ -120,6 +120,28 @@ TEST_F(StartupPageOnSim, ClicksChangeTheControllersRegisters)
     EXPECT_TRUE(Get<QWidget>(3153)->isEnabled());
 }
 
+// Another program sets the front lamp bit after the utility read everything; a click on the
+// beep radio of the same register keeps it, and the page shows it once the register was read.
+TEST_F(StartupPageOnSim, AClickKeepsWhatAnotherProgramWroteToTheSameRegister)
+{
+    Form().Tabs()->setCurrentIndex(CMainForm::TAB_STARTUP);
+    ASSERT_TRUE(Get<QAbstractButton>(3022)->isChecked()) << "front lamp always on";
+    ASSERT_TRUE(m_sim.WriteRegisters(0x0001, {0x0B})); // + lamp off after 1 min, behind our back
+    m_sim.ClearLog();
+
+    Click(3032); // pad beep muted
+    EXPECT_TRUE(WaitRegisters(0x0001, {0x0A})) << "lamp bit kept, beep bit cleared";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Get<QAbstractButton>(3023)->isChecked(); }, 3000))
+        << "the page shows the other program's choice";
+    EXPECT_TRUE(Get<QAbstractButton>(3032)->isChecked());
+    EXPECT_TRUE(Get<QAbstractButton>(3013)->isChecked()) << "power-on preset #1 unchanged";
+    std::vector<uint8_t> vRegisterCommands;
+    for (const uint8_t byCommand : m_sim.ReceivedCommands())
+        if (byCommand == 0x0A || byCommand == 0x0B)
+            vRegisterCommands.push_back(byCommand);
+    EXPECT_EQ(vRegisterCommands, (std::vector<uint8_t>{0x0A, 0x0B})) << "one read, then the write";
+}
+
 TEST_F(StartupPageOnSim, NumberIsWrittenOnceAfterTheLastChange)
 {
     Click(3114);

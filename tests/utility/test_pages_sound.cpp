@@ -159,9 +159,11 @@ TEST_F(SoundPage, StartVolumeKeepsTheSetAtStartBit)
     EXPECT_TRUE(Get<QWidget>(5065)->isEnabled());
     Get<QSpinBox>(5065)->setValue(55);
     ASSERT_TRUE(m_pPage->Options()->FireEditTimer(5064));
+    EXPECT_EQ(AnswerReads(), Reads{0x0104}) << "the byte holds the set-at-start bit";
     EXPECT_EQ(TakeSent(), (std::vector<std::vector<uint8_t>>{WriteFrame(0x0104, {0xB7})}));
     // Keeping the last volume clears only bit 7 and disables the number.
     Click(5062);
+    EXPECT_EQ(AnswerReads(), Reads{0x0104});
     EXPECT_EQ(TakeSent(), (std::vector<std::vector<uint8_t>>{WriteFrame(0x0104, {55})}));
     EXPECT_FALSE(Get<QWidget>(5065)->isEnabled());
 }
@@ -233,6 +235,7 @@ TEST_F(SoundPage, EqualiserTypeSwitchesTheView)
     ShowChannel(5);
     ASSERT_TRUE(m_pPage->Graphic()->isVisible());
     Click(5080);
+    EXPECT_EQ(AnswerReads(), Reads{0x0004});
     EXPECT_EQ(TakeSent(), (std::vector<std::vector<uint8_t>>{WriteFrame(0x0004, {0x02})}));
     EXPECT_FALSE(m_pPage->Graphic()->isVisible());
     EXPECT_TRUE(m_pPage->Parametric()->isVisible());

@@ -43,7 +43,10 @@ protected:
         m_pPage->SetControlsEnabled(bReady);
         m_pPage->Refresh();
         m_link.m_vSent.clear();
+        m_link.TakeControllerCopy();
     }
+    // The controller answers the reads sent so far (see CRecordingLink::AnswerReads).
+    std::vector<uint32_t> AnswerReads() { return m_link.AnswerReads(m_func); }
     void SetWord(uint32_t dwAddress, uint16_t wValue)
     {
         m_link.Reg(dwAddress) = static_cast<uint8_t>(wValue);
@@ -218,6 +221,9 @@ TEST_F(StartupPage, EachClickWritesItsRegisterKeepingTheOtherBits)
             m_link.Reg(dwAddress) = byValue;
         Show();
         Click(c.nId);
+        // Every register of the page holds several fields: the click reads its register first
+        // and writes once the answer came.
+        EXPECT_EQ(AnswerReads(), std::vector<uint32_t>{c.dwAddress});
         ASSERT_EQ(m_link.m_vSent.size(), 1u);
         const CRecordingLink::stSENT& sent = m_link.m_vSent.front();
         EXPECT_EQ(sent.vFrame, WriteFrame(c.dwAddress, c.vData));
@@ -290,12 +296,13 @@ TEST_F(StartupPage, NumberIsWrittenOnceWhenItsTimerFires)
         int nSteps;
         uint32_t dwAddress;
         std::vector<uint8_t> vData;
+        bool bReadFirst; // the register holds other fields
     };
     const std::vector<stCASE> vCases = {
-        {"off delay 12", 3121, 3122, 12, 0x000E, {0x02, 0x83}},
-        {"on delay 7 (more steps stop at the top)", 3117, 3118, 9, 0x000E, {0x3A, 0x80}},
-        {"amplifier delay 6", 3133, 3134, 6, 0x0003, {0x06}},
-        {"amplifier delay at the field's top", 3133, 3134, 40, 0x0003, {0x1F}},
+        {"off delay 12", 3121, 3122, 12, 0x000E, {0x02, 0x83}, true},
+        {"on delay 7 (more steps stop at the top)", 3117, 3118, 9, 0x000E, {0x3A, 0x80}, true},
+        {"amplifier delay 6", 3133, 3134, 6, 0x0003, {0x06}, false},
+        {"amplifier delay at the field's top", 3133, 3134, 40, 0x0003, {0x1F}, false},
     };
     for (const stCASE& c : vCases)
     {
@@ -303,12 +310,15 @@ TEST_F(StartupPage, NumberIsWrittenOnceWhenItsTimerFires)
         std::memset(&m_link.Info().stConfig, 0, sizeof(stKORDEXCONFIG));
         SetWord(0x000E, 0x0002);
         Show();
-        m_link.Reg(0x000F) = 0x80; // the write starts from the record as it is now
+        // Another program set bit 7 of 0x000F since the fill: a write of the word keeps it.
+        m_link.ControllerReg(0x000F) = 0x80;
         StepSpin(c.nSpin, c.nSteps);
         EXPECT_TRUE(m_link.m_vSent.empty()) << "nothing is written before the timer fires";
         ASSERT_TRUE(m_pPage->IsEditTimerActive(c.nEdit));
         EXPECT_EQ(m_pPage->EditTimerInterval(c.nEdit), CPageBinder::s_nEditDelayMs);
         EXPECT_TRUE(m_pPage->FireEditTimer(c.nEdit));
+        EXPECT_EQ(AnswerReads(), c.bReadFirst ? std::vector<uint32_t>{c.dwAddress}
+                                              : std::vector<uint32_t>{});
         ASSERT_EQ(m_link.m_vSent.size(), 1u);
         EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(c.dwAddress, c.vData));
         EXPECT_EQ(m_link.m_vSent[0].dwTimeoutMs, 300u);
@@ -358,6 +368,7 @@ TEST_F(StartupPage, NumberWriteIsARealOneShotTimer)
     EXPECT_TRUE(pTimer->isActive());
     EXPECT_TRUE(m_link.m_vSent.empty());
     EXPECT_TRUE(m_pPage->FireEditTimer(3121));
+    EXPECT_EQ(AnswerReads(), std::vector<uint32_t>{0x000E});
     ASSERT_EQ(m_link.m_vSent.size(), 1u);
     EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x000E, {0x82, 0x00}));
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "protocol/KordexFrame.h"
+#include "protocol/KordexFunc.h"
 #include "protocol/KordexLink.h"
 #include "utility/base/AccessibleCombo.h"
 
@@ -59,12 +60,58 @@ public:
     }
     uint8_t& Reg(uint32_t dwAddress) { return *RegisterPtr(&m_info.stConfig, dwAddress); }
 
+    // The controller behind the link: its registers are the record's as of the last call of
+    // TakeControllerCopy (the fill of the page), unless a test changes them the way another
+    // program would.
+    void TakeControllerCopy() { m_controller = m_info.stConfig; }
+    uint8_t& ControllerReg(uint32_t dwAddress) { return *RegisterPtr(&m_controller, dwAddress); }
+    // Plays the controller for the frames sent so far, in order: writes change its registers,
+    // reads are answered from them through the protocol object (a page's write of part of a
+    // shared register reads it first, and its write follows the answer). The reads leave the
+    // sent list; the frames that followed them stay. Returns the addresses read.
+    std::vector<uint32_t> AnswerReads(CKordexFunc& func)
+    {
+        std::vector<uint32_t> vRead;
+        for (size_t i = 0; i < m_vSent.size();)
+        {
+            const std::vector<uint8_t> vFrame = m_vSent[i].vFrame;
+            const uint8_t byCommand = vFrame[2];
+            const uint32_t dwAddress = vFrame[3] | vFrame[4] << 8 | vFrame[5] << 16 |
+                                       uint32_t(vFrame[6]) << 24;
+            const size_t nCount = vFrame.size() >= 11 ? size_t(vFrame[7] | vFrame[8] << 8) : 0;
+            if (byCommand == 0x0B)
+                for (size_t k = 0; k < nCount; ++k)
+                    if (uint8_t* p = RegisterPtr(&m_controller, dwAddress + uint32_t(k)))
+                        *p = vFrame[9 + k];
+            if (byCommand != 0x0A)
+            {
+                ++i;
+                continue;
+            }
+            m_vSent.erase(m_vSent.begin() + std::ptrdiff_t(i));
+            vRead.push_back(dwAddress);
+            std::vector<uint8_t> vPayload(vFrame.begin() + 3, vFrame.begin() + 9);
+            for (size_t k = 0; k < nCount; ++k)
+            {
+                const uint8_t* p = RegisterPtr(&m_controller, dwAddress + uint32_t(k));
+                vPayload.push_back(p != nullptr ? *p : 0);
+            }
+            const std::vector<uint8_t> vAnswer = KordexFrame::Build(0x8A, vPayload);
+            func.RxD(*this, vAnswer.data(), vAnswer.size());
+        }
+        return vRead;
+    }
+
     std::vector<stSENT> m_vSent;
 
 private:
     stKORDEXINFO m_info;
+    stKORDEXCONFIG m_controller{};
     std::recursive_mutex m_mtx;
 };
+
+// Register addresses a page read from the controller (CRecordingLink::AnswerReads).
+using Reads = std::vector<uint32_t>;
 
 // The register-write frame the controller must receive for nCount bytes at an address.
 inline std::vector<uint8_t> WriteFrame(uint32_t dwAddress, const std::vector<uint8_t>& vData)
@@ -130,7 +177,10 @@ protected:
     {
         m_pPage->Refresh();
         m_link.m_vSent.clear();
+        m_link.TakeControllerCopy();
     }
+    // The controller answers the reads sent so far (see CRecordingLink::AnswerReads).
+    std::vector<uint32_t> AnswerReads() { return m_link.AnswerReads(m_func); }
     template <typename T = QWidget> T* Get(int nId) const
     {
         return m_pPage->template findChild<T*>(QString::number(nId));

@@ -488,17 +488,18 @@ TEST_F(UpdatePage, PortApplyAndRoutingWrites)
         std::vector<std::pair<int, int>> vChoices; // list id, code
         int nClick;
         std::vector<uint8_t> vExpected;
+        Reads vReads; // a routing bit shares its byte: read first; an Apply of a row is whole
     };
     const stCASE aCases[] = {
         {"row 1: 9600/8/1/NONE", {{0x70, 0x0B}, {0x71, 0x1F}},
-         {{2522, 4}, {2523, 0}, {2524, 0}, {2525, 0}}, 2526, WriteFrame(0x70, {0x04, 0x00})},
+         {{2522, 4}, {2523, 0}, {2524, 0}, {2525, 0}}, 2526, WriteFrame(0x70, {0x04, 0x00}), {}},
         {"row 2 (232): 115200/9/2/EVEN keeps bits 5-7", {{0x76, 0x00}, {0x77, 0xE0}},
-         {{2542, 11}, {2543, 1}, {2544, 2}, {2545, 2}}, 2546, WriteFrame(0x76, {0x0B, 0xF5})},
+         {{2542, 11}, {2543, 1}, {2544, 2}, {2545, 2}}, 2546, WriteFrame(0x76, {0x0B, 0xF5}), {}},
         {"row 1: a baud the lists lack stays", {{0x70, 20}, {0x71, 0x00}}, {{2523, 1}}, 2526,
-         WriteFrame(0x70, {20, 0x01})},
-        {"row 1: PAD routing sets bit 1", {{0x72, 0x00}}, {}, 2533, WriteFrame(0x72, {0x02})},
+         WriteFrame(0x70, {20, 0x01}), {}},
+        {"row 1: PAD routing sets bit 1", {{0x72, 0x00}}, {}, 2533, WriteFrame(0x72, {0x02}), {0x72}},
         {"row 5 (PROJ): 485 routing at 0x71B", {{0x71B, 0x80}, {0x714, 0x07}}, {}, 2611,
-         WriteFrame(0x71B, {0x81})},
+         WriteFrame(0x71B, {0x81}), {0x71B}},
     };
     for (const stCASE& c : aCases)
     {
@@ -511,6 +512,7 @@ TEST_F(UpdatePage, PortApplyAndRoutingWrites)
         // The lists wait for the Apply button.
         EXPECT_TRUE(TakeSent().empty());
         Click(c.nClick);
+        EXPECT_EQ(AnswerReads(), c.vReads);
         EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{c.vExpected});
     }
     EXPECT_EQ(m_link.Reg(0x714), 0x07);

@@ -295,11 +295,18 @@ int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges,
     const auto vRanges = WriteRanges(vChanges);
     const size_t nRxBefore = conn.RxCount();
     for (const auto& [wAddress, wCount] : vRanges)
-        if (func.WriteRange(wAddress, wCount) != 1)
+    {
+        // Bits of these bytes that belong to fields not being set are taken from the controller
+        // just before the write, not from the record read on connecting.
+        std::vector<uint8_t> vOwned(wCount, 0);
+        for (const stCHANGE& change : vChanges)
+            FieldCatalog::AddBits(*change.pField, wAddress, vOwned);
+        if (func.WriteOwned(wAddress, vOwned) != 1)
         {
             *pError = "cannot queue the write of " + Hex4(wAddress);
             return 1;
         }
+    }
     size_t nAcks = 0;
     {
         CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
@@ -343,9 +350,16 @@ int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges,
     {
         auto lock = func.LockInfo();
         const stKORDEXCONFIG& have = *func.GetConfig();
+        // A number is compared by its own bits: the others of its bytes may hold what another
+        // program wrote meanwhile.
+        auto differs = [&](const stFIELD& field)
+        {
+            return field.IsNumeric() ? FieldCatalog::Load(have, field) != FieldCatalog::Load(*pWant, field)
+                                     : FieldCatalog::LoadBytes(have, field) !=
+                                           FieldCatalog::LoadBytes(*pWant, field);
+        };
         for (const stCHANGE& change : vChanges)
-            if (FieldCatalog::LoadBytes(have, *change.pField) !=
-                FieldCatalog::LoadBytes(*pWant, *change.pField))
+            if (differs(*change.pField))
                 vDiffs.push_back(change.pField->strName + ": written " +
                                  ValueText(*pWant, *change.pField) + ", controller holds " +
                                  ValueText(have, *change.pField));

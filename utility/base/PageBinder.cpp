@@ -346,6 +346,46 @@ std::optional<int32_t> CPageBinder::ShownValue(const stBIND& bind) const
 
 // --- writes ---
 
+namespace
+{
+// The bits a binding's write changes over the registers it covers: its fields' and companions'
+// bits, every byte of its span. The protocol object reads the rest of shared bytes from the
+// controller first.
+std::vector<uint8_t> OwnedBitsOf(const stBOUND& b, const FieldCatalog::stSPAN& span)
+{
+    std::vector<uint8_t> vOwned(span.wCount, 0);
+    for (const stFIELD* pField : {b.pField, b.pField2})
+        if (pField != nullptr)
+            FieldCatalog::AddBits(*pField, span.wAddress, vOwned);
+    for (const stFIELD* pExtra : b.vExtras)
+        if (pExtra != nullptr)
+            FieldCatalog::AddBits(*pExtra, span.wAddress, vOwned);
+    for (uint32_t i = 0; i < b.span.wCount; ++i)
+        if (b.span.wAddress + i >= span.wAddress && b.span.wAddress + i - span.wAddress < span.wCount)
+            vOwned[b.span.wAddress + i - span.wAddress] = 0xFF;
+    return vOwned;
+}
+} // namespace
+
+bool CPageBinder::Covers(uint32_t dwAddress, int nCount) const
+{
+    auto overlaps = [&](const std::string& strName)
+    {
+        const stFIELD* pField = strName.empty() ? nullptr : Field(strName);
+        return pField != nullptr && pField->wAddress < dwAddress + uint32_t(nCount) &&
+               dwAddress < uint32_t(pField->wAddress) + pField->wBytes;
+    };
+    for (const stBIND& bind : m_vBinds)
+    {
+        if (overlaps(bind.strField) || overlaps(bind.strField2))
+            return true;
+        for (const stEXTRA& extra : bind.vExtra)
+            if (overlaps(extra.strField))
+                return true;
+    }
+    return false;
+}
+
 int CPageBinder::WriteBinding(const stBIND& bind)
 {
     if (m_pFunc == nullptr || !IsConnected())
@@ -362,7 +402,8 @@ int CPageBinder::WriteBinding(const stBIND& bind)
     }
     if (pWidget == nullptr || b.pField == nullptr || !kind.Store(b, pWidget))
         return 0;
-    return m_pFunc->WriteSpan(kind.Covers(b), bind.dwTimeoutMs);
+    const FieldCatalog::stSPAN span = kind.Covers(b);
+    return m_pFunc->WriteOwned(span.wAddress, OwnedBitsOf(b, span), bind.dwTimeoutMs);
 }
 
 int CPageBinder::ApplyGroup(int nGroup)
@@ -371,7 +412,14 @@ int CPageBinder::ApplyGroup(int nGroup)
         return 0;
     // Store every member first; a list with no selection keeps what the record holds, so a
     // code the page does not know survives the Apply.
-    std::vector<std::pair<uint32_t, uint32_t>> vSpans; // start, end
+    struct stPART
+    {
+        uint32_t dwStart;
+        uint32_t dwEnd;
+        std::vector<uint8_t> vOwned;
+        bool operator<(const stPART& other) const { return dwStart < other.dwStart; }
+    };
+    std::vector<stPART> vSpans;
     uint32_t dwTimeoutMs = 1000;
     for (const stBIND& bind : m_vBinds)
     {
@@ -386,17 +434,25 @@ int CPageBinder::ApplyGroup(int nGroup)
         if (const QWidget* pWidget = Control(kind.ValueId(bind)))
             kind.Store(b, pWidget);
         const FieldCatalog::stSPAN span = kind.Covers(b);
-        vSpans.emplace_back(span.wAddress, uint32_t(span.wAddress) + span.wCount);
+        vSpans.push_back({span.wAddress, uint32_t(span.wAddress) + span.wCount,
+                          OwnedBitsOf(b, span)});
     }
-    // One write per contiguous run of registers.
-    std::sort(vSpans.begin(), vSpans.end());
+    // One write per contiguous run of registers; a run that leaves bits of its bytes to fields
+    // outside the group is merged with the controller's bytes.
+    std::stable_sort(vSpans.begin(), vSpans.end());
     int nWrites = 0;
     for (size_t i = 0; i < vSpans.size();)
     {
-        auto [dwStart, dwEnd] = vSpans[i++];
-        while (i < vSpans.size() && vSpans[i].first <= dwEnd)
-            dwEnd = std::max(dwEnd, vSpans[i++].second);
-        nWrites += m_pFunc->WriteSpan({uint16_t(dwStart), uint16_t(dwEnd - dwStart)}, dwTimeoutMs);
+        const uint32_t dwStart = vSpans[i].dwStart;
+        uint32_t dwEnd = vSpans[i].dwEnd;
+        const size_t nFirst = i++;
+        while (i < vSpans.size() && vSpans[i].dwStart <= dwEnd)
+            dwEnd = std::max(dwEnd, vSpans[i++].dwEnd);
+        std::vector<uint8_t> vOwned(dwEnd - dwStart, 0);
+        for (size_t j = nFirst; j < i; ++j)
+            for (size_t k = 0; k < vSpans[j].vOwned.size(); ++k)
+                vOwned[vSpans[j].dwStart - dwStart + k] |= vSpans[j].vOwned[k];
+        nWrites += m_pFunc->WriteOwned(dwStart, vOwned, dwTimeoutMs);
     }
     return nWrites;
 }

@@ -201,6 +201,9 @@ public:
     // Stores every binding of an Apply group into the record without writing (a page that
     // writes the group's registers in one piece of its own). Returns the bindings stored.
     int StoreGroup(int nGroup);
+    // True when a bound field lies in the registers (a page shows them anew after a merged
+    // write read them from the controller).
+    bool Covers(uint32_t dwAddress, int nCount) const;
     // Sets back the controls of an Apply group from the record (a Cancel button).
     void RevertGroup(int nGroup);
 

@@ -1067,6 +1067,20 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
                 pPage->Refresh();
         break;
     }
+    case KMSG_MERGED_READ:
+    {
+        // A write of one field read its register first: the other fields there may have been
+        // changed by another program, so the page in front and every page showing them are
+        // filled again.
+        const auto dwAddress = static_cast<uint32_t>(nResult & 0xFFFF);
+        const int nCount = nResult >> 16;
+        if (bReady)
+            for (CTabPage* pPage : m_vPages)
+                if (pPage != nullptr && (pPage == m_pTab->currentWidget() ||
+                                         pPage->Binder().Covers(dwAddress, nCount)))
+                    pPage->Refresh();
+        break;
+    }
     case KMSG_CLOCK_GET:
     case KMSG_CLOCK_SET:
         m_timerClock.stop();

@@ -229,8 +229,13 @@ void CTabPageMOTOR::WriteInterlock(int nInterlock)
     const bool bOn = ControlAs<QCheckBox>(lock.nCheck)->isChecked();
     const bool bProjector2 = ControlAs<QComboBox>(ListId(lock.nCheck))->currentIndex() == 1;
     // Exactly one bit of an enabled interlock, none of a disabled one; one byte holds them all.
-    Func()->StoreField(*Binder().Field(lock.pszProjector1Bit), bOn && !bProjector2 ? 1 : 0);
-    WriteField(lock.pszProjector2Bit, bOn && bProjector2 ? 1 : 0);
+    const stFIELD* apBits[] = {Binder().Field(lock.pszProjector1Bit),
+                               Binder().Field(lock.pszProjector2Bit)};
+    if (apBits[0] == nullptr || apBits[1] == nullptr)
+        return;
+    Func()->StoreField(*apBits[0], bOn && !bProjector2 ? 1 : 0);
+    Func()->StoreField(*apBits[1], bOn && bProjector2 ? 1 : 0);
+    Func()->WriteFields(apBits);
     Binder().RunRules();
 }
 
