@@ -126,8 +126,8 @@ TEST_F(StartupPageOnSim, AClickKeepsWhatAnotherProgramWroteToTheSameRegister)
 {
     Form().Tabs()->setCurrentIndex(CMainForm::TAB_STARTUP);
     ASSERT_TRUE(Get<QAbstractButton>(3022)->isChecked()) << "front lamp always on";
-    ASSERT_TRUE(m_sim.WriteRegisters(0x0001, {0x0B})); // + lamp off after 1 min, behind our back
-    m_sim.ClearLog();
+    ASSERT_TRUE(Sim().WriteRegisters(0x0001, {0x0B})); // + lamp off after 1 min, behind our back
+    Sim().ClearLog();
 
     Click(3032); // pad beep muted
     EXPECT_TRUE(WaitRegisters(0x0001, {0x0A})) << "lamp bit kept, beep bit cleared";
@@ -136,7 +136,7 @@ TEST_F(StartupPageOnSim, AClickKeepsWhatAnotherProgramWroteToTheSameRegister)
     EXPECT_TRUE(Get<QAbstractButton>(3032)->isChecked());
     EXPECT_TRUE(Get<QAbstractButton>(3013)->isChecked()) << "power-on preset #1 unchanged";
     std::vector<uint8_t> vRegisterCommands;
-    for (const uint8_t byCommand : m_sim.ReceivedCommands())
+    for (const uint8_t byCommand : Sim().ReceivedCommands())
         if (byCommand == 0x0A || byCommand == 0x0B)
             vRegisterCommands.push_back(byCommand);
     EXPECT_EQ(vRegisterCommands, (std::vector<uint8_t>{0x0A, 0x0B})) << "one read, then the write";
