@@ -569,10 +569,9 @@ void CTabPageNETWORK::ApplyWeb()
         pHost->setFocus();
         return;
     }
+    // The group stores the path and the index (an unedited text goes back as it is).
     Binder().StoreGroup(s_nWebApply);
     StoreText("webman.server", hostPort->strHost);
-    StoreText("webman.path", ControlAs<QLineEdit>(2943)->text());
-    StoreText("webman.index", ControlAs<QLineEdit>(2945)->text());
     if (const stFIELD* pPort = Binder().Field("webman.server_port"))
         Func()->StoreField(*pPort, hostPort->nPort);
     Func()->WriteSpan(FieldCatalog::SpanOf(s_pszWebSection), 1000);
@@ -583,6 +582,5 @@ void CTabPageNETWORK::ApplyTcp()
     if (!IsConnected())
         return;
     Binder().StoreGroup(s_nTcpApply);
-    StoreText("tcpman.server", ControlAs<QLineEdit>(s_nTcpHost)->text());
     Func()->WriteSpan(FieldCatalog::SpanOf(s_pszTcpSection), 1000);
 }
