@@ -120,13 +120,23 @@ protected:
         m_sock.SetTiming(timing);
         ASSERT_EQ(m_sock.Open(m_peer.Address()), 1);
     }
-    // One exchange answered: the controller has been heard.
+    // One exchange answered: the controller has been heard. On a slow machine (a sanitizer
+    // build) the short first reply time may run out before the peer answers, so every copy
+    // that arrives is answered, as a controller does, and none is left for the test's next
+    // frame.
     void Heard()
     {
         ASSERT_EQ(Send(0x00, Frame(0x40, {0x00}), 1000), 1);
         ASSERT_EQ(m_peer.Receive(2s), Frame(0x40, {0x00}));
         ASSERT_TRUE(m_peer.Reply(Frame(0x80, {0x00})));
+        const auto tpEnd = std::chrono::steady_clock::now() + 5s;
+        while (!m_recorder.WaitFor('D', 0x00, 1, 20ms) && std::chrono::steady_clock::now() < tpEnd)
+            while (m_peer.Receive(1ms) == Frame(0x40, {0x00}))
+                ASSERT_TRUE(m_peer.Reply(Frame(0x80, {0x00})));
         ASSERT_TRUE(m_recorder.WaitFor('D', 0x00, 1, 2s));
+        while (m_peer.Receive(50ms) == Frame(0x40, {0x00}))
+        {
+        }
     }
     int Send(int nMsg, const std::vector<uint8_t>& vFrame, uint32_t dwTimeoutMs)
     {
