@@ -10,25 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/TextTrim.h"
+
 namespace
 {
 constexpr char s_szBom[] = "\xEF\xBB\xBF";
 
-bool IsBlank(char c)
-{
-    // The profile functions also treat Ctrl-Z (end of file on old editors) as a blank.
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
-}
-
 std::string Trim(const std::string& s)
 {
-    size_t nBegin = 0;
-    size_t nEnd = s.size();
-    while (nBegin < nEnd && IsBlank(s[nBegin]))
-        ++nBegin;
-    while (nEnd > nBegin && IsBlank(s[nEnd - 1]))
-        --nEnd;
-    return s.substr(nBegin, nEnd - nBegin);
+    // The profile functions also treat Ctrl-Z (end of file on old editors) as a blank.
+    return std::string(TrimText(s, " \t\r\v\f\x1A"));
 }
 
 std::string Lower(std::string s)

@@ -1,19 +1,9 @@
 #include "common/UnitList.h"
 
+#include "common/TextTrim.h"
+
 namespace UnitList
 {
-namespace
-{
-std::string Trim(std::string_view str)
-{
-    const size_t nStart = str.find_first_not_of(" \t\r\n");
-    if (nStart == std::string_view::npos)
-        return {};
-    const size_t nEnd = str.find_last_not_of(" \t\r\n");
-    return std::string(str.substr(nStart, nEnd - nStart + 1));
-}
-} // namespace
-
 std::vector<stUNIT> Parse(std::string_view text)
 {
     std::vector<stUNIT> vUnits;
@@ -36,9 +26,9 @@ std::vector<stUNIT> Parse(std::string_view text)
         for (;;)
         {
             const size_t nComma = line.find(',', nField);
-            vFields.push_back(
-                Trim(line.substr(nField, nComma == std::string_view::npos ? std::string_view::npos
-                                                                          : nComma - nField)));
+            const size_t nLength =
+                nComma == std::string_view::npos ? std::string_view::npos : nComma - nField;
+            vFields.emplace_back(TrimText(line.substr(nField, nLength)));
             if (nComma == std::string_view::npos)
                 break;
             nField = nComma + 1;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/IniFile.h"
+#include "common/TextTrim.h"
 #include "protocol/CommandText.h"
 
 namespace ProjectorSlots
@@ -28,15 +29,6 @@ constexpr stSLOT s_aSlots[] = {
 };
 // Infrared functions 1..8 follow the first eight slots' roles in list order.
 constexpr int s_anIrSlot[] = {0, 1, 2, 3, 4, 5, 6, 7};
-
-std::string Trim(std::string_view str)
-{
-    const size_t nStart = str.find_first_not_of(" \t\r\n");
-    if (nStart == std::string_view::npos)
-        return {};
-    const size_t nEnd = str.find_last_not_of(" \t\r\n");
-    return std::string(str.substr(nStart, nEnd - nStart + 1));
-}
 
 // A whole decimal number, nothing else.
 std::optional<long> Decimal(const std::string& str)
@@ -126,7 +118,7 @@ stSERIALINFO ParseSerialInfo(std::string_view strText)
     for (;;)
     {
         const size_t nComma = strText.find(',', nPos);
-        vFields.push_back(Trim(strText.substr(nPos, nComma - nPos)));
+        vFields.emplace_back(TrimText(strText.substr(nPos, nComma - nPos)));
         if (nComma == std::string_view::npos)
             break;
         nPos = nComma + 1;
@@ -198,7 +190,8 @@ bool WriteFile(const std::string& strPath, const std::string& strSerialInfo,
 std::string NameFromPath(std::string_view strPath)
 {
     const size_t nSlash = strPath.find_last_of("/\\");
-    std::string_view strBase = nSlash == std::string_view::npos ? strPath : strPath.substr(nSlash + 1);
+    std::string_view strBase =
+        nSlash == std::string_view::npos ? strPath : strPath.substr(nSlash + 1);
     const size_t nDot = strBase.rfind('.');
     if (nDot != std::string_view::npos)
         strBase = strBase.substr(0, nDot);

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/TextTrim.h"
 #include "protocol/ConfigFile.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlProgress.h"
@@ -22,15 +23,6 @@ std::string Hex4(uint32_t dw)
     char sz[16];
     std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
     return sz;
-}
-
-std::string_view TrimView(std::string_view str)
-{
-    while (!str.empty() && (str.front() == ' ' || str.front() == '\t'))
-        str.remove_prefix(1);
-    while (!str.empty() && (str.back() == ' ' || str.back() == '\t'))
-        str.remove_suffix(1);
-    return str;
 }
 
 const char* KindName(EFieldKind eKind)
@@ -114,11 +106,12 @@ std::string RangeText(const stFIELD& field)
 // A number's text without the field's unit after it ("5 s", "5s", "50%").
 std::string_view WithoutUnit(const stFIELD& field, std::string_view strValue)
 {
-    strValue = TrimView(strValue);
+    strValue = TrimText(strValue, " \t");
     const std::string_view strUnit = field.pszUnit;
     if (field.eKind != EFieldKind::Number || strUnit.empty() || !strValue.ends_with(strUnit))
         return strValue;
-    const std::string_view strNumber = TrimView(strValue.substr(0, strValue.size() - strUnit.size()));
+    const std::string_view strNumber =
+        TrimText(strValue.substr(0, strValue.size() - strUnit.size()), " \t");
     return strNumber.empty() ? strValue : strNumber;
 }
 
@@ -227,7 +220,7 @@ bool Check(const std::vector<std::string>& vAssignments, stKORDEXCONFIG& config,
             *pError = "not NAME=VALUE: " + strItem;
             return false;
         }
-        const std::string strName(TrimView(std::string_view(strItem).substr(0, nEq)));
+        const std::string strName(TrimText(std::string_view(strItem).substr(0, nEq), " \t"));
         const stFIELD* pField = FieldCatalog::Find(strName);
         if (pField == nullptr)
         {
@@ -274,8 +267,8 @@ std::string ValueJson(const stKORDEXCONFIG& config, const stFIELD& field)
     return bNumber ? str : CtlJson::Quote(str);
 }
 
-int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges,
-              const stCTLCONTEXT& ctx, std::string* pError)
+int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges, const stCTLCONTEXT& ctx,
+              std::string* pError)
 {
     CKordexFunc& func = conn.Func();
     // The record takes the new bytes first: a write sends what the record holds.
@@ -319,8 +312,7 @@ int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges,
             progress.Update(nAcks, vRanges.size());
             return nAcks >= vRanges.size();
         };
-        if (!conn.Wait(countAcks, std::chrono::milliseconds(vRanges.size() * 3200 + 2000),
-                       pError))
+        if (!conn.Wait(countAcks, std::chrono::milliseconds(vRanges.size() * 3200 + 2000), pError))
         {
             *pError = "writing: " + *pError + " after " + std::to_string(nAcks) + " of " +
                       std::to_string(vRanges.size()) + " writes";
@@ -354,9 +346,10 @@ int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges,
         // program wrote meanwhile.
         auto differs = [&](const stFIELD& field)
         {
-            return field.IsNumeric() ? FieldCatalog::Load(have, field) != FieldCatalog::Load(*pWant, field)
-                                     : FieldCatalog::LoadBytes(have, field) !=
-                                           FieldCatalog::LoadBytes(*pWant, field);
+            return field.IsNumeric()
+                       ? FieldCatalog::Load(have, field) != FieldCatalog::Load(*pWant, field)
+                       : FieldCatalog::LoadBytes(have, field) !=
+                             FieldCatalog::LoadBytes(*pWant, field);
         };
         for (const stCHANGE& change : vChanges)
             if (differs(*change.pField))
@@ -431,8 +424,8 @@ int Names(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::s
             else if (f.eKind == EFieldKind::Number)
                 out << ", \"min\": " << Scaled(f, f.nMin) << ", \"max\": " << Scaled(f, f.nMax)
                     << ", \"step\": " << f.nStep << ", \"decimals\": " << int(f.byDecimals)
-                    << ", \"unit\": " << CtlJson::Quote(f.pszUnit) << ", \"signed\": "
-                    << CtlJson::Bool(f.bSigned);
+                    << ", \"unit\": " << CtlJson::Quote(f.pszUnit)
+                    << ", \"signed\": " << CtlJson::Bool(f.bSigned);
             out << ", \"description\": " << CtlJson::Quote(f.strDescription) << "}";
         }
         out << (vFields.empty() ? "]\n" : "\n]\n");
@@ -488,7 +481,8 @@ int Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::str
     if (!ctx.strFile.empty())
     {
         stCONFIGFILE file;
-        if (!LoadFile(ctx.strFile, &file, pError) || !Check(vArgs, *file.pConfig, &vChanges, pError))
+        if (!LoadFile(ctx.strFile, &file, pError) ||
+            !Check(vArgs, *file.pConfig, &vChanges, pError))
             return 1;
         if (!SaveFile(ctx.strFile, file, pError))
             return 1;
