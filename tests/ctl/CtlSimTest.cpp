@@ -25,6 +25,7 @@
 #include "tests/ctl/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tests/ctl/CtlTestUtil.h"
+#include "tests/link/LinkTimingUtil.h"
 #include "tools/kordexctl/CtlMain.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +53,9 @@ using CtlTest::ReadText;
 
 using CtlTest::stRUN;
 
-stRUN Ctl(const std::vector<std::string>& vArgs)
+stRUN Ctl(const std::vector<std::string>& vArgs, const stLinkTiming& timing = {})
 {
-    return CtlTest::RunCtl(vArgs);
+    return CtlTest::RunCtl(vArgs, timing);
 }
 
 std::unique_ptr<CKordexSim> StartSim(const std::string& strName, stSIMFAULTS faults = {})
@@ -307,7 +308,8 @@ TEST(CtlIntegrity, DamagedLengthFieldDoesNotStall)
                 v[8] ^= 0x80; // the count's high byte: 32 KiB more to wait for
         });
     // Well inside the time a stalled receiver would take to fill 32 KiB with resent answers.
-    const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "--timeout", "10", "export", dir / "a.env"});
+    const stRUN run =
+        Ctl({"--host", HostOf(*pSim), "-q", "--timeout", "10", "export", dir / "a.env"});
     pSim->SetTamper(nullptr);
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     EXPECT_EQ(ReadText(dir / "a.env"), Dump(*pSim, dir, "dump.env"));
@@ -360,7 +362,8 @@ TEST(CtlIntegrity, ImportUnderLossCompletesWhenRunAgain)
     EXPECT_EQ(Dump(*pTarget, dir, "b.env"), Dump(*pSource, dir, "a2.env"));
     // A second import finds nothing that differs and writes nothing.
     pTarget->ClearLog();
-    ASSERT_EQ(Ctl({"--host", HostOf(*pTarget), "-q", "import", dir / "a.env", "--network"}).nStatus, 0);
+    ASSERT_EQ(Ctl({"--host", HostOf(*pTarget), "-q", "import", dir / "a.env", "--network"}).nStatus,
+              0);
     EXPECT_EQ(CountCommand(*pTarget, 0x0B), 0u);
 }
 
@@ -494,7 +497,9 @@ TEST(CtlFirmware, LostAndRepeatedAnswersAreRetried)
     stFaults.nRepeatAt = 12288;
     stFaults.nRepeat = 1;
     pSim->SetFirmwareFaults(stFaults);
-    const stRUN run = Ctl({"--host", HostOf(*pSim), "-q", "firmware", dir / "fw.zip"});
+    // Blocks are counted: a slow answer on a busy machine is waited for, not asked again.
+    const stRUN run =
+        Ctl({"--host", HostOf(*pSim), "-q", "firmware", dir / "fw.zip"}, LinkTest::Unhurried());
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     EXPECT_EQ(pSim->FirmwareImage(), vImage);
     EXPECT_EQ(pSim->Stats().nTxDropped, 1u);

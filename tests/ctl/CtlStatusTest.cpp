@@ -18,6 +18,7 @@
 #include "tests/ctl/GarbagePeer.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tests/ctl/CtlTestUtil.h"
+#include "tests/link/LinkTimingUtil.h"
 #include "tools/kordexctl/CtlMain.h"
 #include "tools/kordexctl/CtlStatus.h"
 
@@ -28,9 +29,9 @@ namespace
 {
 using CtlTest::stRUN;
 
-stRUN Ctl(const std::vector<std::string>& vArgs)
+stRUN Ctl(const std::vector<std::string>& vArgs, const stLinkTiming& timing = {})
 {
-    return CtlTest::RunCtl(vArgs);
+    return CtlTest::RunCtl(vArgs, timing);
 }
 
 // A loopback port with nobody behind it: bound once to learn a free number, then let go.
@@ -123,12 +124,15 @@ TEST_F(CtlStatusTest, JsonLinesTellOnStandbyAndWhyOffline)
 
 TEST_F(CtlStatusTest, IdentityOnlyOpenReadsNoConfiguration)
 {
+    // Frames are counted: a slow answer on a busy machine is waited for, not asked again.
     const stRUN status =
-        Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q", "status"});
+        Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q", "status"},
+            LinkTest::Unhurried());
     EXPECT_NE(status.strOut.find("fleet status: 2 reachable, 2 not"), std::string::npos)
         << status.strOut;
     const stRUN info =
-        Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q", "info"});
+        Ctl({"fleet", "--list", List(), "--jobs", "4", "--timeout", "2", "-q", "info"},
+            LinkTest::Unhurried());
     EXPECT_NE(info.strOut.find("ROOM-1"), std::string::npos) << info.strOut;
     for (const auto& pSim : m_vSims)
     {

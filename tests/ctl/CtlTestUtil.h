@@ -46,10 +46,10 @@ struct stRUN
     std::string strErr;
 };
 
-inline stRUN RunCtl(const std::vector<std::string>& vArgs)
+inline stRUN RunCtl(const std::vector<std::string>& vArgs, const stLinkTiming& timing = {})
 {
     std::ostringstream out, err;
-    const int nStatus = KordexCtlMain(vArgs, out, err, false);
+    const int nStatus = KordexCtlMain(vArgs, out, err, false, timing);
     return {nStatus, out.str(), err.str()};
 }
 } // namespace CtlTest

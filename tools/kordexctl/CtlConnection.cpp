@@ -8,6 +8,8 @@ CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
     : m_ctx(ctx), m_sock(&m_func), m_comm(&m_func), m_session(m_func, &m_comm, &m_sock)
 {
     m_func.SetNotify(&m_direct);
+    m_sock.SetTiming(ctx.timing);
+    m_comm.SetTiming(ctx.timing);
     m_session.SetRxDataHandler(
         [this](int nMsg, int32_t nResult)
         {
@@ -62,10 +64,9 @@ int CCtlConnection::Open(std::string* pError)
     {
         // A "not found" of an earlier try is no loss of this one.
         m_bLost = false;
-        nStart = bNetwork
-                     ? (m_ctx.bIdentityOnly ? m_session.StartNetworkIdentity(m_ctx.strHost)
-                                            : m_session.StartNetwork(m_ctx.strHost))
-                     : m_session.StartSerial(m_ctx.strSerial == "auto" ? "" : m_ctx.strSerial);
+        nStart = bNetwork ? (m_ctx.bIdentityOnly ? m_session.StartNetworkIdentity(m_ctx.strHost)
+                                                 : m_session.StartNetwork(m_ctx.strHost))
+                          : m_session.StartSerial(m_ctx.strSerial == "auto" ? "" : m_ctx.strSerial);
         if (nStart == 0)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

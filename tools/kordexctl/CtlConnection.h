@@ -12,6 +12,7 @@
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
 #include "link/LinkSession.h"
+#include "link/LinkTiming.h"
 #include "protocol/KordexFunc.h"
 
 // Where and how kordexctl talks: the controller's address or serial port, the streams, and
@@ -34,6 +35,8 @@ struct stCTLCONTEXT
     int nTries = 10; // import: tries per write before the link counts as lost
     // Network only: identity and live status, no read-all (fleet info, fleet status).
     bool bIdentityOnly = false;
+    // The waits of the link itself (the protocol's unless a test gives others).
+    stLinkTiming timing;
 };
 
 // One controller connection of the command-line client: the protocol object, both links and

@@ -13,7 +13,7 @@
 #include "tools/kordexctl/CtlStatus.h"
 
 int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std::ostream& err,
-                  bool bTerminal)
+                  bool bTerminal, const stLinkTiming& timing)
 {
     stCTLARGS args;
     std::string strError;
@@ -77,6 +77,7 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     // One --tries serves both: connect exchanges and tries per import write.
     ctx.nConnectTries = args.bTriesGiven ? args.nTries : 3;
     ctx.nTries = args.bTriesGiven ? args.nTries : 10;
+    ctx.timing = timing;
 
     const std::string& strCommand = args.strCommand;
     const auto& v = args.vArgs;
