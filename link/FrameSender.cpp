@@ -288,6 +288,10 @@ int CFrameSender::RetryCount() const
 void CFrameSender::SetTimeoutResult(int nRetry, bool bDrop)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
+    // The answer may have come while the timeout rules were deciding: the frame is answered,
+    // and writing it again would draw a second answer that a later frame could be taken for.
+    if (m_bInTimeoutHook && m_bAnswerArrived)
+        return;
     m_nRetry = nRetry;
     m_bAnswered = bDrop;
 }

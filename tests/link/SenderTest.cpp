@@ -118,6 +118,22 @@ TEST_F(CLinkSenderTest, UnansweredFrameIsWrittenAgainUntilTheTimeoutRulesDropIt)
     EXPECT_EQ(m_sender.RetryCount(), 0);
 }
 
+TEST_F(CLinkSenderTest, AnswerThatComesWhileTheTimeoutIsDecidedIsNotWrittenAgain)
+{
+    // The answer arrives on the receiving thread just as the reply time ran out; the timeout
+    // rules, not knowing it, ask for another try.
+    m_fnOnTimeout = [&](int nMsg)
+    {
+        EXPECT_TRUE(m_sender.MatchAnswer(nMsg));
+        m_sender.SetTimeoutResult(1, false);
+    };
+    ASSERT_NE(Queue(0x11, 1, 30), 0u);
+    ASSERT_NE(Queue(0x12, 2, 60000), 0u);
+    ASSERT_TRUE(WaitCount(m_vWrites, 2, 5s));
+    EXPECT_EQ(Writes()[1], (std::vector<uint8_t>{0x12, 2})) << "the answered frame went again";
+    EXPECT_EQ(m_sender.RetryCount(), 0);
+}
+
 TEST_F(CLinkSenderTest, FrameWithoutReplyTimeoutIsWrittenOnce)
 {
     ASSERT_NE(Queue(0x00, 1, 0), 0u);
