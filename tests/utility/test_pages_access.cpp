@@ -97,14 +97,22 @@ QString AccessibleText(QWidget* pWidget, QAccessible::Text eText)
     return pFace != nullptr ? pFace->text(eText) : QString();
 }
 
-// Every control is named, and what an assistive tool is told is the name given (a list's
-// current entry is no name).
+// Every control is named, no two of one kind alike (the lists under one heading, the bytes of
+// one address, two sections' Apply buttons), and what an assistive tool is told is the name
+// given (a list's current entry is no name).
 void ExpectNamed(QWidget* pRoot)
 {
+    std::map<std::pair<QString, int>, QWidget*> mapNamed;
     for (QWidget* pWidget : Reachable(pRoot))
     {
         const QString strTold = AccessibleText(pWidget, QAccessible::Name);
         EXPECT_FALSE(strTold.trimmed().isEmpty()) << Describe(pWidget).toStdString();
+        QAccessibleInterface* pFace = QAccessible::queryAccessibleInterface(pWidget);
+        const int nRole = pFace != nullptr ? int(pFace->role()) : -1;
+        const auto [it, bNew] = mapNamed.emplace(std::pair{strTold, nRole}, pWidget);
+        EXPECT_TRUE(bNew) << Describe(pWidget).toStdString() << " and "
+                          << Describe(it->second).toStdString() << " are both \""
+                          << strTold.toStdString() << "\"";
         if (!pWidget->accessibleName().isEmpty())
         {
             EXPECT_EQ(strTold, pWidget->accessibleName()) << Describe(pWidget).toStdString();
@@ -321,7 +329,8 @@ TEST_F(AccessStartup, TabEntersAGroupOnItsCheckedRadio)
         EXPECT_EQ(QApplication::focusWidget(), Get(nChecked));
         // Tab leaves the group at once, for the front lamp.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_TRUE(QApplication::focusWidget() == Get(3022) || QApplication::focusWidget() == Get(3023));
+        EXPECT_TRUE(QApplication::focusWidget() == Get(3022) ||
+                    QApplication::focusWidget() == Get(3023));
     }
     // Arrow keys move inside the group (and choose, as a click does).
     Get(3014)->setFocus(Qt::TabFocusReason);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -431,6 +432,53 @@ std::vector<QWidget*> Controls(QWidget* pRoot)
     return vControls;
 }
 
+// Controls of one kind that would share a name (lists under one heading, the parts of one
+// address, the Apply buttons of two sections) are told apart: each group of them takes the first
+// of their distinguishing texts in which they differ. A slider and the number beside it may
+// share a name: their kinds tell them apart.
+template <class TNAMED> void TellApart(std::vector<TNAMED>& vNamed)
+{
+    // A text may split a group into smaller groups that still share a name: another round.
+    for (bool bChanged = true; bChanged;)
+    {
+        bChanged = false;
+        QHash<QString, std::vector<TNAMED*>> mapShared;
+        for (TNAMED& named : vNamed)
+        {
+            const QAccessibleInterface* pFace =
+                QAccessible::queryAccessibleInterface(named.pWidget);
+            const int nRole = pFace != nullptr ? int(pFace->role()) : -1;
+            mapShared[named.strName + QChar(0) + QString::number(nRole)].push_back(&named);
+        }
+        for (const std::vector<TNAMED*>& vSame : std::as_const(mapShared))
+        {
+            if (vSame.size() < 2)
+                continue;
+            // The texts used leave the lists, so every round moves on and the rounds end.
+            qsizetype nApart = 0;
+            for (const TNAMED* pNamed : vSame)
+                nApart = std::max(nApart, pNamed->lstApart.size());
+            for (qsizetype k = 0; k < nApart; ++k)
+            {
+                auto textAt = [k](const TNAMED* pNamed)
+                { return k < pNamed->lstApart.size() ? pNamed->lstApart[k] : QString(); };
+                QSet<QString> setTexts;
+                for (const TNAMED* pNamed : vSame)
+                    setTexts.insert(textAt(pNamed));
+                if (setTexts.size() < 2)
+                    continue;
+                for (TNAMED* pNamed : vSame)
+                {
+                    pNamed->strName = JoinParts({pNamed->strName, textAt(pNamed)});
+                    pNamed->lstApart = pNamed->lstApart.mid(k + 1);
+                }
+                bChanged = true;
+                break;
+            }
+        }
+    }
+}
+
 void NameControls(QWidget* pRoot)
 {
     // Lists tell assistive tools the names given here, not only their current entry.
@@ -442,6 +490,24 @@ void NameControls(QWidget* pRoot)
     for (QWidget* pWidget : walk.vOrder)
         if (ScopeOf(pWidget, pRoot) == pRoot)
             v.push_back(pWidget);
+    struct stNAMED
+    {
+        QWidget* pWidget;
+        QString strName;
+        QString strDescription;
+        QLabel* pRowLabel;
+        // What tells it apart from a control of the same name, in this order.
+        QStringList lstApart;
+    };
+    std::vector<stNAMED> vNamed;
+    // Rows that hold a control: a label on a row without one is a heading.
+    QSet<QPair<const QObject*, int>> setControlRows;
+    for (QWidget* pWidget : v)
+        if (IsControl(pWidget))
+        {
+            const stROWKEY row = walk.mapRows.value(pWidget);
+            setControlRows.insert({row.pLayout, row.nRow});
+        }
     for (size_t i = 0; i < v.size(); ++i)
     {
         QWidget* pWidget = v[i];
@@ -551,17 +617,43 @@ void NameControls(QWidget* pRoot)
                     strName = strCandidate;
             const QString strRange = RangeText(pWidget);
             if (!strRange.isEmpty())
-                strDescription =
-                    strAfter.isEmpty() || strAfter == strName ? strRange : strRange + u' ' + strAfter;
+                strDescription = strAfter.isEmpty() || strAfter == strName
+                                     ? strRange
+                                     : strRange + u' ' + strAfter;
             else if (strName == strRowLabel && !strSection.isEmpty())
                 strDescription = strSection;
         }
         if (strName.isEmpty())
             continue;
-        SetKitText(pWidget, s_pszKitName, strName, true);
-        if (!strDescription.isEmpty() && strDescription != strName)
-            SetKitText(pWidget, s_pszKitDescription, strDescription, false);
+        // What may tell it apart from others of its name: its tooltip, its row, its group, the
+        // heading above it, then the labels before it, nearest first.
+        QString strHeading;
+        QStringList lstBefore;
+        for (size_t j = i; j-- > 0 && lstBefore.size() < 8;)
+        {
+            const QString strText = LabelText(v[j]);
+            const stROWKEY rowOf = walk.mapRows.value(v[j]);
+            if (strText.isEmpty() || (bRow && rowOf == row))
+                continue;
+            if (strHeading.isEmpty() && !setControlRows.contains({rowOf.pLayout, rowOf.nRow}))
+                strHeading = strText;
+            if (!lstBefore.contains(strText))
+                lstBefore << strText;
+        }
+        const QStringList lstApart =
+            QStringList{CleanLabel(pWidget->toolTip()), strRowLabel, strGroup, strHeading} +
+            lstBefore;
+        vNamed.push_back({pWidget, strName, strDescription, pRowLabel, lstApart});
+    }
+    TellApart(vNamed);
+    for (const stNAMED& named : vNamed)
+    {
+        QWidget* pWidget = named.pWidget;
+        SetKitText(pWidget, s_pszKitName, named.strName, true);
+        if (!named.strDescription.isEmpty() && named.strDescription != named.strName)
+            SetKitText(pWidget, s_pszKitDescription, named.strDescription, false);
         // The label beside a control is its label for assistive tools and for its mnemonic.
+        QLabel* pRowLabel = named.pRowLabel;
         if (pRowLabel != nullptr && pRowLabel->buddy() == nullptr && !IsChoice(pWidget) &&
             pWidget->focusPolicy() != Qt::NoFocus && qobject_cast<QPushButton*>(pWidget) == nullptr)
             pRowLabel->setBuddy(pWidget);
@@ -614,8 +706,8 @@ bool WrapFocus(QWidget* pRoot, bool bNext)
     }
     // The focus may sit in a part of the control (a spin box's edit).
     QWidget* pEnd = bNext ? pLast : pFirst;
-    if (pEnd == nullptr || (pFocus != pEnd && !pEnd->isAncestorOf(pFocus) &&
-                            pEnd->focusProxy() != pFocus))
+    if (pEnd == nullptr ||
+        (pFocus != pEnd && !pEnd->isAncestorOf(pFocus) && pEnd->focusProxy() != pFocus))
         return false;
     (bNext ? pFirst : pLast)->setFocus(bNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

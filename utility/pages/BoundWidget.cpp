@@ -55,9 +55,9 @@ void CBoundWidget::ApplyTexts()
 {
     for (const stTEXTITEM& item : m_texts)
     {
-        if (item.pszKey == nullptr)
+        if (item.pszKey == nullptr && !item.bTip)
             continue;
-        QString strText = LangText::Text(item.pszKey);
+        QString strText = item.pszKey != nullptr ? LangText::Text(item.pszKey) : QString();
         if (item.nPiece >= 0)
         {
             const QStringList lstPieces = strText.split(u'|');
@@ -65,7 +65,11 @@ void CBoundWidget::ApplyTexts()
                           ? lstPieces[item.nPiece]
                           : QString::fromUtf8(item.pszBuiltIn);
         }
-        SetControlText(Control(item.nId), strText);
+        if (!item.bTip)
+            SetControlText(Control(item.nId), strText);
+        else if (QWidget* pControl = Control(item.nId))
+            pControl->setToolTip(AccessKit::CleanLabel(
+                !strText.isEmpty() ? strText : QString::fromUtf8(item.pszBuiltIn)));
     }
     UpdateNames();
 }
@@ -101,7 +105,7 @@ void CBoundWidget::SetControlsEnabled(bool bEnabled)
 QString CBoundWidget::BuiltInText(int nId) const
 {
     for (const stTEXTITEM& item : m_texts)
-        if (item.nId == nId && item.pszBuiltIn != nullptr)
+        if (item.nId == nId && item.pszBuiltIn != nullptr && !item.bTip)
             return QString::fromUtf8(item.pszBuiltIn);
     return {};
 }

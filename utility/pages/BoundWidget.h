@@ -36,6 +36,10 @@ struct stTEXTITEM
     // Labels that share one key take its "|"-separated piece of this index (a missing piece
     // keeps the built-in text); -1 takes the whole text.
     int nPiece = -1;
+    // The text is the control's tooltip, not its own text: what a control without a label of
+    // its own is (a list under a heading shared with others). Screen readers hear it in the
+    // control's name.
+    bool bTip = false;
 };
 
 // Colours of the page labels.

@@ -70,7 +70,8 @@ constexpr stTIMING s_aTimings[] = {
 
 constexpr const char* s_pszCounts = "1|2|3|4";
 constexpr const char* s_pszIntervals = "0.5|1.0|1.5|2.0|2.5|3.0|3.5|4.0|4.5|5.0";
-constexpr const char* s_pszModeValues = "Unused|Select In #1|Select In #2|Select In #3|Select In #4";
+constexpr const char* s_pszModeValues =
+    "Unused|Select In #1|Select In #2|Select In #3|Select In #4";
 
 std::vector<stTEXTITEM> MakeTexts()
 {
@@ -91,6 +92,8 @@ std::vector<stTEXTITEM> MakeTexts()
         {8054, "IDC_STATIC_PRS_PONCHECK", "ON :"},
         {8056, "IDC_STATIC_PRS_POFFCHECK", "OFF :"},
         {8059, "IDC_STATIC_PRS_LAMPCHECK", "램프시간 체크 :"},
+        // The lamp-time pattern's box sits under the lamp query without a label of its own.
+        {8062, "IDS_PRS_LAMPTIME_PATTERN", "램프시간 회신 형식", -1, true},
         {8065, "IDC_STATIC_PRS_RECV", "회신 데이터 :"},
         {8067, nullptr, "X"},
         {8071, "IDC_STATIC_PRS_COMM", "통신 설정"},
@@ -217,7 +220,8 @@ void CSubPROJSerial::Build()
         for (const stTIMING& timing : s_aTimings)
             vAll.push_back(timing.nSpin);
         vAll.insert(vAll.end(), {8063, 8066});
-        stRULE rule = EnableWhen("projector2.port", [](int32_t n) { return n != 7; }, vAll);
+        stRULE rule = EnableWhen(
+            "projector2.port", [](int32_t n) { return n != 7; }, vAll);
         AddRules({&rule, 1});
     }
 
@@ -373,9 +377,10 @@ void CSubPROJSerial::FillSlots()
     {
         auto* pEdit = ControlAs<QLineEdit>(row.nEdit);
         RefusedText::Clear(pEdit);
-        const std::vector<uint8_t> vImage = bConnected ? RecordSlot(row.nSlot) : std::vector<uint8_t>{};
-        pEdit->setText(QString::fromStdString(
-            CommandText::Format(ProjectorSlots::SlotBytes(vImage), bChar)));
+        const std::vector<uint8_t> vImage =
+            bConnected ? RecordSlot(row.nSlot) : std::vector<uint8_t>{};
+        pEdit->setText(
+            QString::fromStdString(CommandText::Format(ProjectorSlots::SlotBytes(vImage), bChar)));
     }
 }
 
@@ -431,10 +436,10 @@ bool CSubPROJSerial::StoreSlot(int nSlot, bool bForce)
     {
         // The reason goes to the box and the status line, and the offending piece is selected
         // so the user sees what was refused.
-        RefusedText::Mark(pEdit,
-                          RefusedText::Reason(parsed,
-                                              std::string_view(utf8.constData(), size_t(utf8.size())),
-                                              CommandText::s_nSlotBytes));
+        RefusedText::Mark(
+            pEdit,
+            RefusedText::Reason(parsed, std::string_view(utf8.constData(), size_t(utf8.size())),
+                                CommandText::s_nSlotBytes));
         pEdit->setSelection(int(QString::fromUtf8(utf8.left(int(parsed.nOffset))).size()),
                             int(parsed.nLength));
         return false;
@@ -551,9 +556,9 @@ CSubPROJSerial::stIMPORT CSubPROJSerial::ImportFile(const QString& strPath)
         if (!parsed.Ok())
         {
             FillSlots();
-            result.strMessage = LangText::Format(
-                "IDS_MSG_PROJFILE_BADTEXT", slot.pszFileKey,
-                RefusedText::Reason(parsed, strText, CommandText::s_nSlotBytes));
+            result.strMessage =
+                LangText::Format("IDS_MSG_PROJFILE_BADTEXT", slot.pszFileKey,
+                                 RefusedText::Reason(parsed, strText, CommandText::s_nSlotBytes));
             return result;
         }
         aBytes[size_t(slot.nSlot)] = parsed.vBytes;
@@ -579,7 +584,8 @@ CSubPROJSerial::stIMPORT CSubPROJSerial::ImportFile(const QString& strPath)
         for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
         {
             const int nCount = slot.nSlot <= 1 ? 1 : 0; // power on and off are sent twice
-            const auto image = ProjectorSlots::SlotImage(slot, nCount, 0, aBytes[size_t(slot.nSlot)]);
+            const auto image =
+                ProjectorSlots::SlotImage(slot, nCount, 0, aBytes[size_t(slot.nSlot)]);
             Func()->StoreSpan(SlotSpan(slot.nSlot), image);
         }
     }

@@ -56,17 +56,20 @@ std::pair<int, int> RowOf(int nId)
 }
 
 // The serial lists: column, field, entries (stored value = position).
+// Their shared heading says "serial settings"; each list's tooltip says which one it is.
 struct stSERIALLIST
 {
     int nColumn;
     const char* pszField;
     int nEntries;
+    const char* pszTipKey;
+    const char* pszTip;
 };
 const stSERIALLIST s_aSerialLists[] = {
-    {COL_BAUD, "baud", ExtProtocol::s_nBaudRates},
-    {COL_DATABITS, "data_bits", 2},
-    {COL_STOPBITS, "stop_bits", 4},
-    {COL_PARITY, "parity", 3},
+    {COL_BAUD, "baud", ExtProtocol::s_nBaudRates, "IDC_STATIC_PRS_BAUDRATE", "비트/초 :"},
+    {COL_DATABITS, "data_bits", 2, "IDC_STATIC_PRS_DATABIT", "데이터 비트 :"},
+    {COL_STOPBITS, "stop_bits", 4, "IDC_STATIC_PRS_STOPBIT", "정지 비트 :"},
+    {COL_PARITY, "parity", 3, "IDC_STATIC_PRS_PARITY", "패리티 :"},
 };
 
 std::string Joined(std::span<const ExtProtocol::stCODE> codes)
@@ -135,6 +138,8 @@ std::vector<stTEXTITEM> Texts()
         v.push_back({RowId(r, COL_STOPBITS), nullptr, s_lists.strStopBits.c_str()});
         v.push_back({RowId(r, COL_PARITY), nullptr, s_lists.strParity.c_str()});
         v.push_back({RowId(r, COL_TEST), nullptr, "▶"});
+        for (const stSERIALLIST& list : s_aSerialLists)
+            v.push_back({RowId(r, list.nColumn), list.pszTipKey, list.pszTip, -1, true});
     }
     return v;
 }
@@ -149,8 +154,9 @@ std::string RowField(int nTableRow, const char* pszField)
 FieldCatalog::stSPAN RowSpan(int nTableRow)
 {
     const stFIELD* pPort = FieldCatalog::Find(RowField(nTableRow, "port"));
-    return pPort != nullptr ? FieldCatalog::stSPAN{pPort->wAddress, uint16_t(ExtProtocol::s_nRowBytes)}
-                            : FieldCatalog::stSPAN{};
+    return pPort != nullptr
+               ? FieldCatalog::stSPAN{pPort->wAddress, uint16_t(ExtProtocol::s_nRowBytes)}
+               : FieldCatalog::stSPAN{};
 }
 
 // Every list of a row shows its field; the trigger is written on its own at once, the other
@@ -165,8 +171,8 @@ std::vector<stBIND> Bindings(int nInstance)
         v.push_back(List(RowId(r, COL_PORT), RowField(n, "port"))
                         .Codes(CodesOf(ExtProtocol::Ports()))
                         .Never());
-        v.push_back(
-            List(RowId(r, COL_TRIGGER), RowField(n, "trigger")).Codes(CodesOf(ExtProtocol::Triggers())));
+        v.push_back(List(RowId(r, COL_TRIGGER), RowField(n, "trigger"))
+                        .Codes(CodesOf(ExtProtocol::Triggers())));
         for (const stSERIALLIST& list : s_aSerialLists)
             v.push_back(List(RowId(r, list.nColumn), RowField(n, list.pszField))
                             .Codes(Positions(list.nEntries))
@@ -332,9 +338,10 @@ int CTabPagePROTOCOL::StoreRow(int nRow)
     if (parsed.Ok())
         RefusedText::Clear(pEdit);
     else
-        RefusedText::Mark(pEdit, RefusedText::Reason(
-                                     parsed, std::string_view(utf8.constData(), size_t(utf8.size())),
-                                     ExtProtocol::s_nDataBytes, true));
+        RefusedText::Mark(
+            pEdit,
+            RefusedText::Reason(parsed, std::string_view(utf8.constData(), size_t(utf8.size())),
+                                ExtProtocol::s_nDataBytes, true));
     {
         auto lock = Func()->LockInfo();
         const FieldCatalog::stSPAN span = RowSpan(TableRow(nRow));
@@ -344,7 +351,8 @@ int CTabPagePROTOCOL::StoreRow(int nRow)
         std::vector<uint8_t> vData = parsed.vBytes;
         if (!parsed.Ok())
             vData = ExtProtocol::RowData(*vRow);
-        const ExtProtocol::RowImage image = ExtProtocol::BuildRow(choice, vData, ExtProtocol::RowPort(*vRow));
+        const ExtProtocol::RowImage image =
+            ExtProtocol::BuildRow(choice, vData, ExtProtocol::RowPort(*vRow));
         if (std::equal(image.begin(), image.end(), vRow->begin()))
             return 0;
         Func()->StoreSpan(span, image);
@@ -389,12 +397,12 @@ void CTabPagePROTOCOL::OpenReferenceFile()
     // The filter is the text before the last line break, the default extension after it.
     const QString strFilter = LangText::Body("IDS_FILTER_EXTPROTOCOL");
     const QString strProgram = QCoreApplication::applicationDirPath();
-    const QString strFolder =
-        QString::fromStdString(DataPaths::ProgramFilesFolder(strProgram.toStdString(), "protocol")) +
-        QStringLiteral("/protocol");
-    const QString strFile = CMsgBox::GetOpenFileName(this, LangText::Text(
-                                                               "IDC_BUTTON_PROTOCOL_FILEOPEN"),
-                                                     strFolder, FileDialogFilter(strFilter));
+    const QString strFolder = QString::fromStdString(DataPaths::ProgramFilesFolder(
+                                  strProgram.toStdString(), "protocol")) +
+                              QStringLiteral("/protocol");
+    const QString strFile =
+        CMsgBox::GetOpenFileName(this, LangText::Text("IDC_BUTTON_PROTOCOL_FILEOPEN"), strFolder,
+                                 FileDialogFilter(strFilter));
     if (strFile.isEmpty())
         return;
     // The desktop's handler opens the file; the path is handed over whole, never through a

@@ -42,7 +42,8 @@ std::vector<stTEXTITEM> Texts()
         {3772, "IDC_STATIC_HDMI_EDID1", "입력 #1 ~ #5 :"},
         {s_nApplyEdid, "IDC_BUTTON_HDMI_EDIDSET", "적용"},
         {3781, "IDC_STATIC_HDMI_RES",
-         "각 출력포트에 사용할 해상도를 선택해 주십시오.  변경 후, '적용' 버튼을 눌러 적용해야 합니다."},
+         "각 출력포트에 사용할 해상도를 선택해 주십시오.  변경 후, '적용' 버튼을 눌러 적용해야 "
+         "합니다."},
         {3782, "IDC_STATIC_HDMI_RES1", "출력 #1 ~ #4 :"},
         {s_nApplyRes, "IDC_BUTTON_HDMI_RESSET", "적용"},
         {3791, "IDC_STATIC_HDMI_AUDIO", "HDMI 출력에 포함할 오디오를 선택해 주십시오."},
@@ -57,6 +58,10 @@ std::vector<stTEXTITEM> Texts()
         {3802, "IDC_STATIC_HDMI_MV1", "2분할 화면비 :"},
         {3803, "IDC_COMBO_HDMI_MV1", "16:9 Screen|Crop L/R Screen"},
         {3804, "IDC_STATIC_HDMI_PIP", "PIP 크기 및 좌표 :"},
+        // The three numbers share that label: each one's tooltip says which it is.
+        {3806, "IDS_HDMI_PIP_PARTS", "크기", 0, true},
+        {3808, "IDS_HDMI_PIP_PARTS", "X 좌표", 1, true},
+        {3810, "IDS_HDMI_PIP_PARTS", "Y 좌표", 2, true},
         {3811, "IDC_STATIC_HDMI_PANSPEED", "팬 속도 :"},
         {s_nApplyFan, "IDC_BUTTON_HDMI_PANSPEED", "적용"},
     };
@@ -64,8 +69,8 @@ std::vector<stTEXTITEM> Texts()
                                                 "OUT #4", "AUDIO",  "MULTI VIEW"};
     for (int i = 0; i < 6; ++i)
         v.push_back({3712 + i, "IDC_STATIC_HDMI_MODE01", s_apszColumns[i], i});
-    static const char* const s_apszRows[] = {"MODE #1 :", "MODE #2 :", "MODE #3 :", "MODE #4 :",
-                                             "MODE #5 :"};
+    static const char* const s_apszRows[] = {
+        "MODE #1 :", "MODE #2 :", "MODE #3 :", "MODE #4 :", "MODE #5 :"};
     for (int nMode = 0; nMode < s_nModes; ++nMode)
     {
         v.push_back({3720 + 10 * nMode, "IDC_STATIC_HDMI_MODE10", s_apszRows[nMode], nMode});
@@ -74,12 +79,20 @@ std::vector<stTEXTITEM> Texts()
         v.push_back({ModeListId(nMode, 4), "IDC_COMBO_HDMI_MODE_AUDIO", s_pszAudio});
         v.push_back({ModeListId(nMode, 5), "IDC_COMBO_HDMI_MODE_MULTIVIEW", s_pszMultiview});
     }
+    // The lists of one input or output each share their row's label ("inputs #1 ~ #5"): each
+    // list's tooltip is its number.
+    static const char* const s_apszNumbers[] = {"#1", "#2", "#3", "#4", "#5"};
     for (int i = 0; i < 5; ++i)
+    {
         v.push_back({3773 + i, "IDC_COMBO_HDMI_EDID", s_pszResolution});
+        v.push_back({3773 + i, nullptr, s_apszNumbers[i], -1, true});
+    }
     for (int i = 0; i < 4; ++i)
     {
         v.push_back({3783 + i, "IDC_COMBO_HDMI_RES", s_pszResolution});
         v.push_back({3793 + i, "IDC_COMBO_HDMI_AUDIO", s_pszEmbedded});
+        v.push_back({3783 + i, nullptr, s_apszNumbers[i], -1, true});
+        v.push_back({3793 + i, nullptr, s_apszNumbers[i], -1, true});
     }
     return v;
 }
@@ -114,8 +127,9 @@ std::vector<stBIND> Bindings()
                             {"hdmi.split.ratio_copy", stEXTRA::s_nSameValue},
                             {"hdmi.split.tail", 0x00}}));
     const std::vector<stEXTRA> vPipPrefix = {{"hdmi.pip.prefix", 0xC0}};
-    for (const auto& [nEdit, pszField] : {std::pair{3805, "hdmi.pip.size"}, std::pair{3807, "hdmi.pip.x"},
-                                          std::pair{3809, "hdmi.pip.y"}})
+    for (const auto& [nEdit, pszField] :
+         {std::pair{3805, "hdmi.pip.size"}, std::pair{3807, "hdmi.pip.x"},
+          std::pair{3809, "hdmi.pip.y"}})
         v.push_back(Spin(nEdit, nEdit + 1, pszField).Extra(vPipPrefix).Span("hdmi.pip").Timer());
     v.push_back(Spin(3812, 3813, "hdmi.fan.speed").Never());
     return v;
@@ -161,10 +175,10 @@ void CTabPageHDMI::Initialise()
     };
     section(3771);
     pPage->addLayout(PageLayout::Row({AddLabel(3772), w(3773), w(3774), w(3775), w(3776), w(3777),
-                          AddApplyButton(s_nApplyEdid)}));
+                                      AddApplyButton(s_nApplyEdid)}));
     section(3781);
-    pPage->addLayout(PageLayout::Row({AddLabel(3782), w(3783), w(3784), w(3785), w(3786),
-                          AddApplyButton(s_nApplyRes)}));
+    pPage->addLayout(PageLayout::Row(
+        {AddLabel(3782), w(3783), w(3784), w(3785), w(3786), AddApplyButton(s_nApplyRes)}));
     section(3791);
     pPage->addLayout(PageLayout::Row({AddLabel(3792), w(3793), w(3794), w(3795), w(3796)}));
     // Notes wrap at the page's width, not at their own.
@@ -181,7 +195,8 @@ void CTabPageHDMI::Initialise()
     note(3798, 16);
     pPage->addSpacing(6);
     note(3801, 0);
-    pPage->addLayout(PageLayout::Row({AddLabel(3802), w(3803), AddLabel(3804), w(3806), w(3808), w(3810)}));
+    pPage->addLayout(
+        PageLayout::Row({AddLabel(3802), w(3803), AddLabel(3804), w(3806), w(3808), w(3810)}));
     pPage->addLayout(PageLayout::Row({AddLabel(3811), w(3813), AddButton(s_nApplyFan)}));
     pPage->addStretch(1);
 }
@@ -204,8 +219,8 @@ void CTabPageHDMI::ApplyFanSpeed()
     {
         const QString strText = LangText::Format("IDC_MSGBOX_HDMI_PANSPEED", *nLowest);
         if (CMsgBox::ShowText(this, LangText::BodyOf(strText), LangText::CaptionOf(strText),
-                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) !=
-            QMessageBox::Yes)
+                              QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         {
             CFilling filling(Binder());
             pSpin->setValue(*nStored);

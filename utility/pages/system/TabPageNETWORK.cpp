@@ -90,6 +90,13 @@ const stTEXTITEM s_aTexts[] = {
     {2901, "IDC_PAGENETWORK_HEADER", "컨트롤러의 네트워크 및 자동절전 환경를 설정할 수 있습니다."},
     {2903, "IDC_STATIC_NEXOMAC_DESC", "컨트롤러 MAC 주소 및 원격 관리 포트를 설정할 수 있습니다."},
     {2904, "IDC_STATIC_NEXOMAC", "MAC 주소:"},
+    // The six bytes share the label: each one's tooltip is its place.
+    {2905, nullptr, "#1", -1, true},
+    {2906, nullptr, "#2", -1, true},
+    {2907, nullptr, "#3", -1, true},
+    {2908, nullptr, "#4", -1, true},
+    {2909, nullptr, "#5", -1, true},
+    {2910, nullptr, "#6", -1, true},
     {2911, "IDC_STATIC_NEXOPORT", "관리 포트:"},
     {2914, "IDC_STATIC_IPCONF_DESC", "컨트롤러의 네트워크 주소를 설정 할 수 있습니다."},
     {2915, "IDC_RADIO_DHCP0", "다음 IP 주소 사용"},
@@ -143,8 +150,8 @@ void CTabPageNETWORK::Initialise()
             // The maker's part of the address is not the installer's to change.
             pByte->setReadOnly(i < 3);
         }
-    for (const auto& address : {s_aAddressing[0], s_aAddressing[1], s_aAddressing[2], s_aDns[0],
-                                s_aDns[1]})
+    for (const auto& address :
+         {s_aAddressing[0], s_aAddressing[1], s_aAddressing[2], s_aDns[0], s_aDns[1]})
         Register(address.nId, new CIpAddressEdit(this))->setFixedWidth(150);
     auto* pWebHost = Register(s_nWebHost, new QLineEdit(this));
     pWebHost->setValidator(new CByteLimitValidator(s_nHostEditBytes, pWebHost));
@@ -152,8 +159,8 @@ void CTabPageNETWORK::Initialise()
         Control(nId)->setMinimumWidth(90);
     m_pWebLamp = Register(2946, new CLinkLamp(this));
     m_pTcpLamp = Register(2961, new CLinkLamp(this));
-    for (int nId : {s_nNetApply, s_nNetCancel, s_nWebApply, s_nWebCancel, s_nTcpApply,
-                    s_nTcpCancel})
+    for (int nId :
+         {s_nNetApply, s_nNetCancel, s_nWebApply, s_nWebCancel, s_nTcpApply, s_nTcpCancel})
         AddButton(nId)->setMinimumWidth(80);
 
     auto* pPage = new QVBoxLayout(this);
@@ -188,7 +195,8 @@ void CTabPageNETWORK::Initialise()
     pGrid->setContentsMargins(36, 0, 0, 0);
     pGrid->setVerticalSpacing(3);
     int nRow = 0;
-    for (auto [nLabel, nEdit] : {std::pair{2918, 2919}, std::pair{2920, 2921}, std::pair{2922, 2923}})
+    for (auto [nLabel, nEdit] :
+         {std::pair{2918, 2919}, std::pair{2920, 2921}, std::pair{2922, 2923}})
     {
         pGrid->addWidget(AddLabel(nLabel), nRow, 0);
         pGrid->addWidget(w(nEdit), nRow++, 1);
@@ -210,7 +218,8 @@ void CTabPageNETWORK::Initialise()
     pLeft->addStretch(1);
 
     // The two managers, each a check box, its fields, its lamp and its buttons.
-    auto managerGrid = [](QVBoxLayout* pColumn) {
+    auto managerGrid = [](QVBoxLayout* pColumn)
+    {
         auto* pFields = new QGridLayout;
         pFields->setContentsMargins(36, 0, 0, 0);
         pFields->setVerticalSpacing(3);
@@ -224,7 +233,8 @@ void CTabPageNETWORK::Initialise()
     pWeb->addWidget(AddLabel(2937), 0, 0);
     pWeb->addLayout(PageLayout::Row({w(2939)}, 0), 0, 1);
     nRow = 1;
-    for (auto [nLabel, nEdit] : {std::pair{2940, s_nWebHost}, std::pair{2942, 2943}, std::pair{2944, 2945}})
+    for (auto [nLabel, nEdit] :
+         {std::pair{2940, s_nWebHost}, std::pair{2942, 2943}, std::pair{2944, 2945}})
     {
         pWeb->addWidget(AddLabel(nLabel), nRow, 0);
         pWeb->addWidget(w(nEdit), nRow++, 1);
@@ -254,8 +264,8 @@ void CTabPageNETWORK::Refresh(int nSection)
         // Without a controller every control shows empty or its minimum.
         CTabPage::Refresh();
         CFilling filling(Binder());
-        for (const auto& address : {s_aAddressing[0], s_aAddressing[1], s_aAddressing[2],
-                                    s_aDns[0], s_aDns[1]})
+        for (const auto& address :
+             {s_aAddressing[0], s_aAddressing[1], s_aAddressing[2], s_aDns[0], s_aDns[1]})
             IpEdit(address.nId)->clear();
         if (auto* pHost = ControlAs<QLineEdit>(s_nWebHost))
             pHost->clear();
@@ -499,7 +509,8 @@ void CTabPageNETWORK::StoreText(const char* pszField, const QString& strText)
     const QByteArray utf8 = CByteLimitValidator::Fit(strText, pField->wBytes - 1).toUtf8();
     auto lock = Func()->LockInfo();
     if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
-        FieldCatalog::StoreText(*pConfig, *pField, std::string_view(utf8.constData(), size_t(utf8.size())));
+        FieldCatalog::StoreText(*pConfig, *pField,
+                                std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
 void CTabPageNETWORK::ApplyNetwork()
