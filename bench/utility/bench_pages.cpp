@@ -50,6 +50,9 @@ void BM_CreateThirteenPages(benchmark::State& state)
         QWidget host;
         for (CTabPage* pPage : CreateTabPages(&func, &host))
             pPage->ApplyTexts();
+        // What the event loop does next (layouts, polish) belongs to the creation; without it
+        // every widget's destruction searches the queue of events never delivered.
+        QCoreApplication::sendPostedEvents();
     }
     LangText::SetLanguageFile({});
 }

@@ -228,7 +228,11 @@ QString LabelText(const QWidget* pWidget)
     QString strText = pLabel->text();
     if (pLabel->textFormat() == Qt::RichText ||
         (pLabel->textFormat() == Qt::AutoText && Qt::mightBeRichText(strText)))
-        strText.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    {
+        // Compiled once: names are worked out for every control of every page.
+        static const QRegularExpression s_reTag(QStringLiteral("<[^>]*>"));
+        strText.remove(s_reTag);
+    }
     strText = AccessKit::CleanLabel(strText);
     return !strText.isEmpty() ? strText : AccessKit::CleanLabel(pLabel->accessibleName());
 }
@@ -389,7 +393,11 @@ QString CleanLabel(const QString& strText)
     }
     strClean = strClean.simplified();
     // "(&E)" style mnemonics of languages without the letter leave "()" behind.
-    strClean.remove(QRegularExpression(QStringLiteral("\\s*\\(\\w?\\)$")));
+    if (strClean.endsWith(u')'))
+    {
+        static const QRegularExpression s_reEmpty(QStringLiteral("\\s*\\(\\w?\\)$"));
+        strClean.remove(s_reEmpty);
+    }
     while (strClean.endsWith(u':') || strClean.endsWith(u'：'))
         strClean.chop(1);
     return strClean.trimmed();
