@@ -4,10 +4,10 @@
 #include <climits>
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -276,6 +276,53 @@ QString JoinParts(const QStringList& lstParts)
     return lstKept.join(QStringLiteral(": "));
 }
 
+// Controls of one kind that would share a name (lists under one heading, the parts of one
+// address, the Apply buttons of two sections) are told apart: each group of them takes the first
+// of their distinguishing texts in which they differ. A slider and the number beside it may
+// share a name: their kinds tell them apart.
+template <class TNAMED> void TellApart(std::vector<TNAMED>& vNamed)
+{
+    // A text may split a group into smaller groups that still share a name: another round.
+    for (bool bChanged = true; bChanged;)
+    {
+        bChanged = false;
+        QHash<QString, std::vector<TNAMED*>> mapShared;
+        for (TNAMED& named : vNamed)
+        {
+            const QAccessibleInterface* pFace =
+                QAccessible::queryAccessibleInterface(named.pWidget);
+            const int nRole = pFace != nullptr ? int(pFace->role()) : -1;
+            mapShared[named.strName + QChar(0) + QString::number(nRole)].push_back(&named);
+        }
+        for (const std::vector<TNAMED*>& vSame : std::as_const(mapShared))
+        {
+            if (vSame.size() < 2)
+                continue;
+            // The texts used leave the lists, so every round moves on and the rounds end.
+            qsizetype nApart = 0;
+            for (const TNAMED* pNamed : vSame)
+                nApart = std::max(nApart, pNamed->lstApart.size());
+            for (qsizetype k = 0; k < nApart; ++k)
+            {
+                auto textAt = [k](const TNAMED* pNamed)
+                { return k < pNamed->lstApart.size() ? pNamed->lstApart[k] : QString(); };
+                QSet<QString> setTexts;
+                for (const TNAMED* pNamed : vSame)
+                    setTexts.insert(textAt(pNamed));
+                if (setTexts.size() < 2)
+                    continue;
+                for (TNAMED* pNamed : vSame)
+                {
+                    pNamed->strName = JoinParts({pNamed->strName, textAt(pNamed)});
+                    pNamed->lstApart = pNamed->lstApart.mid(k + 1);
+                }
+                bChanged = true;
+                break;
+            }
+        }
+    }
+}
+
 void SetKitText(QWidget* pWidget, const char* pszMark, const QString& strText, bool bName)
 {
     const QString strNow = bName ? pWidget->accessibleName() : pWidget->accessibleDescription();
@@ -438,53 +485,6 @@ std::vector<QWidget*> Controls(QWidget* pRoot)
         if (IsControl(pWidget))
             vControls.push_back(pWidget);
     return vControls;
-}
-
-// Controls of one kind that would share a name (lists under one heading, the parts of one
-// address, the Apply buttons of two sections) are told apart: each group of them takes the first
-// of their distinguishing texts in which they differ. A slider and the number beside it may
-// share a name: their kinds tell them apart.
-template <class TNAMED> void TellApart(std::vector<TNAMED>& vNamed)
-{
-    // A text may split a group into smaller groups that still share a name: another round.
-    for (bool bChanged = true; bChanged;)
-    {
-        bChanged = false;
-        QHash<QString, std::vector<TNAMED*>> mapShared;
-        for (TNAMED& named : vNamed)
-        {
-            const QAccessibleInterface* pFace =
-                QAccessible::queryAccessibleInterface(named.pWidget);
-            const int nRole = pFace != nullptr ? int(pFace->role()) : -1;
-            mapShared[named.strName + QChar(0) + QString::number(nRole)].push_back(&named);
-        }
-        for (const std::vector<TNAMED*>& vSame : std::as_const(mapShared))
-        {
-            if (vSame.size() < 2)
-                continue;
-            // The texts used leave the lists, so every round moves on and the rounds end.
-            qsizetype nApart = 0;
-            for (const TNAMED* pNamed : vSame)
-                nApart = std::max(nApart, pNamed->lstApart.size());
-            for (qsizetype k = 0; k < nApart; ++k)
-            {
-                auto textAt = [k](const TNAMED* pNamed)
-                { return k < pNamed->lstApart.size() ? pNamed->lstApart[k] : QString(); };
-                QSet<QString> setTexts;
-                for (const TNAMED* pNamed : vSame)
-                    setTexts.insert(textAt(pNamed));
-                if (setTexts.size() < 2)
-                    continue;
-                for (TNAMED* pNamed : vSame)
-                {
-                    pNamed->strName = JoinParts({pNamed->strName, textAt(pNamed)});
-                    pNamed->lstApart = pNamed->lstApart.mid(k + 1);
-                }
-                bChanged = true;
-                break;
-            }
-        }
-    }
 }
 
 void NameControls(QWidget* pRoot)
