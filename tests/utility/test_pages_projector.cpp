@@ -109,7 +109,7 @@ TEST_F(CProj2Test, UnusedPortDisablesTheEditorAndUnknownTypeShowsNoSelection)
     Show();
     EXPECT_FALSE(Get<QWidget>(8012)->isEnabled());
     EXPECT_FALSE(Get<QWidget>(8073)->isEnabled());
-    m_link.Reg(0x796) = 5; // no entry stands for it
+    m_link.Reg(0x796) = 5;    // no entry stands for it
     m_link.Reg(0x794) = 0x3F; // baud index out of the table
     Show();
     EXPECT_EQ(Get<QComboBox>(2706)->currentIndex(), -1);
@@ -201,8 +201,8 @@ TEST_F(CProj1Test, TimingSpinsWriteEveryStep)
     ASSERT_NE(pTx, nullptr);
     for (int i = 0; i < 3; ++i)
         pTx->stepBy(1);
-    EXPECT_EQ(TakeSent(), (Frames{WriteFrame(0x71A, {1}), WriteFrame(0x71A, {2}),
-                                  WriteFrame(0x71A, {3})}));
+    EXPECT_EQ(TakeSent(),
+              (Frames{WriteFrame(0x71A, {1}), WriteFrame(0x71A, {2}), WriteFrame(0x71A, {3})}));
     Get<CNumSpinCtrl>(8092)->stepBy(1);
     EXPECT_EQ(TakeSent(), (Frames{WriteFrame(0x718, {13})}));
 }
@@ -254,7 +254,8 @@ TEST_F(CProj1Test, ProtocolFileRoundTrip)
     SetSlot(4, {});
     m_link.Reg(0x714) = 6;
     Show();
-    ProjectorSlots::WriteFile(strPath.toStdString(), "9600,8", {}); // short serial info, empty slots
+    ProjectorSlots::WriteFile(strPath.toStdString(), "9600,8",
+                              {}); // short serial info, empty slots
     CMsgBox::SetNextFileName(strPath);
     Click(2707);
     EXPECT_EQ(m_link.Reg(0x714), 6) << "a short SERIAL_INFO keeps the record";
@@ -292,8 +293,8 @@ TEST_F(CProj1Test, InfraredFrames)
     Click(9019);
     ir.PickFunction(2);
     Click(9017);
-    EXPECT_EQ(TakeSent(), (Frames{Frame(0x60, {1, 0x54}), Frame(0x60, {2, 0x54}),
-                                  Frame(0x55, {1, 0xA2})}));
+    EXPECT_EQ(TakeSent(),
+              (Frames{Frame(0x60, {1, 0x54}), Frame(0x60, {2, 0x54}), Frame(0x55, {1, 0xA2})}));
     CMsgBox::SetNextAnswer(QMessageBox::Yes);
     Click(9002);
     const Frames vAll = TakeSent();
@@ -423,7 +424,10 @@ TEST_F(CProj1Test, RefusedProtocolFilesChangeNothing)
         const char* pszKey;       // message key expected
         const char* pszMentioned; // a text the message must hold
     } aCases[] = {
-        {"garbage.bin", QByteArray("\x7f" "ELF\x02\x01\x00\x00\xff\xfe\x10[x\n\x01\x02", 17),
+        {"garbage.bin",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x00\x00\xff\xfe\x10[x\n\x01\x02",
+                    17),
          "IDS_MSG_PROJFILE_NOTPROTOCOL", "garbage.bin"},
         {"other.ini", "[GENERAL]\nPOWER_ON=01 02\n", "IDS_MSG_PROJFILE_NOTPROTOCOL", "other.ini"},
         {"empty.ini", "[PROJECTOR]\nCOLOUR=blue\n", "IDS_MSG_PROJFILE_NOTPROTOCOL", "empty.ini"},
@@ -477,6 +481,15 @@ TEST_F(CProj1Test, RefusedBoxSaysWhy)
     TypeInto(1, QStringLiteral("01"));
     EXPECT_FALSE(Box(1)->property("refused").toBool());
     EXPECT_TRUE(Box(1)->toolTip().isEmpty());
+
+    // A box whose tooltip says what it is gets it back once the refusal is cleared.
+    m_pPage->ApplyTexts();
+    const QString strOwn = LangText::Text("IDS_PRS_LAMPTIME_PATTERN");
+    ASSERT_EQ(Box(13)->toolTip(), strOwn);
+    TypeInto(13, QStringLiteral("4C QQ"));
+    EXPECT_TRUE(Box(13)->toolTip().contains(QLatin1String("QQ")));
+    TypeInto(13, QStringLiteral("4C"));
+    EXPECT_EQ(Box(13)->toolTip(), strOwn);
 }
 
 // A test clears the previous reply; a projector that stays silent is said to have not answered,

@@ -11,6 +11,7 @@ namespace RefusedText
 namespace
 {
 constexpr const char* s_pszReasonProperty = "refusedReason";
+constexpr const char* s_pszOwnTipProperty = "ownTip";
 const QColor s_clrRefused(255, 208, 208);
 } // namespace
 
@@ -23,9 +24,9 @@ QString Reason(const CommandText::stPARSE& parsed, std::string_view strText, siz
         return {};
     case CommandText::EParse::BadPiece:
     {
-        const std::string_view strPiece =
-            parsed.nOffset < strText.size() ? strText.substr(parsed.nOffset, parsed.nLength)
-                                            : std::string_view{};
+        const std::string_view strPiece = parsed.nOffset < strText.size()
+                                              ? strText.substr(parsed.nOffset, parsed.nLength)
+                                              : std::string_view{};
         return LangText::Format(bChecksum ? "IDS_CMDTEXT_BADPIECE_CS" : "IDS_CMDTEXT_BADPIECE",
                                 std::string(strPiece));
     }
@@ -33,6 +34,15 @@ QString Reason(const CommandText::stPARSE& parsed, std::string_view strText, siz
         return LangText::Format("IDS_CMDTEXT_TOOLONG", static_cast<int>(nLimit));
     }
     return {};
+}
+
+void SetOwnTip(QWidget* pWidget, const QString& strTip)
+{
+    if (pWidget == nullptr)
+        return;
+    pWidget->setProperty(s_pszOwnTipProperty, strTip);
+    if (!pWidget->property("refused").toBool())
+        pWidget->setToolTip(strTip);
 }
 
 void Mark(QLineEdit* pEdit, const QString& strReason)
@@ -54,7 +64,7 @@ void Clear(QLineEdit* pEdit)
         return;
     // Back to what the parent passes down, as before the mark.
     pEdit->setPalette(QPalette());
-    pEdit->setToolTip({});
+    pEdit->setToolTip(pEdit->property(s_pszOwnTipProperty).toString());
     pEdit->setProperty("refused", false);
     pEdit->setProperty(s_pszReasonProperty, QString());
 }

@@ -21,6 +21,10 @@ namespace RefusedText
 QString Reason(const CommandText::stPARSE& parsed, std::string_view strText, size_t nLimit,
                bool bChecksum = false);
 
+// The tooltip a box has of its own (what it is, where its label does not say): set through
+// SetOwnTip it survives a refusal, which shows the reason there until it is cleared.
+void SetOwnTip(QWidget* pWidget, const QString& strTip);
+
 // Marks the box refused with the reason (tooltip and status line), or clears the mark.
 void Mark(QLineEdit* pEdit, const QString& strReason);
 void Clear(QLineEdit* pEdit);

@@ -14,6 +14,7 @@
 #include "protocol/KordexFunc.h"
 #include "utility/base/AccessKit.h"
 #include "utility/base/LangText.h"
+#include "utility/base/RefusedText.h"
 #include "utility/base/UiFonts.h"
 #include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/IntSpinBox.h"
@@ -67,9 +68,11 @@ void CBoundWidget::ApplyTexts()
         }
         if (!item.bTip)
             SetControlText(Control(item.nId), strText);
-        else if (QWidget* pControl = Control(item.nId))
-            pControl->setToolTip(AccessKit::CleanLabel(
-                !strText.isEmpty() ? strText : QString::fromUtf8(item.pszBuiltIn)));
+        else
+            RefusedText::SetOwnTip(Control(item.nId),
+                                   AccessKit::CleanLabel(!strText.isEmpty()
+                                                             ? strText
+                                                             : QString::fromUtf8(item.pszBuiltIn)));
     }
     UpdateNames();
 }
