@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,44 +10,35 @@
 
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
+#include "link/LinkFlow.h"
 #include "protocol/KordexFunc.h"
-#include "protocol/KordexLink.h"
 
-// A plain event loop for programs without a GUI (the command-line client, tests, benchmarks):
-// it receives the notifications of the protocol object and of the serial link on any thread,
-// queues them, and handles them on the thread that runs it, the way the main form does:
-// search continuation and its 500 ms retry, lost link and not found. Read-all steps are taken
-// at once on the receiving thread, as there is no progress to show before them.
+// The connection flow (CLinkFlow) on a plain event loop, for programs without a GUI (the
+// command-line client, tests, benchmarks): the loop runs on the thread that calls Run*() or
+// Connect*(), until what it waits for holds.
 //
 // Typical use:
 //     CKordexFunc func; CKordexSock sock(&func); CKordexComm comm(&func);
 //     CLinkSession session(func, &comm, &sock);
 //     if (session.ConnectNetwork("127.0.0.1:5000", 5s) == CLinkSession::RESULT_READY) ...
 //     session.Close();
-class CLinkSession : public IKordexNotify, public IKordexCommEvents
+class CLinkSession : private ILinkLoop
 {
 public:
     enum : int
     {
-        RESULT_READY = 1,
-        RESULT_FIRMWARE_ONLY = 2, // identified, firmware below 2.0.0.0: no configuration read
-        RESULT_NOT_FOUND = -1,
-        RESULT_LOST = -2,
-        RESULT_TIMED_OUT = -3,
-        RESULT_OPEN_FAILED = -4,
+        RESULT_READY = CLinkFlow::RESULT_READY,
+        RESULT_FIRMWARE_ONLY = CLinkFlow::RESULT_FIRMWARE_ONLY,
+        RESULT_NOT_FOUND = CLinkFlow::RESULT_NOT_FOUND,
+        RESULT_LOST = CLinkFlow::RESULT_LOST,
+        RESULT_TIMED_OUT = CLinkFlow::RESULT_TIMED_OUT,
+        RESULT_OPEN_FAILED = CLinkFlow::RESULT_OPEN_FAILED,
     };
-    enum class eState
-    {
-        Idle,
-        Connecting, // search running or connect sent
-        Reading,
-        FirmwareOnly,
-        Ready,
-    };
+    using eState = CLinkFlow::eState;
 
-    // Registers itself as the notification target of func and comm.
+    // The flow registers itself as the notification target of func and comm.
     CLinkSession(CKordexFunc& func, CKordexComm* pComm, CKordexSock* pSock);
-    ~CLinkSession() override;
+    ~CLinkSession();
     CLinkSession(const CLinkSession&) = delete;
     CLinkSession& operator=(const CLinkSession&) = delete;
 
@@ -66,7 +56,7 @@ public:
     // clears the mode.
     int StartNetworkIdentity(const std::string& strAddress);
     int ConnectNetworkIdentity(const std::string& strAddress, std::chrono::milliseconds timeout);
-    bool IsIdentityOnly() const { return m_bIdentityOnly.load(); }
+    bool IsIdentityOnly() const { return m_flow.IsIdentityOnly(); }
     // Closes whichever link is attached and detaches it.
     void Close();
 
@@ -78,54 +68,35 @@ public:
     // Runs fn on the loop's thread at its next turn (any thread may call it).
     void Post(std::function<void()> fn);
 
-    eState GetState() const;
+    eState GetState() const { return m_flow.GetState(); }
     // The last end of a connection: RESULT_LOST, RESULT_NOT_FOUND, or 0.
-    int GetEndReason() const;
+    int GetEndReason() const { return m_flow.GetEndReason(); }
+    CLinkFlow& Flow() { return m_flow; }
 
-    // Observers, called on the loop's thread after the built-in handling.
+    // Observers, called on the loop's thread after the flow's handling.
     void SetRxDataHandler(std::function<void(int nMsg, int32_t nResult)> fn);
     void SetRxTimeoutHandler(std::function<void(int nReason)> fn);
-
-    // IKordexNotify (any thread)
-    void OnRxData(int nMsg, int32_t nResult) override;
-    void OnRxTimeout(int nReason) override;
-    // IKordexCommEvents (any thread)
-    void OnSearchContinue(int nDelayMs) override;
-    void OnPortLost() override;
 
 private:
     using Clock = std::chrono::steady_clock;
     struct stEvent
     {
         Clock::time_point tpDue;
-        uint64_t nTimerGen = 0; // non-zero: a search retry, void once the generation moved on
         std::function<void()> fn;
     };
 
+    // ILinkLoop (any thread)
+    void Post(std::function<void()> fn, std::chrono::milliseconds delay) override;
     int StartNetworkAs(const std::string& strAddress, bool bIdentityOnly);
-    void HandleRxData(int nMsg, int32_t nResult);
-    void HandleRxTimeout(int nReason);
-    void EndConnection(int nReason);
     int WaitResult(std::chrono::milliseconds timeout);
-    void PostAt(Clock::time_point tpDue, uint64_t nTimerGen, std::function<void()> fn);
-    // Posts an event of the current connection; Close drops it when it has not run by then.
-    void PostForConnection(std::function<void()> fn,
-                           std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
     CKordexFunc& m_func;
     CKordexComm* m_pComm;
     CKordexSock* m_pSock;
 
-    mutable std::mutex m_mtx;
+    std::mutex m_mtx;
     std::condition_variable m_cv;
     std::deque<stEvent> m_events;
-    uint64_t m_nTimerGen = 1;
 
-    std::atomic<eState> m_state{eState::Idle};
-    std::atomic<int> m_nEndReason{0};
-    std::atomic<bool> m_bIdentityOnly{false};
-    // Owned by the loop's thread.
-    bool m_bSerial = false;
-    std::function<void(int, int32_t)> m_fnRxData;
-    std::function<void(int)> m_fnRxTimeout;
+    CLinkFlow m_flow;
 };

@@ -7,6 +7,7 @@ add_library(kordex_link STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SerialPort.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KordexComm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KordexSock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkSession.cpp
 )
 target_link_libraries(kordex_link PUBLIC kordex_protocol kordex_common PkgConfig::SERIALPORT)

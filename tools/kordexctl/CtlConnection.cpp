@@ -7,7 +7,6 @@
 CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
     : m_ctx(ctx), m_sock(&m_func), m_comm(&m_func), m_session(m_func, &m_comm, &m_sock)
 {
-    m_func.SetNotify(&m_direct);
     m_sock.SetTiming(ctx.timing);
     m_comm.SetTiming(ctx.timing);
     m_session.SetRxDataHandler(
@@ -165,34 +164,13 @@ bool CCtlConnection::WaitAnswer(int nMsg, std::chrono::milliseconds timeout, int
 void CCtlConnection::SetDirect(std::function<bool(int, int32_t)> fnData,
                                std::function<void(int)> fnTimeout)
 {
-    m_direct.Set(std::move(fnData), std::move(fnTimeout));
-}
-
-void CCtlConnection::CDirectNotify::Set(std::function<bool(int, int32_t)> fnData,
-                                        std::function<void(int)> fnTimeout)
-{
-    // Taking the lock also waits for a handler that is running right now.
-    std::lock_guard<std::mutex> lock(m_mtx);
-    m_fnData = std::move(fnData);
-    m_fnTimeout = std::move(fnTimeout);
-}
-
-void CCtlConnection::CDirectNotify::OnRxData(int nMsg, int32_t nResult)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        if (m_fnData && m_fnData(nMsg, nResult))
-            return;
-    }
-    m_next.OnRxData(nMsg, nResult);
-}
-
-void CCtlConnection::CDirectNotify::OnRxTimeout(int nReason)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        if (m_fnTimeout)
-            m_fnTimeout(nReason);
-    }
-    m_next.OnRxTimeout(nReason);
+    // A timeout is only watched here: it still reaches the flow, which ends a lost link.
+    std::function<bool(int)> fnWatch;
+    if (fnTimeout)
+        fnWatch = [fnTimeout = std::move(fnTimeout)](int nReason)
+        {
+            fnTimeout(nReason);
+            return false;
+        };
+    m_session.Flow().SetDirect(std::move(fnData), std::move(fnWatch));
 }

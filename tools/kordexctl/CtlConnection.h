@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,29 +91,11 @@ public:
     std::string Describe() const;
 
 private:
-    // Sits between the protocol object and the session and offers each notification to the
-    // direct handlers first.
-    class CDirectNotify : public IKordexNotify
-    {
-    public:
-        explicit CDirectNotify(IKordexNotify& next) : m_next(next) {}
-        void Set(std::function<bool(int, int32_t)> fnData, std::function<void(int)> fnTimeout);
-        void OnRxData(int nMsg, int32_t nResult) override;
-        void OnRxTimeout(int nReason) override;
-
-    private:
-        IKordexNotify& m_next;
-        std::mutex m_mtx;
-        std::function<bool(int, int32_t)> m_fnData;
-        std::function<void(int)> m_fnTimeout;
-    };
-
     stCTLCONTEXT m_ctx;
     CKordexFunc m_func;
     CKordexSock m_sock;
     CKordexComm m_comm;
     CLinkSession m_session;
-    CDirectNotify m_direct{m_session};
     int m_nOpenResult = 0;
     bool m_bLost = false;
     std::vector<stRX> m_vRx;
