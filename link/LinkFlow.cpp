@@ -108,7 +108,16 @@ void CLinkFlow::OnRxData(int nMsg, int32_t nResult)
     // once the read is done.
     if (nMsg == KMSG_READ && m_state.load() != eState::Idle)
         m_func.ReadAllStep(nResult, false);
-    PostForConnection([this, nMsg, nResult] { HandleRxData(nMsg, nResult); });
+    // The record as this answer left it: the read-all runs ahead of the loop, so by the time
+    // the loop takes the identity answer that precedes the read, the read may be done.
+    stRECORD record;
+    {
+        auto lock = m_func.LockInfo();
+        const stKORDEXIDENT* pIdent = m_func.GetIdentity();
+        record.bReadDone = pIdent != nullptr && pIdent->bReadDone == 1;
+    }
+    record.bReady = m_func.IsReady();
+    PostForConnection([this, nMsg, nResult, record] { HandleRxData(nMsg, nResult, record); });
 }
 
 void CLinkFlow::OnRxTimeout(int nReason)
@@ -157,16 +166,11 @@ void CLinkFlow::PostForConnection(std::function<void()> fn, std::chrono::millise
         delay);
 }
 
-void CLinkFlow::HandleRxData(int nMsg, int32_t nResult)
+void CLinkFlow::HandleRxData(int nMsg, int32_t nResult, stRECORD record)
 {
     if (m_state.load() != eState::Idle)
     {
-        bool bReadDone = false;
-        {
-            auto lock = m_func.LockInfo();
-            const stKORDEXIDENT* pIdent = m_func.GetIdentity();
-            bReadDone = pIdent != nullptr && pIdent->bReadDone == 1;
-        }
+        const bool bReadDone = record.bReadDone;
         switch (nMsg)
         {
         case KMSG_CONNECT:
@@ -179,7 +183,7 @@ void CLinkFlow::HandleRxData(int nMsg, int32_t nResult)
             break;
         case KMSG_IDENTITY:
             // Identity only: the status block follows, and its answer makes the link ready.
-            if (m_bIdentityOnly.load() && nResult == 1 && m_func.IsReady())
+            if (m_bIdentityOnly.load() && nResult == 1 && record.bReady)
                 m_func.RequestStatus();
             else if (nResult == -1)
             {
@@ -187,7 +191,7 @@ void CLinkFlow::HandleRxData(int nMsg, int32_t nResult)
                 if (m_fnReady)
                     m_fnReady(true);
             }
-            else if (nResult == 1 && bReadDone && m_func.IsReady())
+            else if (nResult == 1 && bReadDone && record.bReady)
             {
                 m_state = eState::Ready;
                 if (m_fnReady)
@@ -195,7 +199,7 @@ void CLinkFlow::HandleRxData(int nMsg, int32_t nResult)
             }
             break;
         case KMSG_STATUS:
-            if (m_bIdentityOnly.load() && m_func.IsReady())
+            if (m_bIdentityOnly.load() && record.bReady)
                 m_state = eState::Ready;
             break;
         default:

@@ -108,8 +108,15 @@ public:
     void OnPortLost() override;
 
 private:
+    // What the flow decides on, taken when an answer arrives.
+    struct stRECORD
+    {
+        bool bReadDone = false;
+        bool bReady = false;
+    };
+
     void Begin(bool bSerial, bool bIdentityOnly);
-    void HandleRxData(int nMsg, int32_t nResult);
+    void HandleRxData(int nMsg, int32_t nResult, stRECORD record);
     void HandleRxTimeout(int nReason);
     void EndConnection(int nReason);
     // Posts work of the current connection; dropped when it has not run by the time the

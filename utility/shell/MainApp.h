@@ -15,7 +15,8 @@ class QTranslator;
 class CKordexComm;
 class CKordexSock;
 class CMainFrm;
-class CLinkNotify;
+class CGuiLinkLoop;
+class CLinkFlow;
 
 // The application object: the values fixed at start-up (version, title, folders, settings
 // files) and the three protocol objects that live as long as the program. Constructed after
@@ -70,7 +71,7 @@ public:
     CKordexFunc& Func() const { return *m_pFunc; }
     CKordexComm& Comm() const { return *m_pComm; }
     CKordexSock& Sock() const { return *m_pSock; }
-    CLinkNotify& Notify() const { return *m_pNotify; }
+    CLinkFlow& Flow() const { return *m_pFlow; }
     CMainFrm* Frame() const { return m_pFrame.get(); }
 
     // The data folder shared with the agent and kordexctl (DataPaths::UserDataFolder), with a
@@ -88,7 +89,8 @@ private:
 
     stLinkTiming m_linkTiming;
     std::unique_ptr<CKordexFunc> m_pFunc;
-    std::unique_ptr<CLinkNotify> m_pNotify;
+    std::unique_ptr<CGuiLinkLoop> m_pLoop;
+    std::unique_ptr<CLinkFlow> m_pFlow;
     std::unique_ptr<CKordexComm> m_pComm;
     std::unique_ptr<CKordexSock> m_pSock;
     std::unique_ptr<CMainFrm> m_pFrame;

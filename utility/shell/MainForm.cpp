@@ -30,6 +30,7 @@
 #include "common/DebugTrace.h"
 #include "link/KordexComm.h"
 #include "link/KordexSock.h"
+#include "link/LinkFlow.h"
 #include "protocol/DeviceLink.h"
 #include "protocol/KordexFunc.h"
 #include "utility/controls/MsgBox.h"
@@ -43,7 +44,6 @@
 #include "utility/base/AccessKit.h"
 #include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
-#include "utility/shell/LinkNotify.h"
 #include "utility/shell/MainApp.h"
 #include "utility/base/PageNotices.h"
 #include "utility/base/UiFonts.h"
@@ -106,14 +106,12 @@ int ComNumber(QString strText)
 } // namespace
 
 CMainForm::CMainForm(CMainApp& app, QWidget* pParent)
-    : QWidget(pParent), m_app(app), m_func(app.Func()), m_comm(app.Comm()), m_sock(app.Sock())
+    : QWidget(pParent), m_app(app), m_func(app.Func()), m_comm(app.Comm()), m_sock(app.Sock()),
+      m_flow(app.Flow())
 {
     m_timerStatus.setObjectName(QString::number(TIMER_STATUS));
     m_timerStatus.setSingleShot(true);
     connect(&m_timerStatus, &QTimer::timeout, this, [this] { SetStatus(QString()); });
-    m_timerSearch.setObjectName(QString::number(TIMER_SEARCH));
-    m_timerSearch.setSingleShot(true);
-    connect(&m_timerSearch, &QTimer::timeout, this, &CMainForm::OnSearchTimer);
     m_timerClock.setObjectName(QString::number(TIMER_CLOCK));
     connect(&m_timerClock, &QTimer::timeout, this, &CMainForm::OnClockTick);
 
@@ -141,16 +139,16 @@ CMainForm::~CMainForm()
 {
     ConfigReread::SetHandler({});
     ConfigImport::SetHandler({});
-    m_app.Notify().SetTarget(nullptr);
-    m_app.Notify().SetDirect({}, {});
-    m_timerSearch.stop();
+    m_flow.SetDirect({}, {});
+    m_flow.SetRxDataHandler({});
+    m_flow.SetRxTimeoutHandler({});
+    m_flow.SetReadyHandler({});
+    m_flow.SetEndHandler({});
     m_timerClock.stop();
     // At the very end the window is gone, so the close may wait here.
     if (m_thClose.joinable())
         m_thClose.join();
-    m_comm.StopSearch();
-    m_func.AttachSerial(nullptr);
-    m_func.AttachNetwork(nullptr);
+    m_flow.Detach();
     if (m_pLocal != nullptr)
         m_pLocal->Close();
     m_comm.Close();
@@ -166,7 +164,17 @@ void CMainForm::Create()
     BuildControls();
     m_pVersion->setText(QStringLiteral("V%1").arg(m_app.Version()));
     m_pVersion->setFont(UiFonts::Normal());
-    m_app.Notify().SetTarget(this);
+    // Every notice of the links reaches the form through the connection flow, after the flow
+    // acted on it, on the interface thread.
+    m_flow.SetRxDataHandler(
+        [this](int nMsg, int32_t nResult)
+        {
+            OnKordexRxData(nMsg, nResult);
+            UpdateLinkState(nMsg, nResult);
+        });
+    m_flow.SetRxTimeoutHandler([this](int nReason) { OnKordexRxTimeout(nReason); });
+    m_flow.SetReadyHandler([this](bool bFirmwareOnly) { OnControllerIdentified(bFirmwareOnly); });
+    m_flow.SetEndHandler([this](int nReason) { OnLinkEnd(nReason); });
     ConfigReread::SetHandler([this](ConfigReread::Done fnDone)
                              { return RereadConfiguration(std::move(fnDone)); });
     // Import on projector #1 controlled by infrared loads a whole configuration file instead.
@@ -188,7 +196,7 @@ void CMainForm::Create()
         connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
         // Block answers and their timeouts drive the upload from the link's thread, as in
         // kordexctl; everything else (the finish answer too) comes the usual way.
-        m_app.Notify().SetDirect(
+        m_flow.SetDirect(
             [pUpdate](int nMsg, int32_t nResult)
             { return nMsg == KMSG_FW_DATA && pUpdate->TakeBlockAnswer(uint32_t(nResult)); },
             [pUpdate](int nReason)
@@ -579,9 +587,8 @@ void CMainForm::ConnectLocal(CDeviceLink& link, const QString& strPlace)
     SetStatus(LangText::Text("IDS_MSG_FILEOPEN"));
     m_pLocal = &link;
     link.Open();
-    m_func.AttachSerial(nullptr);
-    m_func.AttachNetwork(&link);
-    m_func.Connect(true);
+    if (!m_flow.StartNetwork(link))
+        CloseActiveLink(ELinkEnd::User);
 }
 
 bool CMainForm::CloseActiveLink(ELinkEnd eEnd)
@@ -648,15 +655,12 @@ void CMainForm::StartSerial(const std::string& strPort)
     m_bLinkAnswered = false;
     SetLinkState(ELinkState::Searching);
     m_pControllers->setEnabled(false);
-    m_func.AttachNetwork(nullptr);
-    m_func.AttachSerial(&m_comm);
-    if (m_comm.StartSearch(strPort) != 0)
+    if (m_flow.StartSerial(strPort))
     {
         SetStatus(LangText::Text("IDS_MSG_SEARCH"));
         return;
     }
     // A search that cannot even start leaves nothing to stop: give the list back.
-    m_func.AttachSerial(nullptr);
     m_pControllers->setEnabled(true);
     SetLinkState(ELinkState::NotFound);
     SetStatus(LangText::Text("IDS_MSG_COMNOTFOUND"), Qt::black, s_nMessageMs);
@@ -684,7 +688,6 @@ void CMainForm::StartNetwork()
         m_pControllers->setCurrentIndex(nFound);
     }
 
-    m_func.AttachSerial(nullptr);
     // An address that cannot be used is said so, instead of nothing happening; the port of a
     // controller is never 0.
     std::string strHost;
@@ -703,8 +706,8 @@ void CMainForm::StartNetwork()
     SetLinkState(ELinkState::Searching);
     m_pControllers->setEnabled(false);
     SetStatus(LangText::Text("IDS_MSG_TCPSEARCH"));
-    m_func.AttachNetwork(&m_sock);
-    m_func.Connect(true);
+    if (!m_flow.StartNetwork(m_sock))
+        CloseActiveLink(ELinkEnd::User);
 }
 
 void CMainForm::CloseLink(std::function<void()> fnDone)
@@ -715,13 +718,10 @@ void CMainForm::CloseLink(std::function<void()> fnDone)
         return;
     const bool bSerial = IsSerialAttached() || m_comm.IsOpen();
     const bool bNetwork = IsNetworkAttached() || m_sock.IsOpen();
-    m_timerSearch.stop();
     m_timerClock.stop();
-    m_comm.StopSearch();
     // Detached first, so that no page writes into a link that is going away; the links send
     // their disconnect frame themselves.
-    m_func.AttachSerial(nullptr);
-    m_func.AttachNetwork(nullptr);
+    m_flow.Detach();
     // A link inside the program closes at once; its answers still on their way are dropped.
     if (m_pLocal != nullptr)
     {
@@ -749,6 +749,7 @@ void CMainForm::FinishClose()
 {
     if (m_thClose.joinable())
         m_thClose.join();
+    m_flow.DropQueued();
     m_func.PortData().Clear();
     m_bClosing = false;
     m_pConnect->setEnabled(true);
@@ -811,6 +812,7 @@ bool CMainForm::RereadConfiguration(std::function<void(bool)> fnDone, int nDelay
         return true;
     }
     m_bRereading = true;
+    m_nReadShown = -1;
     m_nRereadTab = m_pTab->currentIndex();
     m_pTab->setEnabled(false);
     m_pExport->setEnabled(false);
@@ -1025,43 +1027,17 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         if (nResult & 0x10)
             CMsgBox::Show(this, "IDS_MSG_FACTORYDATA_SUCCESS", QMessageBox::Information);
         break;
-    case KMSG_IDENTITY:
-    {
-        bool bReadDone = false;
-        {
-            auto lock = m_func.LockInfo();
-            if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
-                bReadDone = pIdent->bReadDone == 1;
-        }
-        if (nResult == -1)
-        {
-            ClearStatus();
-            SetUiState(true);
-            emit ControllerReady(true);
-        }
-        else if (nResult == 1 && bReadDone && bReady)
-        {
-            ClearStatus();
-            SetUiState(false);
-            emit ControllerReady(false);
-        }
-        break;
-    }
     case KMSG_READ:
     {
-        int nReadIndex = -1;
+        // The read-all moves on from the receiving thread: the progress is that of the answer
+        // at hand, shown once per entry (a repeated answer on a noisy line shows nothing new).
+        const int nPos = FindReadAllEntry(static_cast<uint32_t>(nResult));
+        if (nPos > m_nReadShown && IsReadingAll())
         {
-            auto lock = m_func.LockInfo();
-            if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
-                if (pIdent->bReadDone == 0)
-                    nReadIndex = pIdent->nReadIndex;
-        }
-        if (nReadIndex >= 0)
-        {
-            SetStatus(QStringLiteral("%1 [%2%]").arg(ConnectedText()).arg(ReadProgress(nReadIndex)),
+            m_nReadShown = nPos;
+            SetStatus(QStringLiteral("%1 [%2%]").arg(ConnectedText()).arg(ReadProgress(nPos)),
                       s_clrProgress);
         }
-        m_func.ReadAllStep(nResult, false);
         if (nResult >= 0x2000 && nResult <= 0x2000000)
             if (CTabPage* pPage = Page(TAB_PROJ1))
                 pPage->Refresh();
@@ -1098,8 +1074,8 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         NotifyPages({TAB_UPDATE}, [nResult](CTabPage* pPage) { pPage->OnFirmwareEnd(nResult); });
         break;
     case KMSG_CONNECT:
-        m_comm.StopSearch();
-        if (!bReady && nResult == 1 && HasLink())
+        m_nReadShown = -1;
+        if (m_flow.GetState() == CLinkFlow::eState::Connecting && nResult == 1 && HasLink())
             SetStatus(ConnectedText(), s_clrProgress);
         break;
     case KMSG_IR:
@@ -1135,26 +1111,6 @@ void CMainForm::OnKordexRxTimeout(int nReason)
 {
     switch (nReason)
     {
-    case 0:
-        if (!m_bClosing)
-            CloseActiveLink(ELinkEnd::Lost);
-        break;
-    case 0x10:
-    {
-        if (m_bClosing)
-            break;
-        const bool bNetwork = IsNetworkAttached();
-        if (!HasLink())
-            break;
-        m_pControllers->setEnabled(true);
-        m_comm.StopSearch();
-        CloseLink();
-        SetUiState(false);
-        SetStatus(LangText::Text(bNetwork ? "IDS_MSG_TCPNOTFOUND" : "IDS_MSG_COMNOTFOUND"),
-                  Qt::black, s_nMessageMs);
-        emit LinkEnded(ELinkEnd::NotFound);
-        break;
-    }
     case KMSG_FW_DATA:
         NotifyPages({TAB_UPDATE}, [](CTabPage* pPage) { pPage->OnFirmwareTimeout(); });
         break;
@@ -1163,26 +1119,38 @@ void CMainForm::OnKordexRxTimeout(int nReason)
     }
 }
 
-void CMainForm::OnSearchContinue(int nDelayMs)
+bool CMainForm::IsReadingAll() const
 {
-    if (!IsSerialAttached() || !m_comm.IsSearching())
+    const CLinkFlow::eState eState = m_flow.GetState();
+    return m_bRereading || eState == CLinkFlow::eState::Connecting ||
+           eState == CLinkFlow::eState::Reading;
+}
+
+void CMainForm::OnControllerIdentified(bool bFirmwareOnly)
+{
+    ClearStatus();
+    SetUiState(bFirmwareOnly);
+    emit ControllerReady(bFirmwareOnly);
+}
+
+void CMainForm::OnLinkEnd(int nReason)
+{
+    if (m_bClosing)
         return;
-    if (nDelayMs <= 0)
-        m_comm.OnConnectTimeout();
-    else
-        m_timerSearch.start(nDelayMs);
-}
-
-void CMainForm::OnSearchTimer()
-{
-    if (IsSerialAttached() && m_comm.IsSearching())
-        m_comm.OnConnectTimeout();
-}
-
-void CMainForm::OnPortLost()
-{
-    if (!m_bClosing && IsSerialAttached())
+    if (nReason != CLinkFlow::RESULT_NOT_FOUND)
+    {
         CloseActiveLink(ELinkEnd::Lost);
+        return;
+    }
+    const bool bNetwork = IsNetworkAttached();
+    if (!HasLink())
+        return;
+    m_pControllers->setEnabled(true);
+    CloseLink();
+    SetUiState(false);
+    SetStatus(LangText::Text(bNetwork ? "IDS_MSG_TCPNOTFOUND" : "IDS_MSG_COMNOTFOUND"), Qt::black,
+              s_nMessageMs);
+    emit LinkEnded(ELinkEnd::NotFound);
 }
 
 void CMainForm::OnClockTick()

@@ -15,6 +15,7 @@ class CDeviceLink;
 class CKordexComm;
 class CKordexFunc;
 class CKordexSock;
+class CLinkFlow;
 class CMainApp;
 class CTabPage;
 class QComboBox;
@@ -23,9 +24,10 @@ class QPushButton;
 class QTabWidget;
 
 // The one form of the utility: the connection bar, the thirteen settings pages, the language
-// list, export, import, factory reset and the version. It runs the connection flow and receives
-// every notice of the links and the protocol object (on the interface thread, through
-// CLinkNotify), so every controller answer reaches the pages through it.
+// list, export, import, factory reset and the version. It starts and ends connections on the
+// shared connection flow (CLinkFlow) and receives every notice of the links and the protocol
+// object after the flow (on the interface thread), so every controller answer reaches the
+// pages through it.
 class CMainForm : public QWidget
 {
     Q_OBJECT
@@ -51,7 +53,6 @@ public:
     enum : int
     {
         TIMER_STATUS = 1012, // clears the status line
-        TIMER_SEARCH = 1136, // serial search retry
         TIMER_CLOCK = 3552,  // the controller clock's second
     };
     // Tabs with a role of their own.
@@ -172,11 +173,9 @@ public:
     bool IsSerialAttached() const;
     bool IsLocalAttached() const { return m_pLocal != nullptr; }
 
-    // --- notices (interface thread, from CLinkNotify) ---
+    // --- notices (interface thread, from the connection flow) ---
     void OnKordexRxData(int nMsg, int32_t nResult);
     void OnKordexRxTimeout(int nReason);
-    void OnSearchContinue(int nDelayMs);
-    void OnPortLost();
 
     // Whether this user may open a serial device: 0, or the errno of the refusal (a seam: tests
     // run with rights that are never refused).
@@ -196,7 +195,6 @@ public:
     QComboBox* Controllers() const { return m_pControllers; }
     QComboBox* Languages() const { return m_pLanguage; }
     QTimer& ClockTimer() { return m_timerClock; }
-    QTimer& SearchTimer() { return m_timerSearch; }
     QTimer& StatusTimer() { return m_timerStatus; }
     CMainApp& App() const { return m_app; }
 
@@ -227,7 +225,12 @@ private:
     void StartNetwork();
     // Cases 1 to 3 of the connect button: whatever link there is gets closed.
     bool CloseActiveLink(ELinkEnd eEnd);
-    void OnSearchTimer();
+    // The whole record is being read (connecting or reading again).
+    bool IsReadingAll() const;
+    // The flow's identity answer: the record is ready, or the controller is firmware-only.
+    void OnControllerIdentified(bool bFirmwareOnly);
+    // The flow ended the connection (lost or not found): the links are closed.
+    void OnLinkEnd(int nReason);
     bool IsControllerReady() const;
     void FinishReread(bool bOk);
     void SetLinkState(ELinkState eState);
@@ -243,6 +246,7 @@ private:
     CKordexFunc& m_func;
     CKordexComm& m_comm;
     CKordexSock& m_sock;
+    CLinkFlow& m_flow;
     CDeviceLink* m_pLocal = nullptr; // attached as the network link while it is there
     CDeviceLink* m_pLocalWaiting = nullptr; // to be attached once the closing link is gone
     QString m_strLocalWaiting;
@@ -260,10 +264,10 @@ private:
     std::vector<CTabPage*> m_vPages;
 
     QTimer m_timerStatus;
-    QTimer m_timerSearch;
     QTimer m_timerClock;
 
     bool m_bRereading = false;
+    int m_nReadShown = -1; // the last read-all entry whose progress was shown
     int m_nRereadTab = 0;
     std::vector<std::function<void(bool)>> m_vRereadDone;
 
