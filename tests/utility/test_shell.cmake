@@ -9,6 +9,7 @@ kordex_add_test(test_shell GUI TIMEOUT 120
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_layout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_offline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_access.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_shell_faults.cpp
   LIBS kordex_utility kordex_sim kordexctl_core Qt6::Test)
 target_compile_definitions(test_shell PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The scripted export runs the program itself.

@@ -110,7 +110,7 @@ protected:
     {
         vArgs.insert(vArgs.begin(), "kordex");
         m_pApp = std::make_unique<CMainApp>(vArgs, m_strProgram);
-        m_pApp->SetLinkTiming(LinkTest::Unhurried());
+        m_pApp->SetLinkTiming(m_timing);
         EXPECT_EQ(m_pApp->InitInstance(true), 1);
         return Form();
     }
@@ -146,6 +146,9 @@ protected:
         return QTest::qWaitFor([this] { return !Form().HasLink(); }, nTimeoutMs);
     }
 
+    // The utility's link timings: unhurried, so that a slow answer on a busy machine is not
+    // asked for again where a test counts frames.
+    stLinkTiming m_timing = LinkTest::Unhurried();
     QTemporaryDir m_tmp;
     QString m_strProgram;
     QString m_strData;
