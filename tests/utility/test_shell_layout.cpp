@@ -144,7 +144,7 @@ class ShellNotes : public CShellTest
 TEST_F(ShellNotes, PageNotesReachTheStatusLine)
 {
     CMainForm& form = StartApp();
-    QWidget* pDeep = form.Tabs()->widget(CMainForm::TAB_PROJ1)->findChild<QLineEdit*>();
+    QWidget* pDeep = form.Page(CMainForm::TAB_PROJ1)->findChild<QLineEdit*>();
     ASSERT_NE(pDeep, nullptr);
     RefusedText::Say(pDeep, QStringLiteral("why it was refused"));
     EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));

@@ -70,7 +70,8 @@ struct stSTATUSSUBSCRIPTION
     std::initializer_list<int> tabs;
 };
 const stSTATUSSUBSCRIPTION s_aStatusSubscriptions[] = {
-    {KMSG_LIVE_STATUS, {CMainForm::TAB_PROJ1, CMainForm::TAB_PROJ2, CMainForm::TAB_UPDATE, CMainForm::TAB_SIC}},
+    {KMSG_LIVE_STATUS,
+     {CMainForm::TAB_PROJ1, CMainForm::TAB_PROJ2, CMainForm::TAB_UPDATE, CMainForm::TAB_SIC}},
     {KMSG_STATUS,
      {CMainForm::TAB_NETWORK, CMainForm::TAB_SOUND, CMainForm::TAB_PROJ1, CMainForm::TAB_PROJ2,
       CMainForm::TAB_UPDATE, CMainForm::TAB_SIC}},
@@ -180,28 +181,17 @@ void CMainForm::Create()
     // Import on projector #1 controlled by infrared loads a whole configuration file instead.
     ConfigImport::SetHandler([this] { OnImport(); });
 
-    m_vPages = CreateTabPages(&m_func, m_pTab);
-    if (auto* pLcd = qobject_cast<CTabPageTOUCHLCD*>(Page(TAB_TOUCHLCD)))
-        pLcd->SetMaintenance(m_app.RtcInit() != 0);
-    for (int i = 0; i < TAB_COUNT && i < static_cast<int>(m_vPages.size()); ++i)
+    // Every tab holds its page's place; a page is made when its tab is first shown (or when
+    // it is asked for), so that the window comes up before the thirteen pages are built.
+    for (int i = 0; i < TAB_COUNT; ++i)
     {
-        m_vPages[static_cast<size_t>(i)]->setEnabled(true);
-        m_pTab->addTab(m_vPages[static_cast<size_t>(i)], TabTitle(i));
+        auto* pHolder = new QWidget(m_pTab);
+        auto* pHolderLayout = new QVBoxLayout(pHolder);
+        pHolderLayout->setContentsMargins(0, 0, 0, 0);
+        m_pTab->addTab(pHolder, TabTitle(i));
     }
     // Tab runs through the connection bar, the tab bar, the shown page and then the bottom bar.
     AccessKit::Apply(this);
-    if (auto* pUpdate = qobject_cast<CTabPageUPDATE*>(Page(TAB_UPDATE)))
-    {
-        pUpdate->SetFolders(m_app.DataFolder(), m_app.ProgramFolder());
-        connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
-        // Block answers and their timeouts drive the upload from the link's thread, as in
-        // kordexctl; everything else (the finish answer too) comes the usual way.
-        m_flow.SetDirect(
-            [pUpdate](int nMsg, int32_t nResult)
-            { return nMsg == KMSG_FW_DATA && pUpdate->TakeBlockAnswer(uint32_t(nResult)); },
-            [pUpdate](int nReason)
-            { return nReason == KMSG_FW_DATA && pUpdate->TakeBlockTimeout(); });
-    }
 
     // Language list: the files of the language folder, sorted as the list sorts them.
     QStringList vNames;
@@ -308,8 +298,8 @@ void CMainForm::BuildControls()
     // A page shown again shows the record as it is now (status and other pages change it).
     // Ctrl+Tab / Ctrl+Page Down and Ctrl+Shift+Tab / Ctrl+Page Up move between the pages from
     // anywhere in the form, a spin box or a table included.
-    for (const QKeySequence& seq : {QKeySequence(Qt::CTRL | Qt::Key_Tab),
-                                    QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+    for (const QKeySequence& seq :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
         new QShortcut(seq, this, [this] { StepPage(1); });
     for (const QKeySequence& seq : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
@@ -363,11 +353,83 @@ QString CMainForm::LanguageFolder() const
     return m_app.FilesFolder() + QLatin1String("/language/utility");
 }
 
-CTabPage* CMainForm::Page(int nTab) const
+CTabPage* CMainForm::CreatedPage(int nTab) const
 {
-    if (nTab < 0 || nTab >= static_cast<int>(m_vPages.size()))
+    if (nTab < 0 || nTab >= TAB_COUNT)
         return nullptr;
-    return m_vPages[static_cast<size_t>(nTab)];
+    return m_apPages[static_cast<size_t>(nTab)];
+}
+
+CTabPage* CMainForm::Page(int nTab)
+{
+    if (nTab < 0 || nTab >= TAB_COUNT || m_pTab == nullptr || nTab >= m_pTab->count())
+        return nullptr;
+    if (m_apPages[static_cast<size_t>(nTab)] == nullptr)
+        CreatePage(nTab);
+    return m_apPages[static_cast<size_t>(nTab)];
+}
+
+std::vector<CTabPage*> CMainForm::Pages()
+{
+    std::vector<CTabPage*> vPages;
+    for (int nTab = 0; nTab < TAB_COUNT; ++nTab)
+        if (CTabPage* pPage = Page(nTab))
+            vPages.push_back(pPage);
+    return vPages;
+}
+
+std::vector<CTabPage*> CMainForm::CreatedPages() const
+{
+    std::vector<CTabPage*> vPages;
+    for (CTabPage* pPage : m_apPages)
+        if (pPage != nullptr)
+            vPages.push_back(pPage);
+    return vPages;
+}
+
+void CMainForm::CreatePage(int nTab)
+{
+    QWidget* pHolder = m_pTab->widget(nTab);
+    CTabPage* pPage = CreateTabPage(nTab, &m_func, pHolder);
+    if (pPage == nullptr)
+        return;
+    m_apPages[static_cast<size_t>(nTab)] = pPage;
+    pHolder->layout()->addWidget(pPage);
+    switch (nTab)
+    {
+    case TAB_TOUCHLCD:
+        if (auto* pLcd = qobject_cast<CTabPageTOUCHLCD*>(pPage))
+            pLcd->SetMaintenance(m_app.RtcInit() != 0);
+        break;
+    case TAB_UPDATE:
+        if (auto* pUpdate = qobject_cast<CTabPageUPDATE*>(pPage))
+            AttachUpdatePage(*pUpdate);
+        break;
+    default:
+        break;
+    }
+    // What the form set on the pages that were there already.
+    pPage->ApplyTexts();
+    if (nTab == TAB_UPDATE || nTab == TAB_SIC)
+        pPage->setEnabled(m_pTab->isTabEnabled(nTab));
+    pPage->SetControlsEnabled(IsControllerReady());
+    pPage->Refresh();
+    AccessKit::Apply(this);
+    // Laid out now: an export pictures the page as soon as its tab is chosen.
+    pHolder->layout()->activate();
+}
+
+void CMainForm::AttachUpdatePage(CTabPageUPDATE& update)
+{
+    CTabPageUPDATE* pUpdate = &update;
+    pUpdate->SetFolders(m_app.DataFolder(), m_app.ProgramFolder());
+    connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
+    // Block answers and their timeouts drive the upload from the link's thread, as in
+    // kordexctl; everything else (the finish answer too) comes the usual way.
+    m_flow.SetDirect(
+        [pUpdate](int nMsg, int32_t nResult)
+        { return nMsg == KMSG_FW_DATA && pUpdate->TakeBlockAnswer(uint32_t(nResult)); },
+        [pUpdate](int nReason) { return nReason == KMSG_FW_DATA && pUpdate->TakeBlockTimeout(); });
 }
 
 // ---------------------------------------------------------------- status and state
@@ -432,11 +494,11 @@ void CMainForm::SetUiState(bool bFirmwareOnly)
     for (int nTab : {TAB_UPDATE, TAB_SIC})
     {
         m_pTab->setTabEnabled(nTab, bUnit);
-        if (CTabPage* pPage = Page(nTab))
+        if (CTabPage* pPage = CreatedPage(nTab))
             pPage->setEnabled(bUnit);
     }
     m_pTab->setCurrentIndex(bFirmwareOnly && bReady ? TAB_UPDATE : TAB_STARTUP);
-    for (CTabPage* pPage : m_vPages)
+    for (CTabPage* pPage : CreatedPages())
     {
         pPage->SetControlsEnabled(bReady);
         pPage->Refresh();
@@ -525,7 +587,7 @@ void CMainForm::ApplyTexts()
     m_pLanguage->setAccessibleName(LangText::Text("IDC_COMBO_LANGUAGE"));
     m_pTab->setAccessibleName(LangText::Text("IDC_TAB_PAGES"));
     m_pTab->tabBar()->setAccessibleName(LangText::Text("IDC_TAB_PAGES"));
-    for (CTabPage* pPage : m_vPages)
+    for (CTabPage* pPage : CreatedPages())
         pPage->ApplyTexts();
     AccessKit::NameControls(this);
 }
@@ -938,8 +1000,7 @@ void CMainForm::ShowLinkState()
 
 // ---------------------------------------------------------------- serial access
 
-std::function<int(const std::string&)> CMainForm::s_fnSerialAccess =
-    [](const std::string& strPath)
+std::function<int(const std::string&)> CMainForm::s_fnSerialAccess = [](const std::string& strPath)
 { return ::access(strPath.c_str(), R_OK | W_OK) == 0 ? 0 : errno; };
 
 bool CMainForm::ReportSerialDenied(const std::string& strPort)
@@ -954,7 +1015,9 @@ bool CMainForm::ReportSerialDenied(const std::string& strPort)
             continue;
         vDenied << QString::fromStdString(strPath);
         // The group that owns the device is the one to join (normally "dialout").
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (strGroup.isEmpty() && ::stat(strPath.c_str(), &st) == 0 && st.st_gid != 0)
             if (const group* pGroup = ::getgrgid(st.st_gid))
                 strGroup = QString::fromLocal8Bit(pGroup->gr_name);
@@ -964,8 +1027,8 @@ bool CMainForm::ReportSerialDenied(const std::string& strPort)
         return false;
     if (strGroup.isEmpty())
         strGroup = QStringLiteral("dialout");
-    const QString strText =
-        LangText::Format("IDS_MSG_SERIAL_DENIED", vDenied.join(QLatin1String(", ")), strGroup, strGroup);
+    const QString strText = LangText::Format("IDS_MSG_SERIAL_DENIED",
+                                             vDenied.join(QLatin1String(", ")), strGroup, strGroup);
     CMsgBox::ShowText(this, LangText::BodyOf(strText), LangText::CaptionOf(strText),
                       QMessageBox::Warning);
     SetLinkState(ELinkState::Idle);
@@ -1003,8 +1066,9 @@ int CMainForm::ReadProgress(int nReadIndex)
 void CMainForm::NotifyPages(std::initializer_list<int> tabs,
                             const std::function<void(CTabPage*)>& fn)
 {
+    // A page not made yet shows the record as it is when it is made.
     for (int nTab : tabs)
-        if (CTabPage* pPage = Page(nTab))
+        if (CTabPage* pPage = CreatedPage(nTab))
             fn(pPage);
 }
 
@@ -1012,8 +1076,9 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
 {
     const bool bReady = IsControllerReady();
     // The status notices go to the pages that show what they carry.
-    if (const auto it = std::find_if(std::begin(s_aStatusSubscriptions), std::end(s_aStatusSubscriptions),
-                                     [nMsg](const stSTATUSSUBSCRIPTION& sub) { return sub.nMsg == nMsg; });
+    if (const auto it =
+            std::find_if(std::begin(s_aStatusSubscriptions), std::end(s_aStatusSubscriptions),
+                         [nMsg](const stSTATUSSUBSCRIPTION& sub) { return sub.nMsg == nMsg; });
         it != std::end(s_aStatusSubscriptions))
     {
         if (bReady)
@@ -1039,7 +1104,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
                       s_clrProgress);
         }
         if (nResult >= 0x2000 && nResult <= 0x2000000)
-            if (CTabPage* pPage = Page(TAB_PROJ1))
+            if (CTabPage* pPage = CreatedPage(TAB_PROJ1))
                 pPage->Refresh();
         break;
     }
@@ -1051,9 +1116,9 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         const auto dwAddress = static_cast<uint32_t>(nResult & 0xFFFF);
         const int nCount = nResult >> 16;
         if (bReady)
-            for (CTabPage* pPage : m_vPages)
-                if (pPage != nullptr && (pPage == m_pTab->currentWidget() ||
-                                         pPage->Binder().Covers(dwAddress, nCount)))
+            for (CTabPage* pPage : CreatedPages())
+                if ((pPage->parentWidget() == m_pTab->currentWidget() ||
+                     pPage->Binder().Covers(dwAddress, nCount)))
                     pPage->Refresh();
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@ class CKordexSock;
 class CLinkFlow;
 class CMainApp;
 class CTabPage;
+class CTabPageUPDATE;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -189,8 +191,13 @@ public:
     // The one-second tick of the controller clock (timer 3552).
     void OnClockTick();
 
-    CTabPage* Page(int nTab) const;
-    const std::vector<CTabPage*>& Pages() const { return m_vPages; }
+    // The page of a tab, made now if its tab was never shown.
+    CTabPage* Page(int nTab);
+    // Every page, all made now (an export, a test).
+    std::vector<CTabPage*> Pages();
+    // The page of a tab if it was made, else null; the pages made so far.
+    CTabPage* CreatedPage(int nTab) const;
+    std::vector<CTabPage*> CreatedPages() const;
     QTabWidget* Tabs() const { return m_pTab; }
     QComboBox* Controllers() const { return m_pControllers; }
     QComboBox* Languages() const { return m_pLanguage; }
@@ -220,6 +227,10 @@ private slots:
 
 private:
     void BuildControls();
+    // Makes the page of a tab in the place its tab holds and gives it what the form set on
+    // the others: texts, enabled state, the record, the Tab order.
+    void CreatePage(int nTab);
+    void AttachUpdatePage(CTabPageUPDATE& update);
     void StartConnection();
     void StartSerial(const std::string& strPort);
     void StartNetwork();
@@ -261,7 +272,7 @@ private:
     QPushButton* m_pFactoryReset = nullptr;
     QLabel* m_pVersion = nullptr;
     QTabWidget* m_pTab = nullptr;
-    std::vector<CTabPage*> m_vPages;
+    std::array<CTabPage*, TAB_COUNT> m_apPages{};
 
     QTimer m_timerStatus;
     QTimer m_timerClock;
