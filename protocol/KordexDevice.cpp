@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/DebugTrace.h"
+#include "protocol/ClockTime.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/ExtProtocol.h"
 #include "protocol/KordexFrame.h"
@@ -646,16 +647,6 @@ int CKordexDevice::FirmwareImages() const
 
 // --- clock ---
 
-namespace
-{
-bool ValidDate(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
-{
-    const year_month_day ymd{year{nYear}, month{static_cast<unsigned>(nMonth)},
-                             day{static_cast<unsigned>(nDay)}};
-    return nMonth >= 1 && nMonth <= 12 && nDay >= 1 && ymd.ok() && nHour >= 0 && nHour < 24 &&
-           nMinute >= 0 && nMinute < 60 && nSecond >= 0 && nSecond < 60;
-}
-} // namespace
 
 std::vector<uint8_t> CKordexDevice::ClockBytes() const
 {
@@ -694,7 +685,7 @@ bool CKordexDevice::SetClockBytes(const uint8_t* pBytes)
         return true;
     }
     const int nYear = 2000 + pBytes[0];
-    if (!ValidDate(nYear, pBytes[1], pBytes[2], pBytes[4], pBytes[5], pBytes[6]))
+    if (!ClockTime::IsCalendarTime(nYear, pBytes[1], pBytes[2], pBytes[4], pBytes[5], pBytes[6]))
         return false;
     m_bClockSet = true;
     m_tpClockBase = sys_days{year{nYear} / month{pBytes[1]} / day{pBytes[2]}} + hours{pBytes[4]} +
@@ -718,7 +709,7 @@ bool CKordexDevice::SetClock(const stKORDEXCLOCK& clock)
         static_cast<uint8_t>(clock.nDay),         static_cast<uint8_t>(clock.nDayOfWeek + 1),
         static_cast<uint8_t>(clock.nHour),        static_cast<uint8_t>(clock.nMinute),
         static_cast<uint8_t>(clock.nSecond)};
-    if (!ValidDate(clock.nYear, clock.nMonth, clock.nDay, clock.nHour, clock.nMinute,
+    if (!ClockTime::IsCalendarTime(clock.nYear, clock.nMonth, clock.nDay, clock.nHour, clock.nMinute,
                    clock.nSecond))
         return false;
     std::lock_guard<std::mutex> lock(m_mtx);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include "utility/shell/LinkIndicator.h"
 
 class CDeviceLink;
 class CKordexComm;
@@ -79,15 +82,7 @@ public:
     };
 
     // The lasting connection indicator.
-    enum class ELinkState
-    {
-        Idle,
-        Searching,
-        Reading,
-        Ready,
-        Lost,
-        NotFound,
-    };
+    using ELinkState = CLinkIndicator::EState;
 
     static constexpr const char* s_pszFormTitle = "ORVENT+PELL+FORM";
     static constexpr const char* s_pszSerialEntry = "SERIAL";
@@ -157,10 +152,10 @@ public:
     bool IsRereading() const { return m_bRereading; }
 
     // --- connection indicator ---
-    ELinkState LinkState() const { return m_eLinkState; }
-    QString LinkStateText() const;
+    ELinkState LinkState() const { return m_pIndicator->State(); }
+    QString LinkStateText() const { return m_pIndicator->Text(); }
     // The link's place ("network 10.0.4.21:65535") in the current language.
-    QString LinkPlace() const;
+    QString LinkPlace() const { return m_pIndicator->Place(); }
     // Follows a notice of the link (after the form has acted on it).
     void UpdateLinkState(int nMsg, int32_t nResult);
 
@@ -247,7 +242,6 @@ private:
     void SetLinkState(ELinkState eState);
     // The status line's "connected" text of the attached link's kind.
     QString ConnectedText() const;
-    void ShowLinkState();
     // A fixed serial port, or every listed port for the automatic search, that this user may
     // not open: the message names them and the group that may. True when it was shown.
     bool ReportSerialDenied(const std::string& strPort);
@@ -282,12 +276,7 @@ private:
     int m_nRereadTab = 0;
     std::vector<std::function<void(bool)>> m_vRereadDone;
 
-    ELinkState m_eLinkState = ELinkState::Idle;
-    // The link kind and address of the indicator ("network 10.0.0.5:7000").
-    // Where the link goes, as a text key and its argument (formatted when shown).
-    const char* m_pszLinkPlaceKey = nullptr;
-    QString m_strLinkPlaceArg;
-    bool m_bLinkAnswered = false;
+    std::unique_ptr<CLinkIndicator> m_pIndicator;
 
     bool m_bClosing = false;
     std::thread m_thClose;

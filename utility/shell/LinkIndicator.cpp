@@ -1,0 +1,104 @@
+#include "utility/shell/LinkIndicator.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
+
+#include "protocol/KordexFunc.h"
+#include "utility/base/LangText.h"
+
+CLinkIndicator::CLinkIndicator(const CKordexFunc& func, QLabel& label)
+    : m_func(func), m_label(label)
+{
+}
+
+int CLinkIndicator::ReadProgress(int nReadIndex)
+{
+    return (nReadIndex * 200 + g_nReadAllEntries) / (2 * g_nReadAllEntries);
+}
+
+void CLinkIndicator::Begin(const char* pszPlaceKey, const QString& strPlaceArg)
+{
+    m_pszPlaceKey = pszPlaceKey;
+    m_strPlaceArg = strPlaceArg;
+    m_bAnswered = false;
+    SetState(EState::Searching);
+}
+
+void CLinkIndicator::SetState(EState eState)
+{
+    m_eState = eState;
+    Show();
+}
+
+void CLinkIndicator::Follow(int nMsg, int32_t nResult, bool bLinked)
+{
+    if ((nMsg == KMSG_CONNECT && nResult == 1) || nMsg == KMSG_READ)
+        m_bAnswered = true;
+    if (m_eState == EState::Searching && m_bAnswered && bLinked)
+        m_eState = EState::Reading;
+    if (m_eState == EState::Reading)
+        Show();
+}
+
+QString CLinkIndicator::Place() const
+{
+    if (m_pszPlaceKey == nullptr)
+        return {};
+    if (m_strPlaceArg.isEmpty())
+        return LangText::Text(m_pszPlaceKey);
+    return LangText::Format(m_pszPlaceKey, m_strPlaceArg);
+}
+
+QString CLinkIndicator::Text() const
+{
+    const QString strPlace = Place();
+    switch (m_eState)
+    {
+    case EState::Idle:
+        return LangText::Text("IDS_LINK_IDLE");
+    case EState::Searching:
+        return LangText::Format("IDS_LINK_SEARCHING", strPlace);
+    case EState::Reading:
+    {
+        int nPercent = 0;
+        auto lock = m_func.LockInfo();
+        if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
+            if (pIdent->bReadDone == 0)
+                nPercent = ReadProgress(pIdent->nReadIndex);
+        return LangText::Format("IDS_LINK_READING", strPlace, nPercent);
+    }
+    case EState::Ready:
+        return LangText::Format("IDS_LINK_READY", strPlace);
+    case EState::Lost:
+        return LangText::Format("IDS_LINK_LOST", strPlace);
+    case EState::NotFound:
+        return LangText::Format("IDS_LINK_NOTFOUND", strPlace);
+    }
+    return {};
+}
+
+void CLinkIndicator::Show()
+{
+    QColor clr(90, 90, 90);
+    switch (m_eState)
+    {
+    case EState::Searching:
+    case EState::Reading:
+        clr = QColor(0, 0, 153);
+        break;
+    case EState::Ready:
+        clr = QColor(0, 120, 40);
+        break;
+    case EState::Lost:
+    case EState::NotFound:
+        clr = QColor(200, 0, 0);
+        break;
+    case EState::Idle:
+        break;
+    }
+    QPalette pal = m_label.palette();
+    pal.setColor(QPalette::WindowText, clr);
+    m_label.setPalette(pal);
+    m_label.setText(QStringLiteral("\u25CF ") + Text());
+}

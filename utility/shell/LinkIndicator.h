@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+class CKordexFunc;
+class QLabel;
+
+// The lasting state of the connection under the connection bar ("● Reading 10.0.4.21:65535
+// 42 %"), which no message clears: where the link goes, as a text key and its argument, so that
+// it follows a language switch, and what the link has come to.
+class CLinkIndicator
+{
+public:
+    enum class EState
+    {
+        Idle,
+        Searching,
+        Reading,
+        Ready,
+        Lost,
+        NotFound,
+    };
+
+    CLinkIndicator(const CKordexFunc& func, QLabel& label);
+
+    // Progress of the read-all sequence in percent, rounded half up.
+    static int ReadProgress(int nReadIndex);
+
+    // A new attempt to the place named by the text key and its argument (may be empty).
+    void Begin(const char* pszPlaceKey, const QString& strPlaceArg);
+    void SetState(EState eState);
+    // A notice of the link: the first answer turns a search into reading, and reading shows
+    // its progress. bLinked: a link is there and not closing.
+    void Follow(int nMsg, int32_t nResult, bool bLinked);
+    // Shows the texts again (after a language switch).
+    void Show();
+
+    EState State() const { return m_eState; }
+    QString Text() const;
+    // The place ("network 10.0.4.21:65535") in the current language.
+    QString Place() const;
+
+private:
+    const CKordexFunc& m_func;
+    QLabel& m_label;
+    EState m_eState = EState::Idle;
+    const char* m_pszPlaceKey = nullptr;
+    QString m_strPlaceArg;
+    bool m_bAnswered = false;
+};
