@@ -13,9 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "protocol/LiveStatus.h"
@@ -220,15 +218,6 @@ QString RecordText(const void* pText)
     return QString::fromStdU16String(IdentText(pText));
 }
 
-// Runs fn on the page's thread: at once when called there, else queued (the upload's worker
-// reports a reset from its own thread). Nothing runs once the page is gone.
-template <typename Fn> void OnPageThread(QObject* pPage, Fn fn)
-{
-    if (QThread::currentThread() == pPage->thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(pPage, std::move(fn), Qt::QueuedConnection);
-}
 } // namespace
 
 CTabPageUPDATE::CTabPageUPDATE(CKordexFunc* pFunc, QWidget* pParent)
@@ -237,33 +226,15 @@ CTabPageUPDATE::CTabPageUPDATE(CKordexFunc* pFunc, QWidget* pParent)
     SetTextTable(Texts());
     m_strDataFolder = QDir::tempPath();
     m_strProgramFolder = QCoreApplication::applicationDirPath();
-    // Answers reach the page on the interface thread, where it may queue the next block at once.
-    m_upload.SetSendOnReply(true);
-    m_upload.SetProgress(
-        [this](uint32_t dwPosition, uint32_t dwBlocks)
-        {
-            const int nStep = dwBlocks == 0 ? 0 : int(uint64_t(dwPosition) * 200 / dwBlocks);
-            if (m_nProgressStep.exchange(nStep) == nStep)
-                return;
-            QPointer<CTabPageUPDATE> pPage(this);
-            OnPageThread(this, [pPage, dwPosition, dwBlocks]
-                         { if (pPage) pPage->OnProgress(dwPosition, dwBlocks); });
-        });
-    m_upload.SetStateChanged(
-        [this](CFwUpload::eSTATE eState, int nStatus)
-        {
-            QPointer<CTabPageUPDATE> pPage(this);
-            OnPageThread(this, [pPage, eState, nStatus]
-                         { if (pPage) pPage->OnUploadState(eState, nStatus); });
-        });
+    connect(&m_upload, &CFwUploadQt::Progress, this, &CTabPageUPDATE::OnProgress);
+    connect(&m_upload, &CFwUploadQt::StateChanged, this, [this](int eState, int nStatus)
+            { OnUploadState(CFwUpload::eSTATE(eState), nStatus); });
 }
 
 CTabPageUPDATE::~CTabPageUPDATE()
 {
-    // The worker is gone before the reports are taken away; what it queued finds no page.
+    // The worker is gone while the page is whole; what it queued finds no page.
     m_upload.Stop();
-    m_upload.SetProgress({});
-    m_upload.SetStateChanged({});
 }
 
 void CTabPageUPDATE::SetFolders(const QString& strDataFolder, const QString& strProgramFolder)
@@ -367,12 +338,6 @@ void CTabPageUPDATE::Initialise()
     ShowLoaded(0);
 }
 
-bool CTabPageUPDATE::IsUploading() const
-{
-    const CFwUpload::eSTATE eState = m_upload.State();
-    return eState == CFwUpload::FWU_SENDING || eState == CFwUpload::FWU_FINISHING;
-}
-
 // ---------------------------------------------------------------- texts
 
 QString CTabPageUPDATE::ModelLine(const CKordexFunc& func)
@@ -443,37 +408,21 @@ void CTabPageUPDATE::OnStatusNotice(int nMsg)
         ShowModelAndLamp();
 }
 
-bool CTabPageUPDATE::TakeBlockAnswer(uint32_t dwNextOffset)
-{
-    if (m_upload.State() != CFwUpload::FWU_SENDING)
-        return false;
-    m_upload.OnBlockReply(dwNextOffset);
-    return true;
-}
-
-bool CTabPageUPDATE::TakeBlockTimeout()
-{
-    if (m_upload.State() != CFwUpload::FWU_SENDING)
-        return false;
-    m_upload.OnBlockTimeout();
-    return true;
-}
-
 void CTabPageUPDATE::OnFirmwareAck(uint32_t dwAddress)
 {
-    m_upload.OnBlockReply(dwAddress);
+    m_upload.Engine().OnBlockReply(dwAddress);
 }
 
 void CTabPageUPDATE::OnFirmwareTimeout()
 {
-    m_upload.OnBlockTimeout();
+    m_upload.Engine().OnBlockTimeout();
 }
 
 void CTabPageUPDATE::OnFirmwareEnd(int nResult)
 {
     // A stray or repeated answer, with no upload finishing, closes nothing (the upload takes
     // it only while it waits for it).
-    m_upload.OnFinishReply(nResult);
+    m_upload.Engine().OnFinishReply(nResult);
 }
 
 // ---------------------------------------------------------------- package and upload
@@ -545,7 +494,6 @@ void CTabPageUPDATE::StartUpload()
     for (int nId : {IDC_FWPATH, IDC_FWFILE, IDC_FWUPDATE})
         if (QWidget* pControl = Control(nId))
             pControl->setEnabled(false);
-    m_nProgressStep = -1;
     if (m_upload.Start(m_fw) != 1)
     {
         ResetUpload();
