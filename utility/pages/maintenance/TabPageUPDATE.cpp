@@ -3,6 +3,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QComboBox>
@@ -212,6 +213,13 @@ std::vector<stRULE> Rules()
     return v;
 }
 
+// Buttons that send their system command as they are pressed, without a question.
+const std::pair<int, uint8_t> s_aCommandButtons[] = {
+    {IDC_HDMIFRESET, KSYS_HDMI_RESET},
+    {IDC_FACTORYDATA_SAVE, KSYS_USERFACTORY_SAVE},
+    {IDC_FACTORYDATA_CLEAR, KSYS_USERFACTORY_CLEAR},
+};
+
 // pText is the address of a text member of the packed record (see IdentText).
 QString RecordText(const void* pText)
 {
@@ -293,16 +301,21 @@ void CTabPageUPDATE::Initialise()
     pHdmi->addStretch(1);
     pPage->addLayout(pHdmi);
 
-    // Factory-reset data with its lamp.
+    // Factory-reset data with its lamp; the reset to the shipment state on a line of its own,
+    // since three long button texts side by side do not fit the page in every language.
     pPage->addSpacing(8);
     auto* pFactory = new QHBoxLayout;
-    for (int nId : {IDC_FACTORYDATA_SAVE, IDC_FACTORYDATA_CLEAR, IDC_FACTORYDATA_RESET})
+    for (int nId : {IDC_FACTORYDATA_SAVE, IDC_FACTORYDATA_CLEAR})
         pFactory->addWidget(AddButton(nId));
     m_pLamp = Register(IDC_FACTORYDATA_LAMP, new CStateLamp(this));
     pFactory->addSpacing(6);
     pFactory->addWidget(m_pLamp);
     pFactory->addStretch(1);
     pPage->addLayout(pFactory);
+    auto* pShipment = new QHBoxLayout;
+    pShipment->addWidget(AddButton(IDC_FACTORYDATA_RESET));
+    pShipment->addStretch(1);
+    pPage->addLayout(pShipment);
 
     // Serial ports: a row per port, the routing boxes after its Apply button.
     auto* pPortLine = Register(IDC_PORT_LINE, new QFrame(this));
@@ -549,6 +562,9 @@ void CTabPageUPDATE::OnControl(int nId, EControlEvent eEvent)
 {
     if (eEvent != EControlEvent::Clicked || Func() == nullptr)
         return;
+    for (const auto& [nButton, byCode] : s_aCommandButtons)
+        if (nId == nButton)
+            Func()->SystemCommand(byCode);
     switch (nId)
     {
     case IDC_FWFILE:
@@ -556,15 +572,6 @@ void CTabPageUPDATE::OnControl(int nId, EControlEvent eEvent)
         break;
     case IDC_FWUPDATE:
         StartUpload();
-        break;
-    case IDC_HDMIFRESET:
-        Func()->SystemCommand(KSYS_HDMI_RESET);
-        break;
-    case IDC_FACTORYDATA_SAVE:
-        Func()->SystemCommand(KSYS_USERFACTORY_SAVE);
-        break;
-    case IDC_FACTORYDATA_CLEAR:
-        Func()->SystemCommand(KSYS_USERFACTORY_CLEAR);
         break;
     case IDC_FACTORYDATA_RESET:
         // Every setting of the controller is replaced: asked first, and read again afterwards
