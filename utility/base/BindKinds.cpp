@@ -542,7 +542,8 @@ public:
     void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
     {
         CEditKind::Fill(b, pWidget, bConnected);
-        if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget); pEdit != nullptr && b.bind.nAutoId != 0)
+        if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
+            pEdit != nullptr && b.bind.nAutoId != 0)
             pEdit->setReadOnly(b.Automatic());
     }
     bool Store(const stBOUND& b, const QWidget* pWidget) const override

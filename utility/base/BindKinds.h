@@ -61,7 +61,8 @@ public:
 
     // Makes the control of a binding on the page and binds it; a new kind of control is one
     // adapter class and nothing else.
-    virtual QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& create) const = 0;
+    virtual QWidget* Create(CPageBinder& binder, const stBIND& bind,
+                            const stCREATE& create) const = 0;
 
     // Gives the control its ids, prepares it (range, entry codes, exclusive group) and connects
     // the user's change to fnChanged, which runs in the binder's context.

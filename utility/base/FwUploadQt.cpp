@@ -27,15 +27,23 @@ CFwUploadQt::CFwUploadQt(CKordexFunc& func, QObject* pParent) : QObject(pParent)
             if (m_nProgressStep.exchange(nStep) == nStep)
                 return;
             QPointer<CFwUploadQt> pSelf(this);
-            OnObjectThread(this, [pSelf, dwPosition, dwBlocks]
-                           { if (pSelf) emit pSelf->Progress(dwPosition, dwBlocks); });
+            OnObjectThread(this,
+                           [pSelf, dwPosition, dwBlocks]
+                           {
+                               if (pSelf)
+                                   emit pSelf->Progress(dwPosition, dwBlocks);
+                           });
         });
     m_upload.SetStateChanged(
         [this](CFwUpload::eSTATE eState, int nStatus)
         {
             QPointer<CFwUploadQt> pSelf(this);
-            OnObjectThread(this, [pSelf, eState, nStatus]
-                           { if (pSelf) emit pSelf->StateChanged(int(eState), nStatus); });
+            OnObjectThread(this,
+                           [pSelf, eState, nStatus]
+                           {
+                               if (pSelf)
+                                   emit pSelf->StateChanged(int(eState), nStatus);
+                           });
         });
 }
 

@@ -21,6 +21,6 @@ QGridLayout* Grid(int nColumnSpacing = 10);
 constexpr int s_nChoiceIndent = 36;
 // Each label beside its control, one pair a line. bWide: the controls take the rest of the line
 // (spins keep their own width); otherwise every control keeps its own width.
-QGridLayout* Labelled(std::initializer_list<std::pair<QWidget*, QWidget*>> rows,
-                      bool bWide = false, int nIndent = s_nChoiceIndent);
+QGridLayout* Labelled(std::initializer_list<std::pair<QWidget*, QWidget*>> rows, bool bWide = false,
+                      int nIndent = s_nChoiceIndent);
 } // namespace PageLayout

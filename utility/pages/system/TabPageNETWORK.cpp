@@ -185,8 +185,9 @@ void CTabPageNETWORK::Initialise()
     for (const stSECTION& section : s_aSections)
         for (int nId : {section.nApply, section.nCancel})
             AddButton(nId)->setMinimumWidth(80);
-    auto buttons = [&](const stSECTION& section)
-    { return PageLayout::Row({w(section.nApply), w(section.nCancel)}); };
+    auto buttons = [&](const stSECTION& section) {
+        return PageLayout::Row({w(section.nApply), w(section.nCancel)});
+    };
 
     auto* pPage = new QVBoxLayout(this);
     pPage->setContentsMargins(16, 12, 16, 12);
@@ -206,8 +207,8 @@ void CTabPageNETWORK::Initialise()
 
     // Network: hardware address, port, addressing, DNS.
     pLeft->addWidget(AddLabel(2903, ELabelStyle::Section));
-    pLeft->addLayout(PageLayout::Row(
-        {AddLabel(2904), w(2905), w(2906), w(2907), w(2908), w(2909), w(2910)}));
+    pLeft->addLayout(
+        PageLayout::Row({AddLabel(2904), w(2905), w(2906), w(2907), w(2908), w(2909), w(2910)}));
     pLeft->addLayout(PageLayout::Row({AddLabel(2911), w(2913)}));
     pLeft->addSpacing(8);
     pLeft->addWidget(AddLabel(2914, ELabelStyle::Section));
@@ -332,7 +333,8 @@ void CTabPageNETWORK::FillHost()
     std::string strHost;
     if (const stFIELD* pHost = Binder().Field("webman.server"))
     {
-        const std::vector<uint8_t> v = Func()->ReadFieldBytes(*pHost).value_or(std::vector<uint8_t>{});
+        const std::vector<uint8_t> v =
+            Func()->ReadFieldBytes(*pHost).value_or(std::vector<uint8_t>{});
         strHost.assign(v.begin(), std::find(v.begin(), v.end(), uint8_t(0)));
     }
     const int nPort = ReadField("webman.server_port").value_or(0);
