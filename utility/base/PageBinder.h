@@ -79,8 +79,9 @@ struct stBIND
     // Control position <-> raw field value, for sliders and spins whose scale is not the field's.
     std::function<int32_t(int32_t)> fnToField;
     std::function<int32_t(int32_t)> fnFromField;
-    // Addresses the controller may be given (DHCP): while the control nAutoId is checked the
-    // control shows, read only, the bytes the controller reports it uses, and stores nothing.
+    // Addresses the controller may be given (DHCP; Ip bindings): while the control nAutoId is
+    // checked the control shows, read only, the bytes the controller reports it uses, and
+    // stores nothing.
     int nAutoId = 0;
     std::function<std::optional<std::vector<uint8_t>>(const CKordexFunc&)> fnInUse;
 
