@@ -21,6 +21,7 @@
 #include "protocol/KordexFunc.h"
 #include "tests/utility/test_pages_support.h"
 #include "utility/base/LangText.h"
+#include "utility/controls/IpAddressEdit.h"
 #include "utility/controls/NumSpinCtrl.h"
 #include "utility/pages/TabPage.h"
 
@@ -60,7 +61,14 @@ public:
         pLayout->addWidget(AddCheck(Check(40, "motor1.down.projector1")));
         pLayout->addWidget(AddLabel(41));
         AddRules(m_aRules);
+        // An address the controller chooses while its check box is checked; Apply 60.
+        pLayout->addWidget(AddCheck(Check(42, "network.dhcp").Group(60)));
+        pLayout->addWidget(AddEdit(Ip(43, "network.ip").Group(60).InUseWhen(42, [](const CKordexFunc&) {
+            return std::optional<std::vector<uint8_t>>({10, 0, 0, 77});
+        })));
+        pLayout->addWidget(AddApplyButton(60));
     }
+    using CBoundWidget::Add;
     void OnControl(int nId, EControlEvent eEvent) override { m_vEvents.emplace_back(nId, eEvent); }
 
     stRULE m_aRules[1] = {EnableWhenChecked(40, {41})};
@@ -267,6 +275,74 @@ TEST_F(PageKit, WithoutControllerNothingIsWrittenAndControlsClear)
     Choose(13, 1);
     QTest::mouseClick(Get<QPushButton>(s_nApply), Qt::LeftButton);
     EXPECT_TRUE(m_link.m_vSent.empty());
+}
+
+// The stored address shows and stores; while the controller chooses it, the address it uses
+// shows read only and an Apply leaves the stored one alone. 0.0.0.0 is an empty edit.
+TEST_F(PageKit, AddressesShowWhatTheControllerUsesWhileAutomatic)
+{
+    const std::vector<uint8_t> vStored{192, 168, 0, 50};
+    for (uint32_t i = 0; i < 4; ++i)
+        m_link.Reg(0x0027 + i) = vStored[i];
+    m_pPage->Refresh();
+    auto* pAddress = Get<CIpAddressEdit>(43);
+    ASSERT_NE(pAddress, nullptr);
+    auto stored = [&] { return std::vector<uint8_t>(&m_link.Reg(0x0027), &m_link.Reg(0x0027) + 4); };
+    EXPECT_EQ(pAddress->text(), QStringLiteral("192.168.0.50"));
+    EXPECT_FALSE(pAddress->isReadOnly());
+
+    Get<QCheckBox>(42)->click();
+    EXPECT_EQ(pAddress->text(), QStringLiteral("10.0.0.77"));
+    EXPECT_TRUE(pAddress->isReadOnly());
+    QTest::mouseClick(Get<QPushButton>(60), Qt::LeftButton);
+    EXPECT_EQ(stored(), vStored);
+    EXPECT_EQ(m_link.Reg(0x0026) & 1, 1);
+
+    Get<QCheckBox>(42)->click();
+    EXPECT_EQ(pAddress->text(), QStringLiteral("192.168.0.50"));
+    struct stCASE
+    {
+        const char* pszTyped;
+        std::vector<uint8_t> vStored;
+    };
+    for (const stCASE& c : {stCASE{"10.1.2.3", {10, 1, 2, 3}}, stCASE{"10.1.2", {10, 1, 2, 3}},
+                            stCASE{"", {0, 0, 0, 0}}})
+    {
+        pAddress->setText(QString::fromLatin1(c.pszTyped));
+        QTest::mouseClick(Get<QPushButton>(60), Qt::LeftButton);
+        EXPECT_EQ(stored(), c.vStored) << c.pszTyped;
+    }
+    m_pPage->Refresh();
+    EXPECT_EQ(pAddress->text(), QString());
+}
+
+// Each kind makes its own control.
+TEST_F(PageKit, EveryKindMakesItsControl)
+{
+    struct stCASE
+    {
+        stBIND bind;
+        const char* pszClass;
+    };
+    const stCASE aCases[] = {
+        {Radio(90, "motor1.up.time", 1), "QRadioButton"},
+        {Check(91, "motor1.up.time"), "QCheckBox"},
+        {List(92, "hdmi.input1.edid"), "QComboBox"},
+        {Spin(93, 94, "motor1.up.time"), "QSpinBox"},
+        {Spin(95, 96, "motor1.up.time").Typed(), "CIntSpinBox"},
+        {RealSpin(97, 98, "motor1.up.time"), "CNumSpinCtrl"},
+        {Slider(99, "motor1.up.time"), "QSlider"},
+        {Text(100, "webman.index"), "QLineEdit"},
+        {Ip(101, "network.ip"), "CIpAddressEdit"},
+        {Hex(102, "network.mac.byte1"), "QLineEdit"},
+        {TimeOfDay(103, "motor1.up.time", "motor1.down.time"), "QTimeEdit"},
+    };
+    for (const stCASE& c : aCases)
+    {
+        QWidget* pControl = m_pPage->Add(c.bind);
+        ASSERT_NE(pControl, nullptr) << c.pszClass;
+        EXPECT_STREQ(pControl->metaObject()->className(), c.pszClass);
+    }
 }
 
 TEST_F(PageKit, ListEntriesTakeTheKeysPiecesInOrder)

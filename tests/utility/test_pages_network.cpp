@@ -135,6 +135,23 @@ TEST_F(NetworkPage, StaticAndDhcpAddresses)
     EXPECT_TRUE(TakeSent().empty());
 }
 
+// A record with a static address and automatic DNS shows manual DNS with the stored servers,
+// editable; nothing is written until Apply.
+TEST_F(NetworkPage, StaticAddressShowsManualDnsFromTheRecord)
+{
+    m_link.Reg(0x0026) = 0x02;
+    SetStatus(25, {10, 0, 0, 77, 10, 0, 0, 1, 255, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0});
+    Show();
+    EXPECT_TRUE(Get<QRadioButton>(2924)->isChecked());
+    EXPECT_FALSE(Get<QRadioButton>(2925)->isChecked());
+    EXPECT_FALSE(Get(2925)->isEnabled());
+    EXPECT_TRUE(Get(2928)->isEnabled());
+    EXPECT_FALSE(Get<QLineEdit>(2928)->isReadOnly());
+    EXPECT_EQ(Text(2928), QStringLiteral("8.8.8.8"));
+    EXPECT_EQ(Text(2919), QStringLiteral("192.168.0.50"));
+    EXPECT_TRUE(TakeSent().empty());
+}
+
 TEST_F(NetworkPage, NetworkApplyWritesTheBlockAndClearsAddressesInUse)
 {
     m_link.Reg(0x0026) = 0x01;

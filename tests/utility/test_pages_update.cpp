@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <QAbstractButton>
@@ -343,6 +344,25 @@ TEST_F(UpdatePage, FiveRepeatsThenProgressSixThenTheFailureMessage)
         EXPECT_EQ(Progress()->Pos(), 0);
         EXPECT_FALSE(m_pPage->PackagePath().isEmpty());
     }
+}
+
+// A block answer taken on the link's own thread sends the next block at once, and its progress
+// reaches the bar through the page's event loop, never from that thread.
+TEST_F(UpdatePage, AnswersTakenOnAnotherThreadShowThroughTheEventLoop)
+{
+    StartUpload(1000);
+    bool bTaken = false;
+    std::thread receiver([&] { bTaken = m_pPage->TakeBlockAnswer(256); });
+    receiver.join();
+    EXPECT_TRUE(bTaken);
+    const auto vSent = m_locked.Take(1);
+    stBLOCK block;
+    ASSERT_EQ(vSent.size(), 1u);
+    ASSERT_TRUE(ParseBlock(vSent[0], block));
+    EXPECT_EQ(block.dwOffset, 256u);
+    EXPECT_EQ(Progress()->Pos(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Progress()->Pos(), 1);
 }
 
 TEST_F(UpdatePage, TimeoutsCountAsFailuresOfTheBlock)

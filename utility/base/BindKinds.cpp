@@ -8,13 +8,20 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTime>
 #include <QTimeEdit>
 
 #include "protocol/KordexFunc.h"
+#include "utility/controls/ByteLimitValidator.h"
+#include "utility/controls/IntSpinBox.h"
+#include "utility/controls/IpAddressEdit.h"
+#include "utility/controls/NumSpinCtrl.h"
 
 // --- a binding with its rows ---
 
@@ -59,6 +66,14 @@ std::optional<int32_t> stBOUND::FillValue(bool bConnected) const
     if (!bConnected || pField == nullptr || !pField->IsNumeric())
         return std::nullopt;
     return Read();
+}
+
+bool stBOUND::Automatic() const
+{
+    if (bind.nAutoId == 0 || pBinder == nullptr)
+        return false;
+    const auto* pChoice = qobject_cast<const QAbstractButton*>(pBinder->Control(bind.nAutoId));
+    return pChoice != nullptr && pChoice->isChecked();
 }
 
 // --- what every kind does unless it says otherwise ---
@@ -150,6 +165,12 @@ public:
 class CRadioKind : public CButtonKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pRadio = new QRadioButton(c.strText, c.pParent);
+        binder.Bind(bind, pRadio);
+        return pRadio;
+    }
     void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
                 std::function<void()> fnChanged) const override
     {
@@ -184,6 +205,12 @@ public:
 class CCheckKind : public CButtonKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pCheck = new QCheckBox(c.strText, c.pParent);
+        binder.Bind(bind, pCheck);
+        return pCheck;
+    }
     std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
     {
         if (const auto* pButton = qobject_cast<const QAbstractButton*>(pWidget))
@@ -196,6 +223,26 @@ public:
 class CListKind : public CBindKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        // The entries come from the language file and change with it: the list is as wide as
+        // its longest entry in the language shown, not in the one it was first shown in.
+        auto* pList = new QComboBox(c.pParent);
+        pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        QString strEntries = c.strText;
+        if (strEntries.isEmpty() && c.pField != nullptr)
+        {
+            // Without built-in texts the entries are the catalogue's value names.
+            QStringList lstNames;
+            for (const stFIELDVALUE& value : c.pField->values)
+                lstNames << QString::fromUtf8(value.pszName);
+            strEntries = lstNames.join(u'|');
+        }
+        if (!strEntries.isEmpty())
+            pList->addItems(strEntries.split(u'|'));
+        binder.Bind(bind, pList);
+        return pList;
+    }
     void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
                 std::function<void()> fnChanged) const override
     {
@@ -242,6 +289,13 @@ public:
 class CSpinKind : public CSpinBoxKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        QSpinBox* pSpin = bind.bTyped ? new CIntSpinBox(c.pParent) : new QSpinBox(c.pParent);
+        binder.Bind(bind, pSpin);
+        pSpin->setValue(std::max(0, pSpin->minimum()));
+        return pSpin;
+    }
     void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
                 std::function<void()> fnChanged) const override
     {
@@ -278,6 +332,21 @@ public:
 class CRealSpinKind : public CSpinBoxKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pSpin = new CNumSpinCtrl(c.pParent);
+        if (c.pField != nullptr)
+        {
+            const double dScale = c.pField->nStep / Scale(*c.pField);
+            const int32_t nLow = bind.nMin != INT32_MIN ? bind.nMin : c.pField->nMin;
+            const int32_t nHigh = bind.nMax != INT32_MAX ? bind.nMax : c.pField->nMax;
+            pSpin->SetPrecision(c.pField->byDecimals);
+            pSpin->SetTrimZeros(false);
+            pSpin->SetRangeAndStep(nLow * dScale, nHigh * dScale, c.dStep);
+        }
+        binder.Bind(bind, pSpin);
+        return pSpin;
+    }
     void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
                 std::function<void()> fnChanged) const override
     {
@@ -320,6 +389,12 @@ private:
 class CSliderKind : public CBindKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pSlider = new QSlider(c.eOrientation, c.pParent);
+        binder.Bind(bind, pSlider);
+        return pSlider;
+    }
     void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
                 std::function<void()> fnChanged) const override
     {
@@ -351,6 +426,12 @@ public:
 class CEditKind : public CBindKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        QLineEdit* pEdit = NewEdit(bind, c);
+        binder.Bind(bind, pEdit);
+        return pEdit;
+    }
     void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
                 std::function<void()> fnChanged) const override
     {
@@ -386,6 +467,10 @@ public:
     bool TakesCommand() const override { return false; }
 
 protected:
+    virtual QLineEdit* NewEdit(const stBIND&, const stCREATE& c) const
+    {
+        return new QLineEdit(c.pParent);
+    }
     // The record's value as the edit shows it.
     virtual std::string Format(const stBOUND& b) const
     {
@@ -415,6 +500,17 @@ private:
 class CTextKind : public CEditKind
 {
 protected:
+    QLineEdit* NewEdit(const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pEdit = new QLineEdit(c.pParent);
+        if (c.pField == nullptr)
+            return pEdit;
+        if (bind.bKeepNul)
+            pEdit->setValidator(new CByteLimitValidator(c.pField->wBytes - 1, pEdit));
+        else
+            pEdit->setMaxLength(c.pField->wBytes); // bytes are checked again when stored
+        return pEdit;
+    }
     std::string Format(const stBOUND& b) const override
     {
         const std::vector<uint8_t> vBytes =
@@ -438,10 +534,66 @@ protected:
     }
 };
 
+// An IPv4 address of four bytes, first byte first. While its automatic choice is checked it
+// shows, read only, the address the controller reports in use and stores nothing.
+class CIpKind : public CEditKind
+{
+public:
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        CEditKind::Fill(b, pWidget, bConnected);
+        if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
+            pEdit != nullptr && b.bind.nAutoId != 0)
+            pEdit->setReadOnly(b.Automatic());
+    }
+    bool Store(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        return !b.Automatic() && CEditKind::Store(b, pWidget);
+    }
+    bool Differs(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        return !b.Automatic() && CEditKind::Differs(b, pWidget);
+    }
+
+protected:
+    QLineEdit* NewEdit(const stBIND&, const stCREATE& c) const override
+    {
+        return new CIpAddressEdit(c.pParent);
+    }
+    std::string Format(const stBOUND& b) const override
+    {
+        std::optional<std::vector<uint8_t>> vBytes;
+        if (b.Automatic())
+            vBytes = b.bind.fnInUse ? b.bind.fnInUse(*b.pFunc) : std::nullopt;
+        else
+            vBytes = b.pFunc->ReadFieldBytes(*b.pField);
+        CIpAddressEdit::Bytes aby{};
+        if (vBytes)
+            std::copy_n(vBytes->begin(), std::min(aby.size(), vBytes->size()), aby.begin());
+        return CIpAddressEdit::Format(aby).toStdString();
+    }
+    std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
+                                              std::string_view strText) const override
+    {
+        const std::optional<CIpAddressEdit::Bytes> aby =
+            CIpAddressEdit::Parse(QString::fromUtf8(strText.data(), qsizetype(strText.size())));
+        if (!aby || b.pField->wBytes != aby->size())
+            return std::nullopt;
+        return std::vector<uint8_t>(aby->begin(), aby->end());
+    }
+};
+
 // Time of day: the hour field (strField) and the minute field (strField2), written together.
 class CTimeKind : public CBindKind
 {
 public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pTime = new QTimeEdit(c.pParent);
+        pTime->setDisplayFormat(QStringLiteral("HH:mm"));
+        binder.Bind(bind, pTime);
+        return pTime;
+    }
     void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
                 std::function<void()> fnChanged) const override
     {
@@ -507,7 +659,8 @@ const CSpinKind s_spin;
 const CRealSpinKind s_realSpin;
 const CSliderKind s_slider;
 const CTextKind s_text;
-const CEditKind s_edit; // dotted addresses and hexadecimal bytes: the catalogue's own text
+const CEditKind s_edit; // hexadecimal bytes: the catalogue's own text
+const CIpKind s_ip;
 const CTimeKind s_time;
 } // namespace
 
@@ -530,6 +683,7 @@ const CBindKind& BindKind(EBind eKind)
     case EBind::Text:
         return s_text;
     case EBind::Ip:
+        return s_ip;
     case EBind::Hex:
         return s_edit;
     case EBind::Time:

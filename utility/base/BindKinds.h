@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <QString>
+
 #include "protocol/catalog/FieldCatalog.h"
 #include "utility/base/PageBinder.h"
 
@@ -21,6 +23,7 @@ struct stBOUND
     const stFIELD* pField2;                     // the second row (time of day: the minute)
     const std::vector<const stFIELD*>& vExtras; // the companions' rows, in bind.vExtra order
     FieldCatalog::stSPAN span;                  // the registers of bind.strSpan (none: count 0)
+    const CPageBinder* pBinder = nullptr;       // the binder the control is bound in
 
     // The range on the page: the binding's own, else the field's.
     int32_t Low() const;
@@ -33,6 +36,20 @@ struct stBOUND
     std::optional<int32_t> Read() const;
     // The number a fill shows: the record's value of a numeric field while connected.
     std::optional<int32_t> FillValue(bool bConnected) const;
+    // The controller chooses the value itself now: the binding's automatic choice is checked.
+    bool Automatic() const;
+};
+
+// What a kind needs to make its control: the widget it sits on, the built-in text of its id
+// (a list: its "|"-separated entries), the catalogue row of its field, and the few looks a
+// page chooses.
+struct stCREATE
+{
+    QWidget* pParent = nullptr;
+    QString strText;
+    const stFIELD* pField = nullptr;
+    double dStep = 1.0;                          // real spins: one arrow step, in the unit
+    Qt::Orientation eOrientation = Qt::Vertical; // sliders
 };
 
 // What one kind of control does with its binding. A kind is one class here and one entry in
@@ -41,6 +58,11 @@ class CBindKind
 {
 public:
     virtual ~CBindKind() = default;
+
+    // Makes the control of a binding on the page and binds it; a new kind of control is one
+    // adapter class and nothing else.
+    virtual QWidget* Create(CPageBinder& binder, const stBIND& bind,
+                            const stCREATE& create) const = 0;
 
     // Gives the control its ids, prepares it (range, entry codes, exclusive group) and connects
     // the user's change to fnChanged, which runs in the binder's context.

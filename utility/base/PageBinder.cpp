@@ -75,6 +75,14 @@ stBIND& stBIND::Convert(std::function<int32_t(int32_t)> fnTo, std::function<int3
     return *this;
 }
 
+stBIND& stBIND::InUseWhen(int nAutoCheckId,
+                          std::function<std::optional<std::vector<uint8_t>>(const CKordexFunc&)> fn)
+{
+    nAutoId = nAutoCheckId;
+    fnInUse = std::move(fn);
+    return *this;
+}
+
 namespace
 {
 stBIND Make(EBind eKind, int nId, std::string strField)
@@ -166,6 +174,14 @@ stRULE EnableWhenChecked(int nCheckId, std::vector<int> vIds)
                 const auto* pCheck = qobject_cast<const QAbstractButton*>(binder.Control(nCheckId));
                 return pCheck != nullptr && pCheck->isChecked();
             }};
+}
+
+stRULE EnableUnlessChecked(int nCheckId, std::vector<int> vIds)
+{
+    stRULE rule = EnableWhenChecked(nCheckId, std::move(vIds));
+    rule.fnWhen = [fnChecked = std::move(rule.fnWhen)](const CPageBinder& binder)
+    { return !fnChecked(binder); };
+    return rule;
 }
 
 stRULE ShowWhen(std::function<bool(const CKordexFunc&)> fnCondition, std::vector<int> vIds)
@@ -265,7 +281,7 @@ const CPageBinder::stSLOT& CPageBinder::SlotOf(const stBIND& bind, stSLOT& scrat
 
 stBOUND CPageBinder::Bound(const stBIND& bind, const stSLOT& slot) const
 {
-    return {bind, m_pFunc, slot.pField, slot.pField2, slot.vExtras, slot.span};
+    return {bind, m_pFunc, slot.pField, slot.pField2, slot.vExtras, slot.span, this};
 }
 
 std::vector<size_t> CPageBinder::BindsOf(int nId) const
@@ -332,6 +348,28 @@ void CPageBinder::RunRules()
                     pWidget->setEnabled(bOn);
             }
     }
+}
+
+void CPageBinder::FillFollowing(int nId)
+{
+    const std::vector<size_t> vChoices = BindsOf(nId);
+    auto follows = [&](const stBIND& bind)
+    {
+        if (bind.nAutoId == 0)
+            return false;
+        if (bind.nAutoId == nId)
+            return true;
+        for (size_t nAuto : BindsOf(bind.nAutoId))
+            for (size_t nChoice : vChoices)
+                if (m_vBinds[nAuto].strField == m_vBinds[nChoice].strField)
+                    return true;
+        return false;
+    };
+    CFilling filling(*this);
+    const bool bConnected = IsConnected();
+    for (size_t i = 0; i < m_vBinds.size(); ++i)
+        if (follows(m_vBinds[i]))
+            FillOne(i, bConnected);
 }
 
 std::optional<int32_t> CPageBinder::ShownValue(const stBIND& bind) const
@@ -507,6 +545,8 @@ void CPageBinder::OnUserChange(int nId)
             break;
         }
     }
+    if (bClicked && IsConnected())
+        FillFollowing(nId);
     if (bActive)
     {
         // Other controls of the same field (a slider and its spin) follow at once.

@@ -30,7 +30,7 @@ enum class EBind
     RealSpin, // CNumSpinCtrl showing the field in its unit (scale and decimals of the field)
     Slider,   // vertical or horizontal slider
     Text,     // line edit of UTF-8 text limited to the field's bytes
-    Ip,       // line edit of a dotted IPv4 address
+    Ip,       // dotted IPv4 address; 0.0.0.0 shows empty, an empty edit stores it
     Hex,      // line edit of hexadecimal bytes
     Time,     // time of day: hour field (strField) and minute field (strField2)
 };
@@ -79,6 +79,11 @@ struct stBIND
     // Control position <-> raw field value, for sliders and spins whose scale is not the field's.
     std::function<int32_t(int32_t)> fnToField;
     std::function<int32_t(int32_t)> fnFromField;
+    // Addresses the controller may be given (DHCP; Ip bindings): while the control nAutoId is
+    // checked the control shows, read only, the bytes the controller reports it uses, and
+    // stores nothing.
+    int nAutoId = 0;
+    std::function<std::optional<std::vector<uint8_t>>(const CKordexFunc&)> fnInUse;
 
     stBIND& Timer(uint32_t dwReplyTimeoutMs = 300);
     stBIND& Group(int nApplyId);
@@ -95,6 +100,8 @@ struct stBIND
     stBIND& Span(std::string strPattern);
     stBIND& Command(std::function<int(CKordexFunc&, int32_t)> fn);
     stBIND& Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom);
+    stBIND& InUseWhen(int nAutoCheckId,
+                      std::function<std::optional<std::vector<uint8_t>>(const CKordexFunc&)> fn);
 };
 
 // Builders for the page tables.
@@ -122,8 +129,9 @@ struct stRULE
 // Enabled while the field's value satisfies the condition.
 stRULE EnableWhen(std::string strField, std::function<bool(int32_t)> fnCondition,
                   std::vector<int> vIds);
-// Enabled while a check box is checked.
+// Enabled while a check box (or radio) is checked; the other while it is not.
 stRULE EnableWhenChecked(int nCheckId, std::vector<int> vIds);
+stRULE EnableUnlessChecked(int nCheckId, std::vector<int> vIds);
 // Shown while the condition on the controller holds (firmware version, board type ...).
 stRULE ShowWhen(std::function<bool(const CKordexFunc&)> fnCondition, std::vector<int> vIds);
 
@@ -154,9 +162,10 @@ public:
     void RegisterControl(int nId, QWidget* pWidget);
     QWidget* Control(int nId) const { return m_mapControls.value(nId, nullptr); }
     const QHash<int, QWidget*>& Controls() const { return m_mapControls; }
-    // Binds a control made for the binding (see pages/BoundControls): a QRadioButton, QCheckBox,
-    // QComboBox, QSpinBox (its edit gets nId, the box nId2), a real-valued spin with a "value"
-    // property and a line edit inside (same ids), QAbstractSlider, QLineEdit or QTimeEdit.
+    // Binds a control made for the binding (its kind makes one, BindKinds.h): a QRadioButton,
+    // QCheckBox, QComboBox, QSpinBox (its edit gets nId, the box nId2), a real-valued spin with
+    // a "value" property and a line edit inside (same ids), QAbstractSlider, QLineEdit or
+    // QTimeEdit.
     // List entries get their codes as item data here.
     void Bind(const stBIND& bind, QWidget* pWidget);
     void AddRule(stRULE rule);
@@ -171,6 +180,10 @@ public:
     // runs the rules.
     void Fill();
     void RunRules();
+    // Shows anew the controls whose automatic choice (stBIND::nAutoId) is nId or a radio of
+    // nId's field: a click on the choice switches them between the stored value and the
+    // controller's. The user's clicks do it themselves; a page that sets a choice calls it.
+    void FillFollowing(int nId);
     // Clears the loaded flag for as long as it lives (nesting allowed).
     class CFilling
     {

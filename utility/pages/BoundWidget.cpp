@@ -9,15 +9,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimeEdit>
 
 #include "protocol/KordexFunc.h"
 #include "utility/base/AccessKit.h"
+#include "utility/base/BindKinds.h"
 #include "utility/base/LangText.h"
 #include "utility/base/RefusedText.h"
 #include "utility/base/UiFonts.h"
-#include "utility/controls/ByteLimitValidator.h"
-#include "utility/controls/IntSpinBox.h"
 #include "utility/controls/NumSpinCtrl.h"
 
 namespace
@@ -231,119 +231,53 @@ CNumSpinCtrl* CBoundWidget::AddNumSpin(int nEditId, int nSpinId)
     return pSpin;
 }
 
-// --- bound controls ---
+// --- bound controls: each kind makes its own ---
+
+QWidget* CBoundWidget::Add(const stBIND& bind, double dStep, Qt::Orientation eOrientation)
+{
+    const stCREATE create{this, BuiltInText(bind.nId), m_pBinder->Field(bind.strField), dStep,
+                          eOrientation};
+    return BindKind(bind.eKind).Create(*m_pBinder, bind, create);
+}
 
 QRadioButton* CBoundWidget::AddRadio(const stBIND& bind)
 {
-    auto* pRadio = new QRadioButton(BuiltInText(bind.nId), this);
-    m_pBinder->Bind(bind, pRadio);
-    return pRadio;
+    return qobject_cast<QRadioButton*>(Add(bind));
 }
 
 QCheckBox* CBoundWidget::AddCheck(const stBIND& bind)
 {
-    auto* pCheck = new QCheckBox(BuiltInText(bind.nId), this);
-    m_pBinder->Bind(bind, pCheck);
-    return pCheck;
+    return qobject_cast<QCheckBox*>(Add(bind));
 }
 
 QComboBox* CBoundWidget::AddList(const stBIND& bind)
 {
-    auto* pList = NewList(this);
-    QString strEntries = BuiltInText(bind.nId);
-    if (strEntries.isEmpty())
-        if (const stFIELD* pField = m_pBinder->Field(bind.strField))
-        {
-            // Without built-in texts the entries are the catalogue's value names.
-            QStringList lstNames;
-            for (const stFIELDVALUE& value : pField->values)
-                lstNames << QString::fromUtf8(value.pszName);
-            strEntries = lstNames.join(u'|');
-        }
-    if (!strEntries.isEmpty())
-        pList->addItems(strEntries.split(u'|'));
-    m_pBinder->Bind(bind, pList);
-    return pList;
+    return qobject_cast<QComboBox*>(Add(bind));
 }
 
 QSpinBox* CBoundWidget::AddSpin(const stBIND& bind)
 {
-    QSpinBox* pSpin = bind.bTyped ? new CIntSpinBox(this) : new QSpinBox(this);
-    m_pBinder->Bind(bind, pSpin);
-    pSpin->setValue(std::max(0, pSpin->minimum()));
-    return pSpin;
+    return qobject_cast<QSpinBox*>(Add(bind));
 }
 
 CNumSpinCtrl* CBoundWidget::AddRealSpin(const stBIND& bind, double dStep)
 {
-    auto* pSpin = new CNumSpinCtrl(this);
-    if (const stFIELD* pField = m_pBinder->Field(bind.strField))
-    {
-        const double dScale = pField->nStep / std::pow(10.0, pField->byDecimals);
-        const int32_t nLow = bind.nMin != INT32_MIN ? bind.nMin : pField->nMin;
-        const int32_t nHigh = bind.nMax != INT32_MAX ? bind.nMax : pField->nMax;
-        pSpin->SetPrecision(pField->byDecimals);
-        pSpin->SetTrimZeros(false);
-        pSpin->SetRangeAndStep(nLow * dScale, nHigh * dScale, dStep);
-    }
-    m_pBinder->Bind(bind, pSpin);
-    return pSpin;
+    return qobject_cast<CNumSpinCtrl*>(Add(bind, dStep));
 }
 
 QSlider* CBoundWidget::AddSlider(const stBIND& bind, Qt::Orientation eOrientation)
 {
-    auto* pSlider = new QSlider(eOrientation, this);
-    m_pBinder->Bind(bind, pSlider);
-    return pSlider;
+    return qobject_cast<QSlider*>(Add(bind, 1.0, eOrientation));
 }
 
 QLineEdit* CBoundWidget::AddEdit(const stBIND& bind)
 {
-    auto* pEdit = new QLineEdit(this);
-    m_pBinder->Bind(bind, pEdit);
-    const stFIELD* pField = m_pBinder->Field(bind.strField);
-    if (pField != nullptr && bind.eKind == EBind::Text)
-    {
-        if (bind.bKeepNul)
-            pEdit->setValidator(new CByteLimitValidator(pField->wBytes - 1, pEdit));
-        else
-            pEdit->setMaxLength(pField->wBytes); // bytes are checked again when stored
-    }
-    return pEdit;
+    return qobject_cast<QLineEdit*>(Add(bind));
 }
 
 QTimeEdit* CBoundWidget::AddTime(const stBIND& bind)
 {
-    auto* pTime = new QTimeEdit(this);
-    pTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    m_pBinder->Bind(bind, pTime);
-    return pTime;
-}
-
-QWidget* CBoundWidget::Add(const stBIND& bind)
-{
-    switch (bind.eKind)
-    {
-    case EBind::Radio:
-        return AddRadio(bind);
-    case EBind::Check:
-        return AddCheck(bind);
-    case EBind::List:
-        return AddList(bind);
-    case EBind::Spin:
-        return AddSpin(bind);
-    case EBind::RealSpin:
-        return AddRealSpin(bind, 1.0);
-    case EBind::Slider:
-        return AddSlider(bind);
-    case EBind::Text:
-    case EBind::Ip:
-    case EBind::Hex:
-        return AddEdit(bind);
-    case EBind::Time:
-        return AddTime(bind);
-    }
-    return nullptr;
+    return qobject_cast<QTimeEdit*>(Add(bind));
 }
 
 void CBoundWidget::AddRules(std::span<const stRULE> rules)

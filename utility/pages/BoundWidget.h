@@ -123,7 +123,7 @@ protected:
     QComboBox* AddList(int nId);
     CNumSpinCtrl* AddNumSpin(int nEditId, int nSpinId);
 
-    // Bound controls: created, texted and bound in one step.
+    // Bound controls: created by their kind, texted and bound in one step.
     QRadioButton* AddRadio(const stBIND& bind);
     QCheckBox* AddCheck(const stBIND& bind);
     QComboBox* AddList(const stBIND& bind);
@@ -132,8 +132,10 @@ protected:
     QSlider* AddSlider(const stBIND& bind, Qt::Orientation eOrientation = Qt::Vertical);
     QLineEdit* AddEdit(const stBIND& bind);
     QTimeEdit* AddTime(const stBIND& bind);
-    // Any bound control of a table row, by its kind.
-    QWidget* Add(const stBIND& bind);
+    // Any bound control of a table row, by its kind (the step of a real spin and a slider's
+    // orientation where the kind has them).
+    QWidget* Add(const stBIND& bind, double dStep = 1.0,
+                 Qt::Orientation eOrientation = Qt::Vertical);
     void AddRules(std::span<const stRULE> rules);
 
     // --- the record through the catalogue ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <utility>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -16,4 +17,10 @@ constexpr int s_nIndent = 16;
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = s_nIndent, int nSpacing = 8);
 // A grid of labelled rows of choices, indented under its section title.
 QGridLayout* Grid(int nColumnSpacing = 10);
+// Indentation of the fields that belong to a choice or a check box, under its text.
+constexpr int s_nChoiceIndent = 36;
+// Each label beside its control, one pair a line. bWide: the controls take the rest of the line
+// (spins keep their own width); otherwise every control keeps its own width.
+QGridLayout* Labelled(std::initializer_list<std::pair<QWidget*, QWidget*>> rows, bool bWide = false,
+                      int nIndent = s_nChoiceIndent);
 } // namespace PageLayout

@@ -3,6 +3,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QComboBox>
@@ -13,9 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "protocol/LiveStatus.h"
@@ -214,21 +213,19 @@ std::vector<stRULE> Rules()
     return v;
 }
 
+// Buttons that send their system command as they are pressed, without a question.
+const std::pair<int, uint8_t> s_aCommandButtons[] = {
+    {IDC_HDMIFRESET, KSYS_HDMI_RESET},
+    {IDC_FACTORYDATA_SAVE, KSYS_USERFACTORY_SAVE},
+    {IDC_FACTORYDATA_CLEAR, KSYS_USERFACTORY_CLEAR},
+};
+
 // pText is the address of a text member of the packed record (see IdentText).
 QString RecordText(const void* pText)
 {
     return QString::fromStdU16String(IdentText(pText));
 }
 
-// Runs fn on the page's thread: at once when called there, else queued (the upload's worker
-// reports a reset from its own thread). Nothing runs once the page is gone.
-template <typename Fn> void OnPageThread(QObject* pPage, Fn fn)
-{
-    if (QThread::currentThread() == pPage->thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(pPage, std::move(fn), Qt::QueuedConnection);
-}
 } // namespace
 
 CTabPageUPDATE::CTabPageUPDATE(CKordexFunc* pFunc, QWidget* pParent)
@@ -237,33 +234,15 @@ CTabPageUPDATE::CTabPageUPDATE(CKordexFunc* pFunc, QWidget* pParent)
     SetTextTable(Texts());
     m_strDataFolder = QDir::tempPath();
     m_strProgramFolder = QCoreApplication::applicationDirPath();
-    // Answers reach the page on the interface thread, where it may queue the next block at once.
-    m_upload.SetSendOnReply(true);
-    m_upload.SetProgress(
-        [this](uint32_t dwPosition, uint32_t dwBlocks)
-        {
-            const int nStep = dwBlocks == 0 ? 0 : int(uint64_t(dwPosition) * 200 / dwBlocks);
-            if (m_nProgressStep.exchange(nStep) == nStep)
-                return;
-            QPointer<CTabPageUPDATE> pPage(this);
-            OnPageThread(this, [pPage, dwPosition, dwBlocks]
-                         { if (pPage) pPage->OnProgress(dwPosition, dwBlocks); });
-        });
-    m_upload.SetStateChanged(
-        [this](CFwUpload::eSTATE eState, int nStatus)
-        {
-            QPointer<CTabPageUPDATE> pPage(this);
-            OnPageThread(this, [pPage, eState, nStatus]
-                         { if (pPage) pPage->OnUploadState(eState, nStatus); });
-        });
+    connect(&m_upload, &CFwUploadQt::Progress, this, &CTabPageUPDATE::OnProgress);
+    connect(&m_upload, &CFwUploadQt::StateChanged, this, [this](int eState, int nStatus)
+            { OnUploadState(CFwUpload::eSTATE(eState), nStatus); });
 }
 
 CTabPageUPDATE::~CTabPageUPDATE()
 {
-    // The worker is gone before the reports are taken away; what it queued finds no page.
+    // The worker is gone while the page is whole; what it queued finds no page.
     m_upload.Stop();
-    m_upload.SetProgress({});
-    m_upload.SetStateChanged({});
 }
 
 void CTabPageUPDATE::SetFolders(const QString& strDataFolder, const QString& strProgramFolder)
@@ -322,16 +301,21 @@ void CTabPageUPDATE::Initialise()
     pHdmi->addStretch(1);
     pPage->addLayout(pHdmi);
 
-    // Factory-reset data with its lamp.
+    // Factory-reset data with its lamp; the reset to the shipment state on a line of its own,
+    // since three long button texts side by side do not fit the page in every language.
     pPage->addSpacing(8);
     auto* pFactory = new QHBoxLayout;
-    for (int nId : {IDC_FACTORYDATA_SAVE, IDC_FACTORYDATA_CLEAR, IDC_FACTORYDATA_RESET})
+    for (int nId : {IDC_FACTORYDATA_SAVE, IDC_FACTORYDATA_CLEAR})
         pFactory->addWidget(AddButton(nId));
     m_pLamp = Register(IDC_FACTORYDATA_LAMP, new CStateLamp(this));
     pFactory->addSpacing(6);
     pFactory->addWidget(m_pLamp);
     pFactory->addStretch(1);
     pPage->addLayout(pFactory);
+    auto* pShipment = new QHBoxLayout;
+    pShipment->addWidget(AddButton(IDC_FACTORYDATA_RESET));
+    pShipment->addStretch(1);
+    pPage->addLayout(pShipment);
 
     // Serial ports: a row per port, the routing boxes after its Apply button.
     auto* pPortLine = Register(IDC_PORT_LINE, new QFrame(this));
@@ -365,12 +349,6 @@ void CTabPageUPDATE::Initialise()
     pPage->addStretch(1);
 
     ShowLoaded(0);
-}
-
-bool CTabPageUPDATE::IsUploading() const
-{
-    const CFwUpload::eSTATE eState = m_upload.State();
-    return eState == CFwUpload::FWU_SENDING || eState == CFwUpload::FWU_FINISHING;
 }
 
 // ---------------------------------------------------------------- texts
@@ -443,37 +421,21 @@ void CTabPageUPDATE::OnStatusNotice(int nMsg)
         ShowModelAndLamp();
 }
 
-bool CTabPageUPDATE::TakeBlockAnswer(uint32_t dwNextOffset)
-{
-    if (m_upload.State() != CFwUpload::FWU_SENDING)
-        return false;
-    m_upload.OnBlockReply(dwNextOffset);
-    return true;
-}
-
-bool CTabPageUPDATE::TakeBlockTimeout()
-{
-    if (m_upload.State() != CFwUpload::FWU_SENDING)
-        return false;
-    m_upload.OnBlockTimeout();
-    return true;
-}
-
 void CTabPageUPDATE::OnFirmwareAck(uint32_t dwAddress)
 {
-    m_upload.OnBlockReply(dwAddress);
+    m_upload.Engine().OnBlockReply(dwAddress);
 }
 
 void CTabPageUPDATE::OnFirmwareTimeout()
 {
-    m_upload.OnBlockTimeout();
+    m_upload.Engine().OnBlockTimeout();
 }
 
 void CTabPageUPDATE::OnFirmwareEnd(int nResult)
 {
     // A stray or repeated answer, with no upload finishing, closes nothing (the upload takes
     // it only while it waits for it).
-    m_upload.OnFinishReply(nResult);
+    m_upload.Engine().OnFinishReply(nResult);
 }
 
 // ---------------------------------------------------------------- package and upload
@@ -545,7 +507,6 @@ void CTabPageUPDATE::StartUpload()
     for (int nId : {IDC_FWPATH, IDC_FWFILE, IDC_FWUPDATE})
         if (QWidget* pControl = Control(nId))
             pControl->setEnabled(false);
-    m_nProgressStep = -1;
     if (m_upload.Start(m_fw) != 1)
     {
         ResetUpload();
@@ -601,6 +562,9 @@ void CTabPageUPDATE::OnControl(int nId, EControlEvent eEvent)
 {
     if (eEvent != EControlEvent::Clicked || Func() == nullptr)
         return;
+    for (const auto& [nButton, byCode] : s_aCommandButtons)
+        if (nId == nButton)
+            Func()->SystemCommand(byCode);
     switch (nId)
     {
     case IDC_FWFILE:
@@ -608,15 +572,6 @@ void CTabPageUPDATE::OnControl(int nId, EControlEvent eEvent)
         break;
     case IDC_FWUPDATE:
         StartUpload();
-        break;
-    case IDC_HDMIFRESET:
-        Func()->SystemCommand(KSYS_HDMI_RESET);
-        break;
-    case IDC_FACTORYDATA_SAVE:
-        Func()->SystemCommand(KSYS_USERFACTORY_SAVE);
-        break;
-    case IDC_FACTORYDATA_CLEAR:
-        Func()->SystemCommand(KSYS_USERFACTORY_CLEAR);
         break;
     case IDC_FACTORYDATA_RESET:
         // Every setting of the controller is replaced: asked first, and read again afterwards

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include <QString>
 
 #include "protocol/firmware/FwUpload.h"
 #include "protocol/firmware/Stm32Fw.h"
+#include "utility/base/FwUploadQt.h"
 #include "utility/pages/TabPage.h"
 
 class CProgTextCtrl;
@@ -17,9 +16,10 @@ class CStateLamp;
 // and version, the factory-reset data, the HDMI chip reset and the serial ports of the
 // controller (format and routing).
 //
-// The upload runs on the firmware engine of the core (CFwUpload): the form passes the block
-// answers, their timeouts and the finish answer in. While it runs, a refresh or a status
-// notice changes only the model line and the factory-data lamp.
+// The upload runs on the firmware engine (CFwUpload) through its adapter for windows, which
+// brings its reports to the page's thread; the form passes the block answers, their timeouts
+// and the finish answer in, and the page only shows progress and asks. While it runs, a refresh
+// or a status notice changes only the model line and the factory-data lamp.
 class CTabPageUPDATE : public CTabPage
 {
     Q_OBJECT
@@ -40,14 +40,14 @@ public:
     QString PackagePath() const { return m_strPackage; }
     const CSTM32Fw& Image() const { return m_fw; }
     CFwUpload::eSTATE UploadState() const { return m_upload.State(); }
-    bool IsUploading() const;
+    bool IsUploading() const { return m_upload.IsRunning(); }
     // The silence limit of the upload (tests shorten it).
-    CFwUpload& Upload() { return m_upload; }
+    CFwUpload& Upload() { return m_upload.Engine(); }
 
     // Any thread: a block answer or a block timeout while blocks are going out is taken here
     // (true); otherwise false, and the notice goes its usual way.
-    bool TakeBlockAnswer(uint32_t dwNextOffset);
-    bool TakeBlockTimeout();
+    bool TakeBlockAnswer(uint32_t dwNextOffset) { return m_upload.TakeBlockAnswer(dwNextOffset); }
+    bool TakeBlockTimeout() { return m_upload.TakeBlockTimeout(); }
 
     // IPageNotices
     void OnStatusNotice(int nMsg) override;
@@ -79,12 +79,10 @@ private:
     void OnProgress(uint32_t dwPosition, uint32_t dwBlocks);
 
     CSTM32Fw m_fw;
-    CFwUpload m_upload;
+    CFwUploadQt m_upload; // after the image: its worker is gone before the image
     QString m_strPackage; // the chosen package; empty when none is loaded
     QString m_strDataFolder;
     QString m_strProgramFolder;
     CProgTextCtrl* m_pProgress = nullptr;
     CStateLamp* m_pLamp = nullptr;
-    // Progress shown last, in half percent: the answers' thread posts only a change.
-    std::atomic<int> m_nProgressStep{-1};
 };

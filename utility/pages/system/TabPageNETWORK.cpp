@@ -1,87 +1,111 @@
 #include "utility/pages/system/TabPageNETWORK.h"
 
-#include <cstring>
-
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
 #include "protocol/LiveStatus.h"
 #include "utility/base/PageAgent.h"
 #include "utility/controls/ByteLimitValidator.h"
-#include "utility/controls/IpAddressEdit.h"
 #include "utility/controls/LinkLamp.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/PageLayout.h"
 
 namespace
 {
-// Apply groups: the network block, the web manager, the TCP manager.
+// The three sections, each with its Apply and Cancel; an Apply writes its whole block in one go.
+struct stSECTION
+{
+    int nSection;
+    int nApply;
+    int nCancel;
+    const char* pszBlock;
+    uint32_t dwTimeoutMs;
+};
 constexpr int s_nNetApply = 2931;
-constexpr int s_nNetCancel = 2932;
 constexpr int s_nWebApply = 2947;
-constexpr int s_nWebCancel = 2948;
 constexpr int s_nTcpApply = 2962;
-constexpr int s_nTcpCancel = 2963;
+const stSECTION s_aSections[] = {
+    {CTabPageNETWORK::SectionNetwork, s_nNetApply, 2932, "network", 0},
+    {CTabPageNETWORK::SectionWeb, s_nWebApply, 2948, "webman", 1000},
+    {CTabPageNETWORK::SectionTcp, s_nTcpApply, 2963, "tcpman", 1000},
+};
+const stSECTION& SectionOf(int nSection)
+{
+    return s_aSections[nSection - CTabPageNETWORK::SectionNetwork];
+}
+
+// The addressing choices: automatic (DHCP) addresses and automatic DNS servers.
+constexpr int s_nStaticIp = 2915;
+constexpr int s_nDhcp = 2916;
+constexpr int s_nManualDns = 2924;
+constexpr int s_nAutoDns = 2925;
+// The web manager's host and port share one edit, outside the bindings.
 constexpr int s_nWebHost = 2941;
-constexpr int s_nTcpHost = 2957;
-// Each section's Apply writes the whole of its fields in one go.
-constexpr const char* s_pszNetSection = "network";
-constexpr const char* s_pszWebSection = "webman";
-constexpr const char* s_pszTcpSection = "tcpman";
 // The longest host text: 59 bytes of host, a colon and five digits.
 constexpr int s_nHostEditBytes = 59 + 6;
 
-// Address controls: id, static field, the address in use that the controller reports.
-using InUse = std::array<uint8_t, 4> LiveStatus::stADDRESSES::*;
-struct stADDRESS
+// An address the controller reports it uses now (under DHCP the one it was given).
+auto InUse(std::array<uint8_t, 4> LiveStatus::stADDRESSES::*pAddress)
 {
-    int nId;
-    const char* pszField;
-    InUse pInUse;
-};
-const stADDRESS s_aAddressing[] = {
-    {2919, "network.ip", &LiveStatus::stADDRESSES::abyIp},
-    {2921, "network.subnet", &LiveStatus::stADDRESSES::abyMask},
-    {2923, "network.gateway", &LiveStatus::stADDRESSES::abyGateway},
-};
-const stADDRESS s_aDns[] = {
-    {2928, "network.dns1", &LiveStatus::stADDRESSES::abyDns1},
-    {2930, "network.dns2", &LiveStatus::stADDRESSES::abyDns2},
-};
-
-std::vector<stBIND> Bindings()
-{
-    std::vector<stBIND> v;
-    for (int i = 0; i < 6; ++i)
-        v.push_back(Hex(2905 + i, FieldName("network.mac.byte%d", i + 1)).Group(s_nNetApply));
-    v.push_back(Spin(2912, 2913, "network.mgmt_port").Group(s_nNetApply).Typed());
-    v.push_back(Radio(2915, "network.dhcp", 0).Group(s_nNetApply));
-    v.push_back(Radio(2916, "network.dhcp", 1).Group(s_nNetApply));
-    v.push_back(Radio(2924, "network.auto_dns", 0).Group(s_nNetApply));
-    v.push_back(Radio(2925, "network.auto_dns", 1).Group(s_nNetApply));
-
-    v.push_back(Check(2935, "webman.enable").Group(s_nWebApply));
-    v.push_back(Spin(2938, 2939, "webman.local_port").Group(s_nWebApply).Typed());
-    v.push_back(Text(2943, "webman.path").KeepNul().Group(s_nWebApply));
-    v.push_back(Text(2945, "webman.index").KeepNul().Group(s_nWebApply));
-
-    v.push_back(Check(2951, "tcpman.enable").Group(s_nTcpApply));
-    v.push_back(Spin(2954, 2955, "tcpman.local_port").Group(s_nTcpApply).Typed());
-    v.push_back(Text(s_nTcpHost, "tcpman.server").KeepNul().Group(s_nTcpApply));
-    v.push_back(Spin(2959, 2960, "tcpman.server_port").Group(s_nTcpApply).Typed());
-    return v;
+    return [pAddress](const CKordexFunc& func) -> std::optional<std::vector<uint8_t>>
+    {
+        auto lock = func.LockInfo();
+        const stKORDEXCONFIG* pConfig = func.GetConfig();
+        if (pConfig == nullptr)
+            return std::nullopt;
+        const auto aby = LiveStatus::Decode(*pConfig).addresses.*pAddress;
+        return std::vector<uint8_t>(aby.begin(), aby.end());
+    };
 }
 
+// Nothing is written before a section's Apply. The radios come before the addresses: an
+// address shows the stored or the used one by the choice shown.
+std::vector<stBIND> Bindings()
+{
+    using A = LiveStatus::stADDRESSES;
+    return {
+        Hex(2905, "network.mac.byte1").Group(s_nNetApply),
+        Hex(2906, "network.mac.byte2").Group(s_nNetApply),
+        Hex(2907, "network.mac.byte3").Group(s_nNetApply),
+        Hex(2908, "network.mac.byte4").Group(s_nNetApply),
+        Hex(2909, "network.mac.byte5").Group(s_nNetApply),
+        Hex(2910, "network.mac.byte6").Group(s_nNetApply),
+        Spin(2912, 2913, "network.mgmt_port").Typed().Group(s_nNetApply),
+        Radio(s_nStaticIp, "network.dhcp", 0).Group(s_nNetApply),
+        Radio(s_nDhcp, "network.dhcp", 1).Group(s_nNetApply),
+        Radio(s_nManualDns, "network.auto_dns", 0).Group(s_nNetApply),
+        Radio(s_nAutoDns, "network.auto_dns", 1).Group(s_nNetApply),
+        Ip(2919, "network.ip").InUseWhen(s_nDhcp, InUse(&A::abyIp)).Group(s_nNetApply),
+        Ip(2921, "network.subnet").InUseWhen(s_nDhcp, InUse(&A::abyMask)).Group(s_nNetApply),
+        Ip(2923, "network.gateway").InUseWhen(s_nDhcp, InUse(&A::abyGateway)).Group(s_nNetApply),
+        Ip(2928, "network.dns1").InUseWhen(s_nAutoDns, InUse(&A::abyDns1)).Group(s_nNetApply),
+        Ip(2930, "network.dns2").InUseWhen(s_nAutoDns, InUse(&A::abyDns2)).Group(s_nNetApply),
+
+        Check(2935, "webman.enable").Group(s_nWebApply),
+        Spin(2938, 2939, "webman.local_port").Typed().Group(s_nWebApply),
+        Text(2943, "webman.path").KeepNul().Group(s_nWebApply),
+        Text(2945, "webman.index").KeepNul().Group(s_nWebApply),
+
+        Check(2951, "tcpman.enable").Group(s_nTcpApply),
+        Spin(2954, 2955, "tcpman.local_port").Typed().Group(s_nTcpApply),
+        Text(2957, "tcpman.server").KeepNul().Group(s_nTcpApply),
+        Spin(2959, 2960, "tcpman.server_port").Typed().Group(s_nTcpApply),
+    };
+}
+
+// Addresses chosen by the controller are greyed with their labels; automatic DNS needs DHCP;
+// each manager's fields follow its check box.
 const stRULE s_aRules[] = {
+    EnableUnlessChecked(s_nDhcp, {2918, 2919, 2920, 2921, 2922, 2923}),
+    EnableWhenChecked(s_nDhcp, {s_nAutoDns}),
+    EnableUnlessChecked(s_nAutoDns, {2927, 2928, 2929, 2930}),
     EnableWhenChecked(2935, {2937, 2938, 2939, 2940, 2941, 2942, 2943, 2944, 2945}),
     EnableWhenChecked(2951, {2953, 2954, 2955, 2956, 2957, 2958, 2959, 2960}),
 };
@@ -150,24 +174,25 @@ void CTabPageNETWORK::Initialise()
             // The maker's part of the address is not the installer's to change.
             pByte->setReadOnly(i < 3);
         }
-    for (const auto& address :
-         {s_aAddressing[0], s_aAddressing[1], s_aAddressing[2], s_aDns[0], s_aDns[1]})
-        Register(address.nId, new CIpAddressEdit(this))->setFixedWidth(150);
+    for (int nId : {2919, 2921, 2923, 2928, 2930})
+        Control(nId)->setFixedWidth(150);
     auto* pWebHost = Register(s_nWebHost, new QLineEdit(this));
     pWebHost->setValidator(new CByteLimitValidator(s_nHostEditBytes, pWebHost));
     for (int nId : {2913, 2939, 2955, 2960})
         Control(nId)->setMinimumWidth(90);
     m_pWebLamp = Register(2946, new CLinkLamp(this));
     m_pTcpLamp = Register(2961, new CLinkLamp(this));
-    for (int nId :
-         {s_nNetApply, s_nNetCancel, s_nWebApply, s_nWebCancel, s_nTcpApply, s_nTcpCancel})
-        AddButton(nId)->setMinimumWidth(80);
+    for (const stSECTION& section : s_aSections)
+        for (int nId : {section.nApply, section.nCancel})
+            AddButton(nId)->setMinimumWidth(80);
+    auto buttons = [&](const stSECTION& section) {
+        return PageLayout::Row({w(section.nApply), w(section.nCancel)});
+    };
 
     auto* pPage = new QVBoxLayout(this);
     pPage->setContentsMargins(16, 12, 16, 12);
     pPage->setSpacing(4);
     pPage->addWidget(AddLabel(2901, ELabelStyle::Header));
-
     auto* pColumns = new QHBoxLayout;
     pColumns->setSpacing(28);
     auto* pLeft = new QVBoxLayout;
@@ -182,77 +207,38 @@ void CTabPageNETWORK::Initialise()
 
     // Network: hardware address, port, addressing, DNS.
     pLeft->addWidget(AddLabel(2903, ELabelStyle::Section));
-    auto* pMac = PageLayout::Row({AddLabel(2904)});
-    for (int i = 0; i < 6; ++i)
-        pMac->insertWidget(pMac->count() - 1, w(2905 + i));
-    pLeft->addLayout(pMac);
+    pLeft->addLayout(
+        PageLayout::Row({AddLabel(2904), w(2905), w(2906), w(2907), w(2908), w(2909), w(2910)}));
     pLeft->addLayout(PageLayout::Row({AddLabel(2911), w(2913)}));
     pLeft->addSpacing(8);
     pLeft->addWidget(AddLabel(2914, ELabelStyle::Section));
-    pLeft->addLayout(PageLayout::Row({w(2916)}));
-    pLeft->addLayout(PageLayout::Row({w(2915)}));
-    auto* pGrid = new QGridLayout;
-    pGrid->setContentsMargins(36, 0, 0, 0);
-    pGrid->setVerticalSpacing(3);
-    int nRow = 0;
-    for (auto [nLabel, nEdit] :
-         {std::pair{2918, 2919}, std::pair{2920, 2921}, std::pair{2922, 2923}})
-    {
-        pGrid->addWidget(AddLabel(nLabel), nRow, 0);
-        pGrid->addWidget(w(nEdit), nRow++, 1);
-    }
-    pGrid->setColumnStretch(2, 1);
-    pLeft->addLayout(pGrid);
-    pLeft->addLayout(PageLayout::Row({w(2925)}));
-    pLeft->addLayout(PageLayout::Row({w(2924)}));
-    auto* pDns = new QGridLayout;
-    pDns->setContentsMargins(36, 0, 0, 0);
-    pDns->setVerticalSpacing(3);
-    pDns->addWidget(AddLabel(2927), 0, 0);
-    pDns->addWidget(w(2928), 0, 1);
-    pDns->addWidget(AddLabel(2929), 1, 0);
-    pDns->addWidget(w(2930), 1, 1);
-    pDns->setColumnStretch(2, 1);
-    pLeft->addLayout(pDns);
-    pLeft->addLayout(PageLayout::Row({w(s_nNetApply), w(s_nNetCancel)}));
+    pLeft->addLayout(PageLayout::Row({w(s_nDhcp)}));
+    pLeft->addLayout(PageLayout::Row({w(s_nStaticIp)}));
+    pLeft->addLayout(PageLayout::Labelled(
+        {{AddLabel(2918), w(2919)}, {AddLabel(2920), w(2921)}, {AddLabel(2922), w(2923)}}));
+    pLeft->addLayout(PageLayout::Row({w(s_nAutoDns)}));
+    pLeft->addLayout(PageLayout::Row({w(s_nManualDns)}));
+    pLeft->addLayout(PageLayout::Labelled({{AddLabel(2927), w(2928)}, {AddLabel(2929), w(2930)}}));
+    pLeft->addLayout(buttons(s_aSections[0]));
     pLeft->addStretch(1);
 
-    // The two managers, each a check box, its fields, its lamp and its buttons.
-    auto managerGrid = [](QVBoxLayout* pColumn)
-    {
-        auto* pFields = new QGridLayout;
-        pFields->setContentsMargins(36, 0, 0, 0);
-        pFields->setVerticalSpacing(3);
-        pFields->setColumnStretch(1, 1);
-        pColumn->addLayout(pFields);
-        return pFields;
-    };
+    // The two managers, each a check box with its lamp, its fields and its buttons. 2952 is
+    // the dialog's frame around the TCP fields; the grid stands for it.
     pRight->addWidget(AddLabel(2934, ELabelStyle::Section));
     pRight->addLayout(PageLayout::Row({w(2935), m_pWebLamp}));
-    auto* pWeb = managerGrid(pRight);
-    pWeb->addWidget(AddLabel(2937), 0, 0);
-    pWeb->addLayout(PageLayout::Row({w(2939)}, 0), 0, 1);
-    nRow = 1;
-    for (auto [nLabel, nEdit] :
-         {std::pair{2940, s_nWebHost}, std::pair{2942, 2943}, std::pair{2944, 2945}})
-    {
-        pWeb->addWidget(AddLabel(nLabel), nRow, 0);
-        pWeb->addWidget(w(nEdit), nRow++, 1);
-    }
-    pRight->addLayout(PageLayout::Row({w(s_nWebApply), w(s_nWebCancel)}));
+    pRight->addLayout(PageLayout::Labelled({{AddLabel(2937), w(2939)},
+                                            {AddLabel(2940), w(s_nWebHost)},
+                                            {AddLabel(2942), w(2943)},
+                                            {AddLabel(2944), w(2945)}},
+                                           true));
+    pRight->addLayout(buttons(s_aSections[1]));
     pRight->addSpacing(8);
     pRight->addWidget(AddLabel(2950, ELabelStyle::Section));
     pRight->addLayout(PageLayout::Row({w(2951), m_pTcpLamp}));
-    auto* pTcp = managerGrid(pRight);
-    pTcp->addWidget(AddLabel(2953), 0, 0);
-    pTcp->addLayout(PageLayout::Row({w(2955)}, 0), 0, 1);
-    pTcp->addWidget(AddLabel(2956), 1, 0);
-    pTcp->addWidget(w(s_nTcpHost), 1, 1);
-    pTcp->addWidget(AddLabel(2958), 2, 0);
-    pTcp->addLayout(PageLayout::Row({w(2960)}, 0), 2, 1);
-    pRight->addLayout(PageLayout::Row({w(s_nTcpApply), w(s_nTcpCancel)}));
+    pRight->addLayout(PageLayout::Labelled(
+        {{AddLabel(2953), w(2955)}, {AddLabel(2956), w(2957)}, {AddLabel(2958), w(2960)}}, true));
+    pRight->addLayout(buttons(s_aSections[2]));
     pRight->addStretch(1);
-    // 2952 is the dialog's frame around the TCP fields; the grid stands for it.
 }
 
 // --- refresh ---
@@ -264,11 +250,7 @@ void CTabPageNETWORK::Refresh(int nSection)
         // Without a controller every control shows empty or its minimum.
         CTabPage::Refresh();
         CFilling filling(Binder());
-        for (const auto& address :
-             {s_aAddressing[0], s_aAddressing[1], s_aAddressing[2], s_aDns[0], s_aDns[1]})
-            IpEdit(address.nId)->clear();
-        if (auto* pHost = ControlAs<QLineEdit>(s_nWebHost))
-            pHost->clear();
+        ControlAs<QLineEdit>(s_nWebHost)->clear();
         m_pWebLamp->SetOn(false);
         m_pTcpLamp->SetOn(false);
         return;
@@ -281,7 +263,7 @@ void CTabPageNETWORK::Refresh(int nSection)
         {
             AssignHardwareAddress();
             Binder().RevertGroup(s_nNetApply);
-            FillNetwork();
+            KeepDnsManual();
         }
         if (nSection == SectionAll || nSection == SectionWeb)
         {
@@ -324,85 +306,39 @@ void CTabPageNETWORK::AssignHardwareAddress()
         return;
     {
         auto lock = Func()->LockInfo();
-        stKORDEXCONFIG* pConfig = Func()->GetConfig();
-        if (pConfig == nullptr)
-            return;
-        std::vector<uint8_t> vMac = FieldCatalog::LoadBytes(*pConfig, *pMac);
+        std::vector<uint8_t> vMac = Func()->ReadFieldBytes(*pMac).value_or(std::vector<uint8_t>{});
         if (vMac.size() != 6 || vMac[3] != 0xFF || vMac[4] != 0xFF || vMac[5] != 0xFF)
             return;
         // A controller without an address of its own gets three random bytes (0-254 each).
         for (int i = 3; i < 6; ++i)
             vMac[size_t(i)] = static_cast<uint8_t>(QRandomGenerator::global()->bounded(255));
-        FieldCatalog::StoreBytes(*pConfig, *pMac, vMac);
+        Func()->StoreFieldBytes(*pMac, vMac);
     }
-    Func()->WriteRange(pMac->wAddress, pMac->wBytes, 0);
+    Func()->WriteSpan({pMac->wAddress, pMac->wBytes}, 0);
     PageAgent::Request(this, -1);
 }
 
-void CTabPageNETWORK::FillNetwork()
+void CTabPageNETWORK::KeepDnsManual()
 {
-    ShowAddressing();
-}
-
-void CTabPageNETWORK::ShowAddress(int nId, const char* pszField, InUse pInUse, bool bInUse)
-{
-    CIpAddressEdit::Bytes aby{};
-    if (const stFIELD* pField = Binder().Field(pszField))
-    {
-        auto lock = Func()->LockInfo();
-        if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
-        {
-            if (bInUse)
-                aby = LiveStatus::Decode(*pConfig).addresses.*pInUse;
-            else
-            {
-                const std::vector<uint8_t> v = FieldCatalog::LoadBytes(*pConfig, *pField);
-                std::copy_n(v.begin(), std::min<size_t>(4, v.size()), aby.begin());
-            }
-        }
-    }
-    CIpAddressEdit* pEdit = IpEdit(nId);
-    pEdit->SetAddress(aby);
-    pEdit->setEnabled(!bInUse);
-}
-
-void CTabPageNETWORK::ShowAddressing()
-{
-    const bool bDhcp = Checked(2916);
-    for (const stADDRESS& address : s_aAddressing)
-        ShowAddress(address.nId, address.pszField, address.pInUse, bDhcp);
-    for (int nLabel : {2918, 2920, 2922})
-        Control(nLabel)->setEnabled(!bDhcp);
-    if (!bDhcp)
-    {
-        // Static addressing needs static DNS servers.
-        ControlAs<QRadioButton>(2924)->setChecked(true);
-    }
-    Control(2925)->setEnabled(bDhcp);
-    ShowDns();
-}
-
-void CTabPageNETWORK::ShowDns()
-{
-    const bool bAuto = Checked(2925);
-    for (const stADDRESS& address : s_aDns)
-        ShowAddress(address.nId, address.pszField, address.pInUse, bAuto);
-    for (int nLabel : {2927, 2929})
-        Control(nLabel)->setEnabled(!bAuto);
+    // Static addressing needs static DNS servers.
+    if (Checked(s_nDhcp) || Checked(s_nManualDns))
+        return;
+    CFilling filling(Binder());
+    ControlAs<QRadioButton>(s_nManualDns)->setChecked(true);
+    Binder().FillFollowing(s_nManualDns);
 }
 
 void CTabPageNETWORK::FillHost()
 {
-    QString strHost;
-    int nPort = 0;
+    std::string strHost;
     if (const stFIELD* pHost = Binder().Field("webman.server"))
     {
-        auto lock = Func()->LockInfo();
-        if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
-            strHost = QString::fromStdString(FieldCatalog::LoadText(*pConfig, *pHost));
+        const std::vector<uint8_t> v =
+            Func()->ReadFieldBytes(*pHost).value_or(std::vector<uint8_t>{});
+        strHost.assign(v.begin(), std::find(v.begin(), v.end(), uint8_t(0)));
     }
-    nPort = ReadField("webman.server_port").value_or(0);
-    ControlAs<QLineEdit>(s_nWebHost)->setText(HostText(strHost, nPort));
+    const int nPort = ReadField("webman.server_port").value_or(0);
+    ControlAs<QLineEdit>(s_nWebHost)->setText(HostText(QString::fromStdString(strHost), nPort));
 }
 
 QString CTabPageNETWORK::HostText(const QString& strHost, int nPort)
@@ -439,43 +375,17 @@ void CTabPageNETWORK::OnControl(int nId, EControlEvent eEvent)
 {
     if (eEvent != EControlEvent::Clicked)
         return;
-    switch (nId)
+    // The binder has shown the addresses of the clicked choice already.
+    if (nId == s_nStaticIp || nId == s_nDhcp)
     {
-    case 2915:
-    case 2916:
-    {
-        CFilling filling(Binder());
-        ShowAddressing();
-        break;
+        KeepDnsManual();
+        Binder().RunRules();
     }
-    case 2924:
-    case 2925:
-    {
-        CFilling filling(Binder());
-        ShowDns();
-        break;
-    }
-    case s_nNetApply:
-        ApplyNetwork();
-        break;
-    case s_nNetCancel:
-        Refresh(SectionNetwork);
-        break;
-    case s_nWebApply:
-        ApplyWeb();
-        break;
-    case s_nWebCancel:
-        Refresh(SectionWeb);
-        break;
-    case s_nTcpApply:
-        ApplyTcp();
-        break;
-    case s_nTcpCancel:
-        Refresh(SectionTcp);
-        break;
-    default:
-        break;
-    }
+    for (const stSECTION& section : s_aSections)
+        if (nId == section.nApply)
+            Apply(section.nSection);
+        else if (nId == section.nCancel)
+            Refresh(section.nSection);
 }
 
 bool CTabPageNETWORK::Checked(int nId) const
@@ -484,39 +394,22 @@ bool CTabPageNETWORK::Checked(int nId) const
     return pButton != nullptr && pButton->isChecked();
 }
 
-CIpAddressEdit* CTabPageNETWORK::IpEdit(int nId) const
+void CTabPageNETWORK::Apply(int nSection)
 {
-    return ControlAs<CIpAddressEdit>(nId);
-}
-
-bool CTabPageNETWORK::StoreAddress(int nId, const char* pszField)
-{
-    const std::optional<CIpAddressEdit::Bytes> aby = IpEdit(nId)->Address();
-    const stFIELD* pField = Binder().Field(pszField);
-    if (!aby || pField == nullptr)
-        return false;
-    auto lock = Func()->LockInfo();
-    stKORDEXCONFIG* pConfig = Func()->GetConfig();
-    return pConfig != nullptr && FieldCatalog::StoreBytes(*pConfig, *pField, *aby);
-}
-
-void CTabPageNETWORK::StoreText(const char* pszField, const QString& strText)
-{
-    const stFIELD* pField = Binder().Field(pszField);
-    if (pField == nullptr)
+    if (!IsConnected())
         return;
-    // The text is cut on a character boundary so that its terminating NUL fits.
-    const QByteArray utf8 = CByteLimitValidator::Fit(strText, pField->wBytes - 1).toUtf8();
-    auto lock = Func()->LockInfo();
-    if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
-        FieldCatalog::StoreText(*pConfig, *pField,
-                                std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (nSection == SectionNetwork)
+        return ApplyNetwork();
+    const stSECTION& section = SectionOf(nSection);
+    if (nSection == SectionWeb && !StoreHost())
+        return;
+    Binder().StoreGroup(section.nApply);
+    Func()->WriteSpan(FieldCatalog::SpanOf(section.pszBlock), section.dwTimeoutMs);
 }
 
 void CTabPageNETWORK::ApplyNetwork()
 {
-    if (!IsConnected())
-        return;
+    const stSECTION& section = SectionOf(SectionNetwork);
     // An empty or invalid address byte counts as 0.
     for (int i = 0; i < 6; ++i)
     {
@@ -527,50 +420,32 @@ void CTabPageNETWORK::ApplyNetwork()
             pByte->setText(QStringLiteral("00"));
     }
     const stFIELD* pMac = Binder().Field("network.mac");
-    std::vector<uint8_t> vOldMac;
+    const auto vOldMac = pMac != nullptr ? Func()->ReadFieldBytes(*pMac) : std::nullopt;
+    const bool bDhcpChanged = ReadField("network.dhcp").value_or(0) != (Checked(s_nDhcp) ? 1 : 0);
+    const bool bDnsChanged =
+        ReadField("network.auto_dns").value_or(0) != (Checked(s_nAutoDns) ? 1 : 0);
+    // Addresses the controller chooses store nothing: their static fields stay as they were.
+    Binder().StoreGroup(section.nApply);
     {
-        auto lock = Func()->LockInfo();
-        if (const stKORDEXCONFIG* pConfig = Func()->GetConfig(); pConfig && pMac)
-            vOldMac = FieldCatalog::LoadBytes(*pConfig, *pMac);
-    }
-    const bool bDhcpChanged = ReadField("network.dhcp").value_or(0) != (Checked(2916) ? 1 : 0);
-    const bool bDnsChanged = ReadField("network.auto_dns").value_or(0) != (Checked(2925) ? 1 : 0);
-
-    Binder().StoreGroup(s_nNetApply);
-    if (!Checked(2916))
-        for (const stADDRESS& address : s_aAddressing)
-            StoreAddress(address.nId, address.pszField);
-    if (!Checked(2925))
-        for (const stADDRESS& address : s_aDns)
-            StoreAddress(address.nId, address.pszField);
-    bool bMacChanged = false;
-    {
+        // The addresses in use are the controller's to report again.
         auto lock = Func()->LockInfo();
         if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
-        {
-            // The addresses in use are the controller's to report again.
             LiveStatus::ClearAddresses(*pConfig);
-            bMacChanged = pMac != nullptr && FieldCatalog::LoadBytes(*pConfig, *pMac) != vOldMac;
-        }
     }
-    Func()->WriteSpan(FieldCatalog::SpanOf(s_pszNetSection), 0);
-    {
-        CFilling filling(Binder());
-        if ((bMacChanged || bDhcpChanged) && Checked(2916))
-            for (const stADDRESS& address : s_aAddressing)
-                ShowAddress(address.nId, address.pszField, address.pInUse, true);
-        if ((bMacChanged || bDnsChanged) && Checked(2925))
-            for (const stADDRESS& address : s_aDns)
-                ShowAddress(address.nId, address.pszField, address.pInUse, true);
-    }
+    const bool bMacChanged = pMac != nullptr && Func()->ReadFieldBytes(*pMac) != vOldMac;
+    Func()->WriteSpan(FieldCatalog::SpanOf(section.pszBlock), section.dwTimeoutMs);
+    // A new address or a new choice leaves the addresses in use empty until the next status.
+    if ((bMacChanged || bDhcpChanged) && Checked(s_nDhcp))
+        Binder().FillFollowing(s_nDhcp);
+    if ((bMacChanged || bDnsChanged) && Checked(s_nAutoDns))
+        Binder().FillFollowing(s_nAutoDns);
+    // The controller's address is part of the agent's settings.
     if (bMacChanged)
         PageAgent::Request(this, -1);
 }
 
-void CTabPageNETWORK::ApplyWeb()
+bool CTabPageNETWORK::StoreHost()
 {
-    if (!IsConnected())
-        return;
     auto* pHost = ControlAs<QLineEdit>(s_nWebHost);
     const std::optional<stHOSTPORT> hostPort = ParseHost(pHost->text());
     if (!hostPort)
@@ -578,20 +453,19 @@ void CTabPageNETWORK::ApplyWeb()
         // The edit keeps what was typed so that the port can be corrected.
         CMsgBox::Show(this, "IDS_MSGBOX_HTTPMAN_PORT", QMessageBox::Warning);
         pHost->setFocus();
-        return;
+        return false;
     }
-    // The group stores the path and the index (an unedited text goes back as it is).
-    Binder().StoreGroup(s_nWebApply);
-    StoreText("webman.server", hostPort->strHost);
+    if (const stFIELD* pField = Binder().Field("webman.server"))
+    {
+        // Cut on a character boundary so that the closing NUL fits.
+        const QByteArray utf8 = hostPort->strHost.toUtf8();
+        const std::string_view strHost(utf8.constData(), size_t(utf8.size()));
+        std::vector<uint8_t> vBytes(pField->wBytes, 0);
+        const size_t nFit = FieldCatalog::Utf8Fit(strHost, pField->wBytes - 1u);
+        std::copy_n(reinterpret_cast<const uint8_t*>(strHost.data()), nFit, vBytes.begin());
+        Func()->StoreFieldBytes(*pField, vBytes);
+    }
     if (const stFIELD* pPort = Binder().Field("webman.server_port"))
         Func()->StoreField(*pPort, hostPort->nPort);
-    Func()->WriteSpan(FieldCatalog::SpanOf(s_pszWebSection), 1000);
-}
-
-void CTabPageNETWORK::ApplyTcp()
-{
-    if (!IsConnected())
-        return;
-    Binder().StoreGroup(s_nTcpApply);
-    Func()->WriteSpan(FieldCatalog::SpanOf(s_pszTcpSection), 1000);
+    return true;
 }

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include <QString>
 
-#include "protocol/LiveStatus.h"
 #include "utility/pages/TabPage.h"
 
-class CIpAddressEdit;
 class CLinkLamp;
 
 // The controller network page: hardware address, management port, addressing and DNS, the web
@@ -51,21 +48,16 @@ protected:
     void OnControl(int nId, EControlEvent eEvent) override;
 
 private:
-    void FillNetwork();
-    void ShowAddressing();
-    void ShowDns();
     void AssignHardwareAddress();
+    // Static addressing needs static DNS servers: the manual choice is checked.
+    void KeepDnsManual();
     void FillHost();
+    void Apply(int nSection);
     void ApplyNetwork();
-    void ApplyWeb();
-    void ApplyTcp();
-    // pInUse: the address in use shown instead of the field while it is automatic.
-    void ShowAddress(int nId, const char* pszField, std::array<uint8_t, 4> LiveStatus::stADDRESSES::*pInUse,
-                     bool bInUse);
-    bool StoreAddress(int nId, const char* pszField);
-    void StoreText(const char* pszField, const QString& strText);
+    // The web manager's host and port from the host edit; false (and a message) for a port
+    // the field cannot hold.
+    bool StoreHost();
     bool Checked(int nId) const;
-    CIpAddressEdit* IpEdit(int nId) const;
 
     CLinkLamp* m_pWebLamp = nullptr;
     CLinkLamp* m_pTcpLamp = nullptr;
