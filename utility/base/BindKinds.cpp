@@ -500,6 +500,51 @@ private:
     }
 };
 
+// A button of a live panel: it shows what the controller reports and sends a command when
+// clicked; the record holds nothing of it.
+class CCommandKind : public CBindKind
+{
+public:
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
+        {
+            pButton->setCheckable(!b.bind.bShowOnly);
+            QObject::connect(pButton, &QAbstractButton::clicked, &binder, std::move(fnChanged));
+        }
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        auto* pButton = qobject_cast<QAbstractButton*>(pWidget);
+        if (pButton == nullptr)
+            return;
+        const std::optional<int32_t> nLive =
+            bConnected && b.pFunc != nullptr && b.bind.fnLive ? b.bind.fnLive(*b.pFunc)
+                                                              : std::nullopt;
+        const bool bChecked = nLive.has_value() && *nLive == b.bind.nValue;
+        // A value no button stands for leaves the whole group clear.
+        QButtonGroup* pGroup = pButton->group();
+        if (pGroup != nullptr)
+            pGroup->setExclusive(false);
+        pButton->setCheckable(true);
+        pButton->setChecked(bChecked);
+        // A button that never checks itself is checkable only while the live value checks it.
+        if (b.bind.bShowOnly)
+            pButton->setCheckable(bChecked);
+        if (pGroup != nullptr)
+            pGroup->setExclusive(true);
+    }
+    // A click sends the value the button stands for, whatever it shows.
+    std::optional<int32_t> Shown(const stBOUND& b, const QWidget*) const override
+    {
+        return b.bind.nValue;
+    }
+    bool IsClick() const override { return true; }
+    bool Follows() const override { return false; }
+};
+
 const CRadioKind s_radio;
 const CCheckKind s_check;
 const CListKind s_list;
@@ -509,6 +554,7 @@ const CSliderKind s_slider;
 const CTextKind s_text;
 const CEditKind s_edit; // dotted addresses and hexadecimal bytes: the catalogue's own text
 const CTimeKind s_time;
+const CCommandKind s_command;
 } // namespace
 
 const CBindKind& BindKind(EBind eKind)
@@ -534,6 +580,8 @@ const CBindKind& BindKind(EBind eKind)
         return s_edit;
     case EBind::Time:
         return s_time;
+    case EBind::Command:
+        return s_command;
     }
     return s_check;
 }

@@ -75,6 +75,17 @@ stBIND& stBIND::Convert(std::function<int32_t(int32_t)> fnTo, std::function<int3
     return *this;
 }
 
+stBIND& stBIND::Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn)
+{
+    fnLive = std::move(fn);
+    return *this;
+}
+stBIND& stBIND::ShowOnly()
+{
+    bShowOnly = true;
+    return *this;
+}
+
 namespace
 {
 stBIND Make(EBind eKind, int nId, std::string strField)
@@ -143,6 +154,13 @@ stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField)
 {
     stBIND bind = Make(EBind::Time, nId, std::move(strHourField));
     bind.strField2 = std::move(strMinuteField);
+    return bind;
+}
+
+stBIND CommandButton(int nId, int32_t nValue)
+{
+    stBIND bind = Make(EBind::Command, nId, {});
+    bind.nValue = nValue;
     return bind;
 }
 

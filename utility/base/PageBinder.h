@@ -33,6 +33,8 @@ enum class EBind
     Ip,       // line edit of a dotted IPv4 address
     Hex,      // line edit of hexadecimal bytes
     Time,     // time of day: hour field (strField) and minute field (strField2)
+    Command,  // a button whose click sends its command with nValue; checked while the live
+              // value (fnLive) equals nValue. No field: it edits nothing in the record.
 };
 
 // When a bound control's change reaches the controller.
@@ -79,6 +81,9 @@ struct stBIND
     // Control position <-> raw field value, for sliders and spins whose scale is not the field's.
     std::function<int32_t(int32_t)> fnToField;
     std::function<int32_t(int32_t)> fnFromField;
+    // Command buttons: what the controller reports now (nothing: no button of it checked).
+    std::function<std::optional<int32_t>(const CKordexFunc&)> fnLive;
+    bool bShowOnly = false; // command buttons: a click never checks it, only the live value
 
     stBIND& Timer(uint32_t dwReplyTimeoutMs = 300);
     stBIND& Group(int nApplyId);
@@ -95,6 +100,8 @@ struct stBIND
     stBIND& Span(std::string strPattern);
     stBIND& Command(std::function<int(CKordexFunc&, int32_t)> fn);
     stBIND& Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom);
+    stBIND& Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn);
+    stBIND& ShowOnly();
 };
 
 // Builders for the page tables.
@@ -110,6 +117,8 @@ stBIND Text(int nId, std::string strField);
 stBIND Ip(int nId, std::string strField);
 stBIND Hex(int nId, std::string strField);
 stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField);
+// A button standing for nValue of a live state; give it .Command() and .Live().
+stBIND CommandButton(int nId, int32_t nValue);
 
 // Enable and visibility rules as data: the controls follow a condition after every fill and
 // every change the user makes.

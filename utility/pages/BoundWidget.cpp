@@ -342,6 +342,8 @@ QWidget* CBoundWidget::Add(const stBIND& bind)
         return AddEdit(bind);
     case EBind::Time:
         return AddTime(bind);
+    case EBind::Command:
+        return AddRadio(bind);
     }
     return nullptr;
 }
