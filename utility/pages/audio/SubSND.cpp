@@ -270,10 +270,8 @@ void CSubSND::SendMute(bool bMuted)
 {
     if (!IsConnected() || m_nChannel == s_nMainOut)
         return;
-    const uint8_t byLevel = Func()->GetAudioLevel(m_nChannel + 1);
     // The record follows the controller's answer.
-    Func()->SetAudioLevel(m_nChannel,
-                          static_cast<uint8_t>((byLevel & 0x7F) | (bMuted ? 0x80 : 0x00)));
+    Func()->SetAudioMute(m_nChannel + 1, bMuted ? EMute::Mute : EMute::Unmute);
 }
 
 void CSubSND::ResetMainOut()

@@ -46,16 +46,12 @@ struct stMEASURE
     int nUp;
     int nCheck;
     int nDone;
-    uint8_t bySelect; // motor command selector
-    uint8_t byUp;     // actions
-    uint8_t byDown;
-    uint8_t byStop;
     int nDownSpin; // the lowering and raising time spins the count fills
     int nUpSpin;
 };
 constexpr stMEASURE s_aMeasure[] = {
-    {2809, 2810, 2811, 0x03, 0x0D, 0x0E, 0x0C, 2838, 2858},
-    {2812, 2813, 2814, 0x0C, 0x07, 0x0B, 0x03, 2848, 2868},
+    {2809, 2810, 2811, 2838, 2858},
+    {2812, 2813, 2814, 2848, 2868},
 };
 
 const stTEXTITEM s_aTexts[] = {
@@ -256,7 +252,7 @@ void CTabPageMOTOR::OnControl(int nId, EControlEvent eEvent)
         // protocol object sends nothing.
         if (nId == measure.nUp)
         {
-            Func()->MotorControl(measure.bySelect, measure.byUp);
+            Move(nMotor, EMotorAction::Up);
             StopCounter(nMotor);
         }
         else if (nId == measure.nCheck)
@@ -264,6 +260,13 @@ void CTabPageMOTOR::OnControl(int nId, EControlEvent eEvent)
         else if (nId == measure.nDone)
             StopMeasuring(nMotor, true);
     }
+}
+
+void CTabPageMOTOR::Move(int nMotor, EMotorAction eAction)
+{
+    // This page has always named its motor with both selector bits and marked the other one
+    // "not addressed".
+    Func()->MoveMotor(nMotor, eAction, EMotorForm::Pair);
 }
 
 bool CTabPageMOTOR::IsMeasuring(int nMotor) const
@@ -288,7 +291,7 @@ void CTabPageMOTOR::StartMeasuring(int nMotor)
     Control(measure.nUp)->setEnabled(false);
     Control(measure.nCheck)->setEnabled(false);
     Control(measure.nDone)->setEnabled(true);
-    Func()->MotorControl(measure.bySelect, measure.byDown);
+    Move(nMotor, EMotorAction::Down);
     m_anCount[size_t(nMotor)] = 0;
     m_apCounter[size_t(nMotor)]->start();
 }
@@ -299,7 +302,7 @@ void CTabPageMOTOR::StopMeasuring(int nMotor, bool bTake)
     Control(measure.nUp)->setEnabled(true);
     Control(measure.nCheck)->setEnabled(true);
     Control(measure.nDone)->setEnabled(false);
-    Func()->MotorControl(measure.bySelect, measure.byStop);
+    Move(nMotor, EMotorAction::Stop);
     const int nTravel = m_anCount[size_t(nMotor)] + 1;
     StopCounter(nMotor);
     // A lowering shorter than one tick fills nothing; otherwise both travel times take the

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "utility/pages/TabPage.h"
 
 class QTimer;
+enum class EMotorAction : uint8_t;
 
 // The screen motors page: which projector lowers or raises each motor, after how long and for
 // how long, and the travel measurement (raise, lower while counting seconds, stop at the
@@ -32,6 +34,7 @@ private:
     // Writes the interlock byte from the check box and the projector list of interlock i.
     void WriteInterlock(int nInterlock);
     void FillInterlocks();
+    void Move(int nMotor, EMotorAction eAction);
     void StartMeasuring(int nMotor);
     void StopMeasuring(int nMotor, bool bTake);
     void StopCounter(int nMotor);
