@@ -89,6 +89,8 @@ bool CBindKind::Store(const stBOUND& b, const QWidget* pWidget) const
         {
             if (b.bind.vExtra[i].nByte == stEXTRA::s_nSameValue)
                 b.pFunc->StoreField(*pExtra, *nValue);
+            else if (b.bind.vExtra[i].nByte == stEXTRA::s_nOtherFlag)
+                b.pFunc->StoreField(*pExtra, *nValue != 0 ? 0 : 1);
             else
                 b.pFunc->StoreFieldBytes(
                     *pExtra, std::vector<uint8_t>(pExtra->wBytes, uint8_t(b.bind.vExtra[i].nByte)));

@@ -47,12 +47,14 @@ enum class EWrite
 };
 
 // A companion field stored next to a bound value before the write: every byte of it set to a
-// fixed byte, or the field set to the value itself.
+// fixed byte, the field set to the value itself, or (a flag beside a flag) to the other of the
+// two values 0 and 1.
 struct stEXTRA
 {
     std::string strField;
-    int nByte; // 0..255, or s_nSameValue
+    int nByte; // 0..255, s_nSameValue or s_nOtherFlag
     static constexpr int s_nSameValue = -1;
+    static constexpr int s_nOtherFlag = -2;
 };
 
 // One bound control: what it shows, where its value lives and when it is written. Field names
