@@ -94,13 +94,18 @@ const stTEXTITEM s_aTexts[] = {
     {2869, "IDC_STATIC_PROJOFF_MOTOR2TIME", "초 동안 전동장치 올림"},
 };
 
-// The eight times: typed or stepped, written at once when they differ from the record (short
-// reply timeout), clamped into 0 - 240 when their edit is left.
+// Each interlock's projector list shows its projector #2 bit; a choice sets exactly that
+// projector's bit (the list works only while its interlock is on). The eight times: typed or
+// stepped, written at once when they differ from the record (short reply timeout), clamped
+// into 0 - 240 when their edit is left.
 std::vector<stBIND> Bindings()
 {
     std::vector<stBIND> v;
     for (const stINTERLOCK& lock : s_aInterlocks)
     {
+        v.push_back(List(ListId(lock.nCheck), lock.pszProjector2Bit)
+                        .Codes({0, 1})
+                        .Extra({{lock.pszProjector1Bit, stEXTRA::s_nOtherFlag}}));
         v.push_back(Spin(lock.nCheck + 3, lock.nCheck + 4, lock.pszDelay).Typed().Timeout(300));
         v.push_back(Spin(lock.nCheck + 6, lock.nCheck + 7, lock.pszTime).Typed().Timeout(300));
     }
@@ -134,13 +139,19 @@ void CTabPageMOTOR::Initialise()
     for (const stBIND& bind : Bindings())
         Add(bind);
     for (const stINTERLOCK& lock : s_aInterlocks)
-    {
         AddCheck(lock.nCheck);
-        QComboBox* pList = AddList(ListId(lock.nCheck));
-        for (int i = 0; i < pList->count(); ++i)
-            pList->setItemData(i, i);
-    }
     AddRules(s_vRules);
+    // Per motor: idle (up and check work) or measuring (only done works).
+    for (int nMotor = 0; nMotor < 2; ++nMotor)
+    {
+        const stMEASURE& measure = s_aMeasure[nMotor];
+        const auto measuring = [this, nMotor] { return m_abMeasuring[size_t(nMotor)]; };
+        Binder().AddRule({false,
+                          {measure.nUp, measure.nCheck},
+                          [measuring](const CPageBinder&) { return !measuring(); }});
+        Binder().AddRule(
+            {false, {measure.nDone}, [measuring](const CPageBinder&) { return measuring(); }});
+    }
     auto w = [this](int nId) { return Control(nId); };
 
     auto* pPage = new QVBoxLayout(this);
@@ -208,12 +219,12 @@ void CTabPageMOTOR::Refresh()
 
 void CTabPageMOTOR::FillInterlocks()
 {
+    // An interlock is on while either of its bits is set.
     for (const stINTERLOCK& lock : s_aInterlocks)
     {
-        const bool bProjector1 = ReadField(lock.pszProjector1Bit).value_or(0) != 0;
-        const bool bProjector2 = ReadField(lock.pszProjector2Bit).value_or(0) != 0;
-        ControlAs<QCheckBox>(lock.nCheck)->setChecked(bProjector1 || bProjector2);
-        ControlAs<QComboBox>(ListId(lock.nCheck))->setCurrentIndex(bProjector2 ? 1 : 0);
+        const bool bOn = ReadField(lock.pszProjector1Bit).value_or(0) != 0 ||
+                         ReadField(lock.pszProjector2Bit).value_or(0) != 0;
+        ControlAs<QCheckBox>(lock.nCheck)->setChecked(bOn);
     }
 }
 
@@ -238,7 +249,7 @@ void CTabPageMOTOR::WriteInterlock(int nInterlock)
 void CTabPageMOTOR::OnControl(int nId, EControlEvent eEvent)
 {
     for (int i = 0; i < int(std::size(s_aInterlocks)); ++i)
-        if (nId == s_aInterlocks[i].nCheck || nId == ListId(s_aInterlocks[i].nCheck))
+        if (nId == s_aInterlocks[i].nCheck)
         {
             WriteInterlock(i);
             return;
@@ -287,10 +298,8 @@ void CTabPageMOTOR::StopCounter(int nMotor)
 
 void CTabPageMOTOR::StartMeasuring(int nMotor)
 {
-    const stMEASURE& measure = s_aMeasure[nMotor];
-    Control(measure.nUp)->setEnabled(false);
-    Control(measure.nCheck)->setEnabled(false);
-    Control(measure.nDone)->setEnabled(true);
+    m_abMeasuring[size_t(nMotor)] = true;
+    Binder().RunRules();
     Move(nMotor, EMotorAction::Down);
     m_anCount[size_t(nMotor)] = 0;
     m_apCounter[size_t(nMotor)]->start();
@@ -299,9 +308,8 @@ void CTabPageMOTOR::StartMeasuring(int nMotor)
 void CTabPageMOTOR::StopMeasuring(int nMotor, bool bTake)
 {
     const stMEASURE& measure = s_aMeasure[nMotor];
-    Control(measure.nUp)->setEnabled(true);
-    Control(measure.nCheck)->setEnabled(true);
-    Control(measure.nDone)->setEnabled(false);
+    m_abMeasuring[size_t(nMotor)] = false;
+    Binder().RunRules();
     Move(nMotor, EMotorAction::Stop);
     const int nTravel = m_anCount[size_t(nMotor)] + 1;
     StopCounter(nMotor);

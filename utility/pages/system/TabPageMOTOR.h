@@ -41,4 +41,7 @@ private:
 
     std::array<QTimer*, 2> m_apCounter{};
     std::array<int, 2> m_anCount{};
+    // Per motor: between check and done. A refresh without a controller stops the counter but
+    // leaves the buttons measuring.
+    std::array<bool, 2> m_abMeasuring{};
 };
