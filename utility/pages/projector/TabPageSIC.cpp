@@ -136,18 +136,17 @@ std::vector<stBUTTON> Buttons()
 }
 const std::vector<stBUTTON> s_vButtons = Buttons();
 
-// Each button a command binding: checked while its group shows its value, sending its
-// group's command when clicked. The motor buttons show the motors' state only; they never
-// check themselves.
-stBIND Binding(const stBUTTON& button)
+// Each button a command binding: checked while its group shows its value in the state the
+// page decoded for this fill, sending its group's command when clicked. The motor buttons show
+// the motors' state only; they never check themselves.
+stBIND Binding(const stBUTTON& button, const std::optional<LiveStatus::stSTATE>& state)
 {
     const stGROUP& group = *button.pGroup;
     stBIND bind =
         CommandButton(button.nId, button.nValue)
             .Live(
-                [&group, nSub = button.nSub](const CKordexFunc& func) -> std::optional<int32_t>
+                [&group, nSub = button.nSub, &state](const CKordexFunc&) -> std::optional<int32_t>
                 {
-                    const std::optional<LiveStatus::stSTATE> state = State(&func);
                     if (!state)
                         return std::nullopt;
                     return group.fnShown(*state, nSub);
@@ -252,7 +251,7 @@ void CTabPageSIC::Initialise()
     pPage->setSpacing(6);
     pPage->addWidget(AddLabel(23001, ELabelStyle::Header));
     for (const stBUTTON& button : s_vButtons)
-        Add(Binding(button));
+        Add(Binding(button, m_state));
 
     // One grid: a label, then the group's radio buttons, each group its own exclusive set.
     auto* pGrid = new QGridLayout;
@@ -330,7 +329,8 @@ void CTabPageSIC::Refresh()
 {
     CFilling filling(Binder());
     // Without a controller nothing changes: the page keeps the last report.
-    if (!State(Func()))
+    m_state = State(Func());
+    if (!m_state)
         return;
     CTabPage::Refresh();
     RefreshVolumes();
