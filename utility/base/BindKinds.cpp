@@ -37,16 +37,6 @@ int32_t stBOUND::Clamp(int32_t nValue) const
     return std::clamp(nValue, Low(), std::max(Low(), High()));
 }
 
-int32_t stBOUND::ToShown(int32_t nRaw) const
-{
-    return bind.fnFromField ? bind.fnFromField(nRaw) : nRaw;
-}
-
-int32_t stBOUND::ToField(int32_t nShown) const
-{
-    return bind.fnToField ? bind.fnToField(nShown) : nShown;
-}
-
 std::optional<int32_t> stBOUND::Read() const
 {
     if (pFunc == nullptr || pField == nullptr)
@@ -265,13 +255,13 @@ public:
         if (auto* pSpin = qobject_cast<QSpinBox*>(pWidget))
         {
             const std::optional<int32_t> nRaw = b.FillValue(bConnected);
-            pSpin->setValue(nRaw ? b.Clamp(b.ToShown(*nRaw)) : std::max(0, pSpin->minimum()));
+            pSpin->setValue(nRaw ? b.Clamp(*nRaw) : std::max(0, pSpin->minimum()));
         }
     }
-    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget* pWidget) const override
     {
         if (const auto* pSpin = qobject_cast<const QSpinBox*>(pWidget))
-            return b.ToField(pSpin->value());
+            return pSpin->value();
         return std::nullopt;
     }
 };
@@ -300,7 +290,7 @@ public:
             return;
         const std::optional<int32_t> nRaw = b.FillValue(bConnected);
         const double dUnit =
-            nRaw ? double(b.Clamp(b.ToShown(*nRaw))) * b.pField->nStep / Scale(*b.pField) : 0.0;
+            nRaw ? double(b.Clamp(*nRaw)) * b.pField->nStep / Scale(*b.pField) : 0.0;
         pWidget->setProperty("value", dUnit);
     }
     std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
@@ -312,7 +302,7 @@ public:
             return std::nullopt;
         const double dRaw = dValue * Scale(*b.pField) / b.pField->nStep;
         const double dClamped = std::clamp(std::round(dRaw), double(b.Low()), double(b.High()));
-        return b.ToField(static_cast<int32_t>(dClamped));
+        return static_cast<int32_t>(dClamped);
     }
 
 private:
@@ -338,13 +328,13 @@ public:
         if (auto* pSlider = qobject_cast<QAbstractSlider*>(pWidget))
         {
             const std::optional<int32_t> nRaw = b.FillValue(bConnected);
-            pSlider->setValue(nRaw ? b.Clamp(b.ToShown(*nRaw)) : pSlider->minimum());
+            pSlider->setValue(nRaw ? b.Clamp(*nRaw) : pSlider->minimum());
         }
     }
-    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget* pWidget) const override
     {
         if (const auto* pSlider = qobject_cast<const QAbstractSlider*>(pWidget))
-            return b.ToField(pSlider->value());
+            return pSlider->value();
         return std::nullopt;
     }
 };

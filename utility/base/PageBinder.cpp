@@ -68,12 +68,6 @@ stBIND& stBIND::Command(std::function<int(CKordexFunc&, int32_t)> fn)
     fnCommand = std::move(fn);
     return *this;
 }
-stBIND& stBIND::Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom)
-{
-    fnToField = std::move(fnTo);
-    fnFromField = std::move(fnFrom);
-    return *this;
-}
 
 stBIND& stBIND::Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn)
 {

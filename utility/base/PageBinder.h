@@ -80,9 +80,6 @@ struct stBIND
     std::string strSpan;            // write the fields of this pattern with the field's bytes
     // In place of the register write: the command that carries the value (1 = sent).
     std::function<int(CKordexFunc&, int32_t)> fnCommand;
-    // Control position <-> raw field value, for sliders and spins whose scale is not the field's.
-    std::function<int32_t(int32_t)> fnToField;
-    std::function<int32_t(int32_t)> fnFromField;
     // Command buttons: what the controller reports now (nothing: no button of it checked).
     std::function<std::optional<int32_t>(const CKordexFunc&)> fnLive;
     bool bShowOnly = false; // command buttons: a click never checks it, only the live value
@@ -101,7 +98,6 @@ struct stBIND
     // The write covers every field the pattern matches, from the first byte to the last.
     stBIND& Span(std::string strPattern);
     stBIND& Command(std::function<int(CKordexFunc&, int32_t)> fn);
-    stBIND& Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom);
     stBIND& Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn);
     stBIND& ShowOnly();
 };
