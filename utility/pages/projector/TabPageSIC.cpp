@@ -45,8 +45,9 @@ const stGROUP s_power = {
         return f.SystemPower(s_aePower[n]);
     }};
 // Mode index 0..4; MODE #5 has no code in the mode command and sends nothing.
-const stGROUP s_mode = {[](const LiveStatus::stSTATE& s, int) { return s.nMode; },
-                        [](CKordexFunc& f, int, int n) { return f.SelectMode(n, EModeCode::Live); }};
+const stGROUP s_mode = {
+    [](const LiveStatus::stSTATE& s, int) { return s.nMode; },
+    [](CKordexFunc& f, int, int n) { return f.SelectMode(n, EModeCode::Live); }};
 // Output nSub (0..3): input 1..5.
 const stGROUP s_route = {
     [](const LiveStatus::stSTATE& s, int nSub) { return s.anRoutes[size_t(nSub)]; },
