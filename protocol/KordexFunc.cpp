@@ -9,6 +9,8 @@
 
 #include "common/DebugTrace.h"
 #include "protocol/FrameDecode.h"
+#include "protocol/LiveStatus.h"
+#include "protocol/ProjectorSlots.h"
 
 IKordexLink* CKordexFunc::ActiveLink() const
 {
@@ -647,13 +649,23 @@ int CKordexFunc::Connect(bool bConnect)
     return SendSimple(0x50, KMSG_CONNECT, {static_cast<uint8_t>(bConnect ? 1 : 0)});
 }
 
-int CKordexFunc::SystemPower(uint8_t byMode)
+int CKordexFunc::SystemPower(ESystemPower ePower)
 {
-    return SendSimple(0x51, KMSG_POWER, {0x01, byMode});
+    return SendSimple(0x51, KMSG_POWER, {0x01, static_cast<uint8_t>(ePower)});
 }
 
-int CKordexFunc::MotorControl(uint8_t bySelect, uint8_t byAction)
+int CKordexFunc::MoveMotor(int nMotor, EMotorAction eAction, EMotorForm eForm)
 {
+    if (nMotor < 0 || nMotor > 1)
+        return 0;
+    // Each motor owns two bits of both bytes: motor #1 bits 0-1, motor #2 bits 2-3.
+    const int nShift = 2 * nMotor;
+    const int nOther = 2 * (1 - nMotor);
+    const int nAction = static_cast<int>(eAction) << nShift;
+    const uint8_t bySelect =
+        static_cast<uint8_t>((eForm == EMotorForm::Pair ? 0x03 : 0x01) << nShift);
+    const uint8_t byAction =
+        static_cast<uint8_t>(eForm == EMotorForm::Pair ? nAction | 0x03 << nOther : nAction);
     return SendSimple(0x52, KMSG_MOTOR, {bySelect, byAction});
 }
 
@@ -662,9 +674,42 @@ int CKordexFunc::ProjectorCommand(uint8_t byTarget, uint8_t byCode)
     return SendSimple(0x55, KMSG_PROJECTOR, {byTarget, byCode});
 }
 
-int CKordexFunc::SelectMode(uint8_t byMode)
+namespace
 {
-    return SendSimple(0x56, KMSG_MODE, {byMode, 0x00});
+bool IsProjectorGroup(int nGroup)
+{
+    return nGroup >= 0 && nGroup <= 2;
+}
+} // namespace
+
+int CKordexFunc::ProjectorPower(int nGroup, bool bOn)
+{
+    if (!IsProjectorGroup(nGroup))
+        return 0;
+    return ProjectorCommand(static_cast<uint8_t>(nGroup), bOn ? 0x01 : 0x00);
+}
+
+int CKordexFunc::ProjectorInput(int nGroup, int nInput)
+{
+    if (!IsProjectorGroup(nGroup) || nInput < 1 || nInput > 4)
+        return 0;
+    return ProjectorCommand(static_cast<uint8_t>(nGroup), static_cast<uint8_t>(0x10 + nInput));
+}
+
+int CKordexFunc::ProjectorPicture(int nGroup, bool bCut)
+{
+    if (!IsProjectorGroup(nGroup))
+        return 0;
+    return ProjectorCommand(static_cast<uint8_t>(nGroup), bCut ? 0x21 : 0x22);
+}
+
+int CKordexFunc::SelectMode(int nMode, EModeCode eCode)
+{
+    const int nModes = eCode == EModeCode::Live ? 4 : 5;
+    if (nMode < 0 || nMode >= nModes)
+        return 0;
+    const int nBase = eCode == EModeCode::Live ? 0x00 : 0x10;
+    return SendSimple(0x56, KMSG_MODE, {static_cast<uint8_t>(nBase + nMode), 0x00});
 }
 
 int CKordexFunc::SetAudioLevel(int nChannelIndex, uint8_t byLevel)
@@ -674,23 +719,28 @@ int CKordexFunc::SetAudioLevel(int nChannelIndex, uint8_t byLevel)
     return SendSimple(0x57, KMSG_AUDIO, {static_cast<uint8_t>(nChannelIndex), 0x00, byLevel});
 }
 
-int CKordexFunc::SetAudioMute(int nChannel, int nRequest)
+int CKordexFunc::SetAudioMute(int nChannel, EMute eMute)
 {
     int nResolved = nChannel;
     if (nChannel == 0)
     {
+        auto lock = LockInfo();
         const stKORDEXCONFIG* pConfig = GetConfig();
         if (pConfig == nullptr)
             return 0;
-        nResolved = ((pConfig->byStatus[2] >> 1) & 0x07) + 1;
+        // Mode indexes 5..7 name no source: counted on, they would reach a microphone.
+        const int nSource = LiveStatus::SourceChannel(LiveStatus::Decode(*pConfig));
+        if (nSource < 0)
+            return 0;
+        nResolved = nSource + 1;
     }
     if (nResolved < 1 || nResolved > 7)
         return 0;
     const uint8_t byLevel = GetAudioLevel(nResolved);
     uint8_t bySend = static_cast<uint8_t>(byLevel + 0x80);
-    if (nRequest == 1)
+    if (eMute == EMute::Mute)
         bySend = byLevel | 0x80;
-    else if (nRequest == 0)
+    else if (eMute == EMute::Unmute)
         bySend = byLevel & 0x7F;
     return SetAudioLevel(nResolved - 1, bySend);
 }
@@ -700,15 +750,42 @@ int CKordexFunc::ScreenSaverPreview()
     return SendSimple(0x5F, KMSG_SAVER, {0x01});
 }
 
-int CKordexFunc::IrCommand(uint8_t byValue, uint8_t byA, uint8_t byB)
+namespace
 {
-    return SendSimple(0x60, KMSG_IR, {byValue, static_cast<uint8_t>((byA << 4) | (byB & 0x0F))});
+// Operations of the infrared command 0x60.
+constexpr uint8_t s_byIrLearn = 1;
+constexpr uint8_t s_byIrClear = 2;
+constexpr int s_nIrFunctions = 8;
+
+uint8_t IrTarget(uint8_t byFunction, uint8_t byMask)
+{
+    return static_cast<uint8_t>((byFunction << 4) | (byMask & 0x0F));
 }
+} // namespace
 
 int CKordexFunc::IrLearn(uint8_t byFunction, uint8_t byMask)
 {
-    return SendSimple(0x60, KMSG_IR, {1, static_cast<uint8_t>((byFunction << 4) | (byMask & 0x0F))},
-                      0);
+    return SendSimple(0x60, KMSG_IR, {s_byIrLearn, IrTarget(byFunction, byMask)}, 0);
+}
+
+int CKordexFunc::IrClear(uint8_t byFunction, uint8_t byMask)
+{
+    return SendSimple(0x60, KMSG_IR, {s_byIrClear, IrTarget(byFunction, byMask)});
+}
+
+int CKordexFunc::IrClearAll()
+{
+    int nQueued = 0;
+    for (int f = 1; f <= s_nIrFunctions; ++f)
+        nQueued += IrClear(static_cast<uint8_t>(f), 0x0F);
+    return nQueued;
+}
+
+int CKordexFunc::IrTest(int nFunction)
+{
+    if (nFunction < 1 || nFunction > s_nIrFunctions)
+        return 0;
+    return ProjectorCommand(1, ProjectorSlots::IrTestCode(nFunction));
 }
 
 int CKordexFunc::ExternalTest(int nPage, int nRow)

@@ -84,6 +84,49 @@ enum : uint8_t
     KSYS_HDMI_RESET = 0x13,
 };
 
+// System power (command 0x51): off, or on with start preset #1 or #2.
+enum class ESystemPower : uint8_t
+{
+    Off = 0x00,
+    StartMode1 = 0x01,
+    StartMode2 = 0x81,
+};
+
+// What a screen motor does (command 0x52); the controller reports the same codes.
+enum class EMotorAction : uint8_t
+{
+    Stop = 0,
+    Up = 1,
+    Down = 2,
+};
+
+// How the motor command names the one motor it moves. The controller takes both forms, and
+// each page keeps the one it has always sent, byte for byte.
+enum class EMotorForm
+{
+    // Both selector bits of the motor (11); the other motor's action bits 11, "not addressed"
+    // (the screen motor page: motor #1 up 03 0D, motor #2 stop 0C 03).
+    Pair,
+    // The low selector bit of the motor; the other motor's bits stay 00 (the controller test
+    // page: motor #1 up 01 01, motor #2 down 04 08).
+    Single,
+};
+
+// The code family of the mode command (0x56).
+enum class EModeCode
+{
+    Live,     // 0x00 + mode: mode #1..#4 from the controller test page (mode #5 has no code)
+    SoundSet, // 0x10 + mode: the mode whose sound set the sound page shows, #1..#5
+};
+
+// What the mute helper does with bit 7 of a channel's level.
+enum class EMute
+{
+    Unmute,
+    Mute,
+    Toggle, // the level plus 0x80: the bit turns over, the volume stays
+};
+
 constexpr uint32_t KTIMEOUT_DEFAULT = 1000;
 // The three-byte code of the RTC enable form of the clock command.
 constexpr uint8_t g_abyRtcEnableCode[3] = {0x52, 0x54, 0x43};
@@ -139,21 +182,35 @@ public:
     int RtcEnable();
     int RtcReset();
     int Connect(bool bConnect);
-    int SystemPower(uint8_t byMode);
-    int MotorControl(uint8_t bySelect, uint8_t byAction);
+    int SystemPower(ESystemPower ePower);
+    // Moves motor 0 (#1) or 1 (#2); 0 for another motor.
+    int MoveMotor(int nMotor, EMotorAction eAction, EMotorForm eForm);
+    // A stored command code of a projector editor (0x80/0x81, 0x91..0x94, 0xA1/0xA2, queries)
+    // to the projector group (0 the unnumbered group, 1 projector #1, 2 projector #2).
     int ProjectorCommand(uint8_t byTarget, uint8_t byCode);
-    int SelectMode(uint8_t byMode);
+    // Live projector control of a group (0..2): power, input 1..4, picture cut or shown.
+    int ProjectorPower(int nGroup, bool bOn);
+    int ProjectorInput(int nGroup, int nInput);
+    int ProjectorPicture(int nGroup, bool bCut);
+    // Mode 0..4 (mode #1..#5) in a code family; 0 (nothing sent) for a mode the family lacks.
+    int SelectMode(int nMode, EModeCode eCode);
     int SetAudioLevel(int nChannelIndex, uint8_t byLevel);
-    // Mute helper: nChannel 1..7 or 0 for the current source; nRequest 1 mute, 0 unmute,
-    // anything else toggles (level + 0x80).
-    int SetAudioMute(int nChannel, int nRequest);
+    // Mute helper: nChannel 1..7 or 0 for the current source; the volume stays. Nothing is
+    // sent for the current source while the mode index names no source.
+    int SetAudioMute(int nChannel, EMute eMute);
     int ScreenSaverPreview();
-    int IrCommand(uint8_t byValue, uint8_t byA, uint8_t byB);
     // Starts infrared learning of function 1..8 for the outputs of the mask. The controller
     // answers only once a person pressed the remote's button, which may take any time: the frame
     // is sent with no reply watch, so no retries follow and an unanswered learning never ends
     // the link. The caller keeps its own wait for the answer.
     int IrLearn(uint8_t byFunction, uint8_t byMask);
+    // Forgets the learned codes of function 1..8 for the outputs of the mask.
+    int IrClear(uint8_t byFunction, uint8_t byMask);
+    // Forgets every learned code: one frame for each of the eight functions, all outputs.
+    // Returns the frames queued.
+    int IrClearAll();
+    // Plays function 1..8 on projector #1 as a test (its projector command test code).
+    int IrTest(int nFunction);
     int ExternalTest(int nPage, int nRow);
     int HdmiRoute(uint8_t byOutput, uint8_t byInput);
 

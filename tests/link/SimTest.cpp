@@ -354,7 +354,7 @@ TEST(LinkSimTimeouts, LostInfraredReadBackIsRepeatedAtItsOwnAddress)
                std::memcmp(RegisterPtr(pConfig, 0x2080), vSim.data(), vSim.size()) == 0;
     };
     ASSERT_FALSE(RecordHoldsTheCode());
-    rig.func.IrCommand(1, 1, 0x02);
+    rig.func.IrLearn(1, 0x02);
     ASSERT_TRUE(rig.session.RunUntil([&] { return ReadsAt(0x2080) >= 2 && RecordHoldsTheCode(); },
                                      8s));
     EXPECT_EQ(rig.sim.Stats().nTxDropped, 1u);

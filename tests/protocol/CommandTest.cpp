@@ -72,19 +72,21 @@ TEST_F(CKordexCommandTest, EveryBuilderSendsItsFrame)
          1000},
         {"disconnect", [](CKordexFunc& f) { return f.Connect(false); }, 0x10, "FA 13 50 00 63 FB",
          1000},
-        {"power start mode 2", [](CKordexFunc& f) { return f.SystemPower(0x81); }, 0x11,
+        {"power start mode 2",
+         [](CKordexFunc& f) { return f.SystemPower(ESystemPower::StartMode2); }, 0x11,
          "FA 13 51 01 81 66 FB", 1000},
-        {"motor", [](CKordexFunc& f) { return f.MotorControl(1, 2); }, 0x12, "FA 13 52 01 02 68 FB",
-         1000},
+        {"motor",
+         [](CKordexFunc& f) { return f.MoveMotor(0, EMotorAction::Down, EMotorForm::Single); },
+         0x12, "FA 13 52 01 02 68 FB", 1000},
         {"projector cut", [](CKordexFunc& f) { return f.ProjectorCommand(1, 0xA2); }, 0x15,
          "FA 13 55 01 A2 0B FB", 1000},
-        {"mode", [](CKordexFunc& f) { return f.SelectMode(0x12); }, 0x16, "FA 13 56 12 00 7B FB",
-         1000},
+        {"mode", [](CKordexFunc& f) { return f.SelectMode(2, EModeCode::SoundSet); }, 0x16,
+         "FA 13 56 12 00 7B FB", 1000},
         {"audio level", [](CKordexFunc& f) { return f.SetAudioLevel(6, 0x85); }, 0x17,
          "FA 13 57 06 00 85 75 FB", 1000},
         {"saver preview", [](CKordexFunc& f) { return f.ScreenSaverPreview(); }, 0x1F,
          "FA 13 5F 01 73 FB", 1000},
-        {"IR", [](CKordexFunc& f) { return f.IrCommand(0x02, 1, 0x13); }, 0x20,
+        {"IR", [](CKordexFunc& f) { return f.IrClear(1, 0x03); }, 0x20,
          "FA 13 60 02 13 08 FB", 1000},
         {"external test", [](CKordexFunc& f) { return f.ExternalTest(2, 3); }, 0x21,
          "FA 13 61 24 18 FB", 1000},
@@ -100,6 +102,94 @@ TEST_F(CKordexCommandTest, EveryBuilderSendsItsFrame)
         EXPECT_EQ(vSent[0].nMsg, c.nMsg);
         EXPECT_EQ(HexText(vSent[0].vFrame), c.pszFrame);
         EXPECT_EQ(vSent[0].dwTimeoutMs, c.dwTimeoutMs);
+    }
+}
+
+// The operating commands the pages send, by their typed builders: command byte and payload of
+// every frame, in order. An empty list: nothing is sent.
+TEST_F(CKordexCommandTest, TypedCommandsSendTheControllersBytes)
+{
+    const auto motor = [](int nMotor, EMotorAction eAction, EMotorForm eForm)
+    { return [=](CKordexFunc& f) { f.MoveMotor(nMotor, eAction, eForm); }; };
+    const struct
+    {
+        const char* pszName;
+        std::function<void(CKordexFunc&)> fnSend;
+        std::vector<const char*> vFrames; // command and payload
+    } aCases[] = {
+        // The screen motor page: both selector bits, the other motor's action 11.
+        {"pair #1 up", motor(0, EMotorAction::Up, EMotorForm::Pair), {"52 03 0D"}},
+        {"pair #1 down", motor(0, EMotorAction::Down, EMotorForm::Pair), {"52 03 0E"}},
+        {"pair #1 stop", motor(0, EMotorAction::Stop, EMotorForm::Pair), {"52 03 0C"}},
+        {"pair #2 up", motor(1, EMotorAction::Up, EMotorForm::Pair), {"52 0C 07"}},
+        {"pair #2 down", motor(1, EMotorAction::Down, EMotorForm::Pair), {"52 0C 0B"}},
+        {"pair #2 stop", motor(1, EMotorAction::Stop, EMotorForm::Pair), {"52 0C 03"}},
+        // The controller test page: one selector bit, the other motor's bits 00.
+        {"single #1 up", motor(0, EMotorAction::Up, EMotorForm::Single), {"52 01 01"}},
+        {"single #1 stop", motor(0, EMotorAction::Stop, EMotorForm::Single), {"52 01 00"}},
+        {"single #1 down", motor(0, EMotorAction::Down, EMotorForm::Single), {"52 01 02"}},
+        {"single #2 up", motor(1, EMotorAction::Up, EMotorForm::Single), {"52 04 04"}},
+        {"single #2 stop", motor(1, EMotorAction::Stop, EMotorForm::Single), {"52 04 00"}},
+        {"single #2 down", motor(1, EMotorAction::Down, EMotorForm::Single), {"52 04 08"}},
+        {"no motor #3", motor(2, EMotorAction::Up, EMotorForm::Pair), {}},
+        {"system off", [](CKordexFunc& f) { f.SystemPower(ESystemPower::Off); }, {"51 01 00"}},
+        {"start mode #1", [](CKordexFunc& f) { f.SystemPower(ESystemPower::StartMode1); },
+         {"51 01 01"}},
+        {"live mode #1", [](CKordexFunc& f) { f.SelectMode(0, EModeCode::Live); }, {"56 00 00"}},
+        {"live mode #4", [](CKordexFunc& f) { f.SelectMode(3, EModeCode::Live); }, {"56 03 00"}},
+        {"live mode #5 has no code", [](CKordexFunc& f) { f.SelectMode(4, EModeCode::Live); }, {}},
+        {"sound set mode #1", [](CKordexFunc& f) { f.SelectMode(0, EModeCode::SoundSet); },
+         {"56 10 00"}},
+        {"sound set mode #5", [](CKordexFunc& f) { f.SelectMode(4, EModeCode::SoundSet); },
+         {"56 14 00"}},
+        {"no mode #6", [](CKordexFunc& f) { f.SelectMode(5, EModeCode::SoundSet); }, {}},
+        {"group power on", [](CKordexFunc& f) { f.ProjectorPower(0, true); }, {"55 00 01"}},
+        {"projector #2 off", [](CKordexFunc& f) { f.ProjectorPower(2, false); }, {"55 02 00"}},
+        {"projector #2 input #3", [](CKordexFunc& f) { f.ProjectorInput(2, 3); }, {"55 02 13"}},
+        {"no input #5", [](CKordexFunc& f) { f.ProjectorInput(1, 5); }, {}},
+        {"projector #1 cut", [](CKordexFunc& f) { f.ProjectorPicture(1, true); }, {"55 01 21"}},
+        {"projector #1 show", [](CKordexFunc& f) { f.ProjectorPicture(1, false); }, {"55 01 22"}},
+        {"no projector #3", [](CKordexFunc& f) { f.ProjectorPower(3, true); }, {}},
+        {"IR learn input select 1 on IR 3", [](CKordexFunc& f) { f.IrLearn(5, 0x04); },
+         {"60 01 54"}},
+        {"IR clear", [](CKordexFunc& f) { f.IrClear(2, 0x01); }, {"60 02 21"}},
+        {"IR clear all",
+         [](CKordexFunc& f) { f.IrClearAll(); },
+         {"60 02 1F", "60 02 2F", "60 02 3F", "60 02 4F", "60 02 5F", "60 02 6F", "60 02 7F",
+          "60 02 8F"}},
+        {"IR test picture cut", [](CKordexFunc& f) { f.IrTest(3); }, {"55 01 A2"}},
+        {"IR test input select 4", [](CKordexFunc& f) { f.IrTest(8); }, {"55 01 94"}},
+        {"no IR function 9", [](CKordexFunc& f) { f.IrTest(9); }, {}},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        c.fnSend(m_func);
+        std::vector<std::string> vSent;
+        for (const auto& sent : m_link.TakeSent())
+        {
+            const std::vector<uint8_t> vBody(sent.vFrame.begin() + 2, sent.vFrame.end() - 2);
+            vSent.push_back(HexText(vBody));
+        }
+        EXPECT_EQ(vSent, std::vector<std::string>(c.vFrames.begin(), c.vFrames.end()));
+    }
+}
+
+// The source's mute acts on the current mode's channel; a mode index of 5..7 names no source
+// (counted on, it would be a microphone's channel), so nothing is sent.
+TEST_F(CKordexCommandTest, SourceMuteNeedsAModeWithASource)
+{
+    stKORDEXCONFIG& config = *m_func.GetConfig();
+    config.byStatus[17 + 5] = 0x22; // mic #1
+    config.byStatus[17 + 4] = 0x90; // mode #5, muted
+    config.byStatus[2] = 4 << 1;
+    EXPECT_EQ(m_func.SetAudioMute(0, EMute::Unmute), 1);
+    EXPECT_EQ(HexText(m_link.TakeSent()[0].vFrame), "FA 13 57 04 00 10 7E FB");
+    for (const uint8_t byMode : {5, 6, 7})
+    {
+        config.byStatus[2] = static_cast<uint8_t>(byMode << 1);
+        EXPECT_EQ(m_func.SetAudioMute(0, EMute::Mute), 0) << int(byMode);
+        EXPECT_TRUE(m_link.TakeSent().empty());
     }
 }
 
@@ -181,23 +271,23 @@ TEST_F(CKordexCommandTest, MuteHelperSetsClearsOrAddsBit7)
     const struct
     {
         int nChannel;
-        int nRequest;
+        EMute eMute;
         const char* pszFrame;
     } aCases[] = {
-        {3, 1, "FA 13 57 02 00 93 7F FB"}, // mute
-        {3, 0, "FA 13 57 02 00 13 7F FB"}, // unmute
-        {3, 2, "FA 13 57 02 00 93 7F FB"}, // toggle: level + 0x80
-        {0, 2, "FA 13 57 00 00 11 7B FB"}, // current source 0 = channel 1: 0x91 + 0x80
+        {3, EMute::Mute, "FA 13 57 02 00 93 7F FB"},
+        {3, EMute::Unmute, "FA 13 57 02 00 13 7F FB"},
+        {3, EMute::Toggle, "FA 13 57 02 00 93 7F FB"}, // level + 0x80
+        {0, EMute::Toggle, "FA 13 57 00 00 11 7B FB"}, // current source 0 = channel 1: 0x91 + 0x80
     };
     for (const auto& c : aCases)
     {
-        EXPECT_EQ(m_func.SetAudioMute(c.nChannel, c.nRequest), 1);
+        EXPECT_EQ(m_func.SetAudioMute(c.nChannel, c.eMute), 1);
         const auto vSent = m_link.TakeSent();
         ASSERT_EQ(vSent.size(), 1u);
         EXPECT_EQ(HexText(vSent[0].vFrame), c.pszFrame)
-            << "channel " << c.nChannel << " request " << c.nRequest;
+            << "channel " << c.nChannel << " request " << int(c.eMute);
     }
-    EXPECT_EQ(m_func.SetAudioMute(8, 1), 0);
+    EXPECT_EQ(m_func.SetAudioMute(8, EMute::Mute), 0);
 }
 } // namespace
 

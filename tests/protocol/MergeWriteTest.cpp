@@ -128,7 +128,7 @@ TEST_F(CMergeWriteTest, AnotherProgramsBitIsKeptAndShown)
 TEST_F(CMergeWriteTest, LaterFramesKeepTheirOrderBehindTheWrite)
 {
     m_func.WriteField(Field("startup.pad_beep"), 1);
-    m_func.SelectMode(2);
+    m_func.SelectMode(2, EModeCode::Live);
     m_func.WriteField(Field("startup.power_on"), 2); // joins: still one read, one write
     m_func.WriteField(Field("hdmi.fan.speed"), 5);   // another register: its own read later
     EXPECT_EQ(Sent(), (Strings{"0A 0001 +1"}));
@@ -180,7 +180,7 @@ TEST_F(CMergeWriteTest, ALostLinkDropsWhatWaited)
     for (const bool bByTimeouts : {true, false})
     {
         m_func.WriteField(Field("startup.pad_beep"), 1);
-        m_func.SelectMode(1);
+        m_func.SelectMode(1, EModeCode::Live);
         EXPECT_EQ(Sent(), (Strings{"0A 0001 +1"}));
         if (bByTimeouts)
             for (int i = 0; i < CKordexFunc::s_nReadAttempts; ++i)
@@ -188,7 +188,7 @@ TEST_F(CMergeWriteTest, ALostLinkDropsWhatWaited)
         else
             m_func.Connect(true);
         EXPECT_FALSE(m_func.IsMerging());
-        m_func.SelectMode(3);
+        m_func.SelectMode(3, EModeCode::Live);
         const Strings vSent = Sent();
         ASSERT_FALSE(vSent.empty());
         EXPECT_EQ(vSent.back(), "56") << "sent at once";

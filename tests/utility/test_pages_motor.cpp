@@ -118,6 +118,42 @@ TEST_F(MotorPage, ButtonsSendTheirMotorCommands)
     EXPECT_TRUE(Get(2813)->isEnabled());
 }
 
+// Idle: up and check work, done does not; measuring: only done. The form enables every control
+// when a controller becomes ready, and a refresh without a controller stops the counter but
+// leaves the buttons measuring.
+TEST_F(MotorPage, MeasuringStateDecidesTheButtonsAcrossConnections)
+{
+    const auto enabled = [this](int nMotor)
+    {
+        const int nUp = nMotor == 0 ? 2809 : 2812;
+        return std::vector<bool>{Get(nUp)->isEnabled(), Get(nUp + 1)->isEnabled(),
+                                 Get(nUp + 2)->isEnabled()};
+    };
+    const std::vector<bool> vIdle = {true, true, false};
+    const std::vector<bool> vMeasuring = {false, false, true};
+    m_pPage->SetControlsEnabled(true);
+    Show();
+    EXPECT_EQ(enabled(0), vIdle);
+    EXPECT_EQ(enabled(1), vIdle);
+
+    Click(2810);
+    EXPECT_EQ(enabled(0), vMeasuring);
+    EXPECT_EQ(enabled(1), vIdle);
+
+    m_pPage->SetControlsEnabled(false);
+    m_link.SetReady(false);
+    m_pPage->Refresh();
+    EXPECT_FALSE(m_pPage->IsMeasuring(0));
+    m_link.SetReady(true);
+    m_pPage->SetControlsEnabled(true);
+    m_pPage->Refresh();
+    EXPECT_EQ(enabled(0), vMeasuring);
+    EXPECT_EQ(enabled(1), vIdle);
+
+    Click(2811);
+    EXPECT_EQ(enabled(0), vIdle);
+}
+
 // Lowering for 7.4 s: seven ticks, plus one, go into both travel times of the motor.
 TEST_F(MotorPage, MeasuredTravelFillsBothTimes)
 {

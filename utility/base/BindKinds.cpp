@@ -44,16 +44,6 @@ int32_t stBOUND::Clamp(int32_t nValue) const
     return std::clamp(nValue, Low(), std::max(Low(), High()));
 }
 
-int32_t stBOUND::ToShown(int32_t nRaw) const
-{
-    return bind.fnFromField ? bind.fnFromField(nRaw) : nRaw;
-}
-
-int32_t stBOUND::ToField(int32_t nShown) const
-{
-    return bind.fnToField ? bind.fnToField(nShown) : nShown;
-}
-
 std::optional<int32_t> stBOUND::Read() const
 {
     if (pFunc == nullptr || pField == nullptr)
@@ -104,6 +94,8 @@ bool CBindKind::Store(const stBOUND& b, const QWidget* pWidget) const
         {
             if (b.bind.vExtra[i].nByte == stEXTRA::s_nSameValue)
                 b.pFunc->StoreField(*pExtra, *nValue);
+            else if (b.bind.vExtra[i].nByte == stEXTRA::s_nOtherFlag)
+                b.pFunc->StoreField(*pExtra, *nValue != 0 ? 0 : 1);
             else
                 b.pFunc->StoreFieldBytes(
                     *pExtra, std::vector<uint8_t>(pExtra->wBytes, uint8_t(b.bind.vExtra[i].nByte)));
@@ -317,13 +309,13 @@ public:
         if (auto* pSpin = qobject_cast<QSpinBox*>(pWidget))
         {
             const std::optional<int32_t> nRaw = b.FillValue(bConnected);
-            pSpin->setValue(nRaw ? b.Clamp(b.ToShown(*nRaw)) : std::max(0, pSpin->minimum()));
+            pSpin->setValue(nRaw ? b.Clamp(*nRaw) : std::max(0, pSpin->minimum()));
         }
     }
-    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget* pWidget) const override
     {
         if (const auto* pSpin = qobject_cast<const QSpinBox*>(pWidget))
-            return b.ToField(pSpin->value());
+            return pSpin->value();
         return std::nullopt;
     }
 };
@@ -367,7 +359,7 @@ public:
             return;
         const std::optional<int32_t> nRaw = b.FillValue(bConnected);
         const double dUnit =
-            nRaw ? double(b.Clamp(b.ToShown(*nRaw))) * b.pField->nStep / Scale(*b.pField) : 0.0;
+            nRaw ? double(b.Clamp(*nRaw)) * b.pField->nStep / Scale(*b.pField) : 0.0;
         pWidget->setProperty("value", dUnit);
     }
     std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
@@ -379,7 +371,7 @@ public:
             return std::nullopt;
         const double dRaw = dValue * Scale(*b.pField) / b.pField->nStep;
         const double dClamped = std::clamp(std::round(dRaw), double(b.Low()), double(b.High()));
-        return b.ToField(static_cast<int32_t>(dClamped));
+        return static_cast<int32_t>(dClamped);
     }
 
 private:
@@ -411,13 +403,13 @@ public:
         if (auto* pSlider = qobject_cast<QAbstractSlider*>(pWidget))
         {
             const std::optional<int32_t> nRaw = b.FillValue(bConnected);
-            pSlider->setValue(nRaw ? b.Clamp(b.ToShown(*nRaw)) : pSlider->minimum());
+            pSlider->setValue(nRaw ? b.Clamp(*nRaw) : pSlider->minimum());
         }
     }
-    std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const override
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget* pWidget) const override
     {
         if (const auto* pSlider = qobject_cast<const QAbstractSlider*>(pWidget))
-            return b.ToField(pSlider->value());
+            return pSlider->value();
         return std::nullopt;
     }
 };
@@ -652,6 +644,57 @@ private:
     }
 };
 
+// A button of a live panel: it shows what the controller reports and sends a command when
+// clicked; the record holds nothing of it.
+class CCommandKind : public CBindKind
+{
+public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pButton = new QRadioButton(c.strText, c.pParent);
+        binder.Bind(bind, pButton);
+        return pButton;
+    }
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
+        {
+            pButton->setCheckable(!b.bind.bShowOnly);
+            QObject::connect(pButton, &QAbstractButton::clicked, &binder, std::move(fnChanged));
+        }
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        auto* pButton = qobject_cast<QAbstractButton*>(pWidget);
+        if (pButton == nullptr)
+            return;
+        const std::optional<int32_t> nLive =
+            bConnected && b.pFunc != nullptr && b.bind.fnLive ? b.bind.fnLive(*b.pFunc)
+                                                              : std::nullopt;
+        const bool bChecked = nLive.has_value() && *nLive == b.bind.nValue;
+        // A value no button stands for leaves the whole group clear.
+        QButtonGroup* pGroup = pButton->group();
+        if (pGroup != nullptr)
+            pGroup->setExclusive(false);
+        pButton->setCheckable(true);
+        pButton->setChecked(bChecked);
+        // A button that never checks itself is checkable only while the live value checks it.
+        if (b.bind.bShowOnly)
+            pButton->setCheckable(bChecked);
+        if (pGroup != nullptr)
+            pGroup->setExclusive(true);
+    }
+    // A click sends the value the button stands for, whatever it shows.
+    std::optional<int32_t> Shown(const stBOUND& b, const QWidget*) const override
+    {
+        return b.bind.nValue;
+    }
+    bool IsClick() const override { return true; }
+    bool Follows() const override { return false; }
+};
+
 const CRadioKind s_radio;
 const CCheckKind s_check;
 const CListKind s_list;
@@ -662,6 +705,7 @@ const CTextKind s_text;
 const CEditKind s_edit; // hexadecimal bytes: the catalogue's own text
 const CIpKind s_ip;
 const CTimeKind s_time;
+const CCommandKind s_command;
 } // namespace
 
 const CBindKind& BindKind(EBind eKind)
@@ -688,6 +732,8 @@ const CBindKind& BindKind(EBind eKind)
         return s_edit;
     case EBind::Time:
         return s_time;
+    case EBind::Command:
+        return s_command;
     }
     return s_check;
 }

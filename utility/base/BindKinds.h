@@ -29,9 +29,6 @@ struct stBOUND
     int32_t Low() const;
     int32_t High() const;
     int32_t Clamp(int32_t nValue) const;
-    // Raw field value <-> control position (the binding's conversion, if any).
-    int32_t ToShown(int32_t nRaw) const;
-    int32_t ToField(int32_t nShown) const;
     // The record's value of the field (0 for a field of bytes); nothing without a record.
     std::optional<int32_t> Read() const;
     // The number a fill shows: the record's value of a numeric field while connected.

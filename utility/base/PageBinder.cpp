@@ -68,10 +68,15 @@ stBIND& stBIND::Command(std::function<int(CKordexFunc&, int32_t)> fn)
     fnCommand = std::move(fn);
     return *this;
 }
-stBIND& stBIND::Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom)
+
+stBIND& stBIND::Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn)
 {
-    fnToField = std::move(fnTo);
-    fnFromField = std::move(fnFrom);
+    fnLive = std::move(fn);
+    return *this;
+}
+stBIND& stBIND::ShowOnly()
+{
+    bShowOnly = true;
     return *this;
 }
 
@@ -151,6 +156,13 @@ stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField)
 {
     stBIND bind = Make(EBind::Time, nId, std::move(strHourField));
     bind.strField2 = std::move(strMinuteField);
+    return bind;
+}
+
+stBIND CommandButton(int nId, int32_t nValue)
+{
+    stBIND bind = Make(EBind::Command, nId, {});
+    bind.nValue = nValue;
     return bind;
 }
 

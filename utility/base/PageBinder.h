@@ -33,6 +33,8 @@ enum class EBind
     Ip,       // dotted IPv4 address; 0.0.0.0 shows empty, an empty edit stores it
     Hex,      // line edit of hexadecimal bytes
     Time,     // time of day: hour field (strField) and minute field (strField2)
+    Command,  // a button whose click sends its command with nValue; checked while the live
+              // value (fnLive) equals nValue. No field: it edits nothing in the record.
 };
 
 // When a bound control's change reaches the controller.
@@ -45,12 +47,14 @@ enum class EWrite
 };
 
 // A companion field stored next to a bound value before the write: every byte of it set to a
-// fixed byte, or the field set to the value itself.
+// fixed byte, the field set to the value itself, or (a flag beside a flag) to the other of the
+// two values 0 and 1.
 struct stEXTRA
 {
     std::string strField;
-    int nByte; // 0..255, or s_nSameValue
+    int nByte; // 0..255, s_nSameValue or s_nOtherFlag
     static constexpr int s_nSameValue = -1;
+    static constexpr int s_nOtherFlag = -2;
 };
 
 // One bound control: what it shows, where its value lives and when it is written. Field names
@@ -76,14 +80,14 @@ struct stBIND
     std::string strSpan;            // write the fields of this pattern with the field's bytes
     // In place of the register write: the command that carries the value (1 = sent).
     std::function<int(CKordexFunc&, int32_t)> fnCommand;
-    // Control position <-> raw field value, for sliders and spins whose scale is not the field's.
-    std::function<int32_t(int32_t)> fnToField;
-    std::function<int32_t(int32_t)> fnFromField;
     // Addresses the controller may be given (DHCP; Ip bindings): while the control nAutoId is
     // checked the control shows, read only, the bytes the controller reports it uses, and
     // stores nothing.
     int nAutoId = 0;
     std::function<std::optional<std::vector<uint8_t>>(const CKordexFunc&)> fnInUse;
+    // Command buttons: what the controller reports now (nothing: no button of it checked).
+    std::function<std::optional<int32_t>(const CKordexFunc&)> fnLive;
+    bool bShowOnly = false; // command buttons: a click never checks it, only the live value
 
     stBIND& Timer(uint32_t dwReplyTimeoutMs = 300);
     stBIND& Group(int nApplyId);
@@ -99,9 +103,10 @@ struct stBIND
     // The write covers every field the pattern matches, from the first byte to the last.
     stBIND& Span(std::string strPattern);
     stBIND& Command(std::function<int(CKordexFunc&, int32_t)> fn);
-    stBIND& Convert(std::function<int32_t(int32_t)> fnTo, std::function<int32_t(int32_t)> fnFrom);
     stBIND& InUseWhen(int nAutoCheckId,
                       std::function<std::optional<std::vector<uint8_t>>(const CKordexFunc&)> fn);
+    stBIND& Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn);
+    stBIND& ShowOnly();
 };
 
 // Builders for the page tables.
@@ -117,6 +122,8 @@ stBIND Text(int nId, std::string strField);
 stBIND Ip(int nId, std::string strField);
 stBIND Hex(int nId, std::string strField);
 stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField);
+// A button standing for nValue of a live state; give it .Command() and .Live().
+stBIND CommandButton(int nId, int32_t nValue);
 
 // Enable and visibility rules as data: the controls follow a condition after every fill and
 // every change the user makes.

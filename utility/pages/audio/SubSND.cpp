@@ -47,8 +47,49 @@ std::vector<stBIND> Bindings()
     return v;
 }
 
+// The binder's row is the channel's number (channel index + 1).
+int ChannelOf(const CPageBinder& binder)
+{
+    return binder.Row() - 1;
+}
+
+// The start volume works while it is set at start; the frames each kind of channel has.
 const stRULE s_aRules[] = {
     EnableWhen("sound.channel{row}.start.mode", [](int32_t n) { return n == 1; }, {5064, 5065}),
+    {true,
+     {s_nFrameStart, 5082, s_nMute},
+     [](const CPageBinder& b) { return ChannelOf(b) != CSubSND::s_nMainOut; }},
+    {true, {s_nFramePhantom}, [](const CPageBinder& b) { return ChannelOf(b) == 5; }},
+    {true, {s_nFrameMic}, [](const CPageBinder& b) { return IsMic(ChannelOf(b)); }},
+    {true, {s_nReset}, [](const CPageBinder& b) { return ChannelOf(b) == CSubSND::s_nMainOut; }},
+};
+
+// What the six groups show for each kind of channel, and their tick spacing. A field's "{row}"
+// is the channel's number, "{mic}" the microphone's (1, 2); no field hides the group.
+struct stGROUPROW
+{
+    const char* pszField; // s_pszLiveVolume: the channel's live volume, 0 - 99
+    int nTick;
+};
+constexpr const char* s_pszLiveVolume = "live volume";
+constexpr stGROUPROW s_aModeGroups[CSubSND::s_nGroups] = {
+    {s_pszLiveVolume, 10},
+    {"sound.channel{row}.gain", 5},
+};
+constexpr stGROUPROW s_aMicGroups[CSubSND::s_nGroups] = {
+    {s_pszLiveVolume, 10},
+    {"sound.channel{row}.gain", 5},
+    {"sound.mic{mic}.bass", 7},
+    {"sound.mic{mic}.mid", 7},
+    {"sound.mic{mic}.treble", 7},
+};
+constexpr stGROUPROW s_aMainOutGroups[CSubSND::s_nGroups] = {
+    {"sound.main.p1", 10},
+    {"sound.main.p2", 10},
+    {"sound.main.p3", 7},
+    {"sound.main.p4", 7},
+    {"sound.main.p5", 7},
+    {"sound.main.p6", 8},
 };
 
 const stTEXTITEM s_aTexts[] = {
@@ -161,33 +202,25 @@ void CSubSND::ApplyTexts()
 
 CSubSND::stGROUPFIELD CSubSND::GroupField(int nGroup) const
 {
+    const stGROUPROW* pRows = m_nChannel == s_nMainOut ? s_aMainOutGroups
+                              : IsMic(m_nChannel)      ? s_aMicGroups
+                                                       : s_aModeGroups;
+    const stGROUPROW& row = pRows[nGroup];
     stGROUPFIELD group;
-    const int nRow = m_nChannel + 1;
-    if (m_nChannel == s_nMainOut)
+    group.bShown = row.pszField != nullptr;
+    group.nTick = row.nTick;
+    if (row.pszField == s_pszLiveVolume)
     {
-        const int anTicks[s_nGroups] = {10, 10, 7, 7, 7, 8};
-        group.bShown = true;
-        group.strField = FieldName("sound.main.p%d", nGroup + 1);
-        group.nTick = anTicks[nGroup];
-    }
-    else if (nGroup == 0)
-    {
-        group = {true, true, {}, 0, 99, 10};
+        group.bLiveVolume = true;
+        group.nHigh = 99;
         return group;
     }
-    else if (nGroup == 1)
-    {
-        group.bShown = true;
-        group.strField = FieldName("sound.channel%d.gain", nRow);
-        group.nTick = 5;
-    }
-    else if (IsMic(m_nChannel) && nGroup <= 4)
-    {
-        const char* const apszTone[] = {"bass", "mid", "treble"};
-        group.bShown = true;
-        group.strField = FieldName("sound.mic%d.%s", m_nChannel - 4, apszTone[nGroup - 2]);
-        group.nTick = 7;
-    }
+    if (!group.bShown)
+        return group;
+    group.strField = row.pszField;
+    static const std::string s_strMic = "{mic}";
+    if (const size_t nAt = group.strField.find(s_strMic); nAt != std::string::npos)
+        group.strField.replace(nAt, s_strMic.size(), std::to_string(m_nChannel - 4));
     if (const stFIELD* pField = Binder().Field(group.strField))
     {
         group.nLow = pField->nMin;
@@ -209,8 +242,6 @@ void CSubSND::ShowChannel(int nChannel)
 {
     m_nChannel = std::clamp(nChannel, 0, s_nMainOut);
     Binder().SetRow(m_nChannel + 1);
-    const bool bMain = m_nChannel == s_nMainOut;
-    const bool bMic = IsMic(m_nChannel);
     for (int g = 0; g < s_nGroups; ++g)
     {
         const stGROUPFIELD group = GroupField(g);
@@ -218,12 +249,7 @@ void CSubSND::ShowChannel(int nChannel)
         Control(LabelId(g))->setVisible(group.bShown);
         m_apGroups[size_t(g)]->SetRange(group.nLow, group.nHigh, group.nTick);
     }
-    Control(s_nFrameStart)->setVisible(!bMain);
-    Control(5082)->setVisible(!bMain);
-    Control(s_nMute)->setVisible(!bMain);
-    Control(s_nFramePhantom)->setVisible(m_nChannel == 5);
-    Control(s_nFrameMic)->setVisible(bMic);
-    Control(s_nReset)->setVisible(bMain);
+    Binder().RunRules();
     ApplyTexts();
     show();
     Refresh();
@@ -270,10 +296,8 @@ void CSubSND::SendMute(bool bMuted)
 {
     if (!IsConnected() || m_nChannel == s_nMainOut)
         return;
-    const uint8_t byLevel = Func()->GetAudioLevel(m_nChannel + 1);
     // The record follows the controller's answer.
-    Func()->SetAudioLevel(m_nChannel,
-                          static_cast<uint8_t>((byLevel & 0x7F) | (bMuted ? 0x80 : 0x00)));
+    Func()->SetAudioMute(m_nChannel + 1, bMuted ? EMute::Mute : EMute::Unmute);
 }
 
 void CSubSND::ResetMainOut()

@@ -124,7 +124,7 @@ void CTabPageSOUND::SelectChannel(int nChannel)
     CheckButton(nChannel);
     ShowViews(nChannel);
     if (nChannel < s_nModes && IsConnected())
-        Func()->SelectMode(static_cast<uint8_t>(0x10 + nChannel));
+        Func()->SelectMode(nChannel, EModeCode::SoundSet);
 }
 
 void CTabPageSOUND::Refresh()

@@ -330,8 +330,7 @@ void CSubPROJIR::OnControl(int nId, EControlEvent)
         m_eOperation = EOperation::ClearAll;
         m_nClearAnswers = s_nRows;
         m_bClearFailed = false;
-        for (int f = 1; f <= s_nRows; ++f)
-            Func()->IrCommand(2, uint8_t(f), 0x0F);
+        Func()->IrClearAll();
         SetStatus(nullptr);
         break;
     case 9018:
@@ -348,7 +347,7 @@ void CSubPROJIR::OnControl(int nId, EControlEvent)
         if (nFunction < 0 || nOutput < 0)
             return;
         m_eOperation = EOperation::Clear;
-        Func()->IrCommand(2, uint8_t(nFunction + 1), uint8_t(1 << nOutput));
+        Func()->IrClear(uint8_t(nFunction + 1), uint8_t(1 << nOutput));
         SetStatus(nullptr);
         break;
     case s_nCancel:
@@ -357,7 +356,7 @@ void CSubPROJIR::OnControl(int nId, EControlEvent)
         break;
     case 9017:
         if (nFunction >= 0)
-            Func()->ProjectorCommand(1, ProjectorSlots::IrTestCode(nFunction + 1));
+            Func()->IrTest(nFunction + 1);
         break;
     default:
         break;

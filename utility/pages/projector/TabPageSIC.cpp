@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -17,22 +16,63 @@
 
 namespace
 {
-// What a button stands for: a group of the live state and the value it shows checked.
-enum class EGroup
+// The state of the active record, or nothing without a controller.
+std::optional<LiveStatus::stSTATE> State(const CKordexFunc* pFunc)
 {
-    Power,     // 0 off, 1 on with preset #1, 2 on with preset #2
-    Mode,      // mode index 0..4
-    Route,     // output nSub (0..3): input 1..5
-    ProjPower, // projector group nSub (0 unnumbered, 1, 2): 0 off, 1 on
-    ProjInput, // input index 0..3
-    ProjCut,   // 1 cut, 0 shown
-    Motor,     // motor nSub (0, 1): 1 up, 0 stop, 2 down
-};
+    if (pFunc == nullptr || !pFunc->IsReady())
+        return std::nullopt;
+    auto lock = pFunc->LockInfo();
+    const stKORDEXCONFIG* pConfig = pFunc->GetConfig();
+    if (pConfig == nullptr)
+        return std::nullopt;
+    return LiveStatus::Decode(*pConfig);
+}
 
+// A group of buttons: the value of the live state it shows (a value outside the coding checks
+// none of its buttons) and the operating command a button of it sends for its value.
+struct stGROUP
+{
+    int (*fnShown)(const LiveStatus::stSTATE& state, int nSub);
+    int (*fnSend)(CKordexFunc& func, int nSub, int nValue);
+};
+// 0 off, 1 on with preset #1, 2 on with preset #2.
+const stGROUP s_power = {
+    [](const LiveStatus::stSTATE& s, int) { return !s.bOn ? 0 : s.bPreset2 ? 2 : 1; },
+    [](CKordexFunc& f, int, int n)
+    {
+        static const ESystemPower s_aePower[] = {ESystemPower::Off, ESystemPower::StartMode1,
+                                                 ESystemPower::StartMode2};
+        return f.SystemPower(s_aePower[n]);
+    }};
+// Mode index 0..4; MODE #5 has no code in the mode command and sends nothing.
+const stGROUP s_mode = {
+    [](const LiveStatus::stSTATE& s, int) { return s.nMode; },
+    [](CKordexFunc& f, int, int n) { return f.SelectMode(n, EModeCode::Live); }};
+// Output nSub (0..3): input 1..5.
+const stGROUP s_route = {
+    [](const LiveStatus::stSTATE& s, int nSub) { return s.anRoutes[size_t(nSub)]; },
+    [](CKordexFunc& f, int nSub, int n) { return f.HdmiRoute(uint8_t(nSub + 1), uint8_t(n)); }};
+// Projector group nSub (0 unnumbered, 1, 2): 0 off, 1 on; input 0..3; 1 cut, 0 shown.
+const stGROUP s_projPower = {
+    [](const LiveStatus::stSTATE& s, int nSub) { return int(s.aProjectors[size_t(nSub)].bPower); },
+    [](CKordexFunc& f, int nSub, int n) { return f.ProjectorPower(nSub, n == 1); }};
+const stGROUP s_projInput = {
+    [](const LiveStatus::stSTATE& s, int nSub) { return s.aProjectors[size_t(nSub)].nInput; },
+    [](CKordexFunc& f, int nSub, int n) { return f.ProjectorInput(nSub, n + 1); }};
+const stGROUP s_projCut = {
+    [](const LiveStatus::stSTATE& s, int nSub) { return int(s.aProjectors[size_t(nSub)].bCut); },
+    [](CKordexFunc& f, int nSub, int n) { return f.ProjectorPicture(nSub, n == 1); }};
+// Motor nSub (0, 1): 1 up, 0 stop, 2 down. This page addresses a motor by one selector bit.
+const stGROUP s_motor = {
+    [](const LiveStatus::stSTATE& s, int nSub) { return s.anMotors[size_t(nSub)]; },
+    [](CKordexFunc& f, int nSub, int n)
+    { return f.MoveMotor(nSub, EMotorAction(n), EMotorForm::Single); }};
+
+// A button: its group, the group's instance and the value it stands for.
 struct stBUTTON
 {
     int nId;
-    EGroup eGroup;
+    const stGROUP* pGroup;
     int nSub;
     int nValue;
     const char* pszText;
@@ -53,26 +93,25 @@ const stVOLUME s_aVolumes[] = {
     {23040, 23041, 23042, 23043, 6, "MIC #2 VOLUME :"},
 };
 
-constexpr int s_nPowerOff = 23013;
 constexpr int s_nMode5 = 23027;
 
 // The buttons in table order: system power, modes, HDMI outputs, projector groups, motors.
 std::vector<stBUTTON> Buttons()
 {
     std::vector<stBUTTON> v = {
-        {23013, EGroup::Power, 0, 0, "SYSTEM OFF"},
-        {23014, EGroup::Power, 0, 1, "START MODE #1 ON"},
-        {23015, EGroup::Power, 0, 2, "START MODE #2 ON"},
+        {23013, &s_power, 0, 0, "SYSTEM OFF"},
+        {23014, &s_power, 0, 1, "START MODE #1 ON"},
+        {23015, &s_power, 0, 2, "START MODE #2 ON"},
     };
     static const char* const s_apszModes[] = {"MODE #1", "MODE #2", "MODE #3", "MODE #4",
                                               "MODE #5"};
     for (int m = 0; m < 5; ++m)
-        v.push_back({23023 + m, EGroup::Mode, 0, m, s_apszModes[m]});
+        v.push_back({23023 + m, &s_mode, 0, m, s_apszModes[m]});
     static const char* const s_apszInputs[] = {"IN #1", "IN #2", "IN #3", "IN #4",
                                                "IN #5 (USB-C)"};
     for (int o = 0; o < 4; ++o)
         for (int i = 1; i <= 5; ++i)
-            v.push_back({23052 + 6 * o + i, EGroup::Route, o, i, s_apszInputs[i - 1]});
+            v.push_back({23052 + 6 * o + i, &s_route, o, i, s_apszInputs[i - 1]});
     // Each projector group: power off/on, four inputs, cut and show.
     const int anFirst[] = {23083, 23094, 23105};
     const int anInputs[] = {23087, 23097, 23108};
@@ -81,80 +120,41 @@ std::vector<stBUTTON> Buttons()
                                                    "INPUT #4"};
     for (int p = 0; p < LiveStatus::s_nProjectors; ++p)
     {
-        v.push_back({anFirst[p], EGroup::ProjPower, p, 0, "POWER OFF"});
-        v.push_back({anFirst[p] + 1, EGroup::ProjPower, p, 1, "POWER ON"});
+        v.push_back({anFirst[p], &s_projPower, p, 0, "POWER OFF"});
+        v.push_back({anFirst[p] + 1, &s_projPower, p, 1, "POWER ON"});
         for (int i = 0; i < 4; ++i)
-            v.push_back({anInputs[p] + i, EGroup::ProjInput, p, i, s_apszProjInputs[i]});
-        v.push_back({anCut[p], EGroup::ProjCut, p, 1, "CUT"});
-        v.push_back({anCut[p] + 1, EGroup::ProjCut, p, 0, "SHOW"});
+            v.push_back({anInputs[p] + i, &s_projInput, p, i, s_apszProjInputs[i]});
+        v.push_back({anCut[p], &s_projCut, p, 1, "CUT"});
+        v.push_back({anCut[p] + 1, &s_projCut, p, 0, "SHOW"});
     }
     for (int m = 0; m < 2; ++m)
     {
-        v.push_back({23123 + 4 * m, EGroup::Motor, m, 1, "UP"});
-        v.push_back({23124 + 4 * m, EGroup::Motor, m, 0, "STOP"});
-        v.push_back({23125 + 4 * m, EGroup::Motor, m, 2, "DOWN"});
+        v.push_back({23123 + 4 * m, &s_motor, m, 1, "UP"});
+        v.push_back({23124 + 4 * m, &s_motor, m, 0, "STOP"});
+        v.push_back({23125 + 4 * m, &s_motor, m, 2, "DOWN"});
     }
     return v;
 }
 const std::vector<stBUTTON> s_vButtons = Buttons();
 
-const stBUTTON* ButtonOf(int nId)
+// Each button a command binding: checked while its group shows its value in the state the
+// page decoded for this fill, sending its group's command when clicked. The motor buttons show
+// the motors' state only; they never check themselves.
+stBIND Binding(const stBUTTON& button, const std::optional<LiveStatus::stSTATE>& state)
 {
-    for (const stBUTTON& button : s_vButtons)
-        if (button.nId == nId)
-            return &button;
-    return nullptr;
-}
-
-// The value a group shows; a value outside the coding checks none of its buttons.
-int ShownValue(const LiveStatus::stSTATE& state, EGroup eGroup, int nSub)
-{
-    switch (eGroup)
-    {
-    case EGroup::Power:
-        return !state.bOn ? 0 : state.bPreset2 ? 2 : 1;
-    case EGroup::Mode:
-        return state.nMode;
-    case EGroup::Route:
-        return state.anRoutes[size_t(nSub)];
-    case EGroup::ProjPower:
-        return state.aProjectors[size_t(nSub)].bPower ? 1 : 0;
-    case EGroup::ProjInput:
-        return state.aProjectors[size_t(nSub)].nInput;
-    case EGroup::ProjCut:
-        return state.aProjectors[size_t(nSub)].bCut ? 1 : 0;
-    case EGroup::Motor:
-        return state.anMotors[size_t(nSub)];
-    }
-    return -1;
-}
-
-// The operating command of a button (1 = sent). MODE #5 has no mode code and sends nothing.
-// The motors are addressed by one selector bit each here, with the action in the motor's own
-// two bits; the screen motor page marks the motor it does not address with 11 instead.
-int SendCommand(CKordexFunc& func, const stBUTTON& button)
-{
-    static const uint8_t s_abyPower[] = {0x00, 0x01, 0x81};
-    const auto by = [](int n) { return static_cast<uint8_t>(n); };
-    switch (button.eGroup)
-    {
-    case EGroup::Power:
-        return func.SystemPower(s_abyPower[button.nValue]);
-    case EGroup::Mode:
-        return button.nValue <= 3 ? func.SelectMode(by(button.nValue)) : 0;
-    case EGroup::Route:
-        return func.HdmiRoute(by(button.nSub + 1), by(button.nValue));
-    case EGroup::ProjPower:
-        return func.ProjectorCommand(by(button.nSub), by(button.nValue));
-    case EGroup::ProjInput:
-        return func.ProjectorCommand(by(button.nSub), by(0x11 + button.nValue));
-    case EGroup::ProjCut:
-        return func.ProjectorCommand(by(button.nSub), button.nValue == 1 ? 0x21 : 0x22);
-    case EGroup::Motor:
-        return button.nSub == 0 ? func.MotorControl(0x01, by(button.nValue))
-                                : func.MotorControl(0x04, by(button.nValue << 2));
-    }
-    return 0;
+    const stGROUP& group = *button.pGroup;
+    stBIND bind =
+        CommandButton(button.nId, button.nValue)
+            .Live(
+                [&group, nSub = button.nSub, &state](const CKordexFunc&) -> std::optional<int32_t>
+                {
+                    if (!state)
+                        return std::nullopt;
+                    return group.fnShown(*state, nSub);
+                })
+            .Command([&group, nSub = button.nSub](CKordexFunc& func, int32_t nValue)
+                     { return group.fnSend(func, nSub, nValue); });
+    return button.pGroup == &s_motor ? bind.ShowOnly() : bind;
 }
 
 std::vector<stTEXTITEM> Texts()
@@ -190,18 +190,6 @@ std::vector<stTEXTITEM> Texts()
 }
 const std::vector<stTEXTITEM> s_vTexts = Texts();
 
-// The state of the active record, or nothing without a controller.
-std::optional<LiveStatus::stSTATE> State(const CKordexFunc* pFunc)
-{
-    if (pFunc == nullptr || !pFunc->IsReady())
-        return std::nullopt;
-    auto lock = pFunc->LockInfo();
-    const stKORDEXCONFIG* pConfig = pFunc->GetConfig();
-    if (pConfig == nullptr)
-        return std::nullopt;
-    return LiveStatus::Decode(*pConfig);
-}
-
 std::vector<int> IdsWhere(const std::function<bool(const stBUTTON&)>& fn)
 {
     std::vector<int> v;
@@ -223,7 +211,7 @@ std::vector<stRULE> Rules()
     // MODE #5 has no code in the mode command: it shows the mode but cannot choose it.
     std::vector<int> vWhileOn = IdsWhere(
         [](const stBUTTON& b)
-        { return (b.eGroup != EGroup::Power || b.nValue == 0) && b.nId != s_nMode5; });
+        { return (b.pGroup != &s_power || b.nValue == 0) && b.nId != s_nMode5; });
     for (const stVOLUME& volume : s_aVolumes)
         if (volume.nChannel >= 0)
             vWhileOn.insert(vWhileOn.end(), {volume.nEdit, volume.nSpin, volume.nMute});
@@ -231,7 +219,7 @@ std::vector<stRULE> Rules()
     return {
         {false, {s_nMode5}, [](const CPageBinder&) { return false; }},
         {false, vWhileOn, on},
-        {false, IdsWhere([](const stBUTTON& b) { return b.eGroup == EGroup::Power && b.nValue != 0; }),
+        {false, IdsWhere([](const stBUTTON& b) { return b.pGroup == &s_power && b.nValue != 0; }),
          [on](const CPageBinder& binder) { return !on(binder); }},
         {false,
          {source.nEdit, source.nSpin, source.nMute},
@@ -263,6 +251,8 @@ void CTabPageSIC::Initialise()
     pPage->setContentsMargins(16, 12, 16, 12);
     pPage->setSpacing(6);
     pPage->addWidget(AddLabel(23001, ELabelStyle::Header));
+    for (const stBUTTON& button : s_vButtons)
+        Add(Binding(button, m_state));
 
     // One grid: a label, then the group's radio buttons, each group its own exclusive set.
     auto* pGrid = new QGridLayout;
@@ -276,14 +266,9 @@ void CTabPageSIC::Initialise()
         int nColumn = 1;
         for (int nId : ids)
         {
-            auto* pRadio = Register(nId, new QRadioButton(BuiltInText(nId), this));
-            pButtons->addButton(pRadio);
-            // The motor buttons show the motors' state only; they never check themselves.
-            if (ButtonOf(nId)->eGroup == EGroup::Motor)
-                pRadio->setCheckable(false);
-            connect(pRadio, &QRadioButton::clicked, this,
-                    [this, nId] { OnControl(nId, EControlEvent::Clicked); });
-            pGrid->addWidget(pRadio, nLine, nColumn++);
+            auto* pButton = ControlAs<QAbstractButton>(nId);
+            pButtons->addButton(pButton);
+            pGrid->addWidget(pButton, nLine, nColumn++);
         }
         ++nLine;
     };
@@ -344,25 +329,11 @@ void CTabPageSIC::ApplyTexts()
 void CTabPageSIC::Refresh()
 {
     CFilling filling(Binder());
-    CTabPage::Refresh();
-    const std::optional<LiveStatus::stSTATE> state = State(Func());
-    if (!state)
+    // Without a controller nothing changes: the page keeps the last report.
+    m_state = State(Func());
+    if (!m_state)
         return;
-    for (const stBUTTON& button : s_vButtons)
-        if (auto* pButton = ControlAs<QAbstractButton>(button.nId))
-        {
-            // Unchecking one radio of an exclusive set needs the set opened for a moment.
-            QButtonGroup* pGroup = pButton->group();
-            if (pGroup != nullptr)
-                pGroup->setExclusive(false);
-            const bool bChecked = ShownValue(*state, button.eGroup, button.nSub) == button.nValue;
-            pButton->setCheckable(true);
-            pButton->setChecked(bChecked);
-            if (button.eGroup == EGroup::Motor)
-                pButton->setCheckable(bChecked);
-            if (pGroup != nullptr)
-                pGroup->setExclusive(true);
-        }
+    CTabPage::Refresh();
     RefreshVolumes();
 }
 
@@ -413,11 +384,11 @@ void CTabPageSIC::OnControl(int nId, EControlEvent)
     const bool bActive = state.has_value() && IsLoaded();
     for (const stVOLUME& volume : s_aVolumes)
     {
+        const int nChannel = !state                 ? -1
+                             : volume.nChannel >= 0 ? volume.nChannel
+                                                    : LiveStatus::SourceChannel(*state);
         if (nId == volume.nSpin)
         {
-            const int nChannel = !state                 ? -1
-                                 : volume.nChannel >= 0 ? volume.nChannel
-                                                        : LiveStatus::SourceChannel(*state);
             const QSpinBox* pSpin = ControlAs<QSpinBox>(volume.nSpin);
             if (bActive && nChannel >= 0 && pSpin != nullptr && pSpin->value() >= 0)
             {
@@ -428,20 +399,14 @@ void CTabPageSIC::OnControl(int nId, EControlEvent)
         }
         if (nId != volume.nMute)
             continue;
-        const int nChannel =
-            !state ? -1 : volume.nChannel >= 0 ? volume.nChannel : LiveStatus::SourceChannel(*state);
         // The mute bit turns over and the volume stays; the box then shows what the
         // controller's next report says. Nothing is sent while the mode names no source.
-        if (!bActive || nChannel < 0 ||
-            Func()->SetAudioLevel(nChannel, state->abyLevels[size_t(nChannel)] ^ 0x80) == 0)
+        if (!bActive || nChannel < 0 || Func()->SetAudioMute(nChannel + 1, EMute::Toggle) == 0)
             RefreshVolumes();
         return;
     }
-    const stBUTTON* pButton = ButtonOf(nId);
-    if (pButton == nullptr)
-        return;
-    if (bActive)
-        SendCommand(*Func(), *pButton);
-    if (pButton->eGroup == EGroup::Motor)
-        Refresh();
+    // A motor button shows the motor's state again at once: the click checked nothing.
+    for (const stBUTTON& button : s_vButtons)
+        if (button.nId == nId && button.pGroup == &s_motor)
+            Refresh();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "protocol/LiveStatus.h"
 #include "utility/pages/TabPage.h"
 
 class QSpinBox;
@@ -26,4 +29,7 @@ protected:
 
 private:
     QSpinBox* VolumeBox(int nVolume) const;
+
+    // The live state a refresh decoded once for all of its buttons.
+    std::optional<LiveStatus::stSTATE> m_state;
 };

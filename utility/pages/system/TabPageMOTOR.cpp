@@ -46,16 +46,12 @@ struct stMEASURE
     int nUp;
     int nCheck;
     int nDone;
-    uint8_t bySelect; // motor command selector
-    uint8_t byUp;     // actions
-    uint8_t byDown;
-    uint8_t byStop;
     int nDownSpin; // the lowering and raising time spins the count fills
     int nUpSpin;
 };
 constexpr stMEASURE s_aMeasure[] = {
-    {2809, 2810, 2811, 0x03, 0x0D, 0x0E, 0x0C, 2838, 2858},
-    {2812, 2813, 2814, 0x0C, 0x07, 0x0B, 0x03, 2848, 2868},
+    {2809, 2810, 2811, 2838, 2858},
+    {2812, 2813, 2814, 2848, 2868},
 };
 
 const stTEXTITEM s_aTexts[] = {
@@ -98,13 +94,18 @@ const stTEXTITEM s_aTexts[] = {
     {2869, "IDC_STATIC_PROJOFF_MOTOR2TIME", "초 동안 전동장치 올림"},
 };
 
-// The eight times: typed or stepped, written at once when they differ from the record (short
-// reply timeout), clamped into 0 - 240 when their edit is left.
+// Each interlock's projector list shows its projector #2 bit; a choice sets exactly that
+// projector's bit (the list works only while its interlock is on). The eight times: typed or
+// stepped, written at once when they differ from the record (short reply timeout), clamped
+// into 0 - 240 when their edit is left.
 std::vector<stBIND> Bindings()
 {
     std::vector<stBIND> v;
     for (const stINTERLOCK& lock : s_aInterlocks)
     {
+        v.push_back(List(ListId(lock.nCheck), lock.pszProjector2Bit)
+                        .Codes({0, 1})
+                        .Extra({{lock.pszProjector1Bit, stEXTRA::s_nOtherFlag}}));
         v.push_back(Spin(lock.nCheck + 3, lock.nCheck + 4, lock.pszDelay).Typed().Timeout(300));
         v.push_back(Spin(lock.nCheck + 6, lock.nCheck + 7, lock.pszTime).Typed().Timeout(300));
     }
@@ -138,13 +139,19 @@ void CTabPageMOTOR::Initialise()
     for (const stBIND& bind : Bindings())
         Add(bind);
     for (const stINTERLOCK& lock : s_aInterlocks)
-    {
         AddCheck(lock.nCheck);
-        QComboBox* pList = AddList(ListId(lock.nCheck));
-        for (int i = 0; i < pList->count(); ++i)
-            pList->setItemData(i, i);
-    }
     AddRules(s_vRules);
+    // Per motor: idle (up and check work) or measuring (only done works).
+    for (int nMotor = 0; nMotor < 2; ++nMotor)
+    {
+        const stMEASURE& measure = s_aMeasure[nMotor];
+        const auto measuring = [this, nMotor] { return m_abMeasuring[size_t(nMotor)]; };
+        Binder().AddRule({false,
+                          {measure.nUp, measure.nCheck},
+                          [measuring](const CPageBinder&) { return !measuring(); }});
+        Binder().AddRule(
+            {false, {measure.nDone}, [measuring](const CPageBinder&) { return measuring(); }});
+    }
     auto w = [this](int nId) { return Control(nId); };
 
     auto* pPage = new QVBoxLayout(this);
@@ -212,12 +219,12 @@ void CTabPageMOTOR::Refresh()
 
 void CTabPageMOTOR::FillInterlocks()
 {
+    // An interlock is on while either of its bits is set.
     for (const stINTERLOCK& lock : s_aInterlocks)
     {
-        const bool bProjector1 = ReadField(lock.pszProjector1Bit).value_or(0) != 0;
-        const bool bProjector2 = ReadField(lock.pszProjector2Bit).value_or(0) != 0;
-        ControlAs<QCheckBox>(lock.nCheck)->setChecked(bProjector1 || bProjector2);
-        ControlAs<QComboBox>(ListId(lock.nCheck))->setCurrentIndex(bProjector2 ? 1 : 0);
+        const bool bOn = ReadField(lock.pszProjector1Bit).value_or(0) != 0 ||
+                         ReadField(lock.pszProjector2Bit).value_or(0) != 0;
+        ControlAs<QCheckBox>(lock.nCheck)->setChecked(bOn);
     }
 }
 
@@ -242,7 +249,7 @@ void CTabPageMOTOR::WriteInterlock(int nInterlock)
 void CTabPageMOTOR::OnControl(int nId, EControlEvent eEvent)
 {
     for (int i = 0; i < int(std::size(s_aInterlocks)); ++i)
-        if (nId == s_aInterlocks[i].nCheck || nId == ListId(s_aInterlocks[i].nCheck))
+        if (nId == s_aInterlocks[i].nCheck)
         {
             WriteInterlock(i);
             return;
@@ -256,7 +263,7 @@ void CTabPageMOTOR::OnControl(int nId, EControlEvent eEvent)
         // protocol object sends nothing.
         if (nId == measure.nUp)
         {
-            Func()->MotorControl(measure.bySelect, measure.byUp);
+            Move(nMotor, EMotorAction::Up);
             StopCounter(nMotor);
         }
         else if (nId == measure.nCheck)
@@ -264,6 +271,13 @@ void CTabPageMOTOR::OnControl(int nId, EControlEvent eEvent)
         else if (nId == measure.nDone)
             StopMeasuring(nMotor, true);
     }
+}
+
+void CTabPageMOTOR::Move(int nMotor, EMotorAction eAction)
+{
+    // This page has always named its motor with both selector bits and marked the other one
+    // "not addressed".
+    Func()->MoveMotor(nMotor, eAction, EMotorForm::Pair);
 }
 
 bool CTabPageMOTOR::IsMeasuring(int nMotor) const
@@ -284,11 +298,9 @@ void CTabPageMOTOR::StopCounter(int nMotor)
 
 void CTabPageMOTOR::StartMeasuring(int nMotor)
 {
-    const stMEASURE& measure = s_aMeasure[nMotor];
-    Control(measure.nUp)->setEnabled(false);
-    Control(measure.nCheck)->setEnabled(false);
-    Control(measure.nDone)->setEnabled(true);
-    Func()->MotorControl(measure.bySelect, measure.byDown);
+    m_abMeasuring[size_t(nMotor)] = true;
+    Binder().RunRules();
+    Move(nMotor, EMotorAction::Down);
     m_anCount[size_t(nMotor)] = 0;
     m_apCounter[size_t(nMotor)]->start();
 }
@@ -296,10 +308,9 @@ void CTabPageMOTOR::StartMeasuring(int nMotor)
 void CTabPageMOTOR::StopMeasuring(int nMotor, bool bTake)
 {
     const stMEASURE& measure = s_aMeasure[nMotor];
-    Control(measure.nUp)->setEnabled(true);
-    Control(measure.nCheck)->setEnabled(true);
-    Control(measure.nDone)->setEnabled(false);
-    Func()->MotorControl(measure.bySelect, measure.byStop);
+    m_abMeasuring[size_t(nMotor)] = false;
+    Binder().RunRules();
+    Move(nMotor, EMotorAction::Stop);
     const int nTravel = m_anCount[size_t(nMotor)] + 1;
     StopCounter(nMotor);
     // A lowering shorter than one tick fills nothing; otherwise both travel times take the

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "utility/pages/TabPage.h"
 
 class QTimer;
+enum class EMotorAction : uint8_t;
 
 // The screen motors page: which projector lowers or raises each motor, after how long and for
 // how long, and the travel measurement (raise, lower while counting seconds, stop at the
@@ -32,10 +34,14 @@ private:
     // Writes the interlock byte from the check box and the projector list of interlock i.
     void WriteInterlock(int nInterlock);
     void FillInterlocks();
+    void Move(int nMotor, EMotorAction eAction);
     void StartMeasuring(int nMotor);
     void StopMeasuring(int nMotor, bool bTake);
     void StopCounter(int nMotor);
 
     std::array<QTimer*, 2> m_apCounter{};
     std::array<int, 2> m_anCount{};
+    // Per motor: between check and done. A refresh without a controller stops the counter but
+    // leaves the buttons measuring.
+    std::array<bool, 2> m_abMeasuring{};
 };
