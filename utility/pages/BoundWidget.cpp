@@ -14,7 +14,7 @@
 
 #include "protocol/KordexFunc.h"
 #include "utility/base/AccessKit.h"
-#include "utility/base/BindKinds.h"
+#include "utility/pages/BindKinds.h"
 #include "utility/base/LangText.h"
 #include "utility/base/RefusedText.h"
 #include "utility/base/UiFonts.h"

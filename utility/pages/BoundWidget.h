@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "protocol/catalog/FieldCatalog.h"
-#include "utility/base/PageBinder.h"
+#include "utility/pages/PageBinder.h"
 
 class CKordexFunc;
 class CIntSpinBox;

@@ -1,4 +1,4 @@
-#include "utility/base/PageBinder.h"
+#include "utility/pages/PageBinder.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "protocol/KordexFunc.h"
-#include "utility/base/BindKinds.h"
+#include "utility/pages/BindKinds.h"
 
 // --- bindings ---
 

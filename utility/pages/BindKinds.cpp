@@ -1,4 +1,4 @@
-#include "utility/base/BindKinds.h"
+#include "utility/pages/BindKinds.h"
 
 #include <algorithm>
 #include <climits>

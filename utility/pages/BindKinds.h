@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "protocol/catalog/FieldCatalog.h"
-#include "utility/base/PageBinder.h"
+#include "utility/pages/PageBinder.h"
 
 class CKordexFunc;
 class QWidget;
