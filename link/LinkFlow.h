@@ -13,7 +13,7 @@
 
 // Where the connection flow runs its work: a loop on one thread that runs what any thread
 // posts, in the order posted, each piece once its delay has passed. The command-line loop
-// (CLinkSession) and the utility's interface thread (CLinkNotify) are the two.
+// (CLinkSession) and the utility's interface thread (CGuiLinkLoop) are the two.
 class ILinkLoop
 {
 public:
