@@ -1108,6 +1108,18 @@ int64_t CKordexFunc::OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uin
                                   int nCount, const uint8_t* pFresh)
 {
     std::lock_guard<std::mutex> lock(m_mtxMerge);
+    if (m_lastMerged && nCount > 0)
+    {
+        const stMERGEDANSWER& last = *m_lastMerged;
+        const bool bCopy = last.pLink == &link && last.dwAddress == dwAddress &&
+                           last.vBytes.size() == size_t(nCount) &&
+                           std::equal(last.vBytes.begin(), last.vBytes.end(), pFresh);
+        // Taken once: a later answer with the same bytes is the controller's own.
+        if (bCopy || Overlap(last.dwAddress, last.vBytes.size(), dwAddress, size_t(nCount)))
+            m_lastMerged.reset();
+        if (bCopy)
+            return -1;
+    }
     if (m_pMergeLink != &link || nCount <= 0)
     {
         ::StoreRegisters(&config, nCount, dwAddress, pFresh);
@@ -1151,6 +1163,7 @@ int64_t CKordexFunc::OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uin
     auto vFrame = BlockFrame(0x0B, dwAddress, vData.data(), nCount);
     KordexFrame::MakeFrame(vFrame.data(), static_cast<int>(vFrame.size()), link.Info().stIdent.byAddress);
     const uint32_t dwTimeoutMs = m_merge->dwTimeoutMs;
+    m_lastMerged = stMERGEDANSWER{&link, dwAddress, std::vector<uint8_t>(pFresh, pFresh + nCount)};
     m_merge.reset();
     m_pMergeLink = nullptr;
     link.TxD(KMSG_WRITE, static_cast<int>(vFrame.size()), vFrame.data(), dwTimeoutMs);
@@ -1174,6 +1187,7 @@ void CKordexFunc::DropMerge()
     std::lock_guard<std::mutex> lock(m_mtxMerge);
     m_pMergeLink = nullptr;
     m_merge.reset();
+    m_lastMerged.reset();
     m_dqHeld.clear();
 }
 

@@ -362,4 +362,15 @@ private:
     IKordexLink* m_pMergeLink = nullptr;
     std::optional<stMERGE> m_merge;
     std::deque<stHELD> m_dqHeld;
+    // The answer the last merged write was built on. The same answer again is a copy (a line
+    // that duplicates): its bytes are from before the write, so storing it would undo the
+    // write in the record, and taking it for the read of the next merged write of the register
+    // would undo it on the controller.
+    struct stMERGEDANSWER
+    {
+        const IKordexLink* pLink = nullptr;
+        uint32_t dwAddress = 0;
+        std::vector<uint8_t> vBytes;
+    };
+    std::optional<stMERGEDANSWER> m_lastMerged;
 };
