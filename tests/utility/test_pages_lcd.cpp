@@ -115,14 +115,10 @@ TEST_F(LcdPage, PasswordChange)
     EXPECT_EQ(Get<QLineEdit>(3523)->text(), QStringLiteral("12"));
 }
 
-TEST(ClockSchedules, EntryWordsAndActionTexts)
+// The entry words are read through the catalogue (the page's schedule tests); the action
+// texts fill what a language leaves out.
+TEST(ClockSchedules, ActionTexts)
 {
-    const auto entry = ClockSchedules::Decode(0x1B4F);
-    EXPECT_EQ(entry.nMinute, 15);
-    EXPECT_EQ(entry.nHour, 13);
-    EXPECT_EQ(entry.nAction, 3);
-    EXPECT_FALSE(entry.bExtended);
-    EXPECT_FALSE(ClockSchedules::IsTimeOfDay(ClockSchedules::Decode(0xFFFF)));
     EXPECT_EQ(ClockSchedules::ActionTexts(QStringLiteral(" A | B")),
               (QStringList{"A", "B", "Turn on Start Preset #2 mode", "Shutdown system"}));
 }
@@ -138,6 +134,7 @@ TEST_F(LcdPage, SchedulesShowEditAndKeepUnknownBits)
     EXPECT_EQ(Get<QTimeEdit>(3561)->time().hour(), 13);
     EXPECT_EQ(Get<QTimeEdit>(3561)->time().minute(), 15);
     EXPECT_EQ(Get<QComboBox>(3562)->currentData().toInt(), 3);
+    EXPECT_FALSE(Get<QCheckBox>(3563)->isChecked());
     // The erased entry is blank and the refresh went on past it.
     EXPECT_EQ(Get<QTimeEdit>(3565)->text(), QStringLiteral("-- : -- : --"));
     EXPECT_EQ(Get<QTimeEdit>(3569)->time().hour(), 7);
