@@ -553,7 +553,8 @@ protected:
                                               std::string_view strText) const override
     {
         if (strText.size() > b.pField->wBytes ||
-            !std::all_of(strText.begin(), strText.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            !std::all_of(strText.begin(), strText.end(),
+                         [](char ch) { return ch >= '0' && ch <= '9'; }))
             return std::nullopt;
         std::vector<uint8_t> vBytes(b.pField->wBytes, 0);
         std::copy(strText.begin(), strText.end(), vBytes.begin());

@@ -171,8 +171,8 @@ void CTabPageTOUCHLCD::Initialise()
     for (int nId : {s_nPassword, s_nPasswordNew})
         Control(nId)->setFixedWidth(70);
     AddApplyButton(s_nPasswordOk);
-    for (int nId : {s_nPasswordChange, s_nPasswordCancel, s_nPreview, s_nClock, s_nRtcEnable,
-                    s_nRtcReset})
+    for (int nId :
+         {s_nPasswordChange, s_nPasswordCancel, s_nPreview, s_nClock, s_nRtcEnable, s_nRtcReset})
         AddButton(nId);
     ShowNewPassword(false);
 
@@ -184,7 +184,8 @@ void CTabPageTOUCHLCD::Initialise()
     pPage->addSpacing(6);
     pPage->addWidget(AddLabel(3511, ELabelStyle::Section));
     pPage->addLayout(PageLayout::Row({AddLabel(3512, ELabelStyle::SectionLight)}));
-    pPage->addLayout(PageLayout::Row({w(3514), AddLabel(3515), AddLabel(3516, ELabelStyle::Note)}, 32));
+    pPage->addLayout(
+        PageLayout::Row({w(3514), AddLabel(3515), AddLabel(3516, ELabelStyle::Note)}, 32));
     pPage->addLayout(PageLayout::Row({AddLabel(3517, ELabelStyle::SectionLight)}));
     pPage->addLayout(PageLayout::Row({w(3518)}, 32));
     pPage->addLayout(PageLayout::Row({w(s_nModeSelect)}, 32));
@@ -199,7 +200,8 @@ void CTabPageTOUCHLCD::Initialise()
     pPage->addSpacing(8);
     pPage->addWidget(AddLabel(3551, ELabelStyle::Section));
     pPage->addLayout(PageLayout::Row({w(3556), w(3558), AddLabel(3559)}));
-    pPage->addLayout(PageLayout::Row({w(s_nLogoClock), w(s_nClock), w(s_nRtcEnable), w(s_nRtcReset)}));
+    pPage->addLayout(
+        PageLayout::Row({w(s_nLogoClock), w(s_nClock), w(s_nRtcEnable), w(s_nRtcReset)}));
     auto* pGrid = PageLayout::Grid();
     pGrid->setVerticalSpacing(3);
     for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
@@ -266,9 +268,9 @@ void CTabPageTOUCHLCD::UpdateClock()
     const bool bGroup = IsConnected() && clock.nMonth != 0;
     // The clock group follows the clock copy after every refresh and every clock notice.
     Control(s_nLogoClock)->setVisible(bGroup);
-    for (int nId = 3560; nId <= 3583; ++nId)
-        if (QWidget* pWidget = Control(nId))
-            pWidget->setVisible(bGroup);
+    for (const stSCHEDULEROW& row : s_aSchedules)
+        for (int nId : {row.nLabel, row.nTime, row.nAction, row.nExtended})
+            Control(nId)->setVisible(bGroup);
     auto* pButton = ControlAs<QPushButton>(s_nClock);
     const bool bButton = bGroup && ClockSchedules::HasDate(clock);
     if (bButton)
