@@ -67,6 +67,10 @@ public:
             return std::optional<std::vector<uint8_t>>({10, 0, 0, 77});
         })));
         pLayout->addWidget(AddApplyButton(60));
+        // A password of four digits stored by Apply 61, and the same field shown only.
+        pLayout->addWidget(AddEdit(Digits(32, "lcd.password").Group(61)));
+        pLayout->addWidget(AddEdit(Digits(33, "lcd.password").Never()));
+        pLayout->addWidget(AddApplyButton(61));
     }
     using CBoundWidget::Add;
     void OnControl(int nId, EControlEvent eEvent) override { m_vEvents.emplace_back(nId, eEvent); }
@@ -253,6 +257,52 @@ TEST_F(PageKit, TextsKeepingTheirNulRefuseWhatRunsPastTheField)
     EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x02C4, vBytes));
 }
 
+// A password of digits: the edit takes digits only, no more than the field's four bytes, and
+// shows the stored characters; what it holds goes out as character codes, unused bytes 0. Text
+// that reached the edit around its check stores nothing: the record keeps its password.
+TEST_F(PageKit, DigitPasswordsRefuseOtherTextAndKeepTheStoredOne)
+{
+    for (uint8_t i = 0; i < 4; ++i)
+        m_link.Reg(0x61 + i) = uint8_t('5' + i);
+    m_pPage->Refresh();
+    QLineEdit* pEdit = Get<QLineEdit>(32);
+    EXPECT_EQ(Get<QLineEdit>(33)->text(), "5678");
+    struct stCASE
+    {
+        const char* pszTyped;
+        const char* pszKept;
+        std::vector<uint8_t> vWritten;
+    };
+    const stCASE aCases[] = {
+        {"12", "12", {'1', '2', 0, 0}},
+        {"", "", {0, 0, 0, 0}},
+        {"1a2 3-", "123", {'1', '2', '3', 0}},
+        {"123456", "1234", {'1', '2', '3', '4'}},
+        {"\xED\x95\x9C" "\xD9\xA3" "9", "9", {'9', 0, 0, 0}}, // Hangul, an Arabic-Indic three
+    };
+    for (const stCASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszTyped);
+        pEdit->clear();
+        for (QChar ch : QString::fromUtf8(c.pszTyped))
+            QTest::sendKeyEvent(QTest::Click, pEdit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        EXPECT_EQ(pEdit->text(), QString::fromLatin1(c.pszKept));
+        m_link.m_vSent.clear();
+        QTest::mouseClick(Get<QPushButton>(61), Qt::LeftButton);
+        ASSERT_EQ(m_link.m_vSent.size(), 1u);
+        EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x61, c.vWritten));
+    }
+    for (const char* pszForced : {"12x", "\xD9\xA3"}) // a letter; an Arabic-Indic three
+    {
+        SCOPED_TRACE(pszForced);
+        pEdit->setText(QString::fromUtf8(pszForced));
+        m_link.m_vSent.clear();
+        QTest::mouseClick(Get<QPushButton>(61), Qt::LeftButton);
+        ASSERT_EQ(m_link.m_vSent.size(), 1u);
+        EXPECT_EQ(m_link.m_vSent[0].vFrame, WriteFrame(0x61, {'9', 0, 0, 0}));
+    }
+}
+
 TEST_F(PageKit, RulesFollowTheControls)
 {
     m_link.Reg(0x0040) = 0x01;
@@ -336,6 +386,7 @@ TEST_F(PageKit, EveryKindMakesItsControl)
         {Ip(101, "network.ip"), "CIpAddressEdit"},
         {Hex(102, "network.mac.byte1"), "QLineEdit"},
         {TimeOfDay(103, "motor1.up.time", "motor1.down.time"), "QTimeEdit"},
+        {Digits(104, "lcd.password"), "QLineEdit"},
     };
     for (const stCASE& c : aCases)
     {

@@ -115,14 +115,10 @@ TEST_F(LcdPage, PasswordChange)
     EXPECT_EQ(Get<QLineEdit>(3523)->text(), QStringLiteral("12"));
 }
 
-TEST(ClockSchedules, EntryWordsAndActionTexts)
+// The entry words are read through the catalogue (the page's schedule tests); the action
+// texts fill what a language leaves out.
+TEST(ClockSchedules, ActionTexts)
 {
-    const auto entry = ClockSchedules::Decode(0x1B4F);
-    EXPECT_EQ(entry.nMinute, 15);
-    EXPECT_EQ(entry.nHour, 13);
-    EXPECT_EQ(entry.nAction, 3);
-    EXPECT_FALSE(entry.bExtended);
-    EXPECT_FALSE(ClockSchedules::IsTimeOfDay(ClockSchedules::Decode(0xFFFF)));
     EXPECT_EQ(ClockSchedules::ActionTexts(QStringLiteral(" A | B")),
               (QStringList{"A", "B", "Turn on Start Preset #2 mode", "Shutdown system"}));
 }
@@ -138,6 +134,7 @@ TEST_F(LcdPage, SchedulesShowEditAndKeepUnknownBits)
     EXPECT_EQ(Get<QTimeEdit>(3561)->time().hour(), 13);
     EXPECT_EQ(Get<QTimeEdit>(3561)->time().minute(), 15);
     EXPECT_EQ(Get<QComboBox>(3562)->currentData().toInt(), 3);
+    EXPECT_FALSE(Get<QCheckBox>(3563)->isChecked());
     // The erased entry is blank and the refresh went on past it.
     EXPECT_EQ(Get<QTimeEdit>(3565)->text(), QStringLiteral("-- : -- : --"));
     EXPECT_EQ(Get<QTimeEdit>(3569)->time().hour(), 7);
@@ -165,6 +162,57 @@ TEST_F(LcdPage, SchedulesShowEditAndKeepUnknownBits)
     Get<QTimeEdit>(3561)->setTime(QTime(13, 45, 1));
     ASSERT_TRUE(m_pPage->FireEditTimer(3561));
     EXPECT_TRUE(TakeSent().empty());
+}
+
+// The time pickers: a word outside the day shows the blank and keeps its marker, whatever is
+// written beside it; midnight is a time like any other; a time set on an erased entry goes out
+// with the entry's other bits.
+TEST_F(LcdPage, SchedulePickersShowAndKeepTheErasedMarker)
+{
+    struct stCASE
+    {
+        uint16_t wStored;
+        const char* pszShown;
+    };
+    const stCASE aCases[] = {
+        {0xFFFF, "-- : -- : --"},                   // erased: hour 31, minute 63
+        {24 << 6, "-- : -- : --"},                  // hour 24
+        {(3 << 11) | (5 << 6) | 60, "-- : -- : --"}, // minute 60
+        {0x0000, "00 : 00 : 00"},
+        {(23 << 6) | 59, "23 : 59 : 00"},
+    };
+    ClockAnswer({24, 3, 5, 3, 8, 9, 10});
+    for (const stCASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszShown);
+        SetWord(0x80, c.wStored);
+        Show();
+        auto* pTime = Get<QTimeEdit>(3561);
+        EXPECT_EQ(pTime->text(), QString::fromLatin1(c.pszShown));
+        // A change that comes back to what was shown writes nothing: the marker stays.
+        const QTime timeShown = pTime->time();
+        pTime->setTime(QTime(9, 10, 0));
+        pTime->setTime(timeShown);
+        ASSERT_TRUE(m_pPage->FireEditTimer(3561));
+        EXPECT_TRUE(TakeSent().empty());
+        EXPECT_EQ(Word(0x80), c.wStored);
+    }
+
+    // An action written on an erased entry leaves its hour and minute bits as they were.
+    SetWord(0x80, 0xFFFF);
+    Show();
+    ChooseCode(3562, 2);
+    EXPECT_EQ(AnswerReads(), Reads{0x80});
+    EXPECT_EQ(TakeSent().size(), 1u);
+    EXPECT_EQ(Word(0x80), (0xFFFF & ~(7 << 11)) | (2 << 11));
+    EXPECT_EQ(Get<QTimeEdit>(3561)->text(), QStringLiteral("-- : -- : --"));
+
+    // A time typed into the erased entry is stored with its action and the controller's bit.
+    Get<QTimeEdit>(3561)->setTime(QTime(6, 30, 0));
+    ASSERT_TRUE(m_pPage->FireEditTimer(3561));
+    EXPECT_EQ(AnswerReads(), Reads{0x80});
+    EXPECT_EQ(TakeSent().size(), 1u);
+    EXPECT_EQ(Word(0x80), 0x8000 | 0x4000 | (2 << 11) | (6 << 6) | 30);
 }
 
 TEST_F(LcdPage, ClockGroupFollowsTheClockNotice)

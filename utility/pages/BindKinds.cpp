@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTime>
@@ -526,6 +527,41 @@ protected:
     }
 };
 
+// A password of digits, one character code a byte, unused bytes 0: the edit takes the digits 0
+// to 9 only (other scripts' digits have no one-byte code the panel knows), no more than the
+// field has bytes, and shows the stored characters up to the first 0.
+class CDigitsKind : public CEditKind
+{
+protected:
+    QLineEdit* NewEdit(const stBIND&, const stCREATE& c) const override
+    {
+        auto* pEdit = new QLineEdit(c.pParent);
+        const int nBytes = c.pField != nullptr ? c.pField->wBytes : 0;
+        pEdit->setMaxLength(std::max(nBytes, 1));
+        pEdit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(nBytes)), pEdit));
+        return pEdit;
+    }
+    std::string Format(const stBOUND& b) const override
+    {
+        const std::vector<uint8_t> vBytes =
+            b.pFunc->ReadFieldBytes(*b.pField).value_or(std::vector<uint8_t>{});
+        return std::string(vBytes.begin(), std::find(vBytes.begin(), vBytes.end(), uint8_t(0)));
+    }
+    // Text that is not all digits or longer than the field stores nothing.
+    std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
+                                              std::string_view strText) const override
+    {
+        if (strText.size() > b.pField->wBytes ||
+            !std::all_of(strText.begin(), strText.end(),
+                         [](char ch) { return ch >= '0' && ch <= '9'; }))
+            return std::nullopt;
+        std::vector<uint8_t> vBytes(b.pField->wBytes, 0);
+        std::copy(strText.begin(), strText.end(), vBytes.begin());
+        return vBytes;
+    }
+};
+
 // An IPv4 address of four bytes, first byte first. While its automatic choice is checked it
 // shows, read only, the address the controller reports in use and stores nothing.
 class CIpKind : public CEditKind
@@ -576,13 +612,21 @@ protected:
 };
 
 // Time of day: the hour field (strField) and the minute field (strField2), written together.
+// A stored hour or minute outside the day (an erased entry reads hour 31, minute 63) shows the
+// blank text and keeps its marker: a blank picker stores nothing. The blank is the picker's
+// lowest time, midnight with 0 seconds; a time the record holds is shown one second later,
+// which the format hides, so that midnight itself stays a time.
 class CTimeKind : public CBindKind
 {
 public:
     QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
     {
         auto* pTime = new QTimeEdit(c.pParent);
-        pTime->setDisplayFormat(QStringLiteral("HH:mm"));
+        pTime->setDisplayFormat(QStringLiteral("HH : mm : '00'"));
+        pTime->setMinimumTime(s_timeBlank);
+        pTime->setSpecialValueText(QStringLiteral("-- : -- : --"));
+        pTime->setTime(s_timeBlank);
+        pTime->setCurrentSection(QDateTimeEdit::HourSection);
         binder.Bind(bind, pTime);
         return pTime;
     }
@@ -595,28 +639,21 @@ public:
     }
     void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
     {
-        auto* pTime = qobject_cast<QTimeEdit*>(pWidget);
-        if (pTime == nullptr)
-            return;
-        const std::optional<int32_t> nHour = b.FillValue(bConnected);
-        const std::optional<int32_t> nMinute = bConnected ? Minute(b) : std::nullopt;
-        const QTime time(nHour.value_or(0), nMinute.value_or(0));
-        // A stored hour or minute outside the day (an erased entry) shows midnight.
-        pTime->setTime(time.isValid() ? time : QTime(0, 0));
+        if (auto* pTime = qobject_cast<QTimeEdit*>(pWidget))
+            pTime->setTime(Stored(b, bConnected).value_or(s_timeBlank));
     }
     std::optional<int32_t> Shown(const stBOUND&, const QWidget* pWidget) const override
     {
-        if (const auto* pTime = qobject_cast<const QTimeEdit*>(pWidget))
-            return pTime->time().hour();
-        return std::nullopt;
+        const std::optional<QTime> time = Picked(pWidget);
+        return time ? std::optional<int32_t>(time->hour()) : std::nullopt;
     }
     bool Store(const stBOUND& b, const QWidget* pWidget) const override
     {
-        const auto* pTime = qobject_cast<const QTimeEdit*>(pWidget);
-        if (b.pFunc == nullptr || b.pField == nullptr || b.pField2 == nullptr || pTime == nullptr)
+        const std::optional<QTime> time = Picked(pWidget);
+        if (b.pFunc == nullptr || b.pField == nullptr || b.pField2 == nullptr || !time)
             return false;
-        b.pFunc->StoreField(*b.pField, pTime->time().hour());
-        b.pFunc->StoreField(*b.pField2, pTime->time().minute());
+        b.pFunc->StoreField(*b.pField, time->hour());
+        b.pFunc->StoreField(*b.pField2, time->minute());
         return true;
     }
     FieldCatalog::stSPAN Covers(const stBOUND& b) const override
@@ -627,20 +664,39 @@ public:
     }
     bool Differs(const stBOUND& b, const QWidget* pWidget) const override
     {
-        // Hour and minute together: a change of the minute alone is a change too.
-        const auto* pTime = qobject_cast<const QTimeEdit*>(pWidget);
+        // Hour and minute together: a change of the minute alone is a change too. A blank
+        // picker never differs, so the marker is not overwritten.
+        const std::optional<QTime> time = Picked(pWidget);
+        if (!time)
+            return false;
         if (b.bind.fnCommand)
             return true;
-        return pTime != nullptr && (std::optional<int32_t>(pTime->time().hour()) != b.Read() ||
-                                    std::optional<int32_t>(pTime->time().minute()) != Minute(b));
+        const std::optional<QTime> stored = Stored(b, true);
+        return !stored || stored->hour() != time->hour() || stored->minute() != time->minute();
     }
 
 private:
-    static std::optional<int32_t> Minute(const stBOUND& b)
+    static inline const QTime s_timeBlank{0, 0, 0};
+
+    // The record's time of day as the picker shows it; nothing for a blank (no connection, an
+    // hour or minute outside the day).
+    static std::optional<QTime> Stored(const stBOUND& b, bool bConnected)
     {
-        if (b.pFunc == nullptr || b.pField2 == nullptr)
+        const std::optional<int32_t> nHour = b.FillValue(bConnected);
+        if (!nHour || b.pFunc == nullptr || b.pField2 == nullptr)
             return std::nullopt;
-        return b.pFunc->ReadField(*b.pField2);
+        const std::optional<int32_t> nMinute = b.pFunc->ReadField(*b.pField2);
+        if (!nMinute || *nHour < 0 || *nHour > 23 || *nMinute < 0 || *nMinute > 59)
+            return std::nullopt;
+        return QTime(*nHour, *nMinute, 1);
+    }
+    // The time the picker shows; nothing while it shows the blank.
+    static std::optional<QTime> Picked(const QWidget* pWidget)
+    {
+        const auto* pTime = qobject_cast<const QTimeEdit*>(pWidget);
+        if (pTime == nullptr || pTime->time() == s_timeBlank)
+            return std::nullopt;
+        return pTime->time();
     }
 };
 
@@ -704,6 +760,7 @@ const CSliderKind s_slider;
 const CTextKind s_text;
 const CEditKind s_edit; // hexadecimal bytes: the catalogue's own text
 const CIpKind s_ip;
+const CDigitsKind s_digits;
 const CTimeKind s_time;
 const CCommandKind s_command;
 } // namespace
@@ -730,6 +787,8 @@ const CBindKind& BindKind(EBind eKind)
         return s_ip;
     case EBind::Hex:
         return s_edit;
+    case EBind::Digits:
+        return s_digits;
     case EBind::Time:
         return s_time;
     case EBind::Command:

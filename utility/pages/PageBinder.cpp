@@ -152,6 +152,10 @@ stBIND Hex(int nId, std::string strField)
 {
     return Make(EBind::Hex, nId, std::move(strField)).Timer();
 }
+stBIND Digits(int nId, std::string strField)
+{
+    return Make(EBind::Digits, nId, std::move(strField));
+}
 stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField)
 {
     stBIND bind = Make(EBind::Time, nId, std::move(strHourField));

@@ -32,6 +32,7 @@ enum class EBind
     Text,     // line edit of UTF-8 text limited to the field's bytes
     Ip,       // dotted IPv4 address; 0.0.0.0 shows empty, an empty edit stores it
     Hex,      // line edit of hexadecimal bytes
+    Digits,   // password of digits: one character code a byte, at most the field's bytes
     Time,     // time of day: hour field (strField) and minute field (strField2)
     Command,  // a button whose click sends its command with nValue; checked while the live
               // value (fnLive) equals nValue. No field: it edits nothing in the record.
@@ -121,6 +122,8 @@ stBIND Slider(int nId, std::string strField);
 stBIND Text(int nId, std::string strField);
 stBIND Ip(int nId, std::string strField);
 stBIND Hex(int nId, std::string strField);
+// A password of digits; give it a group (stored by an OK button) or Never (shown only).
+stBIND Digits(int nId, std::string strField);
 stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField);
 // A button standing for nValue of a live state; give it .Command() and .Live().
 stBIND CommandButton(int nId, int32_t nValue);

@@ -2,21 +2,6 @@
 
 namespace ClockSchedules
 {
-stENTRY Decode(uint16_t wWord)
-{
-    stENTRY entry;
-    entry.nMinute = wWord & 0x3F;
-    entry.nHour = (wWord >> 6) & 0x1F;
-    entry.nAction = (wWord >> 11) & 0x07;
-    entry.bExtended = (wWord & 0x4000) != 0;
-    return entry;
-}
-
-bool IsTimeOfDay(const stENTRY& entry)
-{
-    return entry.nHour < 24 && entry.nMinute < 60;
-}
-
 QString DefaultActionText(int nAction)
 {
     static const char* const s_apszDefaults[s_nActions] = {

@@ -3,14 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
-#include <QSpinBox>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
@@ -32,14 +27,22 @@ constexpr int s_nClock = 3552;
 constexpr int s_nRtcEnable = 3553;
 constexpr int s_nRtcReset = 3554;
 constexpr int s_nLogoClock = 3555;
-constexpr int s_nPasswordBytes = 4;
 
-constexpr int RowLabelId(int nEntry) { return 3560 + 4 * nEntry; }
-constexpr int TimeId(int nEntry) { return 3561 + 4 * nEntry; }
-constexpr int ActionId(int nEntry) { return 3562 + 4 * nEntry; }
-constexpr int ExtendedId(int nEntry) { return 3563 + 4 * nEntry; }
+// One schedule entry a line: its label, time, action and extended flag.
+struct stSCHEDULEROW
+{
+    int nLabel;
+    int nTime;
+    int nAction;
+    int nExtended;
+};
+const stSCHEDULEROW s_aSchedules[ClockSchedules::s_nEntries] = {
+    {3560, 3561, 3562, 3563}, {3564, 3565, 3566, 3567}, {3568, 3569, 3570, 3571},
+    {3572, 3573, 3574, 3575}, {3576, 3577, 3578, 3579}, {3580, 3581, 3582, 3583},
+};
 
 // Flags and timeouts; numbers go out 500 ms after their last change with a short reply timeout.
+// The password shows masked and changes by OK; the schedule entries' words go out whole.
 std::vector<stBIND> Bindings()
 {
     std::vector<stBIND> v = Radios({3518, s_nModeSelect}, "lcd.start.mode");
@@ -55,13 +58,16 @@ std::vector<stBIND> Bindings()
     v.push_back(Spin(3533, 3534, "lcd.saver.delay").Timer().Typed());
     v.push_back(Spin(3539, 3540, "lcd.close.delay").Timer().Typed());
     v.push_back(Spin(3557, 3558, "lcd.inputloss.minutes").Timer().Typed());
+    v.push_back(Digits(s_nPassword, "lcd.password").Never());
+    v.push_back(Digits(s_nPasswordNew, "lcd.password").Group(s_nPasswordOk));
     for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
     {
-        v.push_back(TimeOfDay(TimeId(k), FieldName("schedule%d.hour", k + 1),
+        const stSCHEDULEROW& row = s_aSchedules[k];
+        v.push_back(TimeOfDay(row.nTime, FieldName("schedule%d.hour", k + 1),
                               FieldName("schedule%d.minute", k + 1))
                         .Timer());
-        v.push_back(List(ActionId(k), FieldName("schedule%d.action", k + 1)).Timeout(300));
-        v.push_back(Check(ExtendedId(k), FieldName("schedule%d.extended", k + 1)).Timeout(300));
+        v.push_back(List(row.nAction, FieldName("schedule%d.action", k + 1)).Timeout(300));
+        v.push_back(Check(row.nExtended, FieldName("schedule%d.extended", k + 1)).Timeout(300));
     }
     return v;
 }
@@ -146,9 +152,6 @@ const stTEXTITEM s_aTexts[] = {
 };
 #undef KX_ACTIONS
 
-// A time of day that marks a blank entry: the picker shows its special text there. Entries
-// the controller can hold are shown one second past the minute, which the format hides.
-const QTime s_timeBlank(0, 0, 0);
 } // namespace
 
 CTabPageTOUCHLCD::CTabPageTOUCHLCD(CKordexFunc* pFunc, QWidget* pParent)
@@ -162,25 +165,14 @@ void CTabPageTOUCHLCD::Initialise()
     for (const stBIND& bind : Bindings())
         Add(bind);
     AddRules(s_aRules);
-    for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
-        if (auto* pTime = ControlAs<QTimeEdit>(TimeId(k)))
-        {
-            pTime->setDisplayFormat(QStringLiteral("HH : mm : '00'"));
-            pTime->setMinimumTime(s_timeBlank);
-            pTime->setSpecialValueText(QStringLiteral("-- : -- : --"));
-            pTime->setCurrentSection(QDateTimeEdit::HourSection);
-        }
-    auto* pPassword = Register(s_nPassword, new QLineEdit(this));
+    auto* pPassword = ControlAs<QLineEdit>(s_nPassword);
     pPassword->setReadOnly(true);
     pPassword->setEchoMode(QLineEdit::Password);
-    pPassword->setFixedWidth(70);
-    auto* pNew = Register(s_nPasswordNew, new QLineEdit(this));
-    pNew->setMaxLength(s_nPasswordBytes);
-    pNew->setFixedWidth(70);
-    pNew->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), pNew));
-    for (int nId : {s_nPasswordChange, s_nPasswordOk, s_nPasswordCancel, s_nPreview, s_nClock,
-                    s_nRtcEnable, s_nRtcReset})
+    for (int nId : {s_nPassword, s_nPasswordNew})
+        Control(nId)->setFixedWidth(70);
+    AddApplyButton(s_nPasswordOk);
+    for (int nId :
+         {s_nPasswordChange, s_nPasswordCancel, s_nPreview, s_nClock, s_nRtcEnable, s_nRtcReset})
         AddButton(nId);
     ShowNewPassword(false);
 
@@ -192,13 +184,14 @@ void CTabPageTOUCHLCD::Initialise()
     pPage->addSpacing(6);
     pPage->addWidget(AddLabel(3511, ELabelStyle::Section));
     pPage->addLayout(PageLayout::Row({AddLabel(3512, ELabelStyle::SectionLight)}));
-    pPage->addLayout(PageLayout::Row({w(3514), AddLabel(3515), AddLabel(3516, ELabelStyle::Note)}, 32));
+    pPage->addLayout(
+        PageLayout::Row({w(3514), AddLabel(3515), AddLabel(3516, ELabelStyle::Note)}, 32));
     pPage->addLayout(PageLayout::Row({AddLabel(3517, ELabelStyle::SectionLight)}));
     pPage->addLayout(PageLayout::Row({w(3518)}, 32));
     pPage->addLayout(PageLayout::Row({w(s_nModeSelect)}, 32));
-    pPage->addLayout(PageLayout::Row({w(3521), AddLabel(3522), pPassword, w(s_nPasswordChange), pNew,
-                          w(s_nPasswordOk), w(s_nPasswordCancel)},
-                         56));
+    pPage->addLayout(PageLayout::Row({w(3521), AddLabel(3522), w(s_nPassword), w(s_nPasswordChange),
+                                      w(s_nPasswordNew), w(s_nPasswordOk), w(s_nPasswordCancel)},
+                                     56));
     pPage->addLayout(PageLayout::Row({w(3528), w(3530), AddLabel(3531)}, 56));
     pPage->addLayout(PageLayout::Row({w(3532), w(3534), AddLabel(3535), w(s_nPreview)}, 32));
     pPage->addLayout(PageLayout::Row({w(3537)}, 56));
@@ -207,22 +200,19 @@ void CTabPageTOUCHLCD::Initialise()
     pPage->addSpacing(8);
     pPage->addWidget(AddLabel(3551, ELabelStyle::Section));
     pPage->addLayout(PageLayout::Row({w(3556), w(3558), AddLabel(3559)}));
-    pPage->addLayout(PageLayout::Row({w(s_nLogoClock), w(s_nClock), w(s_nRtcEnable), w(s_nRtcReset)}));
-    auto* pGrid = new QGridLayout;
-    pGrid->setContentsMargins(16, 0, 0, 0);
-    pGrid->setHorizontalSpacing(10);
+    pPage->addLayout(
+        PageLayout::Row({w(s_nLogoClock), w(s_nClock), w(s_nRtcEnable), w(s_nRtcReset)}));
+    auto* pGrid = PageLayout::Grid();
     pGrid->setVerticalSpacing(3);
     for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
     {
-        // One entry a line: the label, the time, the action and the flag.
-        const int nLine = k;
-        const int nColumn = 0;
-        Control(TimeId(k))->setMinimumWidth(130);
-        Control(ActionId(k))->setMinimumWidth(250);
-        pGrid->addWidget(AddLabel(RowLabelId(k)), nLine, nColumn);
-        pGrid->addWidget(w(TimeId(k)), nLine, nColumn + 1);
-        pGrid->addWidget(w(ActionId(k)), nLine, nColumn + 2);
-        pGrid->addWidget(w(ExtendedId(k)), nLine, nColumn + 3);
+        const stSCHEDULEROW& row = s_aSchedules[k];
+        Control(row.nTime)->setMinimumWidth(130);
+        Control(row.nAction)->setMinimumWidth(250);
+        pGrid->addWidget(AddLabel(row.nLabel), k, 0);
+        pGrid->addWidget(w(row.nTime), k, 1);
+        pGrid->addWidget(w(row.nAction), k, 2);
+        pGrid->addWidget(w(row.nExtended), k, 3);
     }
     pGrid->setColumnStretch(4, 1);
     pPage->addLayout(pGrid);
@@ -245,7 +235,7 @@ void CTabPageTOUCHLCD::ApplyTexts()
     const QString strText = LangText::Text("IDC_COMBO_RTC_RUN1_SYSTEM");
     const QStringList lstItems = ClockSchedules::ActionTexts(strText);
     for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
-        if (auto* pList = ControlAs<QComboBox>(ActionId(k)))
+        if (auto* pList = ControlAs<QComboBox>(s_aSchedules[k].nAction))
             for (int i = 0; i < pList->count() && i < lstItems.size(); ++i)
                 pList->setItemText(i, lstItems[i]);
     UpdateClock();
@@ -254,52 +244,8 @@ void CTabPageTOUCHLCD::ApplyTexts()
 void CTabPageTOUCHLCD::Refresh()
 {
     CTabPage::Refresh();
-    {
-        CFilling filling(Binder());
-        FillPassword();
-        FillSchedules();
-        ShowNewPassword(false);
-    }
+    ShowNewPassword(false);
     UpdateClock();
-}
-
-void CTabPageTOUCHLCD::FillPassword()
-{
-    QString strPassword;
-    if (IsConnected())
-        if (const stFIELD* pField = Binder().Field("lcd.password"))
-        {
-            auto lock = Func()->LockInfo();
-            if (const stKORDEXCONFIG* pConfig = Func()->GetConfig())
-                for (uint8_t by : FieldCatalog::LoadBytes(*pConfig, *pField))
-                {
-                    if (by == 0)
-                        break;
-                    strPassword += QChar(by);
-                }
-        }
-    ControlAs<QLineEdit>(s_nPassword)->setText(strPassword);
-}
-
-void CTabPageTOUCHLCD::FillSchedules()
-{
-    for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
-    {
-        auto* pTime = ControlAs<QTimeEdit>(TimeId(k));
-        const std::optional<int32_t> nWord = ReadField(FieldName("schedule%d.word", k + 1));
-        if (pTime == nullptr)
-            continue;
-        if (!IsConnected() || !nWord)
-        {
-            pTime->setTime(s_timeBlank);
-            continue;
-        }
-        // An erased entry (hour 24 or more, minute 60 or more) shows blank; the other entries
-        // are filled all the same.
-        const ClockSchedules::stENTRY entry = ClockSchedules::Decode(static_cast<uint16_t>(*nWord));
-        pTime->setTime(ClockSchedules::IsTimeOfDay(entry) ? QTime(entry.nHour, entry.nMinute, 1)
-                                                          : s_timeBlank);
-    }
 }
 
 void CTabPageTOUCHLCD::ShowNewPassword(bool bShow)
@@ -309,28 +255,6 @@ void CTabPageTOUCHLCD::ShowNewPassword(bool bShow)
     ControlAs<QLineEdit>(s_nPasswordNew)->clear();
     if (auto* pChange = Control(s_nPasswordChange))
         pChange->setEnabled(!bShow && BothChecked(Binder(), s_nModeSelect, 3521));
-}
-
-void CTabPageTOUCHLCD::StorePassword()
-{
-    const QString strNew = ControlAs<QLineEdit>(s_nPasswordNew)->text().left(s_nPasswordBytes);
-    ShowNewPassword(false);
-    if (!IsConnected())
-        return;
-    std::vector<uint8_t> vBytes(s_nPasswordBytes, 0);
-    for (int i = 0; i < strNew.size(); ++i)
-        vBytes[size_t(i)] = static_cast<uint8_t>(strNew[i].unicode() & 0xFF);
-    const stFIELD* pField = Binder().Field("lcd.password");
-    if (pField == nullptr)
-        return;
-    {
-        auto lock = Func()->LockInfo();
-        if (stKORDEXCONFIG* pConfig = Func()->GetConfig())
-            FieldCatalog::StoreBytes(*pConfig, *pField, vBytes);
-    }
-    Func()->WriteRange(pField->wAddress, pField->wBytes, 1000);
-    CFilling filling(Binder());
-    FillPassword();
 }
 
 void CTabPageTOUCHLCD::OnClockNotice()
@@ -344,9 +268,9 @@ void CTabPageTOUCHLCD::UpdateClock()
     const bool bGroup = IsConnected() && clock.nMonth != 0;
     // The clock group follows the clock copy after every refresh and every clock notice.
     Control(s_nLogoClock)->setVisible(bGroup);
-    for (int nId = 3560; nId <= 3583; ++nId)
-        if (QWidget* pWidget = Control(nId))
-            pWidget->setVisible(bGroup);
+    for (const stSCHEDULEROW& row : s_aSchedules)
+        for (int nId : {row.nLabel, row.nTime, row.nAction, row.nExtended})
+            Control(nId)->setVisible(bGroup);
     auto* pButton = ControlAs<QPushButton>(s_nClock);
     const bool bButton = bGroup && ClockSchedules::HasDate(clock);
     if (bButton)
@@ -376,7 +300,9 @@ void CTabPageTOUCHLCD::OnControl(int nId, EControlEvent eEvent)
         Control(s_nPasswordNew)->setFocus();
         break;
     case s_nPasswordOk:
-        StorePassword();
+        // The new password has gone out with the OK button's group; the masked one shows it.
+        Binder().Fill();
+        ShowNewPassword(false);
         break;
     case s_nPasswordCancel:
         ShowNewPassword(false);

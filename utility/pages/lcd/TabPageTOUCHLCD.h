@@ -24,10 +24,7 @@ protected:
     void OnControl(int nId, EControlEvent eEvent) override;
 
 private:
-    void FillPassword();
-    void FillSchedules();
     void ShowNewPassword(bool bShow);
-    void StorePassword();
     void UpdateClock();
 
     bool m_bMaintenance = false;
