@@ -143,7 +143,8 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         return OnIdentity(link, pFrame);
     case 0x8A:
     {
-        const uint32_t dwAddress = pData[0] | pData[1] << 8 | pData[2] << 16 | uint32_t(pData[3]) << 24;
+        const uint32_t dwAddress =
+            pData[0] | pData[1] << 8 | pData[2] << 16 | uint32_t(pData[3]) << 24;
         const int nCount = pData[4] | pData[5] << 8;
         int64_t nMerged = -1;
         {
@@ -231,7 +232,8 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         {
             char szHead[96];
             std::snprintf(szHead, sizeof(szHead),
-                          "CKordexFunc::DEF_KORDEX_MSG_RXDATA [PORT:0x%.2X][%.3d] >>", byPort, nCount);
+                          "CKordexFunc::DEF_KORDEX_MSG_RXDATA [PORT:0x%.2X][%.3d] >>", byPort,
+                          nCount);
             DebugTraceBytes(szHead, pData + 4, nCount);
         }
         return byPortCode;
@@ -253,7 +255,8 @@ int32_t CKordexFunc::OnIdentity(IKordexLink& link, const uint8_t* pFrame)
         if (ident.byAddress == 0)
         {
             // One character per received byte, up to the first 0.
-            auto widen = [](void* pTo, const uint8_t* pFrom) {
+            auto widen = [](void* pTo, const uint8_t* pFrom)
+            {
                 std::u16string str;
                 for (int i = 0; i < g_nIdentTextLength && pFrom[i] != 0; ++i)
                     str.push_back(pFrom[i]);
@@ -531,6 +534,7 @@ int CKordexFunc::ReadBlock(uint32_t dwAddress, int nCount)
 {
     if (nCount <= 0 || nCount > 0xFFFF)
         return 0;
+    ForgetMergedAnswer(dwAddress, size_t(nCount));
     uint8_t abyFrame[11];
     abyFrame[2] = 0x0A;
     PutLe32(abyFrame + 3, dwAddress);
@@ -632,8 +636,9 @@ int CKordexFunc::SetClockNow()
 
 int CKordexFunc::RtcEnable()
 {
-    return SendSimple(0x4D, KMSG_CLOCK_SET,
-                      {g_abyRtcEnableCode[0], g_abyRtcEnableCode[1], g_abyRtcEnableCode[2], 0, 0, 0, 0});
+    return SendSimple(
+        0x4D, KMSG_CLOCK_SET,
+        {g_abyRtcEnableCode[0], g_abyRtcEnableCode[1], g_abyRtcEnableCode[2], 0, 0, 0, 0});
 }
 
 int CKordexFunc::RtcReset()
@@ -859,9 +864,10 @@ int CKordexFunc::WriteRegisters(const void* pBlockStart, const void* pField, int
         if (nBlock < 0)
             return 0;
     }
-    const auto nDistance = static_cast<const uint8_t*>(pField) - static_cast<const uint8_t*>(pBlockStart);
-    return WriteBlock(static_cast<uint32_t>(nBlock + nDistance), static_cast<const uint8_t*>(pField),
-                      nCount, dwTimeoutMs);
+    const auto nDistance =
+        static_cast<const uint8_t*>(pField) - static_cast<const uint8_t*>(pBlockStart);
+    return WriteBlock(static_cast<uint32_t>(nBlock + nDistance),
+                      static_cast<const uint8_t*>(pField), nCount, dwTimeoutMs);
 }
 
 int CKordexFunc::WriteRange(uint32_t dwAddress, int nCount, uint32_t dwTimeoutMs)
@@ -925,9 +931,8 @@ std::optional<std::string> CKordexFunc::FormatField(const stFIELD& field) const
     return FieldCatalog::FormatValue(*pConfig, field);
 }
 
-std::optional<std::vector<uint8_t>> CKordexFunc::ParseField(const stFIELD& field,
-                                                            std::string_view strText,
-                                                            std::string& strError) const
+std::optional<std::vector<uint8_t>>
+CKordexFunc::ParseField(const stFIELD& field, std::string_view strText, std::string& strError) const
 {
     auto lock = LockInfo();
     const stKORDEXCONFIG* pConfig = GetConfig();
@@ -940,11 +945,10 @@ std::optional<std::vector<uint8_t>> CKordexFunc::ReadSpan(const FieldCatalog::st
 {
     auto lock = LockInfo();
     const stKORDEXCONFIG* pConfig = GetConfig();
-    const uint8_t* pFirst = pConfig != nullptr && span.wCount != 0
-                                ? RegisterPtr(pConfig, span.wAddress)
-                                : nullptr;
-    const uint8_t* pLast = pFirst != nullptr ? RegisterPtr(pConfig, span.wAddress + span.wCount - 1u)
-                                             : nullptr;
+    const uint8_t* pFirst =
+        pConfig != nullptr && span.wCount != 0 ? RegisterPtr(pConfig, span.wAddress) : nullptr;
+    const uint8_t* pLast =
+        pFirst != nullptr ? RegisterPtr(pConfig, span.wAddress + span.wCount - 1u) : nullptr;
     if (pLast == nullptr || pLast - pFirst != span.wCount - 1)
         return std::nullopt;
     return std::vector<uint8_t>(pFirst, pFirst + span.wCount);
@@ -954,8 +958,8 @@ bool CKordexFunc::StoreSpan(const FieldCatalog::stSPAN& span, std::span<const ui
 {
     auto lock = LockInfo();
     stKORDEXCONFIG* pConfig = GetConfig();
-    uint8_t* pFirst = pConfig != nullptr && span.wCount != 0 ? RegisterPtr(pConfig, span.wAddress)
-                                                            : nullptr;
+    uint8_t* pFirst =
+        pConfig != nullptr && span.wCount != 0 ? RegisterPtr(pConfig, span.wAddress) : nullptr;
     const uint8_t* pLast =
         pFirst != nullptr ? RegisterPtr(pConfig, span.wAddress + span.wCount - 1u) : nullptr;
     if (pLast == nullptr || pLast - pFirst != span.wCount - 1)
@@ -1004,16 +1008,19 @@ bool Overlap(uint32_t dwStartA, size_t nCountA, uint32_t dwStartB, size_t nCount
 }
 
 // The register range of a queued write-block frame.
-std::optional<std::pair<uint32_t, size_t>> WriteRangeOf(int nMsg, const std::vector<uint8_t>& vFrame)
+std::optional<std::pair<uint32_t, size_t>> WriteRangeOf(int nMsg,
+                                                        const std::vector<uint8_t>& vFrame)
 {
     if (nMsg != KMSG_WRITE || vFrame.size() < 11)
         return std::nullopt;
-    const uint32_t dwAddress = vFrame[3] | vFrame[4] << 8 | vFrame[5] << 16 | uint32_t(vFrame[6]) << 24;
+    const uint32_t dwAddress =
+        vFrame[3] | vFrame[4] << 8 | vFrame[5] << 16 | uint32_t(vFrame[6]) << 24;
     return std::make_pair(dwAddress, size_t(vFrame[7] | vFrame[8] << 8));
 }
 } // namespace
 
-int CKordexFunc::WriteOwned(uint32_t dwAddress, std::span<const uint8_t> owned, uint32_t dwTimeoutMs)
+int CKordexFunc::WriteOwned(uint32_t dwAddress, std::span<const uint8_t> owned,
+                            uint32_t dwTimeoutMs)
 {
     const int nCount = static_cast<int>(owned.size());
     if (nCount <= 0 || nCount > KordexFrame::s_nMaxWriteData)
@@ -1083,8 +1090,23 @@ bool CKordexFunc::IsMerging() const
     return m_pMergeLink != nullptr;
 }
 
+void CKordexFunc::ForgetMergedAnswer(uint32_t dwAddress, size_t nCount)
+{
+    std::lock_guard<std::mutex> lock(m_mtxMerge);
+    ForgetMergedAnswerLocked(dwAddress, nCount);
+}
+
+void CKordexFunc::ForgetMergedAnswerLocked(uint32_t dwAddress, size_t nCount)
+{
+    // Once the register is asked for again, an answer with those bytes may be the controller's.
+    if (m_lastMerged &&
+        Overlap(m_lastMerged->dwAddress, m_lastMerged->vBytes.size(), dwAddress, nCount))
+        m_lastMerged.reset();
+}
+
 int CKordexFunc::StartMerge(IKordexLink& link, stMERGE merge)
 {
+    ForgetMergedAnswerLocked(merge.dwAddress, merge.vOwned.size());
     uint8_t abyFrame[11];
     abyFrame[2] = 0x0A;
     PutLe32(abyFrame + 3, merge.dwAddress);
@@ -1149,8 +1171,10 @@ int64_t CKordexFunc::OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uin
             vOld[size_t(i)] = *p;
     ::StoreRegisters(&config, nCount, dwAddress, pFresh);
     for (int i = 0; i < nCount; ++i)
-        if (uint8_t* p = RegisterPtr(&config, dwAddress + uint32_t(i)); p != nullptr && vKeep[size_t(i)] != 0)
-            *p = static_cast<uint8_t>((*p & ~vKeep[size_t(i)]) | (vOld[size_t(i)] & vKeep[size_t(i)]));
+        if (uint8_t* p = RegisterPtr(&config, dwAddress + uint32_t(i));
+            p != nullptr && vKeep[size_t(i)] != 0)
+            *p = static_cast<uint8_t>((*p & ~vKeep[size_t(i)]) |
+                                      (vOld[size_t(i)] & vKeep[size_t(i)]));
 
     if (!m_merge || m_merge->dwAddress != dwAddress || m_merge->vOwned.size() != size_t(nCount))
         return -1;
@@ -1161,7 +1185,8 @@ int64_t CKordexFunc::OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uin
         vData[i] = static_cast<uint8_t>((pFresh[i] & ~m_merge->vOwned[i]) |
                                         (vOld[i] & m_merge->vOwned[i]));
     auto vFrame = BlockFrame(0x0B, dwAddress, vData.data(), nCount);
-    KordexFrame::MakeFrame(vFrame.data(), static_cast<int>(vFrame.size()), link.Info().stIdent.byAddress);
+    KordexFrame::MakeFrame(vFrame.data(), static_cast<int>(vFrame.size()),
+                           link.Info().stIdent.byAddress);
     const uint32_t dwTimeoutMs = m_merge->dwTimeoutMs;
     m_lastMerged = stMERGEDANSWER{&link, dwAddress, std::vector<uint8_t>(pFresh, pFresh + nCount)};
     m_merge.reset();
@@ -1177,7 +1202,8 @@ int64_t CKordexFunc::OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uin
             StartMerge(link, std::move(*held.merge));
             break;
         }
-        link.TxD(held.nMsg, static_cast<int>(held.vFrame.size()), held.vFrame.data(), held.dwTimeoutMs);
+        link.TxD(held.nMsg, static_cast<int>(held.vFrame.size()), held.vFrame.data(),
+                 held.dwTimeoutMs);
     }
     return int64_t(dwAddress & 0xFFFF) | int64_t(nCount) << 16;
 }
@@ -1219,7 +1245,8 @@ int CKordexFunc::GetBoardType() const
     {
         const char16_t ch = pIdent->stHdmiInfo.szModelName[i];
         const char16_t chLower = (ch >= u'A' && ch <= u'Z') ? ch + 32 : ch;
-        const char chModel = static_cast<char>(std::tolower(static_cast<unsigned char>(s_szModel0[i])));
+        const char chModel =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(s_szModel0[i])));
         if (chLower != static_cast<char16_t>(chModel))
         {
             bMatch = false;

@@ -328,6 +328,8 @@ private:
 
     int Send(int nMsg, uint8_t* pFrame, int nLength, uint32_t dwTimeoutMs);
     // Hands a merged write's read to the link (m_mtxMerge held).
+    void ForgetMergedAnswer(uint32_t dwAddress, size_t nCount);
+    void ForgetMergedAnswerLocked(uint32_t dwAddress, size_t nCount);
     int StartMerge(IKordexLink& link, stMERGE merge);
     // A read answer on the link: keeps the bits of writes not yet handed to the link, and when
     // it answers the merged write's read, sends the write and what waited behind it. Called
@@ -362,10 +364,9 @@ private:
     IKordexLink* m_pMergeLink = nullptr;
     std::optional<stMERGE> m_merge;
     std::deque<stHELD> m_dqHeld;
-    // The answer the last merged write was built on. The same answer again is a copy (a line
-    // that duplicates): its bytes are from before the write, so storing it would undo the
-    // write in the record, and taking it for the read of the next merged write of the register
-    // would undo it on the controller.
+    // The answer the last merged write was built on. The same answer again, before the register
+    // is asked for again, is a copy (a line that duplicates): its bytes are from before the
+    // write, and storing it would undo the write in the record.
     struct stMERGEDANSWER
     {
         const IKordexLink* pLink = nullptr;

@@ -89,7 +89,7 @@ TEST_F(CMergeWriteTest, OnlyWritesOfPartOfARegisterReadFirst)
         {{"hdmi.fan.speed"}, true},
         {{"hdmi.fan.speed", "hdmi.fan.lowest"}, false},
         {{"hdmi.pip.size"}, false}, // a whole byte of its own
-        {{"network.ip"}, false},     // four bytes of one address
+        {{"network.ip"}, false},    // four bytes of one address
     };
     for (const auto& c : aCases)
     {
@@ -174,9 +174,8 @@ TEST_F(CMergeWriteTest, OtherAnswersKeepTheBitsNotYetWritten)
 }
 
 // A line that duplicates delivers the read's answer twice. The copy holds the bytes from before
-// the write: it neither undoes the write in the record nor is taken for the read of the next
-// merged write of the register (which would undo it on the controller). A later answer with
-// the same bytes is the controller's own and is taken.
+// the write and does not undo the write in the record; once the register is asked for again,
+// the same bytes are the controller's own.
 TEST_F(CMergeWriteTest, ACopyOfTheAnswerUndoesNoWrite)
 {
     m_func.WriteField(Field("startup.pad_beep"), 1);
@@ -187,22 +186,17 @@ TEST_F(CMergeWriteTest, ACopyOfTheAnswerUndoesNoWrite)
     EXPECT_EQ(Reg(s_dwStartup), 0x09) << "the record keeps the write";
 
     m_func.WriteField(Field("startup.power_on"), 2);
-    Sent();
+    EXPECT_EQ(Sent(), (Strings{"0A 0001 +1"}));
     Answer(s_dwStartup, {0x09});
     EXPECT_EQ(Sent(), (Strings{"0B 0001 0D"}));
-    m_func.WriteField(Field("startup.front_lamp"), 0);
-    EXPECT_EQ(Sent(), (Strings{"0A 0001 +1"}));
-    Answer(s_dwStartup, {0x09}); // the copy, late: the next read is out already
-    EXPECT_TRUE(Sent().empty()) << "not the answer of this read";
-    EXPECT_TRUE(m_func.IsMerging());
-    Answer(s_dwStartup, {0x0D});
-    EXPECT_EQ(Sent(), (Strings{"0B 0001 05"})) << "the power-on bits stay on the controller";
-
-    // The same bytes after the copy are the controller's own (another program set the lamp).
-    Answer(s_dwStartup, {0x0D}); // the copy
-    EXPECT_EQ(Reg(s_dwStartup), 0x05);
-    Answer(s_dwStartup, {0x0D}); // a read of the controller as it is now
+    Answer(s_dwStartup, {0x09}); // the copy, later
     EXPECT_EQ(Reg(s_dwStartup), 0x0D);
+
+    // Another program put the register back; a read shows it.
+    ASSERT_EQ(m_func.ReadBlock(s_dwStartup, 1), 1);
+    EXPECT_EQ(Sent(), (Strings{"0A 0001 +1"}));
+    Answer(s_dwStartup, {0x09});
+    EXPECT_EQ(Reg(s_dwStartup), 0x09);
 }
 
 // A link that ends while the read is out takes what waited with it; the next session starts

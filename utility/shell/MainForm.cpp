@@ -189,19 +189,7 @@ void CMainForm::Create()
 
     if (const auto ip = CmdLine::FindIpSwitch(m_app.Arguments()))
     {
-        // An entry of the controller list with this address is chosen rather than repeated.
-        const QString strIp = QString::fromStdString(*ip);
-        int nFound = -1;
-        for (int i = 0; i < m_pControllers->count() && nFound < 0; ++i)
-            if (ControllerList::AddressOf(m_pControllers->itemText(i))
-                    .compare(strIp, Qt::CaseInsensitive) == 0)
-                nFound = i;
-        if (nFound < 0)
-        {
-            m_pControllers->addItem(strIp);
-            nFound = m_pControllers->count() - 1;
-        }
-        m_pControllers->setCurrentIndex(nFound);
+        ChooseController(QString::fromStdString(*ip));
         QMetaObject::invokeMethod(this, &CMainForm::OnConnectButton, Qt::QueuedConnection);
     }
 }

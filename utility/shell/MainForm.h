@@ -229,6 +229,9 @@ private:
     void StartConnection();
     void StartSerial(const std::string& strPort);
     void StartNetwork();
+    // The entry of the controller list with this address is chosen rather than repeated; a
+    // new address becomes an entry.
+    void ChooseController(const QString& strAddress);
     // Cases 1 to 3 of the connect button: whatever link there is gets closed.
     bool CloseActiveLink(ELinkEnd eEnd);
     // The whole record is being read (connecting or reading again).

@@ -170,6 +170,21 @@ void CMainForm::StartSerial(const std::string& strPort)
     SetStatus(LangText::Text("IDS_MSG_COMNOTFOUND"), Qt::black, s_nMessageMs);
 }
 
+void CMainForm::ChooseController(const QString& strAddress)
+{
+    int nFound = -1;
+    for (int i = 0; i < m_pControllers->count() && nFound < 0; ++i)
+        if (ControllerList::AddressOf(m_pControllers->itemText(i))
+                .compare(strAddress, Qt::CaseInsensitive) == 0)
+            nFound = i;
+    if (nFound < 0)
+    {
+        m_pControllers->addItem(strAddress);
+        nFound = m_pControllers->count() - 1;
+    }
+    m_pControllers->setCurrentIndex(nFound);
+}
+
 void CMainForm::StartNetwork()
 {
     const QString strText = m_pControllers->currentText();
@@ -178,19 +193,7 @@ void CMainForm::StartNetwork()
     if (nIndex >= 0 && m_pControllers->itemText(nIndex) == strText)
         strAddress = ControllerList::AddressOf(strText);
     else
-    {
-        int nFound = -1;
-        for (int i = 0; i < m_pControllers->count() && nFound < 0; ++i)
-            if (ControllerList::AddressOf(m_pControllers->itemText(i))
-                    .compare(strText, Qt::CaseInsensitive) == 0)
-                nFound = i;
-        if (nFound < 0)
-        {
-            m_pControllers->addItem(strText);
-            nFound = m_pControllers->count() - 1;
-        }
-        m_pControllers->setCurrentIndex(nFound);
-    }
+        ChooseController(strText);
 
     // An address that cannot be used is said so, instead of nothing happening; the port of a
     // controller is never 0.
