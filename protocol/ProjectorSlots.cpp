@@ -81,6 +81,11 @@ uint16_t IrCodeAddress(int nFunction, int nOutput)
     return static_cast<uint16_t>(0x2000 + 512 * (nFunction - 1) + 128 * nOutput);
 }
 
+bool IsProjectorDataAddress(uint32_t dwAddress)
+{
+    return dwAddress >= IrCodeAddress(1, 0) && dwAddress <= 0x2000000;
+}
+
 const char* IrFunctionName(int nFunction)
 {
     return s_aSlots[s_anIrSlot[std::clamp(nFunction, 1, 8) - 1]].pszName;

@@ -33,10 +33,13 @@ struct stSLOT
 std::span<const stSLOT> Slots();
 const stSLOT* SlotAt(int nSlot);
 
-uint16_t HeaderAddress(int nProjector);        // 0x700 or 0x780
+uint16_t HeaderAddress(int nProjector);          // 0x700 or 0x780
 uint16_t SlotAddress(int nProjector, int nSlot); // 0x3000 or 0x3400 + 64 * slot
 // Learned infrared code of function 1..8 for output 0..3.
 uint16_t IrCodeAddress(int nFunction, int nOutput);
+// A read of the infrared codes or of either projector's command entries (the areas from the
+// first infrared code up): what the projector pages show.
+bool IsProjectorDataAddress(uint32_t dwAddress);
 const char* IrFunctionName(int nFunction);
 uint8_t IrTestCode(int nFunction);
 
@@ -48,7 +51,7 @@ std::array<uint8_t, s_nSlotBytes> SlotImage(const stSLOT& slot, int nCount, int 
 std::vector<uint8_t> SlotBytes(std::span<const uint8_t> image);
 
 // --- serial parameters as the protocol file writes them: "9600,8,1,0" ---
-constexpr uint32_t s_adwBaud[] = {600,   1200,  2400,  4800,   9600,   14400,  19200,
+constexpr uint32_t s_adwBaud[] = {600,   1200,  2400,  4800,  9600,   14400,  19200,
                                   28800, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr const char* s_apszStopBits[] = {"1", "0.5", "2", "1.5"};
 

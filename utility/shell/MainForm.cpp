@@ -145,15 +145,21 @@ void CMainForm::Create()
 
     // Every tab holds its page's place; a page is made when its tab is first shown (or when
     // it is asked for), so that the window comes up before the thirteen pages are built.
-    for (int i = 0; i < TAB_COUNT; ++i)
     {
-        auto* pHolder = new QWidget(m_pTab);
-        auto* pHolderLayout = new QVBoxLayout(pHolder);
-        pHolderLayout->setContentsMargins(0, 0, 0, 0);
-        m_pTab->addTab(pHolder, TabTitle(i));
+        // The first tab's page is made once every tab is there, not on the first tab's
+        // arrival.
+        const QSignalBlocker block(m_pTab);
+        for (int i = 0; i < TAB_COUNT; ++i)
+        {
+            auto* pHolder = new QWidget(m_pTab);
+            auto* pHolderLayout = new QVBoxLayout(pHolder);
+            pHolderLayout->setContentsMargins(0, 0, 0, 0);
+            m_pTab->addTab(pHolder, TabTitle(i));
+        }
     }
-    // Tab runs through the connection bar, the tab bar, the shown page and then the bottom bar.
-    AccessKit::Apply(this);
+    // Making the shown page also orders Tab: the connection bar, the tab bar, the shown page
+    // and then the bottom bar.
+    Page(m_pTab->currentIndex());
 
     // Language list: the files of the language folder, sorted as the list sorts them.
     QStringList vNames;

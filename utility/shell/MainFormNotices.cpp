@@ -11,6 +11,7 @@
 #include "link/LinkFlow.h"
 #include "protocol/ClockTime.h"
 #include "protocol/KordexFunc.h"
+#include "protocol/ProjectorSlots.h"
 #include "utility/base/PageNotices.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/TabPage.h"
@@ -79,7 +80,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
             SetStatus(QStringLiteral("%1 [%2%]").arg(ConnectedText()).arg(ReadProgress(nPos)),
                       s_clrProgress);
         }
-        if (nResult >= 0x2000 && nResult <= 0x2000000)
+        if (ProjectorSlots::IsProjectorDataAddress(static_cast<uint32_t>(nResult)))
             if (CTabPage* pPage = CreatedPage(TAB_PROJ1))
                 pPage->Refresh();
         break;
