@@ -188,9 +188,10 @@ uint8_t RowPort(std::span<const uint8_t> row)
 
 std::vector<uint8_t> RowData(std::span<const uint8_t> row)
 {
-    if (row.size() < 4)
+    // A length past what a row holds (0xFF: never set) says there is no data.
+    if (row.size() < 4 || row[3] > s_nDataBytes)
         return {};
-    const size_t nLength = std::min<size_t>({row[3], s_nDataBytes, row.size() - 4});
+    const size_t nLength = std::min<size_t>(row[3], row.size() - 4);
     return std::vector<uint8_t>(row.begin() + 4, row.begin() + 4 + std::ptrdiff_t(nLength));
 }
 } // namespace ExtProtocol

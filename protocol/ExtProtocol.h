@@ -73,7 +73,8 @@ struct stROWCHOICE
 // data bytes are taken; the rest of the row is 0xFF.
 RowImage BuildRow(const stROWCHOICE& choice, std::span<const uint8_t> data, uint8_t byStoredPort);
 
-// The stored port byte and the stored data bytes (as many as the row's length says) of a row.
+// The stored port byte and the stored data bytes (as many as the row's length says; none when
+// the length is more than a row holds) of a row.
 uint8_t RowPort(std::span<const uint8_t> row);
 std::vector<uint8_t> RowData(std::span<const uint8_t> row);
 

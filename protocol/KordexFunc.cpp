@@ -1,5 +1,7 @@
 #include "protocol/KordexFunc.h"
 
+#include "protocol/PortDataQueue.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "common/DebugTrace.h"
 #include "protocol/FrameDecode.h"
 #include "protocol/LiveStatus.h"
+#include "protocol/PortDataQueue.h"
 #include "protocol/ProjectorSlots.h"
 
 IKordexLink* CKordexFunc::ActiveLink() const
@@ -220,14 +223,8 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
     {
         const uint8_t byPort = pData[0];
         const int nCount = pData[2] | pData[3] << 8;
-        const uint8_t byPortCode = (byPort == 0x20 || byPort == 0x40) ? byPort : 0;
-        {
-            auto lock = m_portData.Lock();
-            const uint8_t abyHead[3] = {byPortCode, static_cast<uint8_t>(nCount & 0xFF),
-                                        static_cast<uint8_t>(nCount >> 8)};
-            m_portData.Append(abyHead, 3);
-            m_portData.Append(pData + 4, static_cast<size_t>(nCount));
-        }
+        const uint8_t byPortCode = PortDataQueue::Append(
+            m_portData, byPort, std::span<const uint8_t>(pData + 4, static_cast<size_t>(nCount)));
         if (Trace::IsEnabled())
         {
             char szHead[96];

@@ -116,6 +116,13 @@ std::vector<uint8_t> SlotBytes(std::span<const uint8_t> image)
     return std::vector<uint8_t>(image.begin() + 3, image.begin() + 3 + long(nCount));
 }
 
+std::array<uint8_t, s_nSlotBytes> WithBytes(const stSLOT& slot, std::span<const uint8_t> image,
+                                            std::span<const uint8_t> bytes)
+{
+    const uint8_t byRepeat = image.size() > 1 ? image[1] : 0;
+    return SlotImage(slot, byRepeat >> 4, byRepeat & 0x0F, bytes);
+}
+
 stSERIALINFO ParseSerialInfo(std::string_view strText)
 {
     std::vector<std::string> vFields;

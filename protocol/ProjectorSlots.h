@@ -49,6 +49,9 @@ std::array<uint8_t, s_nSlotBytes> SlotImage(const stSLOT& slot, int nCount, int 
                                             std::span<const uint8_t> bytes);
 // The data bytes of a stored slot image (its length clamped to what a slot holds).
 std::vector<uint8_t> SlotBytes(std::span<const uint8_t> image);
+// A stored slot image with other data bytes: its count and interval stay.
+std::array<uint8_t, s_nSlotBytes> WithBytes(const stSLOT& slot, std::span<const uint8_t> image,
+                                            std::span<const uint8_t> bytes);
 
 // --- serial parameters as the protocol file writes them: "9600,8,1,0" ---
 constexpr uint32_t s_adwBaud[] = {600,   1200,  2400,  4800,  9600,   14400,  19200,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/DebugTrace.h"
+#include "protocol/PortDataQueue.h"
 #include "tests/protocol/FakeLink.h"
 
 namespace
@@ -214,6 +215,30 @@ TEST_F(CKordexDispatchTest, PortDataIsQueuedWithItsPortCode)
         EXPECT_EQ(HexText(Bytes(queue.Head(), queue.Head() + 6)),
                   HexText({c.byCode, 0x03, 0x00, 'a', 'b', 'c'}));
     }
+}
+
+// Records are taken in order by the port they came from; another port's record waits at the
+// head until it is taken or dropped, and a record cut short gives what arrived.
+TEST(PortDataQueue, EachRecordGoesToItsPortInOrder)
+{
+    CSafeBuffer queue;
+    PortDataQueue::Append(queue, 0x40, Bytes{'O', 'N'});
+    PortDataQueue::Append(queue, 0x20, Bytes{0x31});
+    PortDataQueue::Append(queue, 0x55, Bytes{});
+    EXPECT_EQ(PortDataQueue::FirstPort(queue), 0x40);
+    EXPECT_FALSE(PortDataQueue::TakeFor(queue, 0x20)) << "projector #2's reply is first";
+    const auto on = PortDataQueue::TakeFor(queue, 0x40);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->vData, (Bytes{'O', 'N'}));
+    EXPECT_EQ(PortDataQueue::TakeFor(queue, 0x20)->vData, Bytes{0x31});
+    EXPECT_EQ(PortDataQueue::FirstPort(queue), 0x00) << "a port nobody follows";
+    PortDataQueue::DropFirst(queue);
+    EXPECT_FALSE(PortDataQueue::FirstPort(queue));
+
+    const uint8_t abyCut[] = {0x20, 5, 0, 'a', 'b'};
+    queue.Append(abyCut, sizeof abyCut);
+    EXPECT_EQ(PortDataQueue::TakeFor(queue, 0x20)->vData, (Bytes{'a', 'b'}));
+    EXPECT_EQ(queue.Size(), 0u);
 }
 
 TEST_F(CKordexDispatchTest, AcceptedFramesAreTracedExceptTheSystemAnswer)

@@ -13,6 +13,7 @@
 #include "test_pages_support.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/controls/NumSpinCtrl.h"
+#include "utility/pages/PortReplyBox.h"
 #include "utility/pages/projector/SubPROJIR.h"
 #include "utility/pages/projector/SubPROJSerial.h"
 #include "utility/pages/projector/TabPagePROJ.h"
@@ -511,14 +512,14 @@ TEST_F(CProj2Test, SilentProjectorIsSaidSo)
     EXPECT_EQ(TakeSent().back(), Frame(0x55, {2, 0xB1}));
     EXPECT_TRUE(pReply->text().isEmpty()) << "the old reply is gone";
     EXPECT_EQ(pReply->placeholderText(), LangText::Text("IDS_PRS_REPLY_WAIT"));
-    EXPECT_TRUE(Serial().FireReplyTimeout());
+    EXPECT_TRUE(Serial().ReplyBox()->FireTimeout());
     EXPECT_EQ(pReply->placeholderText(), LangText::Text("IDS_PRS_REPLY_NONE"));
-    EXPECT_FALSE(Serial().FireReplyTimeout());
+    EXPECT_FALSE(Serial().ReplyBox()->FireTimeout());
 
     Click(8053);
     queue.Append(abyOn, sizeof abyOn);
     m_pPage->OnPortData();
     EXPECT_EQ(pReply->text(), "4F 4E");
     EXPECT_TRUE(pReply->placeholderText().isEmpty());
-    EXPECT_FALSE(Serial().FireReplyTimeout()) << "the reply ended the wait";
+    EXPECT_FALSE(Serial().ReplyBox()->FireTimeout()) << "the reply ended the wait";
 }

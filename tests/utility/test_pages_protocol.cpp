@@ -232,6 +232,18 @@ TEST_F(ProtocolPage, HoldsAtMost124Pieces)
         << "nothing of the mark is left";
 }
 
+// A row never set holds no data (its length byte is 0xFF): a list change while its box is
+// refused stores the row with no bytes, not 124 bytes of the fill.
+TEST_F(ProtocolPage, ARefusedTextOnARowNeverSetStoresNoBytes)
+{
+    Show();
+    TypeData(5, "41 ZZ");
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_TRUE(RefusedText::IsMarked(Get<QLineEdit>(DataId(5))));
+    ChooseCode(BaudId(5), 4);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{WriteFrame(0x1000 + 5 * 128, Image(0xFF, 4, 0, {}))});
+}
+
 TEST_F(ProtocolPage2, TestStoresTheRowThenSendsItsTest)
 {
     Show();

@@ -18,7 +18,9 @@
 #include <QTime>
 #include <QTimeEdit>
 
+#include "protocol/CommandText.h"
 #include "protocol/KordexFunc.h"
+#include "utility/base/RefusedText.h"
 #include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/IntSpinBox.h"
 #include "utility/controls/IpAddressEdit.h"
@@ -84,7 +86,7 @@ FieldCatalog::stSPAN SpanOfField(const stFIELD& field)
 }
 } // namespace
 
-bool CBindKind::Store(const stBOUND& b, const QWidget* pWidget) const
+bool CBindKind::Store(const stBOUND& b, QWidget* pWidget) const
 {
     const std::optional<int32_t> nValue = Shown(b, pWidget);
     if (!nValue || b.pFunc == nullptr || b.pField == nullptr ||
@@ -446,7 +448,7 @@ public:
     {
         return std::nullopt;
     }
-    bool Store(const stBOUND& b, const QWidget* pWidget) const override
+    bool Store(const stBOUND& b, QWidget* pWidget) const override
     {
         const auto vBytes = ShownBytes(b, pWidget);
         return vBytes && b.pFunc->StoreFieldBytes(*b.pField, *vBytes);
@@ -574,7 +576,7 @@ public:
             pEdit != nullptr && b.bind.nAutoId != 0)
             pEdit->setReadOnly(b.Automatic());
     }
-    bool Store(const stBOUND& b, const QWidget* pWidget) const override
+    bool Store(const stBOUND& b, QWidget* pWidget) const override
     {
         return !b.Automatic() && CEditKind::Store(b, pWidget);
     }
@@ -647,7 +649,7 @@ public:
         const std::optional<QTime> time = Picked(pWidget);
         return time ? std::optional<int32_t>(time->hour()) : std::nullopt;
     }
-    bool Store(const stBOUND& b, const QWidget* pWidget) const override
+    bool Store(const stBOUND& b, QWidget* pWidget) const override
     {
         const std::optional<QTime> time = Picked(pWidget);
         if (b.pFunc == nullptr || b.pField == nullptr || b.pField2 == nullptr || !time)
@@ -751,6 +753,133 @@ public:
     bool Follows() const override { return false; }
 };
 
+// Command text over the bytes of the binding's registers: hexadecimal, or characters where
+// they read while the codec's check box is checked. A text that does not read is never
+// guessed at: its box is marked with the reason and the offending piece is selected.
+class CCmdTextKind : public CBindKind
+{
+public:
+    QWidget* Create(CPageBinder& binder, const stBIND& bind, const stCREATE& c) const override
+    {
+        auto* pEdit = new QLineEdit(c.pParent);
+        binder.Bind(bind, pEdit);
+        return pEdit;
+    }
+    void Attach(CPageBinder& binder, const stBOUND& b, QWidget* pWidget,
+                std::function<void()> fnChanged) const override
+    {
+        binder.RegisterControl(b.bind.nId, pWidget);
+        auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
+        if (pEdit == nullptr || b.bind.pCmdText == nullptr)
+            return;
+        // Stored when the box is left, not while it is typed.
+        QObject::connect(pEdit, &QLineEdit::editingFinished, &binder, std::move(fnChanged));
+        // The check shows the same bytes the other way; a text that does not read stays.
+        const stCMDTEXT& codec = *b.bind.pCmdText;
+        if (auto* pCheck = qobject_cast<QAbstractButton*>(binder.Control(codec.nCharId)))
+            QObject::connect(pCheck, &QAbstractButton::toggled, pEdit,
+                             [pEdit, nLimit = codec.nLimit](bool bChar)
+                             {
+                                 const QByteArray utf8 = pEdit->text().toUtf8();
+                                 pEdit->setText(QString::fromStdString(CommandText::Reformat(
+                                     std::string_view(utf8.constData(), size_t(utf8.size())),
+                                     bChar, nLimit)));
+                             });
+    }
+    void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
+    {
+        auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
+        if (pEdit == nullptr || b.bind.pCmdText == nullptr)
+            return;
+        RefusedText::Clear(pEdit);
+        std::string strText;
+        if (bConnected)
+            if (const auto vRegisters = Registers(b))
+                strText = CommandText::Format(b.bind.pCmdText->fnBytes(*vRegisters), CharShown(b));
+        pEdit->setText(QString::fromStdString(strText));
+    }
+    std::optional<int32_t> Shown(const stBOUND&, const QWidget*) const override
+    {
+        return std::nullopt;
+    }
+    bool Refuses(const stBOUND& b, QWidget* pWidget) const override
+    {
+        auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
+        if (pEdit == nullptr || b.bind.pCmdText == nullptr)
+            return false;
+        const QByteArray utf8 = pEdit->text().toUtf8();
+        const std::string_view strText(utf8.constData(), size_t(utf8.size()));
+        const CommandText::stPARSE parsed = Parse(b, strText);
+        if (parsed.Ok())
+        {
+            RefusedText::Clear(pEdit);
+            return false;
+        }
+        const stCMDTEXT& codec = *b.bind.pCmdText;
+        RefusedText::Mark(pEdit,
+                          RefusedText::Reason(parsed, strText, codec.nLimit, codec.bChecksum));
+        pEdit->setSelection(int(QString::fromUtf8(utf8.left(int(parsed.nOffset))).size()),
+                            int(parsed.nLength));
+        return true;
+    }
+    bool Store(const stBOUND& b, QWidget* pWidget) const override
+    {
+        const auto vRegisters = Registers(b);
+        if (pWidget == nullptr || !vRegisters)
+            return false;
+        Refuses(b, pWidget);
+        const std::vector<uint8_t> vImage = Image(b, *vRegisters, Shown(b, *pWidget));
+        return !vImage.empty() && b.pFunc->StoreSpan(Covers(b), vImage);
+    }
+    bool Differs(const stBOUND& b, const QWidget* pWidget) const override
+    {
+        const auto vRegisters = Registers(b);
+        if (pWidget == nullptr || !vRegisters)
+            return false;
+        const CommandText::stPARSE parsed = Shown(b, *pWidget);
+        return parsed.Ok() && Image(b, *vRegisters, parsed) != *vRegisters;
+    }
+    bool TakesCommand() const override { return false; }
+    bool WritesChangesOnly() const override { return true; }
+    bool OwnsSpan() const override { return true; }
+
+private:
+    std::optional<std::vector<uint8_t>> Registers(const stBOUND& b) const
+    {
+        if (b.pFunc == nullptr || b.pField == nullptr || b.bind.pCmdText == nullptr)
+            return std::nullopt;
+        return b.pFunc->ReadSpan(Covers(b));
+    }
+    static bool CharShown(const stBOUND& b)
+    {
+        const auto* pCheck = b.pBinder != nullptr ? qobject_cast<const QAbstractButton*>(
+                                                        b.pBinder->Control(b.bind.pCmdText->nCharId))
+                                                  : nullptr;
+        return pCheck != nullptr && pCheck->isChecked();
+    }
+    // The text of the box read.
+    static CommandText::stPARSE Shown(const stBOUND& b, const QWidget& widget)
+    {
+        const auto* pEdit = qobject_cast<const QLineEdit*>(&widget);
+        const QByteArray utf8 = pEdit != nullptr ? pEdit->text().toUtf8() : QByteArray();
+        return Parse(b, std::string_view(utf8.constData(), size_t(utf8.size())));
+    }
+    static CommandText::stPARSE Parse(const stBOUND& b, std::string_view strText)
+    {
+        const stCMDTEXT& codec = *b.bind.pCmdText;
+        return codec.bChecksum ? CommandText::ParseWithChecksum(strText, codec.nLimit)
+                               : CommandText::Parse(strText, codec.nLimit);
+    }
+    static std::vector<uint8_t> Image(const stBOUND& b, const std::vector<uint8_t>& vRegisters,
+                                      const CommandText::stPARSE& parsed)
+    {
+        if (b.pBinder == nullptr)
+            return {};
+        return b.bind.pCmdText->fnImage(*b.pBinder, vRegisters,
+                                        parsed.Ok() ? &parsed.vBytes : nullptr);
+    }
+};
+
 const CRadioKind s_radio;
 const CCheckKind s_check;
 const CListKind s_list;
@@ -763,6 +892,7 @@ const CIpKind s_ip;
 const CDigitsKind s_digits;
 const CTimeKind s_time;
 const CCommandKind s_command;
+const CCmdTextKind s_cmdText;
 } // namespace
 
 const CBindKind& BindKind(EBind eKind)
@@ -793,6 +923,8 @@ const CBindKind& BindKind(EBind eKind)
         return s_time;
     case EBind::Command:
         return s_command;
+    case EBind::CmdText:
+        return s_cmdText;
     }
     return s_check;
 }

@@ -72,8 +72,16 @@ public:
     // The value the control shows in field units; nothing when it shows none.
     virtual std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const = 0;
     // Stores what the control shows into the record without writing it: the value and its
-    // companions. False when nothing was stored.
-    virtual bool Store(const stBOUND& b, const QWidget* pWidget) const;
+    // companions. False when nothing was stored (a kind may mark the control with the reason).
+    virtual bool Store(const stBOUND& b, QWidget* pWidget) const;
+    // Marks a control whose value cannot be stored, with the reason, and says so; clears the
+    // mark of one that can.
+    virtual bool Refuses(const stBOUND& b, QWidget* pWidget) const
+    {
+        (void)b;
+        (void)pWidget;
+        return false;
+    }
     // The registers a write of the binding covers: its field, its companions and its span.
     virtual FieldCatalog::stSPAN Covers(const stBOUND& b) const;
     // The control shows something the record does not hold, so an edit timer's write is due.
@@ -84,6 +92,11 @@ public:
     virtual bool IsClick() const { return false; }
     // Shows at once what another control of the same field just wrote.
     virtual bool Follows() const { return true; }
+    // A user's change is written only when it differs from the record (Differs).
+    virtual bool WritesChangesOnly() const { return false; }
+    // A write sends every byte it covers as the record holds them (else only the bits of its
+    // fields, the rest merged with the controller's).
+    virtual bool OwnsSpan() const { return false; }
 };
 
 // The adapter of a kind.

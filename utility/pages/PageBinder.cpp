@@ -74,6 +74,12 @@ stBIND& stBIND::Live(std::function<std::optional<int32_t>(const CKordexFunc&)> f
     fnLive = std::move(fn);
     return *this;
 }
+stBIND& stBIND::Through(int nWriterId)
+{
+    nThrough = nWriterId;
+    return *this;
+}
+
 stBIND& stBIND::ShowOnly()
 {
     bShowOnly = true;
@@ -170,6 +176,13 @@ stBIND CommandButton(int nId, int32_t nValue)
     return bind;
 }
 
+stBIND CmdText(int nId, std::string strField, stCMDTEXT codec)
+{
+    stBIND bind = Make(EBind::CmdText, nId, std::move(strField));
+    bind.pCmdText = std::make_shared<const stCMDTEXT>(std::move(codec));
+    return bind;
+}
+
 stRULE EnableWhen(std::string strField, std::function<bool(int32_t)> fnCondition,
                   std::vector<int> vIds)
 {
@@ -253,15 +266,25 @@ bool CPageBinder::IsConnected() const
     return m_pFunc != nullptr && m_pFunc->IsReady();
 }
 
-const stFIELD* CPageBinder::Field(const std::string& strName) const
+std::string CPageBinder::Resolved(const std::string& strName) const
 {
     static const std::string s_strRow = "{row}";
     const size_t nAt = strName.find(s_strRow);
     if (nAt == std::string::npos)
-        return FieldCatalog::Find(strName);
+        return strName;
     std::string strResolved = strName;
     strResolved.replace(nAt, s_strRow.size(), std::to_string(m_nRow));
-    return FieldCatalog::Find(strResolved);
+    return strResolved;
+}
+
+const stFIELD* CPageBinder::Field(const std::string& strName) const
+{
+    return FieldCatalog::Find(Resolved(strName));
+}
+
+FieldCatalog::stSPAN CPageBinder::SpanOf(const std::string& strPattern) const
+{
+    return FieldCatalog::SpanOf(Resolved(strPattern));
 }
 
 std::optional<int32_t> CPageBinder::Read(const std::string& strField) const
@@ -291,13 +314,22 @@ const CPageBinder::stSLOT& CPageBinder::SlotOf(const stBIND& bind, stSLOT& scrat
     slot.vExtras.clear();
     for (const stEXTRA& extra : bind.vExtra)
         slot.vExtras.push_back(Field(extra.strField));
-    slot.span = bind.strSpan.empty() ? FieldCatalog::stSPAN{} : FieldCatalog::SpanOf(bind.strSpan);
+    slot.bPerRow = slot.bPerRow || perRow(bind.strSpan);
+    slot.span = bind.strSpan.empty() ? FieldCatalog::stSPAN{} : SpanOf(bind.strSpan);
     return slot;
 }
 
 stBOUND CPageBinder::Bound(const stBIND& bind, const stSLOT& slot) const
 {
     return {bind, m_pFunc, slot.pField, slot.pField2, slot.vExtras, slot.span, this};
+}
+
+const stBIND* CPageBinder::BindingOf(int nId) const
+{
+    for (const stBIND& bind : m_vBinds)
+        if (bind.nId == nId)
+            return &bind;
+    return nullptr;
 }
 
 std::vector<size_t> CPageBinder::BindsOf(int nId) const
@@ -447,7 +479,7 @@ int CPageBinder::WriteBinding(const stBIND& bind)
     const CBindKind& kind = BindKind(bind.eKind);
     stSLOT scratch;
     const stBOUND b = Bound(bind, SlotOf(bind, scratch));
-    const QWidget* pWidget = Control(kind.ValueId(bind));
+    QWidget* pWidget = Control(kind.ValueId(bind));
     if (bind.fnCommand && kind.TakesCommand())
     {
         const std::optional<int32_t> nValue =
@@ -457,7 +489,10 @@ int CPageBinder::WriteBinding(const stBIND& bind)
     if (pWidget == nullptr || b.pField == nullptr || !kind.Store(b, pWidget))
         return 0;
     const FieldCatalog::stSPAN span = kind.Covers(b);
-    return m_pFunc->WriteOwned(span.wAddress, OwnedBitsOf(b, span), bind.dwTimeoutMs);
+    return m_pFunc->WriteOwned(span.wAddress,
+                               kind.OwnsSpan() ? std::vector<uint8_t>(span.wCount, 0xFF)
+                                               : OwnedBitsOf(b, span),
+                               bind.dwTimeoutMs);
 }
 
 int CPageBinder::ApplyGroup(int nGroup)
@@ -485,7 +520,7 @@ int CPageBinder::ApplyGroup(int nGroup)
         if (b.pField == nullptr)
             continue;
         dwTimeoutMs = bind.dwTimeoutMs;
-        if (const QWidget* pWidget = Control(kind.ValueId(bind)))
+        if (QWidget* pWidget = Control(kind.ValueId(bind)))
             kind.Store(b, pWidget);
         const FieldCatalog::stSPAN span = kind.Covers(b);
         vSpans.push_back({span.wAddress, uint32_t(span.wAddress) + span.wCount,
@@ -522,7 +557,7 @@ int CPageBinder::StoreGroup(int nGroup)
             continue;
         const CBindKind& kind = BindKind(bind.eKind);
         stSLOT scratch;
-        if (const QWidget* pWidget = Control(kind.ValueId(bind)))
+        if (QWidget* pWidget = Control(kind.ValueId(bind)))
             nStored += kind.Store(Bound(bind, SlotOf(bind, scratch)), pWidget) ? 1 : 0;
     }
     return nStored;
@@ -537,6 +572,18 @@ void CPageBinder::RevertGroup(int nGroup)
             FillOne(i, bConnected);
 }
 
+int CPageBinder::WriteChanged(const stBIND& bind)
+{
+    const CBindKind& kind = BindKind(bind.eKind);
+    QWidget* pWidget = Control(kind.ValueId(bind));
+    stSLOT scratch;
+    const stBOUND b = Bound(bind, SlotOf(bind, scratch));
+    if (pWidget == nullptr || kind.Refuses(b, pWidget) ||
+        (kind.WritesChangesOnly() && !kind.Differs(b, pWidget)))
+        return 0;
+    return WriteBinding(bind);
+}
+
 void CPageBinder::OnUserChange(int nId)
 {
     const std::vector<size_t> vIndices = BindsOf(nId);
@@ -548,10 +595,16 @@ void CPageBinder::OnUserChange(int nId)
         bClicked = bClicked || BindKind(bind.eKind).IsClick();
         if (!bActive)
             continue;
+        if (bind.nThrough != 0)
+        {
+            for (size_t j : BindsOf(bind.nThrough))
+                WriteBinding(m_vBinds[j]);
+            continue;
+        }
         switch (bind.eWrite)
         {
         case EWrite::Now:
-            WriteBinding(bind);
+            WriteChanged(bind);
             break;
         case EWrite::Timer:
             RestartEditTimer(nId);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include "protocol/catalog/FieldCatalog.h"
 
 class CKordexFunc;
 class QTimer;
@@ -36,6 +39,7 @@ enum class EBind
     Time,     // time of day: hour field (strField) and minute field (strField2)
     Command,  // a button whose click sends its command with nValue; checked while the live
               // value (fnLive) equals nValue. No field: it edits nothing in the record.
+    CmdText,  // line edit of command text over the bytes of its registers (stCMDTEXT)
 };
 
 // When a bound control's change reaches the controller.
@@ -56,6 +60,23 @@ struct stEXTRA
     int nByte; // 0..255, s_nSameValue or s_nOtherFlag
     static constexpr int s_nSameValue = -1;
     static constexpr int s_nOtherFlag = -2;
+};
+
+// How a command text binding shows and stores its registers (its field joined with its span):
+// the bytes the text stands for within them, and the registers rebuilt around the text's bytes.
+// A refused text is marked in its box with the reason; fnImage then gets nullptr and may keep
+// the stored bytes (a row whose other parts changed) or give nothing, which stores nothing.
+class CPageBinder;
+struct stCMDTEXT
+{
+    size_t nLimit = 0;      // bytes a text may hold
+    bool bChecksum = false; // the text may hold the checksum token CS
+    int nCharId = 0;        // a check box: checked shows bytes as characters where they read
+    std::function<std::vector<uint8_t>(std::span<const uint8_t> registers)> fnBytes;
+    std::function<std::vector<uint8_t>(const CPageBinder& binder,
+                                       std::span<const uint8_t> registers,
+                                       const std::vector<uint8_t>* pBytes)>
+        fnImage;
 };
 
 // One bound control: what it shows, where its value lives and when it is written. Field names
@@ -89,6 +110,10 @@ struct stBIND
     // Command buttons: what the controller reports now (nothing: no button of it checked).
     std::function<std::optional<int32_t>(const CKordexFunc&)> fnLive;
     bool bShowOnly = false; // command buttons: a click never checks it, only the live value
+    std::shared_ptr<const stCMDTEXT> pCmdText; // command texts: the codec of the registers
+    // A change of this control is written by the binding of control nThrough (a part of a row
+    // that another binding writes whole).
+    int nThrough = 0;
 
     stBIND& Timer(uint32_t dwReplyTimeoutMs = 300);
     stBIND& Group(int nApplyId);
@@ -108,6 +133,7 @@ struct stBIND
                       std::function<std::optional<std::vector<uint8_t>>(const CKordexFunc&)> fn);
     stBIND& Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn);
     stBIND& ShowOnly();
+    stBIND& Through(int nWriterId);
 };
 
 // Builders for the page tables.
@@ -127,6 +153,9 @@ stBIND Digits(int nId, std::string strField);
 stBIND TimeOfDay(int nId, std::string strHourField, std::string strMinuteField);
 // A button standing for nValue of a live state; give it .Command() and .Live().
 stBIND CommandButton(int nId, int32_t nValue);
+// Command text over the registers of strField (and of a .Span(), joined to them). It is
+// written when its box is left with a text whose registers differ from the record's.
+stBIND CmdText(int nId, std::string strField, stCMDTEXT codec);
 
 // Enable and visibility rules as data: the controls follow a condition after every fill and
 // every change the user makes.
@@ -210,14 +239,22 @@ public:
     // --- the record through the catalogue ---
     // The catalogue field of a name with "{row}" resolved, or nullptr.
     const stFIELD* Field(const std::string& strName) const;
+    // The registers of every field a pattern matches, "{row}" resolved.
+    FieldCatalog::stSPAN SpanOf(const std::string& strPattern) const;
     std::optional<int32_t> Read(const std::string& strField) const;
     // The value the control of a binding shows, in field units; nothing when it shows none
     // (an unselected list, unparsable text).
     std::optional<int32_t> ShownValue(const stBIND& bind) const;
 
     // --- writes ---
-    // Stores and writes a binding's value by its rule's form (extras, span, command).
+    // Stores and writes a binding's value by its rule's form (extras, span, command), changed
+    // or not.
     int WriteBinding(const stBIND& bind);
+    // The same for a user's change: nothing while the control refuses its value (it says why),
+    // and for a kind that writes only changes, nothing while it shows what the record holds.
+    int WriteChanged(const stBIND& bind);
+    // The binding of a control (its first), or nullptr.
+    const stBIND* BindingOf(int nId) const;
     // Stores every binding of an Apply group and writes each contiguous run of registers once.
     // Returns the number of writes sent.
     int ApplyGroup(int nGroup);
@@ -244,6 +281,8 @@ signals:
 private:
     // A binding's catalogue rows, resolved once, or once per row when its names hold "{row}".
     struct stSLOT;
+    // The name with "{row}" replaced by the binder's row.
+    std::string Resolved(const std::string& strName) const;
     void OnUserChange(int nId);
     void OnTimerDue(int nId);
     void FillOne(size_t nIndex, bool bConnected);

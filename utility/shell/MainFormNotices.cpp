@@ -11,6 +11,7 @@
 #include "link/LinkFlow.h"
 #include "protocol/ClockTime.h"
 #include "protocol/KordexFunc.h"
+#include "protocol/PortDataQueue.h"
 #include "protocol/ProjectorSlots.h"
 #include "utility/base/PageNotices.h"
 #include "utility/controls/MsgBox.h"
@@ -129,17 +130,14 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         // goes to the page of its port, which takes it; one that nobody takes is dropped.
         CSafeBuffer& queue = m_func.PortData();
         auto lock = queue.Lock();
-        while (queue.Size() >= 3)
+        while (const std::optional<uint8_t> byPort = PortDataQueue::FirstPort(queue))
         {
-            const uint8_t* pHead = queue.Head();
-            const uint8_t byPort = pHead[0];
-            const size_t nRecord = 3 + size_t(pHead[1] | pHead[2] << 8);
             const size_t nBefore = queue.Size();
-            if (byPort == KPORT_PROJECTOR1 || byPort == KPORT_PROJECTOR2)
-                NotifyPages({byPort == KPORT_PROJECTOR1 ? TAB_PROJ1 : TAB_PROJ2},
+            if (*byPort == KPORT_PROJECTOR1 || *byPort == KPORT_PROJECTOR2)
+                NotifyPages({*byPort == KPORT_PROJECTOR1 ? TAB_PROJ1 : TAB_PROJ2},
                             [](CTabPage* pPage) { pPage->OnPortData(); });
             if (queue.Size() == nBefore)
-                queue.Remove(nRecord);
+                PortDataQueue::DropFirst(queue);
         }
         break;
     }

@@ -212,7 +212,7 @@ bool CSubPEQ::StoreBand(int nBand, const stBAND& band)
     Func()->StoreField(*pHz, band.nHz);
     Func()->StoreField(*pQ, band.nQ);
     Func()->StoreField(*pGain, band.nGain);
-    Func()->WriteRange(pHz->wAddress, 4, 0);
+    Func()->WriteSpan(Binder().SpanOf(FieldName("sound.mic{row}.peq.band%d", nBand + 1)), 0);
     return true;
 }
 

@@ -304,15 +304,12 @@ void CSubSND::ResetMainOut()
 {
     if (!IsConnected())
         return;
-    const stFIELD* pFirst = Binder().Field("sound.main.p1");
-    if (pFirst == nullptr)
-        return;
     // A number still waiting for its timer would write its old value over the reset.
     Binder().StopTimers();
     for (int g = 0; g < s_nGroups; ++g)
         if (const stFIELD* pField = Binder().Field(FieldName("sound.main.p%d", g + 1)))
             Func()->StoreField(*pField, static_cast<int8_t>(s_abyMainOutFactory[g]));
-    Func()->WriteRange(pFirst->wAddress, s_nGroups, 1000);
+    Func()->WriteSpan(Binder().SpanOf("sound.main.p?"), 1000);
     Refresh();
 }
 

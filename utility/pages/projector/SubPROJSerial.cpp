@@ -1,7 +1,6 @@
 #include "utility/pages/projector/SubPROJSerial.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +19,7 @@
 #include "utility/base/LangText.h"
 #include "utility/base/RefusedText.h"
 #include "utility/controls/NumSpinCtrl.h"
+#include "utility/pages/PortReplyBox.h"
 
 namespace
 {
@@ -148,6 +148,22 @@ const stSLOTROW* RowOfSlot(int nSlot)
             return &row;
     return nullptr;
 }
+
+// A slot's box: its data bytes as command text; a new text keeps the slot's count and
+// interval, a refused one stores nothing.
+stCMDTEXT SlotCodec(const ProjectorSlots::stSLOT& slot)
+{
+    return {CommandText::s_nSlotBytes, false, 8002,
+            [](std::span<const uint8_t> image) { return ProjectorSlots::SlotBytes(image); },
+            [&slot](const CPageBinder&, std::span<const uint8_t> image,
+                    const std::vector<uint8_t>* pBytes) -> std::vector<uint8_t>
+            {
+                if (pBytes == nullptr)
+                    return {};
+                const auto aImage = ProjectorSlots::WithBytes(slot, image, *pBytes);
+                return {aImage.begin(), aImage.end()};
+            }};
+}
 } // namespace
 
 CSubPROJSerial::CSubPROJSerial(CKordexFunc* pFunc, int nProjector, QWidget* pParent)
@@ -155,9 +171,6 @@ CSubPROJSerial::CSubPROJSerial(CKordexFunc* pFunc, int nProjector, QWidget* pPar
 {
     setObjectName(QStringLiteral("8000.%1").arg(nProjector + 1));
     SetTextTable(Texts());
-    m_timerReply.setSingleShot(true);
-    m_timerReply.setInterval(s_nReplyWaitMs);
-    connect(&m_timerReply, &QTimer::timeout, this, [this] { FireReplyTimeout(); });
     Build();
 }
 
@@ -188,25 +201,21 @@ void CSubPROJSerial::Build()
         AddRealSpin(RealSpin(timing.nEdit, timing.nSpin, field(timing.pszField)).Timeout(300),
                     timing.dStep);
 
-    // --- the command boxes, test buttons, lamp hours and replies ---
+    // --- the command boxes (after the check that decides how they show), test buttons, lamp
+    // hours and replies ---
     for (const stSLOTROW& row : s_aRows)
     {
-        auto* pEdit = Register(row.nEdit, new QLineEdit(this));
-        pEdit->setMinimumWidth(220);
-        connect(pEdit, &QLineEdit::editingFinished, this,
-                [this, nSlot = row.nSlot]
-                {
-                    if (IsConnected() && IsLoaded())
-                        StoreSlot(nSlot, false);
-                });
+        const ProjectorSlots::stSLOT& slot = *ProjectorSlots::SlotAt(row.nSlot);
+        const std::string strSlot = FieldName("projector%d.%s", p, slot.pszName);
+        AddEdit(CmdText(row.nEdit, strSlot + ".data", SlotCodec(slot)).Span(strSlot))
+            ->setMinimumWidth(220);
         if (row.nTest != 0)
             AddButton(row.nTest)->setMaximumWidth(32);
     }
     auto* pLamp = Register(8063, new QLineEdit(this));
     pLamp->setReadOnly(true);
     pLamp->setMaximumWidth(80);
-    auto* pReply = Register(8066, new QLineEdit(this));
-    pReply->setReadOnly(true);
+    m_pReply = Register(8066, new CPortReplyBox(ReplyPort(), [this] { return CharDisplay(); }, this));
     AddButton(8067)->setMaximumWidth(32);
 
     // A projector #2 whose port is unused shows everything disabled.
@@ -299,7 +308,7 @@ void CSubPROJSerial::Build()
 void CSubPROJSerial::ApplyTexts()
 {
     CBoundWidget::ApplyTexts();
-    SetReplyNote(m_pszReplyNote);
+    m_pReply->ApplyTexts();
     // The mode lists' entries come from the language file: wide enough for the longest one.
     for (int nMode = 0; nMode < 5; ++nMode)
     {
@@ -342,46 +351,9 @@ void CSubPROJSerial::Refresh()
 {
     CFilling filling(Binder());
     CBoundWidget::Refresh();
-    FillSlots();
     ShowLampHours();
     if (!IsConnected())
-    {
-        m_timerReply.stop();
-        SetReplyNote(nullptr);
-        if (auto* pReply = ControlAs<QLineEdit>(8066))
-            pReply->clear();
-    }
-}
-
-void CSubPROJSerial::SetReplyNote(const char* pszKey)
-{
-    m_pszReplyNote = pszKey;
-    if (auto* pReply = ControlAs<QLineEdit>(8066))
-        pReply->setPlaceholderText(pszKey != nullptr ? LangText::Text(pszKey) : QString());
-}
-
-bool CSubPROJSerial::FireReplyTimeout()
-{
-    if (m_pszReplyNote == nullptr || std::strcmp(m_pszReplyNote, "IDS_PRS_REPLY_WAIT") != 0)
-        return false;
-    m_timerReply.stop();
-    SetReplyNote("IDS_PRS_REPLY_NONE");
-    return true;
-}
-
-void CSubPROJSerial::FillSlots()
-{
-    const bool bConnected = IsConnected();
-    const bool bChar = CharDisplay();
-    for (const stSLOTROW& row : s_aRows)
-    {
-        auto* pEdit = ControlAs<QLineEdit>(row.nEdit);
-        RefusedText::Clear(pEdit);
-        const std::vector<uint8_t> vImage =
-            bConnected ? RecordSlot(row.nSlot) : std::vector<uint8_t>{};
-        pEdit->setText(
-            QString::fromStdString(CommandText::Format(ProjectorSlots::SlotBytes(vImage), bChar)));
-    }
+        m_pReply->Reset();
 }
 
 void CSubPROJSerial::ShowLampHours()
@@ -405,55 +377,21 @@ void CSubPROJSerial::ShowLampHours()
 
 bool CSubPROJSerial::ShowReplyData()
 {
-    CSafeBuffer& queue = Func()->PortData();
-    std::vector<uint8_t> vData;
-    {
-        auto lock = queue.Lock();
-        const uint8_t* pHead = queue.Head();
-        if (pHead == nullptr || queue.Size() < 3 || pHead[0] != ReplyPort())
-            return false;
-        const size_t nCount = std::min<size_t>(size_t(pHead[1] | pHead[2] << 8), queue.Size() - 3);
-        vData.assign(pHead + 3, pHead + 3 + nCount);
-        queue.Remove(3 + nCount);
-    }
-    m_timerReply.stop();
-    SetReplyNote(nullptr);
-    if (auto* pReply = ControlAs<QLineEdit>(8066))
-        pReply->setText(QString::fromStdString(CommandText::Format(vData, CharDisplay())));
-    return true;
+    return m_pReply->Take(Func()->PortData());
 }
 
-bool CSubPROJSerial::StoreSlot(int nSlot, bool bForce)
+bool CSubPROJSerial::TestSlot(int nSlot)
 {
-    const ProjectorSlots::stSLOT* pSlot = ProjectorSlots::SlotAt(nSlot);
-    QLineEdit* pEdit = SlotEdit(nSlot);
-    if (pSlot == nullptr || pEdit == nullptr || !IsConnected())
+    // The controller sends what the slot holds: the slot is written first, even when
+    // unchanged; a box that does not read sends nothing.
+    const stSLOTROW* pRow = RowOfSlot(nSlot);
+    const stBIND* pBind = pRow != nullptr ? Binder().BindingOf(pRow->nEdit) : nullptr;
+    if (pBind == nullptr || !IsConnected() || Binder().WriteBinding(*pBind) == 0 ||
+        Func()->ProjectorCommand(static_cast<uint8_t>(m_nProjector + 1),
+                                 ProjectorSlots::SlotAt(nSlot)->byTestCode) == 0)
         return false;
-    const QByteArray utf8 = pEdit->text().toUtf8();
-    const CommandText::stPARSE parsed =
-        CommandText::Parse(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (!parsed.Ok())
-    {
-        // The reason goes to the box and the status line, and the offending piece is selected
-        // so the user sees what was refused.
-        RefusedText::Mark(
-            pEdit,
-            RefusedText::Reason(parsed, std::string_view(utf8.constData(), size_t(utf8.size())),
-                                CommandText::s_nSlotBytes));
-        pEdit->setSelection(int(QString::fromUtf8(utf8.left(int(parsed.nOffset))).size()),
-                            int(parsed.nLength));
-        return false;
-    }
-    RefusedText::Clear(pEdit);
-    const std::vector<uint8_t> vOld = RecordSlot(nSlot);
-    const int nCount = vOld.size() > 1 ? vOld[1] >> 4 : 0;
-    const int nInterval = vOld.size() > 1 ? vOld[1] & 0x0F : 0;
-    const auto image = ProjectorSlots::SlotImage(*pSlot, nCount, nInterval, parsed.vBytes);
-    if (!bForce && vOld == std::vector<uint8_t>(image.begin(), image.end()))
-        return true;
-    const FieldCatalog::stSPAN span = SlotSpan(nSlot);
-    Func()->StoreSpan(span, image);
-    Func()->WriteSpan(span, 1000);
+    // The reply box shows only what answers this test.
+    m_pReply->Wait();
     return true;
 }
 
@@ -465,44 +403,13 @@ int CSubPROJSerial::WriteHeader(const char* pszPart, uint32_t dwTimeoutMs)
 
 void CSubPROJSerial::OnControl(int nId, EControlEvent eEvent)
 {
-    if (!IsConnected())
+    if (!IsConnected() || eEvent != EControlEvent::Clicked)
         return;
-    if (nId == 8002 && eEvent == EControlEvent::Clicked)
-    {
-        // The bit was written by its binding; the boxes show the same bytes the other way. A
-        // box that does not read keeps its text.
-        for (const stSLOTROW& row : s_aRows)
-            if (auto* pEdit = ControlAs<QLineEdit>(row.nEdit))
-            {
-                const QByteArray utf8 = pEdit->text().toUtf8();
-                pEdit->setText(QString::fromStdString(CommandText::Reformat(
-                    std::string_view(utf8.constData(), size_t(utf8.size())), CharDisplay())));
-            }
-        return;
-    }
     if (nId == 8067)
-    {
-        m_timerReply.stop();
-        SetReplyNote(nullptr);
-        ControlAs<QLineEdit>(8066)->clear();
-        return;
-    }
+        m_pReply->Reset();
     for (const stSLOTROW& row : s_aRows)
         if (row.nTest == nId)
-        {
-            // The controller sends what the slot holds: the slot is written first, even when
-            // unchanged; a box that does not read sends nothing.
-            if (StoreSlot(row.nSlot, true) &&
-                Func()->ProjectorCommand(static_cast<uint8_t>(m_nProjector + 1),
-                                         ProjectorSlots::SlotAt(row.nSlot)->byTestCode) != 0)
-            {
-                // The reply box shows only what answers this test.
-                ControlAs<QLineEdit>(8066)->clear();
-                SetReplyNote("IDS_PRS_REPLY_WAIT");
-                m_timerReply.start();
-            }
-            return;
-        }
+            TestSlot(row.nSlot);
 }
 
 bool CSubPROJSerial::ExportFile(const QString& strPath)
@@ -555,7 +462,7 @@ CSubPROJSerial::stIMPORT CSubPROJSerial::ImportFile(const QString& strPath)
         const CommandText::stPARSE parsed = CommandText::Parse(strText);
         if (!parsed.Ok())
         {
-            FillSlots();
+            Refresh();
             result.strMessage =
                 LangText::Format("IDS_MSG_PROJFILE_BADTEXT", slot.pszFileKey,
                                  RefusedText::Reason(parsed, strText, CommandText::s_nSlotBytes));

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include <QTimer>
-
 #include "protocol/catalog/FieldCatalog.h"
 #include "utility/pages/BoundWidget.h"
 
+class CPortReplyBox;
 class QLineEdit;
 
 // The serial command editor of one projector (index 0 or 1): serial parameters, timings, the
@@ -29,6 +28,7 @@ public:
     void ShowLampHours();
     // Takes the first record of the port-data queue when it is this projector's reply.
     bool ShowReplyData();
+    CPortReplyBox* ReplyBox() const { return m_pReply; }
 
     // Protocol files, started by the page's buttons.
     bool ExportFile(const QString& strPath);
@@ -42,15 +42,9 @@ public:
     };
     stIMPORT ImportFile(const QString& strPath);
 
-    // After a test the reply box waits this long for the projector's reply, then says that
-    // none came (a silent projector must not leave an older reply standing).
-    static constexpr int s_nReplyWaitMs = 5000;
-    // The reply wait's end, as if its time ran out (tests). False when none was running.
-    bool FireReplyTimeout();
-
-    // Stores one slot from its box (forced: written even when unchanged); false when the box
-    // does not read.
-    bool StoreSlot(int nSlot, bool bForce);
+    // Writes the slot from its box (changed or not) and has the controller send it; the reply
+    // box then waits for the answer. False when the box does not read or nothing was sent.
+    bool TestSlot(int nSlot);
     // The edit of a slot, or nullptr.
     QLineEdit* SlotEdit(int nSlot) const;
 
@@ -59,17 +53,13 @@ protected:
 
 private:
     void Build();
-    void FillSlots();
     bool CharDisplay() const;
     // The registers of a command slot, from its fields.
     FieldCatalog::stSPAN SlotSpan(int nSlot) const;
     std::vector<uint8_t> RecordSlot(int nSlot) const;
     // Writes one field of the projector's settings block.
     int WriteHeader(const char* pszPart, uint32_t dwTimeoutMs = 1000);
-    // The reply box empty with a note in its place (nullptr: none).
-    void SetReplyNote(const char* pszKey);
 
     int m_nProjector;
-    QTimer m_timerReply;
-    const char* m_pszReplyNote = nullptr;
+    CPortReplyBox* m_pReply = nullptr;
 };

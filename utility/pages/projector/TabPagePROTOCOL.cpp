@@ -153,30 +153,56 @@ std::string RowField(int nTableRow, const char* pszField)
 // A row's registers: its port byte, serial bytes, length and data (the trigger lives apart).
 FieldCatalog::stSPAN RowSpan(int nTableRow)
 {
-    const stFIELD* pPort = FieldCatalog::Find(RowField(nTableRow, "port"));
-    return pPort != nullptr
-               ? FieldCatalog::stSPAN{pPort->wAddress, uint16_t(ExtProtocol::s_nRowBytes)}
-               : FieldCatalog::stSPAN{};
+    const FieldCatalog::stSPAN port = FieldCatalog::SpanOf(RowField(nTableRow, "port"));
+    const FieldCatalog::stSPAN data = FieldCatalog::SpanOf(RowField(nTableRow, "data"));
+    return {port.wAddress, uint16_t(data.wAddress + data.wCount - port.wAddress)};
+}
+
+// A row's data box: its bytes as command text (the checksum token allowed). The row's 128 bytes
+// are built from what the row's lists show around them; a refused text keeps the stored bytes,
+// so a change of a list is still written.
+stCMDTEXT RowCodec(int nRow)
+{
+    return {ExtProtocol::s_nDataBytes, true, 0,
+            [](std::span<const uint8_t> row) { return ExtProtocol::RowData(row); },
+            [nRow](const CPageBinder& binder, std::span<const uint8_t> row,
+                   const std::vector<uint8_t>* pBytes) -> std::vector<uint8_t>
+            {
+                auto choice = [&](int nColumn) -> std::optional<int>
+                {
+                    const stBIND* pBind = binder.BindingOf(RowId(nRow, nColumn));
+                    return pBind != nullptr ? binder.ShownValue(*pBind) : std::nullopt;
+                };
+                const ExtProtocol::RowImage image = ExtProtocol::BuildRow(
+                    {choice(COL_PORT), choice(COL_BAUD), choice(COL_DATABITS),
+                     choice(COL_STOPBITS), choice(COL_PARITY)},
+                    pBytes != nullptr ? *pBytes : ExtProtocol::RowData(row),
+                    ExtProtocol::RowPort(row));
+                return {image.begin(), image.end()};
+            }};
 }
 
 // Every list of a row shows its field; the trigger is written on its own at once, the other
-// lists are stored with their row by the page. Triggers and ports the lists do not know show
-// no choice and stay as they are.
+// lists through the row's data box, which writes the row whole. Triggers and ports the lists
+// do not know show no choice and stay as they are.
 std::vector<stBIND> Bindings(int nInstance)
 {
     std::vector<stBIND> v;
     for (int r = 0; r < s_nRows; ++r)
     {
         const int n = nInstance * s_nRows + r;
+        const int nData = RowId(r, COL_DATA);
         v.push_back(List(RowId(r, COL_PORT), RowField(n, "port"))
                         .Codes(CodesOf(ExtProtocol::Ports()))
-                        .Never());
+                        .Through(nData));
         v.push_back(List(RowId(r, COL_TRIGGER), RowField(n, "trigger"))
                         .Codes(CodesOf(ExtProtocol::Triggers())));
         for (const stSERIALLIST& list : s_aSerialLists)
             v.push_back(List(RowId(r, list.nColumn), RowField(n, list.pszField))
                             .Codes(Positions(list.nEntries))
-                            .Never());
+                            .Through(nData));
+        v.push_back(CmdText(nData, RowField(n, "data"), RowCodec(r))
+                        .Span(RowField(n, "port")));
     }
     return v;
 }
@@ -186,13 +212,6 @@ CTabPagePROTOCOL::FileOpener& Opener()
 {
     static CTabPagePROTOCOL::FileOpener s_fnOpen;
     return s_fnOpen;
-}
-
-std::optional<int> Choice(const QComboBox* pList)
-{
-    if (pList == nullptr || pList->currentIndex() < 0 || !pList->currentData().isValid())
-        return std::nullopt;
-    return pList->currentData().toInt();
 }
 
 void Select(QComboBox* pList, std::optional<int> nCode)
@@ -243,23 +262,21 @@ void CTabPagePROTOCOL::Initialise()
     pGrid->addWidget(AddLabel(5206, ELabelStyle::Section), 0, COL_BAUD, 1, 4, Qt::AlignHCenter);
     pGrid->addWidget(AddLabel(5207, ELabelStyle::Section), 0, COL_TEST, Qt::AlignHCenter);
 
+    // The lists come first: a row's data box builds the row from what they show.
     const std::vector<stBIND> vBinds = Bindings(m_nInstance);
     for (const stBIND& bind : vBinds)
     {
-        auto* pList = AddList(bind);
-        pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        QWidget* pControl = Add(bind);
+        if (auto* pList = qobject_cast<QComboBox*>(pControl))
+            pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        else
+            pControl->setMinimumWidth(220);
         const auto [nRow, nColumn] = RowOf(bind.nId);
-        pGrid->addWidget(pList, nRow + 1, nColumn);
+        pGrid->addWidget(pControl, nRow + 1, nColumn);
     }
     for (int r = 0; r < s_nRows; ++r)
     {
         pGrid->addWidget(AddLabel(RowId(r, COL_LABEL)), r + 1, COL_LABEL);
-        auto* pEdit = Register(RowId(r, COL_DATA), new QLineEdit(this));
-        pEdit->setMinimumWidth(220);
-        // The row is stored when its text is left, not while it is typed.
-        connect(pEdit, &QLineEdit::editingFinished, this,
-                [this, r] { OnControl(RowId(r, COL_DATA), EControlEvent::Changed); });
-        pGrid->addWidget(pEdit, r + 1, COL_DATA);
         auto* pTest = AddButton(RowId(r, COL_TEST));
         pTest->setFixedWidth(36);
         pGrid->addWidget(pTest, r + 1, COL_TEST);
@@ -295,69 +312,20 @@ void CTabPagePROTOCOL::Refresh()
 {
     CFilling filling(Binder());
     CTabPage::Refresh();
-    const bool bConnected = IsConnected();
+    if (!IsConnected())
+        return;
+    // A row whose serial settings were never set shows what storing it would write.
     for (int r = 0; r < s_nRows; ++r)
     {
-        std::optional<ExtProtocol::stROWVIEW> view;
-        if (bConnected)
-            if (const auto vRow = Func()->ReadSpan(RowSpan(TableRow(r))))
-                view = ExtProtocol::ShowRow(
-                    std::span<const uint8_t, ExtProtocol::s_nRowBytes>(vRow->data(), vRow->size()));
-        // A row whose serial settings were never set shows what storing it would write.
-        Select(ControlAs<QComboBox>(RowId(r, COL_DATABITS)), view ? view->nDataBits : std::nullopt);
-        Select(ControlAs<QComboBox>(RowId(r, COL_STOPBITS)), view ? view->nStopBits : std::nullopt);
-        Select(ControlAs<QComboBox>(RowId(r, COL_PARITY)), view ? view->nParity : std::nullopt);
-        if (QLineEdit* pEdit = DataEdit(r))
-        {
-            pEdit->setText(view ? QString::fromStdString(view->strText) : QString());
-            RefusedText::Clear(pEdit);
-        }
+        const auto vRow = Func()->ReadSpan(RowSpan(TableRow(r)));
+        if (!vRow || vRow->size() != ExtProtocol::s_nRowBytes)
+            continue;
+        const ExtProtocol::stROWVIEW view = ExtProtocol::ShowRow(
+            std::span<const uint8_t, ExtProtocol::s_nRowBytes>(vRow->data(), vRow->size()));
+        Select(ControlAs<QComboBox>(RowId(r, COL_DATABITS)), view.nDataBits);
+        Select(ControlAs<QComboBox>(RowId(r, COL_STOPBITS)), view.nStopBits);
+        Select(ControlAs<QComboBox>(RowId(r, COL_PARITY)), view.nParity);
     }
-}
-
-int CTabPagePROTOCOL::StoreRow(int nRow)
-{
-    if (!IsConnected() || !IsLoaded() || nRow < 0 || nRow >= s_nRows)
-        return 0;
-    const stFIELD* pPort = Binder().Field(RowField(TableRow(nRow), "port"));
-    QLineEdit* pEdit = DataEdit(nRow);
-    if (pPort == nullptr || pEdit == nullptr)
-        return 0;
-    const ExtProtocol::stROWCHOICE choice = {
-        Choice(ControlAs<QComboBox>(RowId(nRow, COL_PORT))),
-        Choice(ControlAs<QComboBox>(RowId(nRow, COL_BAUD))),
-        Choice(ControlAs<QComboBox>(RowId(nRow, COL_DATABITS))),
-        Choice(ControlAs<QComboBox>(RowId(nRow, COL_STOPBITS))),
-        Choice(ControlAs<QComboBox>(RowId(nRow, COL_PARITY))),
-    };
-    const QByteArray utf8 = pEdit->text().toUtf8();
-    const CommandText::stPARSE parsed = CommandText::ParseWithChecksum(
-        std::string_view(utf8.constData(), size_t(utf8.size())), ExtProtocol::s_nDataBytes);
-    // A text that does not read is not guessed at: the row keeps its stored bytes and the box
-    // says why (tooltip and status line).
-    if (parsed.Ok())
-        RefusedText::Clear(pEdit);
-    else
-        RefusedText::Mark(
-            pEdit,
-            RefusedText::Reason(parsed, std::string_view(utf8.constData(), size_t(utf8.size())),
-                                ExtProtocol::s_nDataBytes, true));
-    {
-        auto lock = Func()->LockInfo();
-        const FieldCatalog::stSPAN span = RowSpan(TableRow(nRow));
-        const auto vRow = Func()->ReadSpan(span);
-        if (!vRow)
-            return 0;
-        std::vector<uint8_t> vData = parsed.vBytes;
-        if (!parsed.Ok())
-            vData = ExtProtocol::RowData(*vRow);
-        const ExtProtocol::RowImage image =
-            ExtProtocol::BuildRow(choice, vData, ExtProtocol::RowPort(*vRow));
-        if (std::equal(image.begin(), image.end(), vRow->begin()))
-            return 0;
-        Func()->StoreSpan(span, image);
-    }
-    return Func()->WriteSpan(RowSpan(TableRow(nRow)), KTIMEOUT_DEFAULT);
 }
 
 void CTabPagePROTOCOL::OnControl(int nId, EControlEvent eEvent)
@@ -368,28 +336,17 @@ void CTabPagePROTOCOL::OnControl(int nId, EControlEvent eEvent)
         return;
     }
     const auto [nRow, nColumn] = RowOf(nId);
-    if (nRow < 0 || !IsConnected() || !IsLoaded())
+    if (nRow < 0 || nColumn != COL_TEST || eEvent != EControlEvent::Clicked || !IsConnected() ||
+        !IsLoaded())
         return;
-    switch (nColumn)
-    {
-    case COL_PORT:
-    case COL_DATA:
-    case COL_BAUD:
-    case COL_DATABITS:
-    case COL_STOPBITS:
-    case COL_PARITY:
-        if (eEvent == EControlEvent::Changed)
-            StoreRow(nRow);
-        break;
-    case COL_TEST:
-        // A refused text sends nothing: its reason is said again instead.
-        StoreRow(nRow);
-        if (!RefusedText::IsMarked(DataEdit(nRow)))
-            Func()->ExternalTest(m_nInstance, nRow);
-        break;
-    default:
-        break;
-    }
+    // The row is written first when it changed; a refused text sends nothing, its reason is
+    // said again instead.
+    const stBIND* pData = Binder().BindingOf(RowId(nRow, COL_DATA));
+    if (pData == nullptr)
+        return;
+    Binder().WriteChanged(*pData);
+    if (!RefusedText::IsMarked(DataEdit(nRow)))
+        Func()->ExternalTest(m_nInstance, nRow);
 }
 
 void CTabPagePROTOCOL::OpenReferenceFile()

@@ -9,7 +9,7 @@ class QLineEdit;
 // An external control protocol page (two instances, rows 1-16 and 17-32): byte strings the
 // controller sends to other equipment on its own events. Each row has an output port, a
 // trigger, the bytes as command text, serial settings and a test button. A trigger is written
-// alone; any other change of a row writes the row's 128 bytes.
+// alone; any other change of a row writes the row's 128 bytes, built by its data box.
 class CTabPagePROTOCOL : public CTabPage
 {
     Q_OBJECT
@@ -23,9 +23,6 @@ public:
 
     // Row r (0..15) of this page: its row in the controller's table (0..31).
     int TableRow(int nRow) const;
-    // Stores row r from what the page shows and writes it when it changed (1 = written). A data
-    // text that does not read keeps the stored bytes and is marked.
-    int StoreRow(int nRow);
 
     // The reference file is shown by the desktop's handler for it; tests replace the opener
     // (an empty one gives the handler back).
