@@ -91,7 +91,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         // A write of one field read its register first: the other fields there may have been
         // changed by another program, so the page in front and every page showing them are
         // filled again.
-        const auto dwAddress = static_cast<uint32_t>(nResult & 0xFFFF);
+        const uint32_t dwAddress = static_cast<uint16_t>(nResult);
         const int nCount = nResult >> 16;
         if (bReady)
             for (CTabPage* pPage : CreatedPages())

@@ -1,0 +1,26 @@
+# Pages, their kit and the window reach the record through the catalogue alone: no pointer into
+# the registers, no status byte taken by its index, no register address written out. Comments
+# may name addresses. Run with -DROOT=<source folder>.
+set(folders utility/pages utility/base utility/shell)
+set(hex "[0-9A-Fa-f]")
+# One expression: a list of them would be joined at their unbalanced brackets.
+set(pattern "RegisterPtr|[bB]y(Live)?Status\\[|Status\\(\\)\\[|(^|[^0-9A-Za-z_])0x${hex}${hex}${hex}${hex}([^0-9A-Za-z_]|$)")
+set(found "")
+foreach(folder ${folders})
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      string(REGEX REPLACE "//.*$" "" code "${line}")
+      if(code MATCHES "${pattern}")
+        file(RELATIVE_PATH name ${ROOT} ${file})
+        string(APPEND found "${name}:${number}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "Record bytes reached around the catalogue:\n${found}")
+endif()
