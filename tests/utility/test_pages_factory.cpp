@@ -57,9 +57,62 @@ TEST(PageFactory, CreatesTheThirteenPagesInTabOrder)
     }
 }
 
-// One check over the tables of every page: ids unique on a page, every bound control texted in
-// both language files where it shows a text, every bound field in the catalogue and inside the
-// record, radio values distinct in their group, rules naming controls that exist.
+// One check over the tables of every page and of every sub-dialog on it: ids unique on each,
+// every bound control texted in both language files where it shows a text, every bound field
+// in the catalogue and inside the record, radio values distinct in their group, rules naming
+// controls that exist.
+void CheckTables(const CBoundWidget& widget, const CIniFile (&aIni)[2])
+{
+    std::map<QString, int> mapNames;
+    for (QWidget* pWidget : widget.Binder().Controls())
+        ++mapNames[pWidget->objectName()];
+    for (const auto& [strName, nCount] : mapNames)
+        EXPECT_EQ(nCount, 1) << "id " << strName.toStdString();
+
+    std::map<int, const char*> mapKeys;
+    for (const stTEXTITEM& item : widget.TextTable())
+        if (item.pszKey != nullptr)
+            mapKeys[item.nId] = item.pszKey;
+    std::map<std::string, std::set<int32_t>> mapRadioValues;
+    for (const stBIND& bind : widget.Binder().Bindings())
+    {
+        SCOPED_TRACE(bind.nId);
+        EXPECT_NE(widget.Control(bind.nId), nullptr);
+        for (const std::string* pName : {&bind.strField, &bind.strField2})
+        {
+            if (pName->empty() || bind.fnCommand)
+                continue;
+            const stFIELD* pField = widget.Binder().Field(*pName);
+            ASSERT_NE(pField, nullptr) << *pName;
+            EXPECT_NE(FieldCatalog::BlockOf(*pField), nullptr) << *pName;
+        }
+        if (!bind.strSpan.empty())
+        {
+            EXPECT_NE(widget.Binder().SpanOf(bind.strSpan).wCount, 0) << bind.strSpan;
+        }
+        if (bind.eKind == EBind::Radio)
+        {
+            EXPECT_TRUE(mapRadioValues[bind.strField].insert(bind.nValue).second)
+                << "radio value " << bind.nValue << " twice in " << bind.strField;
+        }
+        if (bind.eKind == EBind::Radio || bind.eKind == EBind::Check)
+        {
+            const auto it = mapKeys.find(bind.nId);
+            ASSERT_NE(it, mapKeys.end()) << "no text key";
+            for (const CIniFile& ini : aIni)
+                EXPECT_TRUE(ini.Has("STRING", it->second)) << it->second;
+        }
+        if (bind.nThrough != 0)
+        {
+            EXPECT_NE(widget.Binder().BindingOf(bind.nThrough), nullptr)
+                << "written through " << bind.nThrough;
+        }
+    }
+    for (const stRULE& rule : widget.Binder().Rules())
+        for (int nId : rule.vIds)
+            EXPECT_NE(widget.Control(nId), nullptr) << "rule names " << nId;
+}
+
 TEST(PageFactory, EveryPageTableIsConsistent)
 {
     TestApp();
@@ -68,50 +121,19 @@ TEST(PageFactory, EveryPageTableIsConsistent)
     CIniFile aIni[2];
     ASSERT_TRUE(aIni[0].Load(KORDEX_SOURCE_DIR "/language/utility/Korean.ini"));
     ASSERT_TRUE(aIni[1].Load(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
+    int nSubDialogs = 0;
     for (CTabPage* pPage : CreateTabPages(&func, &host))
     {
         SCOPED_TRACE(pPage->TitleKey());
-        // Ids unique among the page's controls (sub-dialogs check their own).
-        std::map<QString, int> mapNames;
-        for (QWidget* pWidget : pPage->Binder().Controls())
-            ++mapNames[pWidget->objectName()];
-        for (const auto& [strName, nCount] : mapNames)
-            EXPECT_EQ(nCount, 1) << "id " << strName.toStdString();
-
-        std::map<int, const char*> mapKeys;
-        for (const stTEXTITEM& item : pPage->TextTable())
-            if (item.pszKey != nullptr)
-                mapKeys[item.nId] = item.pszKey;
-        std::map<std::string, std::set<int32_t>> mapRadioValues;
-        for (const stBIND& bind : pPage->Binder().Bindings())
+        CheckTables(*pPage, aIni);
+        for (const CBoundWidget* pSub : pPage->findChildren<CBoundWidget*>())
         {
-            SCOPED_TRACE(bind.nId);
-            EXPECT_NE(pPage->Control(bind.nId), nullptr);
-            for (const std::string& strName : {bind.strField, bind.strField2})
-            {
-                if (strName.empty() || bind.fnCommand)
-                    continue;
-                const stFIELD* pField = pPage->Binder().Field(strName);
-                ASSERT_NE(pField, nullptr) << strName;
-                EXPECT_NE(FieldCatalog::BlockOf(*pField), nullptr) << strName;
-            }
-            if (bind.eKind == EBind::Radio)
-            {
-                EXPECT_TRUE(mapRadioValues[bind.strField].insert(bind.nValue).second)
-                    << "radio value " << bind.nValue << " twice in " << bind.strField;
-            }
-            if (bind.eKind == EBind::Radio || bind.eKind == EBind::Check)
-            {
-                const auto it = mapKeys.find(bind.nId);
-                ASSERT_NE(it, mapKeys.end()) << "no text key";
-                for (const CIniFile& ini : aIni)
-                    EXPECT_TRUE(ini.Has("STRING", it->second)) << it->second;
-            }
+            SCOPED_TRACE(pSub->objectName().toStdString());
+            CheckTables(*pSub, aIni);
+            ++nSubDialogs;
         }
-        for (const stRULE& rule : pPage->Binder().Rules())
-            for (int nId : rule.vIds)
-                EXPECT_NE(pPage->Control(nId), nullptr) << "rule names " << nId;
     }
+    EXPECT_GT(nSubDialogs, 0) << "the sub-dialogs were walked";
 }
 
 TEST(PageFactory, EveryKeyThePagesLookUpIsInBothLanguageFiles)
