@@ -58,6 +58,37 @@ void BM_CreateThirteenPages(benchmark::State& state)
 }
 BENCHMARK(BM_CreateThirteenPages)->Unit(benchmark::kMillisecond);
 
+// One page made (argument: its tab), as the window makes it when its tab is first shown.
+void BM_CreatePage(benchmark::State& state)
+{
+    LangText::SetLanguageFile(QStringLiteral(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
+    CKordexFunc func;
+    for (auto _ : state)
+    {
+        QWidget host;
+        CTabPage* pPage = CreateTabPage(int(state.range(0)), &func, &host);
+        pPage->ApplyTexts();
+        state.SetLabel(pPage->metaObject()->className());
+        QCoreApplication::sendPostedEvents();
+    }
+    LangText::SetLanguageFile({});
+}
+BENCHMARK(BM_CreatePage)->DenseRange(0, g_nTabPages - 1)->Unit(benchmark::kMillisecond);
+
+// The texts of one page applied again (a change of language).
+void BM_ApplyTexts(benchmark::State& state)
+{
+    LangText::SetLanguageFile(QStringLiteral(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
+    CKordexFunc func;
+    QWidget host;
+    CTabPage* pPage = CreateTabPage(int(state.range(0)), &func, &host);
+    state.SetLabel(pPage->metaObject()->className());
+    for (auto _ : state)
+        pPage->ApplyTexts();
+    LangText::SetLanguageFile({});
+}
+BENCHMARK(BM_ApplyTexts)->DenseRange(0, g_nTabPages - 1)->Unit(benchmark::kMillisecond);
+
 // One refresh of each page (argument: its tab), the record changed every time so that every
 // control really changes.
 void BM_PageRefresh(benchmark::State& state)

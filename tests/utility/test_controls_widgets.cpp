@@ -2,6 +2,7 @@
 // rule and drawing, the background picture and the capture saved as a file.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "tests/utility/test_pages_support.h"
 #include "utility/controls/BitmapII.h"
 #include "utility/controls/CaptureImage.h"
+#include "utility/controls/ListBox.h"
 #include "utility/controls/NumSpinCtrl.h"
 #include "utility/controls/ProgTextCtrl.h"
 
@@ -24,6 +26,35 @@ class Controls : public ::testing::Test
 protected:
     void SetUp() override { TestApp(); }
 };
+
+// A kit list is as wide as a list that adjusts to its entries, for any entries, and follows
+// entries that change (another language) without building its pop-up.
+TEST_F(Controls, ListBoxIsAsWideAsItsEntries)
+{
+    const QStringList aEntries[] = {
+        {},
+        {QStringLiteral("8"), QStringLiteral("9")},
+        {QStringLiteral("600"), QStringLiteral("115200"), QStringLiteral("256000")},
+        {QStringLiteral("사용 안 함"), QStringLiteral("입력선택 #1")},
+        {QStringLiteral("A much longer entry than the others"), QStringLiteral("B")},
+    };
+    for (const QStringList& lstEntries : aEntries)
+    {
+        SCOPED_TRACE(lstEntries.join(u'|').toStdString());
+        QComboBox reference;
+        reference.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        reference.addItems(lstEntries);
+        CListBox list;
+        list.addItems(lstEntries);
+        EXPECT_EQ(list.sizeHint(), reference.sizeHint());
+        EXPECT_EQ(list.minimumSizeHint(), reference.minimumSizeHint());
+    }
+    CListBox list;
+    list.addItems({QStringLiteral("ON"), QStringLiteral("OFF")});
+    const int nNarrow = list.sizeHint().width();
+    list.setItemText(1, QStringLiteral("Switched off at the panel"));
+    EXPECT_GT(list.sizeHint().width(), nNarrow);
+}
 
 TEST_F(Controls, NumSpinStepsTheNumberInItsEdit)
 {

@@ -377,7 +377,7 @@ TEST_F(PageKit, EveryKindMakesItsControl)
     const stCASE aCases[] = {
         {Radio(90, "motor1.up.time", 1), "QRadioButton"},
         {Check(91, "motor1.up.time"), "QCheckBox"},
-        {List(92, "hdmi.input1.edid"), "QComboBox"},
+        {List(92, "hdmi.input1.edid"), "CListBox"},
         {Spin(93, 94, "motor1.up.time"), "QSpinBox"},
         {Spin(95, 96, "motor1.up.time").Typed(), "CIntSpinBox"},
         {RealSpin(97, 98, "motor1.up.time"), "CNumSpinCtrl"},
@@ -387,6 +387,7 @@ TEST_F(PageKit, EveryKindMakesItsControl)
         {Hex(102, "network.mac.byte1"), "QLineEdit"},
         {TimeOfDay(103, "motor1.up.time", "motor1.down.time"), "QTimeEdit"},
         {Digits(104, "lcd.password"), "QLineEdit"},
+        {CmdText(105, "projector1.power_on.data", {}).Span("projector1.power_on"), "QLineEdit"},
     };
     for (const stCASE& c : aCases)
     {

@@ -516,12 +516,21 @@ void NameControls(QWidget* pRoot)
             const stROWKEY row = walk.mapRows.value(pWidget);
             setControlRows.insert({row.pLayout, row.nRow});
         }
+    // Every label's text and every widget's cell, worked out once: the searches below look at
+    // them again for every control.
+    std::vector<QString> vLabels(v.size());
+    std::vector<stROWKEY> vCells(v.size());
+    for (size_t j = 0; j < v.size(); ++j)
+    {
+        vLabels[j] = LabelText(v[j]);
+        vCells[j] = walk.mapRows.value(v[j]);
+    }
     for (size_t i = 0; i < v.size(); ++i)
     {
         QWidget* pWidget = v[i];
         if (qobject_cast<QLabel*>(pWidget) != nullptr)
             continue;
-        const stROWKEY row = walk.mapRows.value(pWidget);
+        const stROWKEY row = vCells[i];
         const bool bRow = row.pLayout != nullptr;
         // The label beside it (before it in its row), the label after it in its row (a unit),
         // the nearest label before it, and the nearest one outside its row (its section).
@@ -529,28 +538,28 @@ void NameControls(QWidget* pRoot)
         QString strRowLabel, strAfter, strBefore, strSection;
         for (size_t j = i; j-- > 0;)
         {
-            const QString strText = LabelText(v[j]);
+            const QString& strText = vLabels[j];
             if (strText.isEmpty())
                 continue;
-            const bool bSameRow = bRow && walk.mapRows.value(v[j]) == row;
+            const bool bSameRow = bRow && vCells[j] == row;
             if (bSameRow && strRowLabel.isEmpty())
                 strRowLabel = strText, pRowLabel = qobject_cast<QLabel*>(v[j]);
             if (strBefore.isEmpty())
                 strBefore = strText;
             // Labels of other rows of the same grid label those rows, not a section.
             const bool bSameGrid = qobject_cast<const QGridLayout*>(row.pLayout) != nullptr &&
-                                   walk.mapRows.value(v[j]).pLayout == row.pLayout;
+                                   vCells[j].pLayout == row.pLayout;
             if (!bSameRow && !bSameGrid)
             {
                 strSection = strText;
                 break;
             }
         }
-        for (size_t j = i + 1; bRow && j < v.size() && walk.mapRows.value(v[j]) == row; ++j)
+        for (size_t j = i + 1; bRow && j < v.size() && vCells[j] == row; ++j)
         {
             if (IsControl(v[j]))
                 break;
-            if (!(strAfter = LabelText(v[j])).isEmpty())
+            if (!(strAfter = vLabels[j]).isEmpty())
                 break;
         }
         // In a grid, the label of its column: the nearest one above it, else the one below it
@@ -560,15 +569,15 @@ void NameControls(QWidget* pRoot)
         {
             int nAbove = -1, nBelow = INT_MAX;
             QString strAbove, strBelow;
-            for (QWidget* pOther : v)
+            for (size_t k = 0; k < v.size(); ++k)
             {
-                const stROWKEY cell = walk.mapRows.value(pOther);
+                const stROWKEY& cell = vCells[k];
                 // A heading over several columns ("serial settings") heads each of them.
                 const bool bOver = cell.pLayout == row.pLayout && cell.nColumn <= row.nColumn &&
                                    row.nColumn < cell.nColumn + cell.nColumns;
-                const QString strText = bOver ? LabelText(pOther) : QString();
-                if (strText.isEmpty())
+                if (!bOver || vLabels[k].isEmpty())
                     continue;
+                const QString& strText = vLabels[k];
                 if (cell.nRow < row.nRow && cell.nRow > nAbove)
                     nAbove = cell.nRow, strAbove = strText;
                 else if (cell.nRow > row.nRow && cell.nRow < nBelow)
@@ -639,8 +648,8 @@ void NameControls(QWidget* pRoot)
         QStringList lstBefore;
         for (size_t j = i; j-- > 0 && lstBefore.size() < 8;)
         {
-            const QString strText = LabelText(v[j]);
-            const stROWKEY rowOf = walk.mapRows.value(v[j]);
+            const QString& strText = vLabels[j];
+            const stROWKEY& rowOf = vCells[j];
             if (strText.isEmpty() || (bRow && rowOf == row))
                 continue;
             if (strHeading.isEmpty() && !setControlRows.contains({rowOf.pLayout, rowOf.nRow}))

@@ -24,6 +24,7 @@
 #include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/IntSpinBox.h"
 #include "utility/controls/IpAddressEdit.h"
+#include "utility/controls/ListBox.h"
 #include "utility/controls/NumSpinCtrl.h"
 
 // --- a binding with its rows ---
@@ -222,8 +223,7 @@ public:
     {
         // The entries come from the language file and change with it: the list is as wide as
         // its longest entry in the language shown, not in the one it was first shown in.
-        auto* pList = new QComboBox(c.pParent);
-        pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        auto* pList = new CListBox(c.pParent);
         QString strEntries = c.strText;
         if (strEntries.isEmpty() && c.pField != nullptr)
         {
@@ -846,7 +846,8 @@ public:
 private:
     std::optional<std::vector<uint8_t>> Registers(const stBOUND& b) const
     {
-        if (b.pFunc == nullptr || b.pField == nullptr || b.bind.pCmdText == nullptr)
+        if (b.pFunc == nullptr || b.pField == nullptr || b.bind.pCmdText == nullptr ||
+            !b.bind.pCmdText->fnBytes || !b.bind.pCmdText->fnImage)
             return std::nullopt;
         return b.pFunc->ReadSpan(Covers(b));
     }

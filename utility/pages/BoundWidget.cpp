@@ -18,6 +18,7 @@
 #include "utility/base/LangText.h"
 #include "utility/base/RefusedText.h"
 #include "utility/base/UiFonts.h"
+#include "utility/controls/ListBox.h"
 #include "utility/controls/NumSpinCtrl.h"
 
 namespace
@@ -201,9 +202,7 @@ namespace
 // longest entry in the language shown, not in the one it was first shown in.
 QComboBox* NewList(QWidget* pParent)
 {
-    auto* pList = new QComboBox(pParent);
-    pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return pList;
+    return new CListBox(pParent);
 }
 } // namespace
 

@@ -72,18 +72,24 @@ const stSERIALLIST s_aSerialLists[] = {
     {COL_PARITY, "parity", 3, "IDC_STATIC_PRS_PARITY", "패리티 :"},
 };
 
+void Append(std::string& strList, std::string_view strEntry)
+{
+    if (!strList.empty())
+        strList += '|';
+    strList += strEntry;
+}
 std::string Joined(std::span<const ExtProtocol::stCODE> codes)
 {
     std::string str;
     for (const ExtProtocol::stCODE& code : codes)
-        str += (str.empty() ? "" : "|") + std::string(code.pszText);
+        Append(str, code.pszText);
     return str;
 }
 std::string Joined(std::span<const char* const> texts)
 {
     std::string str;
     for (const char* psz : texts)
-        str += (str.empty() ? "" : "|") + std::string(psz);
+        Append(str, psz);
     return str;
 }
 std::vector<int32_t> CodesOf(std::span<const ExtProtocol::stCODE> codes)
@@ -113,7 +119,7 @@ struct stLISTTEXTS
     stLISTTEXTS()
     {
         for (int32_t nBaud : ExtProtocol::BaudRates())
-            strBauds += (strBauds.empty() ? "" : "|") + std::to_string(nBaud);
+            Append(strBauds, std::to_string(nBaud));
     }
 };
 const stLISTTEXTS s_lists;
@@ -267,9 +273,7 @@ void CTabPagePROTOCOL::Initialise()
     for (const stBIND& bind : vBinds)
     {
         QWidget* pControl = Add(bind);
-        if (auto* pList = qobject_cast<QComboBox*>(pControl))
-            pList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        else
+        if (bind.eKind == EBind::CmdText)
             pControl->setMinimumWidth(220);
         const auto [nRow, nColumn] = RowOf(bind.nId);
         pGrid->addWidget(pControl, nRow + 1, nColumn);
@@ -294,8 +298,8 @@ void CTabPagePROTOCOL::Initialise()
 
 void CTabPagePROTOCOL::ApplyTexts()
 {
-    CTabPage::ApplyTexts();
-    // Row labels number the rows of the whole table (#01 .. #32).
+    // Row labels number the rows of the whole table (#01 .. #32). They are set first, so the
+    // controls are named once, after every text is in place.
     for (int r = 0; r < s_nRows; ++r)
     {
         const int nNumber = TableRow(r) + 1;
@@ -305,7 +309,7 @@ void CTabPagePROTOCOL::ApplyTexts()
         if (auto* pLabel = ControlAs<QLabel>(RowId(r, COL_LABEL)))
             pLabel->setText(strLabel);
     }
-    UpdateNames();
+    CTabPage::ApplyTexts();
 }
 
 void CTabPagePROTOCOL::Refresh()
