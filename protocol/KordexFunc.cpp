@@ -942,27 +942,14 @@ std::optional<std::vector<uint8_t>> CKordexFunc::ReadSpan(const FieldCatalog::st
 {
     auto lock = LockInfo();
     const stKORDEXCONFIG* pConfig = GetConfig();
-    const uint8_t* pFirst =
-        pConfig != nullptr && span.wCount != 0 ? RegisterPtr(pConfig, span.wAddress) : nullptr;
-    const uint8_t* pLast =
-        pFirst != nullptr ? RegisterPtr(pConfig, span.wAddress + span.wCount - 1u) : nullptr;
-    if (pLast == nullptr || pLast - pFirst != span.wCount - 1)
-        return std::nullopt;
-    return std::vector<uint8_t>(pFirst, pFirst + span.wCount);
+    return pConfig != nullptr ? FieldCatalog::LoadSpan(*pConfig, span) : std::nullopt;
 }
 
 bool CKordexFunc::StoreSpan(const FieldCatalog::stSPAN& span, std::span<const uint8_t> bytes)
 {
     auto lock = LockInfo();
     stKORDEXCONFIG* pConfig = GetConfig();
-    uint8_t* pFirst =
-        pConfig != nullptr && span.wCount != 0 ? RegisterPtr(pConfig, span.wAddress) : nullptr;
-    const uint8_t* pLast =
-        pFirst != nullptr ? RegisterPtr(pConfig, span.wAddress + span.wCount - 1u) : nullptr;
-    if (pLast == nullptr || pLast - pFirst != span.wCount - 1)
-        return false;
-    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), span.wCount), pFirst);
-    return true;
+    return pConfig != nullptr && FieldCatalog::StoreSpan(*pConfig, span, bytes);
 }
 
 int CKordexFunc::WriteSpan(const FieldCatalog::stSPAN& span, uint32_t dwTimeoutMs)

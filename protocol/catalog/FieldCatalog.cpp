@@ -458,6 +458,38 @@ bool StoreBytes(stKORDEXCONFIG& config, const stFIELD& field, std::span<const ui
     return true;
 }
 
+namespace
+{
+// The first register of a span when every register of it lies side by side in the record
+// (a const record gives a const place).
+template <typename TConfig> auto* SpanPlace(TConfig& config, const stSPAN& span)
+{
+    decltype(RegisterPtr(&config, 0)) pFirst = nullptr;
+    if (span.wCount != 0)
+        pFirst = RegisterPtr(&config, span.wAddress);
+    const uint8_t* pLast =
+        pFirst != nullptr ? RegisterPtr(&config, span.wAddress + span.wCount - 1u) : nullptr;
+    return pLast != nullptr && pLast - pFirst == span.wCount - 1 ? pFirst : nullptr;
+}
+} // namespace
+
+std::optional<std::vector<uint8_t>> LoadSpan(const stKORDEXCONFIG& config, const stSPAN& span)
+{
+    const uint8_t* pFirst = SpanPlace(config, span);
+    if (pFirst == nullptr)
+        return std::nullopt;
+    return std::vector<uint8_t>(pFirst, pFirst + span.wCount);
+}
+
+bool StoreSpan(stKORDEXCONFIG& config, const stSPAN& span, std::span<const uint8_t> bytes)
+{
+    uint8_t* pFirst = SpanPlace(config, span);
+    if (pFirst == nullptr)
+        return false;
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), span.wCount), pFirst);
+    return true;
+}
+
 std::string FormatValue(const stKORDEXCONFIG& config, const stFIELD& field)
 {
     switch (field.eKind)

@@ -144,6 +144,11 @@ int StoreText(stKORDEXCONFIG& config, const stFIELD& field, std::string_view str
 // The field's raw bytes (every kind).
 std::vector<uint8_t> LoadBytes(const stKORDEXCONFIG& config, const stFIELD& field);
 bool StoreBytes(stKORDEXCONFIG& config, const stFIELD& field, std::span<const uint8_t> bytes);
+// The registers of a span, or nothing when they do not lie side by side in the record.
+std::optional<std::vector<uint8_t>> LoadSpan(const stKORDEXCONFIG& config, const stSPAN& span);
+// Stores bytes into the registers of a span (at most its count); false when they do not lie
+// side by side in the record.
+bool StoreSpan(stKORDEXCONFIG& config, const stSPAN& span, std::span<const uint8_t> bytes);
 
 // --- values as text, in the unit that `get` and `set` use ---
 // A list value by its name (the code in decimal when it has none), a number scaled into its

@@ -15,6 +15,7 @@
 #include "protocol/LiveStatus.h"
 #include "protocol/CommandText.h"
 #include "protocol/KordexFunc.h"
+#include "protocol/ProjectorImport.h"
 #include "protocol/ProjectorSlots.h"
 #include "utility/base/LangText.h"
 #include "utility/base/RefusedText.h"
@@ -395,12 +396,6 @@ bool CSubPROJSerial::TestSlot(int nSlot)
     return true;
 }
 
-int CSubPROJSerial::WriteHeader(const char* pszPart, uint32_t dwTimeoutMs)
-{
-    return Func()->WriteSpan(
-        FieldCatalog::SpanOf(FieldName("projector%d.%s", m_nProjector + 1, pszPart)), dwTimeoutMs);
-}
-
 void CSubPROJSerial::OnControl(int nId, EControlEvent eEvent)
 {
     if (!IsConnected() || eEvent != EControlEvent::Clicked)
@@ -449,60 +444,28 @@ CSubPROJSerial::stIMPORT CSubPROJSerial::ImportFile(const QString& strPath)
         result.strMessage = LangText::Format("IDS_MSG_PROJFILE_NOTPROTOCOL", strPath);
         return result;
     }
-    const int p = m_nProjector + 1;
-    auto field = [this, p](const char* pszPart)
-    { return Binder().Field(FieldName("projector%d.%s", p, pszPart)); };
-
-    // A text that does not read refuses the whole import: nothing is stored, the boxes show
-    // the stored commands again, and the message names the command and the reason.
-    std::array<std::vector<uint8_t>, ProjectorSlots::s_nSlots> aBytes;
-    for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
-    {
-        const std::string& strText = file.astrTexts[size_t(slot.nSlot)];
-        const CommandText::stPARSE parsed = CommandText::Parse(strText);
-        if (!parsed.Ok())
-        {
-            Refresh();
-            result.strMessage =
-                LangText::Format("IDS_MSG_PROJFILE_BADTEXT", slot.pszFileKey,
-                                 RefusedText::Reason(parsed, strText, CommandText::s_nSlotBytes));
-            return result;
-        }
-        aBytes[size_t(slot.nSlot)] = parsed.vBytes;
-    }
     const std::string strName = ProjectorSlots::NameFromPath(strPath.toStdString());
+    ProjectorImport::stRESULT import;
     {
         auto lock = Func()->LockInfo();
         stKORDEXCONFIG* pConfig = Func()->GetConfig();
         if (pConfig == nullptr)
             return result;
-        FieldCatalog::StoreText(*pConfig, *field("name"), strName);
-        // Entries the file did not name keep the record's values.
-        const auto store = [&](const char* pszPart, const std::optional<int>& nValue)
-        {
-            if (nValue)
-                FieldCatalog::Store(*pConfig, *field(pszPart), *nValue);
-        };
-        store("baud", file.serial.nBaud);
-        store("data_bits", file.serial.nDataBits);
-        store("stop_bits", file.serial.nStopBits);
-        store("parity", file.serial.nParity);
-        FieldCatalog::Store(*pConfig, *field("char_display"), 0);
-        for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
-        {
-            const int nCount = slot.nSlot <= 1 ? 1 : 0; // power on and off are sent twice
-            const auto image =
-                ProjectorSlots::SlotImage(slot, nCount, 0, aBytes[size_t(slot.nSlot)]);
-            Func()->StoreSpan(SlotSpan(slot.nSlot), image);
-        }
+        import = ProjectorImport::Store(*pConfig, m_nProjector + 1, file, strName);
     }
-    // Everything is written, changed or not: name, serial bytes, port byte, then the slots.
-    WriteHeader("name");
-    WriteHeader("port");
-    WriteHeader("baud");
-    WriteHeader("data_bits"); // the byte of data bits, stop bits and parity
-    for (const ProjectorSlots::stSLOT& slot : ProjectorSlots::Slots())
-        Func()->WriteSpan(SlotSpan(slot.nSlot), 1000);
+    // A text that does not read refuses the whole import: nothing is stored, the boxes show
+    // the stored commands again, and the message names the command and the reason.
+    if (!import.Ok())
+    {
+        Refresh();
+        result.strMessage = LangText::Format(
+            "IDS_MSG_PROJFILE_BADTEXT", import.pRefused->pszFileKey,
+            RefusedText::Reason(import.parsed, file.astrTexts[size_t(import.pRefused->nSlot)],
+                                CommandText::s_nSlotBytes));
+        return result;
+    }
+    for (const FieldCatalog::stSPAN& span : import.vWrites)
+        Func()->WriteSpan(span, 1000);
     Refresh();
     result.bOk = true;
     result.strName = QString::fromStdString(strName);

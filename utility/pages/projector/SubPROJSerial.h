@@ -57,8 +57,6 @@ private:
     // The registers of a command slot, from its fields.
     FieldCatalog::stSPAN SlotSpan(int nSlot) const;
     std::vector<uint8_t> RecordSlot(int nSlot) const;
-    // Writes one field of the projector's settings block.
-    int WriteHeader(const char* pszPart, uint32_t dwTimeoutMs = 1000);
 
     int m_nProjector;
     CPortReplyBox* m_pReply = nullptr;
