@@ -94,7 +94,11 @@ void BM_PageUploadUdp(benchmark::State& state)
             break;
         }
         // The completed upload closed the link: connect again for the next round.
-        QTest::qWaitFor([&] { return !form.IsClosing(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !form.IsClosing(); }, 10000))
+        {
+            state.SkipWithError("the link did not close");
+            break;
+        }
         form.OnConnectButton();
     }
     CMsgBox::SetNonInteractive(false);

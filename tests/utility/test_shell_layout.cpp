@@ -126,7 +126,9 @@ TEST_F(ShellResize, LargerFrameGrowsTheTabsAndPages)
     for (int i = 0; i < pBar->count(); ++i)
     {
         if (pBar->isTabVisible(i))
+        {
             EXPECT_LE(pBar->tabRect(i).right(), pBar->width()) << "tab " << i;
+        }
     }
 
     pFrame->resize(200, 200);
