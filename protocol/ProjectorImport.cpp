@@ -3,7 +3,6 @@
 #include <array>
 #include <optional>
 
-
 namespace ProjectorImport
 {
 stRESULT Store(stKORDEXCONFIG& config, int nProjector, const ProjectorSlots::stPROTOCOLFILE& file,

@@ -777,14 +777,14 @@ public:
         // The check shows the same bytes the other way; a text that does not read stays.
         const stCMDTEXT& codec = *b.bind.pCmdText;
         if (auto* pCheck = qobject_cast<QAbstractButton*>(binder.Control(codec.nCharId)))
-            QObject::connect(pCheck, &QAbstractButton::toggled, pEdit,
-                             [pEdit, nLimit = codec.nLimit](bool bChar)
-                             {
-                                 const QByteArray utf8 = pEdit->text().toUtf8();
-                                 pEdit->setText(QString::fromStdString(CommandText::Reformat(
-                                     std::string_view(utf8.constData(), size_t(utf8.size())),
-                                     bChar, nLimit)));
-                             });
+            QObject::connect(
+                pCheck, &QAbstractButton::toggled, pEdit,
+                [pEdit, nLimit = codec.nLimit](bool bChar)
+                {
+                    const QByteArray utf8 = pEdit->text().toUtf8();
+                    pEdit->setText(QString::fromStdString(CommandText::Reformat(
+                        std::string_view(utf8.constData(), size_t(utf8.size())), bChar, nLimit)));
+                });
     }
     void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
     {
@@ -853,9 +853,10 @@ private:
     }
     static bool CharShown(const stBOUND& b)
     {
-        const auto* pCheck = b.pBinder != nullptr ? qobject_cast<const QAbstractButton*>(
-                                                        b.pBinder->Control(b.bind.pCmdText->nCharId))
-                                                  : nullptr;
+        const auto* pCheck =
+            b.pBinder != nullptr
+                ? qobject_cast<const QAbstractButton*>(b.pBinder->Control(b.bind.pCmdText->nCharId))
+                : nullptr;
         return pCheck != nullptr && pCheck->isChecked();
     }
     // The text of the box read.

@@ -1,6 +1,5 @@
 #include "utility/pages/PortReplyBox.h"
 
-
 #include "protocol/CommandText.h"
 #include "protocol/PortDataQueue.h"
 #include "utility/base/LangText.h"

@@ -216,7 +216,8 @@ void CSubPROJSerial::Build()
     auto* pLamp = Register(8063, new QLineEdit(this));
     pLamp->setReadOnly(true);
     pLamp->setMaximumWidth(80);
-    m_pReply = Register(8066, new CPortReplyBox(ReplyPort(), [this] { return CharDisplay(); }, this));
+    m_pReply = Register(8066, new CPortReplyBox(
+                                  ReplyPort(), [this] { return CharDisplay(); }, this));
     AddButton(8067)->setMaximumWidth(32);
 
     // A projector #2 whose port is unused shows everything disabled.

@@ -179,11 +179,11 @@ stCMDTEXT RowCodec(int nRow)
                     const stBIND* pBind = binder.BindingOf(RowId(nRow, nColumn));
                     return pBind != nullptr ? binder.ShownValue(*pBind) : std::nullopt;
                 };
-                const ExtProtocol::RowImage image = ExtProtocol::BuildRow(
-                    {choice(COL_PORT), choice(COL_BAUD), choice(COL_DATABITS),
-                     choice(COL_STOPBITS), choice(COL_PARITY)},
-                    pBytes != nullptr ? *pBytes : ExtProtocol::RowData(row),
-                    ExtProtocol::RowPort(row));
+                const ExtProtocol::RowImage image =
+                    ExtProtocol::BuildRow({choice(COL_PORT), choice(COL_BAUD), choice(COL_DATABITS),
+                                           choice(COL_STOPBITS), choice(COL_PARITY)},
+                                          pBytes != nullptr ? *pBytes : ExtProtocol::RowData(row),
+                                          ExtProtocol::RowPort(row));
                 return {image.begin(), image.end()};
             }};
 }
@@ -207,8 +207,7 @@ std::vector<stBIND> Bindings(int nInstance)
             v.push_back(List(RowId(r, list.nColumn), RowField(n, list.pszField))
                             .Codes(Positions(list.nEntries))
                             .Through(nData));
-        v.push_back(CmdText(nData, RowField(n, "data"), RowCodec(r))
-                        .Span(RowField(n, "port")));
+        v.push_back(CmdText(nData, RowField(n, "data"), RowCodec(r)).Span(RowField(n, "port")));
     }
     return v;
 }
