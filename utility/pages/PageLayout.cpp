@@ -45,4 +45,28 @@ QGridLayout* Labelled(std::initializer_list<std::pair<QWidget*, QWidget*>> rows,
     pGrid->setColumnStretch(bWide ? 1 : 2, 1);
     return pGrid;
 }
+QGridLayout* ChoicesAndFields(std::initializer_list<std::pair<QWidget*, QWidget*>> rows)
+{
+    constexpr int s_nSpacing = 8;
+    auto* pGrid = new QGridLayout;
+    pGrid->setContentsMargins(s_nIndent, 0, 0, 0);
+    pGrid->setVerticalSpacing(3);
+    pGrid->setHorizontalSpacing(s_nSpacing);
+    // An empty first column puts the labels at the fields' indentation.
+    pGrid->setColumnMinimumWidth(0, s_nChoiceIndent - s_nIndent - s_nSpacing);
+    int nRow = 0;
+    for (auto [pLabel, pControl] : rows)
+    {
+        if (pLabel == nullptr)
+            pGrid->addWidget(pControl, nRow, 0, 1, 4);
+        else
+        {
+            pGrid->addWidget(pLabel, nRow, 1);
+            pGrid->addWidget(pControl, nRow, 2);
+        }
+        ++nRow;
+    }
+    pGrid->setColumnStretch(3, 1);
+    return pGrid;
+}
 } // namespace PageLayout

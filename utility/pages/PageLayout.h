@@ -23,4 +23,8 @@ constexpr int s_nChoiceIndent = 36;
 // (spins keep their own width); otherwise every control keeps its own width.
 QGridLayout* Labelled(std::initializer_list<std::pair<QWidget*, QWidget*>> rows, bool bWide = false,
                       int nIndent = s_nChoiceIndent);
+// Choices with the labelled fields that belong to them, in one grid so that every field of the
+// section lines up whatever its label says: a row without a label ({nullptr, choice}) is a
+// choice at the section's indentation, the others are indented under it like Labelled rows.
+QGridLayout* ChoicesAndFields(std::initializer_list<std::pair<QWidget*, QWidget*>> rows);
 } // namespace PageLayout

@@ -212,13 +212,15 @@ void CTabPageNETWORK::Initialise()
     pLeft->addLayout(PageLayout::Row({AddLabel(2911), w(2913)}));
     pLeft->addSpacing(8);
     pLeft->addWidget(AddLabel(2914, ELabelStyle::Section));
-    pLeft->addLayout(PageLayout::Row({w(s_nDhcp)}));
-    pLeft->addLayout(PageLayout::Row({w(s_nStaticIp)}));
-    pLeft->addLayout(PageLayout::Labelled(
-        {{AddLabel(2918), w(2919)}, {AddLabel(2920), w(2921)}, {AddLabel(2922), w(2923)}}));
-    pLeft->addLayout(PageLayout::Row({w(s_nAutoDns)}));
-    pLeft->addLayout(PageLayout::Row({w(s_nManualDns)}));
-    pLeft->addLayout(PageLayout::Labelled({{AddLabel(2927), w(2928)}, {AddLabel(2929), w(2930)}}));
+    pLeft->addLayout(PageLayout::ChoicesAndFields({{nullptr, w(s_nDhcp)},
+                                                   {nullptr, w(s_nStaticIp)},
+                                                   {AddLabel(2918), w(2919)},
+                                                   {AddLabel(2920), w(2921)},
+                                                   {AddLabel(2922), w(2923)},
+                                                   {nullptr, w(s_nAutoDns)},
+                                                   {nullptr, w(s_nManualDns)},
+                                                   {AddLabel(2927), w(2928)},
+                                                   {AddLabel(2929), w(2930)}}));
     pLeft->addLayout(buttons(s_aSections[0]));
     pLeft->addStretch(1);
 
