@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/SafeBuffer.h"
+#include "protocol/KordexFunc.h"
 
 namespace PortDataQueue
 {
@@ -18,7 +19,7 @@ size_t DataBytes(const CSafeBuffer& queue)
 
 uint8_t Append(CSafeBuffer& queue, uint8_t byPort, std::span<const uint8_t> data)
 {
-    const uint8_t byCode = byPort == 0x20 || byPort == 0x40 ? byPort : 0;
+    const uint8_t byCode = byPort == KPORT_PROJECTOR1 || byPort == KPORT_PROJECTOR2 ? byPort : 0;
     const size_t nCount = std::min<size_t>(data.size(), 0xFFFF);
     const uint8_t abyHead[s_nHeadBytes] = {byCode, static_cast<uint8_t>(nCount & 0xFF),
                                            static_cast<uint8_t>(nCount >> 8)};

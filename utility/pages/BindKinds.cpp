@@ -805,30 +805,15 @@ public:
     bool Refuses(const stBOUND& b, QWidget* pWidget) const override
     {
         auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
-        if (pEdit == nullptr || b.bind.pCmdText == nullptr)
-            return false;
-        const QByteArray utf8 = pEdit->text().toUtf8();
-        const std::string_view strText(utf8.constData(), size_t(utf8.size()));
-        const CommandText::stPARSE parsed = Parse(b, strText);
-        if (parsed.Ok())
-        {
-            RefusedText::Clear(pEdit);
-            return false;
-        }
-        const stCMDTEXT& codec = *b.bind.pCmdText;
-        RefusedText::Mark(pEdit,
-                          RefusedText::Reason(parsed, strText, codec.nLimit, codec.bChecksum));
-        pEdit->setSelection(int(QString::fromUtf8(utf8.left(int(parsed.nOffset))).size()),
-                            int(parsed.nLength));
-        return true;
+        return pEdit != nullptr && b.bind.pCmdText != nullptr && !Read(b, *pEdit).Ok();
     }
     bool Store(const stBOUND& b, QWidget* pWidget) const override
     {
+        auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
         const auto vRegisters = Registers(b);
-        if (pWidget == nullptr || !vRegisters)
+        if (pEdit == nullptr || !vRegisters)
             return false;
-        Refuses(b, pWidget);
-        const std::vector<uint8_t> vImage = Image(b, *vRegisters, Shown(b, *pWidget));
+        const std::vector<uint8_t> vImage = Image(b, *vRegisters, Read(b, *pEdit));
         return !vImage.empty() && b.pFunc->StoreSpan(Covers(b), vImage);
     }
     bool Differs(const stBOUND& b, const QWidget* pWidget) const override
@@ -836,7 +821,7 @@ public:
         const auto vRegisters = Registers(b);
         if (pWidget == nullptr || !vRegisters)
             return false;
-        const CommandText::stPARSE parsed = Shown(b, *pWidget);
+        const CommandText::stPARSE parsed = Parsed(b, *pWidget);
         return parsed.Ok() && Image(b, *vRegisters, parsed) != *vRegisters;
     }
     bool TakesCommand() const override { return false; }
@@ -859,8 +844,26 @@ private:
                 : nullptr;
         return pCheck != nullptr && pCheck->isChecked();
     }
-    // The text of the box read.
-    static CommandText::stPARSE Shown(const stBOUND& b, const QWidget& widget)
+    // The text of the box read; one that does not read is marked with the reason and its
+    // offending piece selected, one that reads is cleared of a mark.
+    static CommandText::stPARSE Read(const stBOUND& b, QLineEdit& edit)
+    {
+        const QByteArray utf8 = edit.text().toUtf8();
+        const std::string_view strText(utf8.constData(), size_t(utf8.size()));
+        CommandText::stPARSE parsed = Parse(b, strText);
+        if (parsed.Ok())
+        {
+            RefusedText::Clear(&edit);
+            return parsed;
+        }
+        const stCMDTEXT& codec = *b.bind.pCmdText;
+        RefusedText::Mark(&edit, RefusedText::Reason(parsed, strText, codec.nLimit, codec.bChecksum));
+        edit.setSelection(int(QString::fromUtf8(utf8.left(int(parsed.nOffset))).size()),
+                          int(parsed.nLength));
+        return parsed;
+    }
+    // The text of the box read, the box left as it is.
+    static CommandText::stPARSE Parsed(const stBOUND& b, const QWidget& widget)
     {
         const auto* pEdit = qobject_cast<const QLineEdit*>(&widget);
         const QByteArray utf8 = pEdit != nullptr ? pEdit->text().toUtf8() : QByteArray();

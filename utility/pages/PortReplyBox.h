@@ -21,7 +21,6 @@ public:
     // fnCharShown: whether bytes show as characters where they read.
     CPortReplyBox(uint8_t byPort, std::function<bool()> fnCharShown, QWidget* pParent = nullptr);
 
-    uint8_t Port() const { return m_byPort; }
     // Takes the first record of the port-data queue when it is this port's, and shows it.
     bool Take(CSafeBuffer& queue);
     // Empties the box and waits for the answer to what was just sent.

@@ -307,6 +307,11 @@ void CSubPROJSerial::Build()
     pPage->addLayout(pRight, 0);
 }
 
+uint8_t CSubPROJSerial::ReplyPort() const
+{
+    return m_nProjector == 0 ? KPORT_PROJECTOR1 : KPORT_PROJECTOR2;
+}
+
 void CSubPROJSerial::ApplyTexts()
 {
     CBoundWidget::ApplyTexts();

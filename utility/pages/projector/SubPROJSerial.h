@@ -20,7 +20,7 @@ class CSubPROJSerial : public CBoundWidget
 public:
     CSubPROJSerial(CKordexFunc* pFunc, int nProjector, QWidget* pParent = nullptr);
     int Projector() const { return m_nProjector; }
-    uint8_t ReplyPort() const { return m_nProjector == 0 ? 0x20 : 0x40; }
+    uint8_t ReplyPort() const;
 
     void Refresh() override;
     void ApplyTexts() override;
