@@ -3,7 +3,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "link/AnswerScan.h"
 #include "protocol/KordexFunc.h"
 
 namespace
@@ -393,8 +392,7 @@ void CFrameSender::WriteHead(std::unique_lock<std::mutex>& lock)
     ++m_nCopies;
     m_bWriting = true;
     m_nPendingMsg = entry.nMsg;
-    m_pendingAddress =
-        CAnswerScan::RequestAddress(entry.nMsg, entry.vFrame.data(), entry.vFrame.size());
+    m_pendingAddress = KordexFrame::ReadRequestAddress(entry.vFrame.data(), entry.vFrame.size());
     m_pendingTimeout = std::chrono::milliseconds(entry.dwTimeoutMs);
     m_tpWriteStart = tpStart;
     m_bMeasure = false;

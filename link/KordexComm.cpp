@@ -7,18 +7,6 @@
 #include "protocol/FrameDecode.h"
 #include "protocol/KordexFrame.h"
 
-namespace
-{
-// A six-byte frame of command and one payload byte, with the record's address byte (the
-// default address while the controller is not identified).
-void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t byAddress)
-{
-    pFrame[2] = byCommand;
-    pFrame[3] = byValue;
-    KordexFrame::MakeFrame(pFrame, 6, byAddress != 0 ? byAddress : KordexFrame::s_byAddress);
-}
-} // namespace
-
 CKordexComm::CKordexComm(CKordexFunc* pFunc, IKordexCommEvents* pEvents)
     : m_pFunc(pFunc), m_pEvents(pEvents)
 {
@@ -43,7 +31,7 @@ int CKordexComm::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
         return 0;
     // Keep-alives and frames whose first payload byte is 0 (the disconnect among them) would
     // only flood the trace.
-    if (Trace::IsEnabled() && nLength >= 4 && pFrame[2] != 0x40 && pFrame[3] != 0)
+    if (Trace::IsEnabled() && nLength >= 4 && nMsg != KMSG_SYSTEM && pFrame[3] != 0)
     {
         char szHead[64];
         std::snprintf(szHead, sizeof(szHead), "CKordexComm::TxD [0x%.2X][%.3d] >>", nMsg, nLength);
@@ -56,8 +44,13 @@ int CKordexComm::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
 
 void CKordexComm::MatchAnswer(int nMsg)
 {
+    OnAnswer(nMsg, std::nullopt);
+}
+
+void CKordexComm::OnAnswer(int nMsg, std::optional<uint32_t> answeredAddress)
+{
     // The connect answer ends the search.
-    if (Sender().MatchAnswer(nMsg, m_answerScan.Next()) && nMsg == KMSG_CONNECT)
+    if (Sender().MatchAnswer(nMsg, answeredAddress) && nMsg == KMSG_CONNECT)
         m_bSearching = false;
 }
 
@@ -159,9 +152,9 @@ int CKordexComm::Search(bool bStart, const std::string& strPort)
             std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
             m_info.stIdent.byAddress = 0;
         }
-        uint8_t abyFrame[6];
-        SimpleFrame(abyFrame, 0x50, 0x01, 0);
-        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, m_timing.dwConnectTimeoutMs) == 1)
+        const std::vector<uint8_t> vFrame = KordexFrame::ConnectRequest(true, 0);
+        if (TxD(KMSG_CONNECT, static_cast<int>(vFrame.size()), vFrame.data(),
+                m_timing.dwConnectTimeoutMs) == 1)
             return 1;
     }
     if (IKordexCommEvents* pEvents = m_pEvents.load())
@@ -178,9 +171,9 @@ void CKordexComm::Close()
     }
     if (IsOpen() && byAddress != 0)
     {
-        uint8_t abyFrame[6];
-        SimpleFrame(abyFrame, 0x50, 0x00, byAddress);
-        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, m_timing.dwConnectTimeoutMs) == 1)
+        const std::vector<uint8_t> vFrame = KordexFrame::ConnectRequest(false, byAddress);
+        if (TxD(KMSG_CONNECT, static_cast<int>(vFrame.size()), vFrame.data(),
+                m_timing.dwConnectTimeoutMs) == 1)
             WaitQueuedWritten(std::chrono::milliseconds(1000));
     }
     CSerialPort::Close();
@@ -211,9 +204,7 @@ void CKordexComm::OnRxData(size_t nSize)
     // Pages read the record under this lock; they see every frame of a chunk applied or none.
     std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
     auto lockRx = RxBuffer().Lock();
-    m_answerScan.Scan(RxBuffer());
     pFunc->RxLoop(*this, RxBuffer());
-    m_answerScan.Clear();
 }
 
 void CKordexComm::OnRxTimeout(int nMsg)
@@ -242,9 +233,8 @@ void CKordexComm::OnIdle()
         std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
         byAddress = m_info.stIdent.byAddress;
     }
-    uint8_t abyFrame[6];
-    SimpleFrame(abyFrame, 0x40, KSYS_KEEPALIVE, byAddress);
-    TxD(KMSG_SYSTEM, sizeof(abyFrame), abyFrame, KTIMEOUT_DEFAULT);
+    const std::vector<uint8_t> vFrame = KordexFrame::KeepAliveRequest(byAddress);
+    TxD(KMSG_SYSTEM, static_cast<int>(vFrame.size()), vFrame.data(), KTIMEOUT_DEFAULT);
 }
 
 void CKordexComm::OnPortError(int nError)

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "link/AnswerScan.h"
 #include "link/LinkTiming.h"
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
@@ -59,6 +58,7 @@ public:
     stKORDEXINFO& Info() override { return m_info; }
     std::recursive_mutex& InfoLock() override { return m_mtxInfo; }
     void MatchAnswer(int nMsg) override;
+    void OnAnswer(int nMsg, std::optional<uint32_t> answeredAddress) override;
     int RetryCount() override;
     void SetTimeoutResult(int nRetry, bool bDrop) override;
 
@@ -93,7 +93,6 @@ private:
     void ClearInfo();
 
     std::atomic<CKordexFunc*> m_pFunc{nullptr};
-    CAnswerScan m_answerScan; // receiving thread only
     std::atomic<IKordexCommEvents*> m_pEvents{nullptr};
     std::recursive_mutex m_mtxInfo;
     stKORDEXINFO m_info{};

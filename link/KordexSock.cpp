@@ -25,13 +25,6 @@ bool IsUsableHost(const std::string& strHost)
         return false;
     return ::inet_aton(strHost.c_str(), &addr) == 0;
 }
-
-void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t byAddress)
-{
-    pFrame[2] = byCommand;
-    pFrame[3] = byValue;
-    KordexFrame::MakeFrame(pFrame, 6, byAddress != 0 ? byAddress : KordexFrame::s_byAddress);
-}
 } // namespace
 
 CKordexSock::CKordexSock(CKordexFunc* pFunc, const stLinkTiming& timing)
@@ -64,9 +57,9 @@ CKordexSock::CKordexSock(CKordexFunc* pFunc, const stLinkTiming& timing)
                            std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
                            byAddress = m_info.stIdent.byAddress;
                        }
-                       uint8_t abyFrame[6];
-                       SimpleFrame(abyFrame, 0x40, KSYS_KEEPALIVE, byAddress);
-                       TxD(KMSG_SYSTEM, sizeof(abyFrame), abyFrame, KTIMEOUT_DEFAULT);
+                       const std::vector<uint8_t> vFrame = KordexFrame::KeepAliveRequest(byAddress);
+                       TxD(KMSG_SYSTEM, static_cast<int>(vFrame.size()), vFrame.data(),
+                           KTIMEOUT_DEFAULT);
                    },
                },
                true)
@@ -138,9 +131,9 @@ void CKordexSock::Close()
             std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
             byAddress = m_info.stIdent.byAddress;
         }
-        uint8_t abyFrame[6];
-        SimpleFrame(abyFrame, 0x50, 0x00, byAddress);
-        if (TxD(KMSG_CONNECT, sizeof(abyFrame), abyFrame, KTIMEOUT_DEFAULT) == 1)
+        const std::vector<uint8_t> vFrame = KordexFrame::ConnectRequest(false, byAddress);
+        if (TxD(KMSG_CONNECT, static_cast<int>(vFrame.size()), vFrame.data(), KTIMEOUT_DEFAULT) ==
+            1)
             m_sender.WaitWritten(m_nLastQueued.load(), std::chrono::milliseconds(1000));
     }
     m_bKeepAlive = false;
@@ -186,7 +179,12 @@ int CKordexSock::TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t dwTi
 
 void CKordexSock::MatchAnswer(int nMsg)
 {
-    m_sender.MatchAnswer(nMsg, m_answerScan.Next());
+    OnAnswer(nMsg, std::nullopt);
+}
+
+void CKordexSock::OnAnswer(int nMsg, std::optional<uint32_t> answeredAddress)
+{
+    m_sender.MatchAnswer(nMsg, answeredAddress);
 }
 
 int CKordexSock::RetryCount()
@@ -221,9 +219,7 @@ void CKordexSock::OnDataAppended()
     }
     std::lock_guard<std::recursive_mutex> lock(m_mtxInfo);
     auto lockRx = CSafeBuffer::Lock();
-    m_answerScan.Scan(*this);
     pFunc->RxLoop(*this, *this);
-    m_answerScan.Clear();
 }
 
 namespace
@@ -275,8 +271,8 @@ sockaddr_in CKordexSock::TapLocal()
 
 void CKordexSock::TapSent(int64_t nTimeUs, const uint8_t* pFrame, int nLength)
 {
-    CFrameTap::Process().ReportBytes(UdpHead(nTimeUs, ETapDir::Sent, TapLocal(), GetPeer()),
-                                     pFrame, size_t(nLength));
+    CFrameTap::Process().ReportBytes(UdpHead(nTimeUs, ETapDir::Sent, TapLocal(), GetPeer()), pFrame,
+                                     size_t(nLength));
 }
 
 bool CKordexSock::OnReceive(const uint8_t* pData, int nCount)

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/WinSockWrapper.h"
-#include "link/AnswerScan.h"
 #include "link/FrameSender.h"
 #include "link/FrameTap.h"
 #include "link/LinkTiming.h"
@@ -56,6 +55,7 @@ public:
     stKORDEXINFO& Info() override { return m_info; }
     std::recursive_mutex& InfoLock() override { return m_mtxInfo; }
     void MatchAnswer(int nMsg) override;
+    void OnAnswer(int nMsg, std::optional<uint32_t> answeredAddress) override;
     int RetryCount() override;
     void SetTimeoutResult(int nRetry, bool bDrop) override;
     void OnReadAllDone() override;
@@ -80,7 +80,6 @@ private:
     sockaddr_in TapLocal();
 
     std::atomic<CKordexFunc*> m_pFunc{nullptr};
-    CAnswerScan m_answerScan; // receiving thread only
     std::recursive_mutex m_mtxInfo;
     stKORDEXINFO m_info{};
     stLinkTiming m_timing;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/DebugTrace.h"
+#include "protocol/CommandTable.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/KordexInfo.h"
 #include "protocol/LiveStatus.h"
@@ -62,7 +63,8 @@ const std::vector<const stFIELD*>& FieldsByAddress()
         std::vector<const stFIELD*> v;
         for (const stFIELD& field : FieldCatalog::All())
             v.push_back(&field);
-        std::stable_sort(v.begin(), v.end(), [](const stFIELD* a, const stFIELD* b)
+        std::stable_sort(v.begin(), v.end(),
+                         [](const stFIELD* a, const stFIELD* b)
                          { return a->wAddress < b->wAddress; });
         return v;
     }();
@@ -71,7 +73,8 @@ const std::vector<const stFIELD*>& FieldsByAddress()
 
 std::string ClockText(const uint8_t* p)
 {
-    if (p[1] == 0 || p[2] == 0 || p[0] == 0xC1 || p[1] == 0xC2 || p[2] == 0xC3)
+    if (p[1] == 0 || p[2] == 0 || p[0] == CommandTable::g_abyClockUnset[0] ||
+        p[1] == CommandTable::g_abyClockUnset[1] || p[2] == CommandTable::g_abyClockUnset[2])
         return "not set";
     return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", p[0] + 2000, p[1], p[2], p[4], p[5], p[6]);
 }
@@ -96,11 +99,21 @@ std::string PortData(const uint8_t* pData, size_t nData)
     if (nData < 4)
         return {};
     const size_t nCount = std::min<size_t>(Le(pData + 2, 2), nData - 4);
-    const char* pszPort = pData[0] == 0x20 ? " (projector #1)"
-                          : pData[0] == 0x40 ? " (projector #2)"
-                                             : "";
+    const char* pszPort = pData[0] == KPORT_PROJECTOR1   ? " (projector #1)"
+                          : pData[0] == KPORT_PROJECTOR2 ? " (projector #2)"
+                                                         : "";
     return Format("port %.2X%s, %zu bytes \"", pData[0], pszPort, nCount) +
            Printable(pData + 4, nCount) + "\"";
+}
+
+// The switch key of a request and of an answer of a message number.
+constexpr int Req(int nMsg)
+{
+    return nMsg;
+}
+constexpr int Ans(int nMsg)
+{
+    return nMsg < 0 ? nMsg : 0x100 | nMsg;
 }
 
 void SummariseController(stFRAMEDESC& desc, const uint8_t* p, size_t n)
@@ -110,111 +123,118 @@ void SummariseController(stFRAMEDESC& desc, const uint8_t* p, size_t n)
     const size_t nData = n >= 5 ? n - 5 : 0;
     auto Has = [&](size_t nBytes) { return nData >= nBytes; };
     std::string& s = desc.strSummary;
-    switch (desc.byCode)
+    // Requests and answers share message numbers but not their payloads.
+    const bool bAnswer = desc.byCode >= CommandTable::s_byAnswerBase;
+    const int nKey = bAnswer ? Ans(CommandTable::MessageOfAnswer(desc.byCode))
+                             : Req(CommandTable::MessageOfRequest(desc.byCode));
+    switch (nKey)
     {
-    case 0x0A:
-    case 0x0B:
-    case 0x0E:
-    case 0x8A:
+    case Req(KMSG_READ):
+    case Req(KMSG_WRITE):
+    case Req(KMSG_FW_DATA):
+    case Ans(KMSG_READ):
         if (!Has(6))
             return;
         desc.nAddress = Le(pData, 4);
         desc.nCount = int(Le(pData + 4, 2));
-        if (desc.byCode == 0x0E)
+        if (nKey == Req(KMSG_FW_DATA))
             s = Format("%.8X, %d bytes", uint32_t(desc.nAddress), desc.nCount);
         else
         {
-            const bool bValues = desc.byCode != 0x0A;
+            const bool bValues = nKey != Req(KMSG_READ);
             const size_t nHave = bValues ? std::min<size_t>(desc.nCount, nData - 6) : desc.nCount;
             s = Format("%.4X, %d bytes: ", uint32_t(desc.nAddress), desc.nCount) +
                 DescribeRegisters(uint32_t(desc.nAddress), bValues ? pData + 6 : nullptr, nHave,
                                   bValues);
         }
         return;
-    case 0x8E:
+    case Ans(KMSG_FW_DATA):
         if (Has(4))
             desc.nAddress = Le(pData, 4), s = Format("%.8X", uint32_t(desc.nAddress));
         return;
-    case 0x40:
+    case Req(KMSG_SYSTEM):
         if (Has(1))
         {
             const char* pszName = FrameNames::SystemCodeName(pData[0]);
             s = pszName != nullptr ? pszName : Format("code %.2X", pData[0]);
         }
         return;
-    case 0x50:
+    case Req(KMSG_CONNECT):
         if (Has(1))
             s = pData[0] == 1 ? "connect" : pData[0] == 0 ? "disconnect" : Format("%.2X", pData[0]);
         return;
-    case 0x90:
+    case Ans(KMSG_CONNECT):
         if (Has(1))
             s = pData[0] == 1 ? "connected" : Format("status %.2X", pData[0]);
         return;
-    case 0x80:
-    case 0x8B:
-    case 0x8F:
-    case 0x84:
+    case Ans(KMSG_SYSTEM):
+    case Ans(KMSG_WRITE):
+    case Ans(KMSG_FW_END):
+    case Ans(KMSG_NET_STATUS):
         if (Has(1))
             s = Format("status %.2X", pData[0]);
         return;
-    case 0x4D:
-    case 0x8C:
-    case 0x8D:
+    case Req(KMSG_CLOCK_SET):
+    case Ans(KMSG_CLOCK_GET):
+    case Ans(KMSG_CLOCK_SET):
         if (Has(7))
             s = ClockText(pData);
         return;
-    case 0x51:
+    case Req(KMSG_POWER):
         if (Has(2))
             s = (pData[1] & 0x01) == 0 ? "off"
                                        : Format("on, start mode #%d", (pData[1] & 0x80) ? 2 : 1);
         return;
-    case 0x52:
+    case Req(KMSG_MOTOR):
         if (Has(2))
             s = Format("motors %.2X, action %.2X", pData[0], pData[1]);
         return;
-    case 0x55:
+    case Req(KMSG_PROJECTOR):
         if (Has(2))
-            s = Format("projector %s, code %.2X", pData[0] == 0 ? "group" : pData[0] == 1 ? "#1" : "#2",
+            s = Format("projector %s, code %.2X",
+                       pData[0] == 0   ? "group"
+                       : pData[0] == 1 ? "#1"
+                                       : "#2",
                        pData[1]);
         return;
-    case 0x56:
+    case Req(KMSG_MODE):
         if (Has(1))
             s = Format("mode code %.2X", pData[0]);
         return;
-    case 0x57:
-    case 0x97:
+    case Req(KMSG_AUDIO):
+    case Ans(KMSG_AUDIO):
         if (Has(3))
             s = Format("channel %d, level %d%s", pData[0], pData[2] & 0x7F,
                        (pData[2] & 0x80) ? ", muted" : "");
         return;
-    case 0x61:
+    case Req(KMSG_EXTTEST):
         if (Has(1))
             s = Format("page %d, row %d", pData[0] >> 4, (pData[0] & 0x0F) - 1);
         return;
-    case 0x6A:
+    case Req(KMSG_HDMI_ROUTE):
         if (Has(2))
             s = Format("output %d <- input %d", pData[0], pData[1]);
         return;
-    case 0x81:
+    case Ans(KMSG_LIVE_STATUS):
         if (Has(16))
             s = "status: " + StatusText(pData, 16);
         return;
-    case 0x82:
+    case Ans(KMSG_STATUS):
         if (Has(48))
             s = "status: " + StatusText(pData, 48);
         return;
-    case 0x85:
+    case Ans(KMSG_IDENTITY):
         if (Has(48))
             s = "\"" + Printable(pData, 20) +
                 Format("\", firmware %d.%d.%d.%d, hdmi \"", pData[20], pData[21], pData[22],
                        pData[23]) +
                 Printable(pData + 24, 20) + "\"";
         return;
-    case 0xA0:
+    case Ans(KMSG_IR):
         if (Has(2))
             s = Format("ir %.2X %.2X", pData[0], pData[1]);
         return;
-    case 0xB0:
+    case Ans(KMSG_PORTDATA):
         s = PortData(pData, nData);
         return;
     default:
@@ -227,19 +247,19 @@ void SummariseAgent(stFRAMEDESC& desc, const uint8_t* p, size_t n)
     std::string& s = desc.strSummary;
     switch (desc.byCode)
     {
-    case 0x50:
+    case KAGENT_SEARCH_REPLY:
         if (n >= 14)
             s = "pc " + HardwareAddress(p + 8);
         return;
-    case 0x11:
+    case KAGENT_POLL:
         if (n >= 8)
             s = "controller " + HardwareAddress(p + 2);
         return;
-    case 0x51:
+    case KAGENT_POLL_REPLY:
         if (n >= 3)
             s = p[2] == 1 ? "power-off request" : "no request";
         return;
-    case 0x12:
+    case KAGENT_NOTICE:
         if (n >= 3)
             s = Format("countdown %d s", p[2]);
         return;
@@ -328,8 +348,8 @@ stFRAMEDESC Describe(const uint8_t* p, size_t n, bool bSummary)
     return desc;
 }
 
-std::string DescribeRegisters(uint32_t dwAddress, const uint8_t* pData, size_t nCount,
-                              bool bValues, int nMaxFields)
+std::string DescribeRegisters(uint32_t dwAddress, const uint8_t* pData, size_t nCount, bool bValues,
+                              int nMaxFields)
 {
     // The record is the catalogue's view of the bytes: put the data at its place, read fields.
     static thread_local std::unique_ptr<stKORDEXCONFIG> s_pConfig;
@@ -341,9 +361,9 @@ std::string DescribeRegisters(uint32_t dwAddress, const uint8_t* pData, size_t n
         StoreRegisters(s_pConfig.get(), int(nCount), dwAddress, pData);
     }
     const auto& vFields = FieldsByAddress();
-    auto it = std::lower_bound(vFields.begin(), vFields.end(), dwAddress,
-                               [](const stFIELD* pField, uint32_t dw)
-                               { return pField->wAddress < dw; });
+    auto it =
+        std::lower_bound(vFields.begin(), vFields.end(), dwAddress,
+                         [](const stFIELD* pField, uint32_t dw) { return pField->wAddress < dw; });
     std::string str;
     int nShown = 0, nMore = 0;
     for (; it != vFields.end() && (*it)->wAddress < dwAddress + nCount; ++it)

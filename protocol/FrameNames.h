@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <span>
 
-// The one table of frame names: the debug traces, the traffic view, the captures' dissector and
-// its generator all name a frame from here, so a command never has two names.
+#include "protocol/CommandTable.h"
+
+// The frames by name, laid out from the command table: the debug traces, the traffic view, the
+// captures' dissector and its generator all name a frame from here, so a command never has two
+// names.
 namespace FrameNames
 {
 // Which protocol a table row belongs to.
@@ -17,7 +20,7 @@ enum class EProto : uint8_t
 struct stCOMMAND
 {
     EProto eProto;
-    uint8_t byCode;     // command byte (requests) or response code (0x80 + message number)
+    uint8_t byCode; // command byte (requests) or response code (0x80 + message number)
     const char* pszName;
     // Total frame length; for frames with a declared data count the length without that data.
     uint16_t wLength;
@@ -35,10 +38,6 @@ const char* Name(EProto eProto, uint8_t byCode);
 // Names of the system codes of command 0x40 ("keep-alive", "apply", ...), nullptr for others.
 const char* SystemCodeName(uint8_t byCode);
 
-struct stSYSCODE
-{
-    uint8_t byCode;
-    const char* pszName;
-};
+using stSYSCODE = CommandTable::stSYSCODE;
 std::span<const stSYSCODE> SystemCodes();
 } // namespace FrameNames

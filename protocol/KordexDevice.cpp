@@ -59,23 +59,23 @@ CKordexDevice::CKordexDevice(const stDEVFACTORY& factory)
     SetClockNow();
 }
 
-std::vector<uint8_t> CKordexDevice::Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const
+std::vector<uint8_t> CKordexDevice::Answer(int nMsg, const std::vector<uint8_t>& vData) const
 {
-    return KordexFrame::Build(byCode, vData);
+    return KordexFrame::BuildAnswer(nMsg, vData);
 }
 
 std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, size_t nLength,
-                                                     stDEVEVENT* pEvent)
+                                                        stDEVEVENT* pEvent)
 {
     if (KordexFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
         return {};
-    const uint8_t byCommand = pFrame[2];
+    const int nMsg = CommandTable::MessageOfRequest(pFrame[2]);
     const uint8_t* pData = pFrame + 3;
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
-    switch (byCommand)
+    switch (nMsg)
     {
-    case 0x0A:
+    case KMSG_READ:
     {
         uint32_t dwAddress = Le32(pData);
         uint16_t wCount = Le16(pData + 4);
@@ -91,9 +91,9 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
             const uint64_t n = uint64_t(dwAddress) + i;
             vData.push_back(dwAddress != s_dwEndMarker && n < m_regs.size() ? m_regs[n] : 0);
         }
-        return {Answer(0x8A, vData)};
+        return {Answer(KMSG_READ, vData)};
     }
-    case 0x0B:
+    case KMSG_WRITE:
     {
         const uint32_t dwAddress = Le32(pData);
         const uint16_t wCount = Le16(pData + 4);
@@ -107,94 +107,93 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
                 ++nStored;
             }
         }
-        return {Answer(0x8B, {nStored == wCount ? s_byOk : s_byFailed})};
+        return {Answer(KMSG_WRITE, {nStored == wCount ? s_byOk : s_byFailed})};
     }
-    case 0x0E:
-        return {Answer(0x8E, FirmwareData(pFrame))};
-    case 0x0F:
-        return {Answer(0x8F, {FirmwareEnd(Le32(pData), pEvent)})};
-    case 0x40:
+    case KMSG_FW_DATA:
+        return {Answer(KMSG_FW_DATA, FirmwareData(pFrame))};
+    case KMSG_FW_END:
+        return {Answer(KMSG_FW_END, {FirmwareEnd(Le32(pData), pEvent)})};
+    case KMSG_SYSTEM:
     {
         const uint8_t byStatus = SystemCommand(pData[0]);
-        Frames vAnswers{Answer(0x80, {byStatus})};
+        Frames vAnswers{Answer(KMSG_SYSTEM, {byStatus})};
         // The factory-data commands change the live status: the controller reports it at once.
         if (byStatus == s_byFactoryData)
             vAnswers.push_back(
-                Answer(0x81, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
+                Answer(KMSG_LIVE_STATUS, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
         return vAnswers;
     }
-    case 0x42:
+    case KMSG_STATUS:
     {
         std::vector<uint8_t> vData(m_abyStatus.begin(), m_abyStatus.end());
         vData.push_back(m_byStatusTail);
-        return {Answer(0x82, vData)};
+        return {Answer(KMSG_STATUS, vData)};
     }
-    case 0x45:
+    case KMSG_IDENTITY:
     {
         std::vector<uint8_t> vData;
         PutText(vData, m_stIdent.strName, 20);
         vData.insert(vData.end(), m_stIdent.abyFwVersion.begin(), m_stIdent.abyFwVersion.end());
         PutText(vData, m_stIdent.strHdmiModel, 20);
         vData.insert(vData.end(), m_stIdent.abyIdentExtra.begin(), m_stIdent.abyIdentExtra.end());
-        return {Answer(0x85, vData)};
+        return {Answer(KMSG_IDENTITY, vData)};
     }
-    case 0x4C:
-        return {Answer(0x8C, ClockBytes())};
-    case 0x4D:
+    case KMSG_CLOCK_GET:
+        return {Answer(KMSG_CLOCK_GET, ClockBytes())};
+    case KMSG_CLOCK_SET:
         SetClockBytes(pData);
-        return {Answer(0x8D, ClockBytes())};
-    case 0x50:
-        return {Answer(0x90, {static_cast<uint8_t>(pData[0] == 1 ? 1 : 0)})};
-    case 0x51:
+        return {Answer(KMSG_CLOCK_SET, ClockBytes())};
+    case KMSG_CONNECT:
+        return {Answer(KMSG_CONNECT, {static_cast<uint8_t>(pData[0] == 1 ? 1 : 0)})};
+    case KMSG_POWER:
         if (pData[0] == 1)
             SystemPower(pData[1]);
-        return {Answer(0x91, {pData[0], pData[1]})};
-    case 0x52:
+        return {Answer(KMSG_POWER, {pData[0], pData[1]})};
+    case KMSG_MOTOR:
         Motor(pData[0], pData[1]);
-        return {Answer(0x92, {pData[0], pData[1]})};
-    case 0x55:
+        return {Answer(KMSG_MOTOR, {pData[0], pData[1]})};
+    case KMSG_PROJECTOR:
     {
         Projector(pData[0], pData[1]);
-        Frames vAnswers{Answer(0x95, {pData[0], pData[1]})};
+        Frames vAnswers{Answer(KMSG_PROJECTOR, {pData[0], pData[1]})};
         for (auto& vFrame : ProjectorQuery(pData[0], pData[1]))
             vAnswers.push_back(std::move(vFrame));
         return vAnswers;
     }
-    case 0x56:
+    case KMSG_MODE:
         SelectMode(pData[0] & 0x0F);
-        return {Answer(0x96, {pData[0], pData[1]})};
-    case 0x57:
+        return {Answer(KMSG_MODE, {pData[0], pData[1]})};
+    case KMSG_AUDIO:
         if (pData[0] > 6)
-            return {Answer(0x97, {pData[0], pData[1], pData[2]})};
+            return {Answer(KMSG_AUDIO, {pData[0], pData[1], pData[2]})};
         m_abyStatus[17 + pData[0]] = pData[2];
         // The levels report follows the answer, as the controller reports every level change.
-        return {Answer(0x97, {pData[0], pData[1], pData[2]}),
-                Answer(0x83, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]))};
-    case 0x5F:
-        return {Answer(0x9F, {pData[0]})};
-    case 0x60:
+        return {Answer(KMSG_AUDIO, {pData[0], pData[1], pData[2]}),
+                Answer(KMSG_LEVELS, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]))};
+    case KMSG_SAVER:
+        return {Answer(KMSG_SAVER, {pData[0]})};
+    case KMSG_IR:
     {
         const bool bLearn = pData[0] == 1;
         if (bLearn && m_stIrLearn.nMode == DEVIR_SILENT)
             return {};
         if (bLearn && pEvent)
             pEvent->dwDelayMs = m_stIrLearn.dwDelayMs;
-        const uint8_t byResult = bLearn && m_stIrLearn.nMode == DEVIR_FAIL
-                                     ? s_byFailed
-                                     : IrCommand(pData[0], pData[1]);
-        return {Answer(0xA0, {byResult, pData[1]})};
+        const uint8_t byResult =
+            bLearn && m_stIrLearn.nMode == DEVIR_FAIL ? s_byFailed : IrCommand(pData[0], pData[1]);
+        return {Answer(KMSG_IR, {byResult, pData[1]})};
     }
-    case 0x61:
+    case KMSG_EXTTEST:
         ExternalTest(pData[0]);
-        return {Answer(0xA1, {})};
-    case 0x6A:
+        return {Answer(KMSG_EXTTEST, {})};
+    case KMSG_HDMI_ROUTE:
         if (pData[0] >= 1 && pData[0] <= 4 && pData[1] >= 1 && pData[1] <= 5)
         {
             uint8_t& byRoute = m_abyStatus[pData[0] <= 2 ? 11 : 12];
             const int nShift = (pData[0] - 1) % 2 * 4;
             byRoute = static_cast<uint8_t>((byRoute & ~(0x0F << nShift)) | pData[1] << nShift);
         }
-        return {Answer(0xAA, {})};
+        return {Answer(KMSG_HDMI_ROUTE, {})};
     default:
         return {};
     }
@@ -207,7 +206,7 @@ std::vector<std::vector<uint8_t>> CKordexDevice::HandleAgent(const uint8_t* pFra
     std::lock_guard<std::mutex> lock(m_mtx);
     switch (pFrame[1])
     {
-    case 0x10:
+    case KAGENT_SEARCH:
     {
         // Search reply: this controller's hardware address, then the PC adapter it wakes.
         std::vector<uint8_t> vPayload(&m_regs[0x0020], &m_regs[0x0026]);
@@ -216,13 +215,13 @@ std::vector<std::vector<uint8_t>> CKordexDevice::HandleAgent(const uint8_t* pFra
         vPayload.push_back(0);
         return {LumorFrame::Build(LumorFrame::s_byReplySearch, vPayload)};
     }
-    case 0x11:
+    case KAGENT_POLL:
         // Polls go out by broadcast to every controller; only the one whose hardware address
         // the agent names answers.
         if (std::memcmp(pFrame + 2, &m_regs[0x0020], 6) != 0)
             return {};
         return {LumorFrame::Build(LumorFrame::s_byReplyPoll, {m_byPowerRequest})};
-    case 0x12:
+    case KAGENT_NOTICE:
         ++m_nShutdownNotices;
         m_nLastShutdownSeconds = pFrame[2];
         return {};
@@ -235,39 +234,39 @@ std::vector<uint8_t> CKordexDevice::StatusReport(uint8_t byCode) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
-    return StatusFrame(byCode);
+    return StatusFrame(CommandTable::MessageOfAnswer(byCode));
 }
 
 std::vector<std::vector<uint8_t>> CKordexDevice::LiveReports(uint8_t byCommand) const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     SettleMotors();
-    switch (byCommand)
+    switch (CommandTable::MessageOfRequest(byCommand))
     {
-    case 0x51: // power: the system bits, the start mode and the start volumes
-    case 0x56: // mode: the mode bits, its routing and the source level shown
-        return {StatusFrame(0x81), StatusFrame(0x83)};
-    case 0x52:
-    case 0x55:
-    case 0x6A:
-        return {StatusFrame(0x81)};
-    case 0x57:
-        return {StatusFrame(0x83)};
+    case KMSG_POWER: // power: the system bits, the start mode and the start volumes
+    case KMSG_MODE:  // mode: the mode bits, its routing and the source level shown
+        return {StatusFrame(KMSG_LIVE_STATUS), StatusFrame(KMSG_LEVELS)};
+    case KMSG_MOTOR:
+    case KMSG_PROJECTOR:
+    case KMSG_HDMI_ROUTE:
+        return {StatusFrame(KMSG_LIVE_STATUS)};
+    case KMSG_AUDIO:
+        return {StatusFrame(KMSG_LEVELS)};
     default:
         return {};
     }
 }
 
-std::vector<uint8_t> CKordexDevice::StatusFrame(uint8_t byCode) const
+std::vector<uint8_t> CKordexDevice::StatusFrame(int nMsg) const
 {
-    switch (byCode)
+    switch (nMsg)
     {
-    case 0x81:
-        return Answer(0x81, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16]));
-    case 0x83:
-        return Answer(0x83, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]));
-    case 0x84:
-        return Answer(0x84, {m_abyStatus[24]});
+    case KMSG_LIVE_STATUS:
+        return Answer(KMSG_LIVE_STATUS, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16]));
+    case KMSG_LEVELS:
+        return Answer(KMSG_LEVELS, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]));
+    case KMSG_NET_STATUS:
+        return Answer(KMSG_NET_STATUS, {m_abyStatus[24]});
     default:
         return {};
     }
@@ -281,7 +280,7 @@ std::vector<uint8_t> CKordexDevice::PortData(uint8_t byPort, const std::vector<u
     vPayload[2] = static_cast<uint8_t>(nCount);
     vPayload[3] = static_cast<uint8_t>(nCount >> 8);
     std::copy_n(vData.begin(), nCount, vPayload.begin() + 4);
-    return KordexFrame::Build(0xB0, vPayload);
+    return KordexFrame::BuildAnswer(KMSG_PORTDATA, vPayload);
 }
 
 // --- system commands and live status ---
@@ -376,36 +375,36 @@ void CKordexDevice::Projector(uint8_t byTarget, uint8_t byCode)
     // Live codes and the editors' test codes of the same functions.
     switch (byCode)
     {
-    case 0x00:
-    case 0x80:
+    case KPROJ_POWER_OFF:
+    case KPROJ_TEST_POWER_OFF:
         byPower &= ~byPowerBit;
         break;
-    case 0x01:
-    case 0x81:
+    case KPROJ_POWER_ON:
+    case KPROJ_TEST_POWER_ON:
         byPower |= byPowerBit;
         break;
-    case 0x21:
-    case 0xA2:
+    case KPROJ_PICTURE_CUT:
+    case KPROJ_TEST_PICTURE_CUT:
         byState |= 0x02;
         break;
-    case 0x22:
-    case 0xA1:
+    case KPROJ_PICTURE_SHOW:
+    case KPROJ_TEST_PICTURE_SHOW:
         byState &= ~0x02;
         break;
     default:
-        if (byCode >= 0x11 && byCode <= 0x14)
-            byState = static_cast<uint8_t>((byState & ~0x0C) | (byCode - 0x11) << 2);
-        else if (byCode >= 0x91 && byCode <= 0x94)
-            byState = static_cast<uint8_t>((byState & ~0x0C) | (byCode - 0x91) << 2);
+        for (const uint8_t byBase : {KPROJ_INPUT_BASE, KPROJ_TEST_INPUT_BASE})
+            if (byCode > byBase && byCode <= byBase + 4)
+                byState = static_cast<uint8_t>((byState & ~0x0C) | (byCode - byBase - 1) << 2);
         break;
     }
 }
 
 CKordexDevice::Frames CKordexDevice::ProjectorQuery(uint8_t byTarget, uint8_t byCode) const
 {
-    if ((byTarget != 1 && byTarget != 2) || (byCode != 0xB1 && byCode != 0xB2))
+    if ((byTarget != 1 && byTarget != 2) ||
+        (byCode != KPROJ_QUERY_POWER && byCode != KPROJ_QUERY_LAMP))
         return {};
-    const int nQuery = byCode == 0xB1 ? DEVPROJ_POWER : DEVPROJ_LAMP;
+    const int nQuery = byCode == KPROJ_QUERY_POWER ? DEVPROJ_POWER : DEVPROJ_LAMP;
     const size_t nProj = byTarget - 1u;
     std::vector<uint8_t> vReply;
     if (const auto& set = m_aProjReplies[nProj][size_t(nQuery)])
@@ -429,12 +428,13 @@ CKordexDevice::Frames CKordexDevice::ProjectorQuery(uint8_t byTarget, uint8_t by
     if (!vReply.empty())
         vFrames.push_back(PortData(byTarget == 2 ? 0x40 : 0x20, vReply));
     if (nQuery == DEVPROJ_LAMP)
-        vFrames.push_back(Answer(0x81, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
+        vFrames.push_back(
+            Answer(KMSG_LIVE_STATUS, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
     return vFrames;
 }
 
 void CKordexDevice::SetProjectorReply(int nProjector, int nQuery,
-                                   std::optional<std::vector<uint8_t>> vReply)
+                                      std::optional<std::vector<uint8_t>> vReply)
 {
     if ((nProjector != 1 && nProjector != 2) || (nQuery != DEVPROJ_POWER && nQuery != DEVPROJ_LAMP))
         return;
@@ -491,10 +491,10 @@ void CKordexDevice::Motor(uint8_t bySelect, uint8_t byAction)
         if (motor.nAction != 0 && motor.dTravelSeconds > 0.0)
         {
             // Where a running motor got to before this command.
-            const double dDone = std::chrono::duration<double>(tpNow - motor.tpStart).count() /
-                                 motor.dTravelSeconds;
-            motor.dPosition = std::clamp(motor.dPosition + (motor.nAction == 2 ? dDone : -dDone),
-                                         0.0, 1.0);
+            const double dDone =
+                std::chrono::duration<double>(tpNow - motor.tpStart).count() / motor.dTravelSeconds;
+            motor.dPosition =
+                std::clamp(motor.dPosition + (motor.nAction == 2 ? dDone : -dDone), 0.0, 1.0);
         }
         motor.nAction = nAction;
         motor.tpStart = tpNow;
@@ -578,9 +578,8 @@ void CKordexDevice::ExternalTest(uint8_t byRow)
     test.vRow.assign(m_regs.begin() + ptrdiff_t(nStart),
                      m_regs.begin() + ptrdiff_t(nStart + ExtProtocol::s_nRowBytes));
     DebugTrace(true, "controller: protocol row #%.2d sent: %s\n", byRow,
-               ExtProtocol::DescribeRow(
-                   std::span<const uint8_t, ExtProtocol::s_nRowBytes>(test.vRow.data(),
-                                                                      ExtProtocol::s_nRowBytes))
+               ExtProtocol::DescribeRow(std::span<const uint8_t, ExtProtocol::s_nRowBytes>(
+                                            test.vRow.data(), ExtProtocol::s_nRowBytes))
                    .c_str());
     m_vExtTests.push_back(std::move(test));
     constexpr size_t s_nKept = 256;
@@ -647,11 +646,10 @@ int CKordexDevice::FirmwareImages() const
 
 // --- clock ---
 
-
 std::vector<uint8_t> CKordexDevice::ClockBytes() const
 {
     if (!m_bClockSet)
-        return {0xC1, 0xC2, 0xC3, 0, 0, 0, 0};
+        return {g_abyClockUnset[0], g_abyClockUnset[1], g_abyClockUnset[2], 0, 0, 0, 0};
     const sys_seconds tp =
         m_tpClockBase + duration_cast<seconds>(steady_clock::now() - m_tpClockSetAt);
     const sys_days tpDay = floor<days>(tp);
@@ -709,8 +707,8 @@ bool CKordexDevice::SetClock(const stKORDEXCLOCK& clock)
         static_cast<uint8_t>(clock.nDay),         static_cast<uint8_t>(clock.nDayOfWeek + 1),
         static_cast<uint8_t>(clock.nHour),        static_cast<uint8_t>(clock.nMinute),
         static_cast<uint8_t>(clock.nSecond)};
-    if (!ClockTime::IsCalendarTime(clock.nYear, clock.nMonth, clock.nDay, clock.nHour, clock.nMinute,
-                   clock.nSecond))
+    if (!ClockTime::IsCalendarTime(clock.nYear, clock.nMonth, clock.nDay, clock.nHour,
+                                   clock.nMinute, clock.nSecond))
         return false;
     std::lock_guard<std::mutex> lock(m_mtx);
     return SetClockBytes(abyBytes);

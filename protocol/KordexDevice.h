@@ -171,10 +171,10 @@ public:
 
 private:
     using Frames = std::vector<std::vector<uint8_t>>;
-    std::vector<uint8_t> Answer(uint8_t byCode, const std::vector<uint8_t>& vData) const;
+    std::vector<uint8_t> Answer(int nMsg, const std::vector<uint8_t>& vData) const;
     std::vector<uint8_t> ClockBytes() const;
     // A status report from the current state (the caller holds the lock).
-    std::vector<uint8_t> StatusFrame(uint8_t byCode) const;
+    std::vector<uint8_t> StatusFrame(int nMsg) const;
     void ExternalTest(uint8_t byRow);
     bool SetClockBytes(const uint8_t* pBytes);
     uint8_t SystemCommand(uint8_t byCode);

@@ -1,5 +1,7 @@
 #include "protocol/KordexFrame.h"
 
+#include "protocol/CommandTable.h"
+
 namespace KordexFrame
 {
 uint8_t GetChecksum(int nLength, const uint8_t* pFrame)
@@ -19,92 +21,69 @@ uint8_t* MakeFrame(uint8_t* pFrame, int nLength, uint8_t byAddress)
     return pFrame;
 }
 
+namespace
+{
+using CommandTable::stSHAPE;
+
+// The shapes by code byte, built from the command table once, so that the frame check costs
+// one look-up per byte it examines.
+struct stSHAPES
+{
+    stSHAPE aAnswer[256];
+    stSHAPE aRequest[256];
+};
+constexpr stSHAPES MakeShapes()
+{
+    stSHAPES shapes{};
+    for (const CommandTable::stCOMMANDROW& row : CommandTable::g_aRows)
+    {
+        shapes.aAnswer[CommandTable::AnswerCode(row.nMsg)] = row.answer;
+        if (row.bRequest)
+            shapes.aRequest[row.byRequest] = row.request;
+    }
+    return shapes;
+}
+constexpr stSHAPES s_shapes = MakeShapes();
+
+// The frame check of both sides: 0 = more bytes needed, 1 = discard the first byte, otherwise
+// the total length of one complete valid frame.
+int CheckShaped(const uint8_t* pBytes, size_t nCount, const stSHAPE& shape)
+{
+    size_t nLength = shape.wLength;
+    if (nCount < nLength)
+        return 0;
+    if (shape.byCountAt != 0)
+        nLength += static_cast<size_t>(pBytes[shape.byCountAt] | pBytes[shape.byCountAt + 1] << 8);
+    if (nCount < nLength)
+        return 0;
+    if (pBytes[nLength - 1] != s_byEnd)
+        return 1;
+    if (pBytes[nLength - 2] != GetChecksum(static_cast<int>(nLength), pBytes))
+        return 1;
+    return static_cast<int>(nLength);
+}
+} // namespace
+
 int ResponseLength(uint8_t byCode)
 {
-    switch (byCode)
-    {
-    case 0x80: return 6;
-    case 0x81: return 21;
-    case 0x82: return 54;
-    case 0x83: return 13;
-    case 0x84: return 6;
-    case 0x85: return 53;
-    case 0x8A: return 11;
-    case 0x8B: return 6;
-    case 0x8C: return 12;
-    case 0x8D: return 12;
-    case 0x8E: return 11;
-    case 0x8F: return 6;
-    case 0x90: return 6;
-    case 0x91: return 7;
-    case 0x92: return 7;
-    case 0x95: return 7;
-    case 0x96: return 7;
-    case 0x97: return 8;
-    case 0x98: return 6;
-    case 0x9A: return 7;
-    case 0x9B: return 7;
-    case 0x9E: return 10;
-    case 0x9F: return 6;
-    case 0xA0: return 7;
-    case 0xA1: case 0xA2: case 0xA3: return 5;
-    case 0xA8: case 0xA9: case 0xAA: return 5;
-    case 0xAE: case 0xAF: return 5;
-    case 0xB0: return 9;
-    default: return 0;
-    }
+    return s_shapes.aAnswer[byCode].wLength;
 }
 
 int CheckFrame(const uint8_t* pBytes, size_t nCount)
 {
-    if (nCount < 5)
+    if (nCount < static_cast<size_t>(s_nOverhead))
         return 0;
     if (pBytes[0] != s_byStart || pBytes[1] != s_byAddress)
         return 1;
-    const uint8_t byMsg = static_cast<uint8_t>(pBytes[2] - 0x80);
-    int nLength = ResponseLength(pBytes[2]);
-    if (byMsg > 0x30 || nLength == 0)
+    const stSHAPE& shape = s_shapes.aAnswer[pBytes[2]];
+    if (shape.wLength == 0)
         return 1;
-    if (nCount < static_cast<size_t>(nLength))
-        return 0;
-    if (pBytes[2] == 0x8A)
-        nLength += pBytes[7] | pBytes[8] << 8;
-    else if (pBytes[2] == 0xB0)
-        nLength += pBytes[5] | pBytes[6] << 8;
-    if (nCount < static_cast<size_t>(nLength))
-        return 0;
-    if (pBytes[nLength - 1] != s_byEnd)
-        return 1;
-    if (pBytes[nLength - 2] != GetChecksum(nLength, pBytes))
-        return 1;
-    return nLength;
+    return CheckShaped(pBytes, nCount, shape);
 }
 
 int RequestLength(uint8_t byCommand)
 {
-    switch (byCommand)
-    {
-    case 0x0A: return 11;
-    case 0x0B: return 11;
-    case 0x0E: return 11;
-    case 0x0F: return 9;
-    case 0x40: return 6;
-    case 0x42: return 5;
-    case 0x45: return 5;
-    case 0x4C: return 5;
-    case 0x4D: return 12;
-    case 0x50: return 6;
-    case 0x51: return 7;
-    case 0x52: return 7;
-    case 0x55: return 7;
-    case 0x56: return 7;
-    case 0x57: return 8;
-    case 0x5F: return 6;
-    case 0x60: return 7;
-    case 0x61: return 6;
-    case 0x6A: return 7;
-    default: return 0;
-    }
+    return s_shapes.aRequest[byCommand].wLength;
 }
 
 int CheckRequest(const uint8_t* pBytes, size_t nCount)
@@ -113,20 +92,39 @@ int CheckRequest(const uint8_t* pBytes, size_t nCount)
         return nCount > 0 && pBytes[0] != s_byStart ? 1 : 0;
     if (pBytes[0] != s_byStart || pBytes[1] != s_byAddress)
         return 1;
-    size_t nLength = static_cast<size_t>(RequestLength(pBytes[2]));
-    if (nLength == 0)
+    const stSHAPE& shape = s_shapes.aRequest[pBytes[2]];
+    if (shape.wLength == 0)
         return 1;
-    if (nCount < nLength)
-        return 0;
-    if (pBytes[2] == 0x0B || pBytes[2] == 0x0E)
-        nLength += static_cast<size_t>(pBytes[7] | pBytes[8] << 8);
-    if (nCount < nLength)
-        return 0;
-    if (pBytes[nLength - 1] != s_byEnd)
-        return 1;
-    if (pBytes[nLength - 2] != GetChecksum(static_cast<int>(nLength), pBytes))
-        return 1;
-    return static_cast<int>(nLength);
+    return CheckShaped(pBytes, nCount, shape);
+}
+
+std::optional<uint32_t> ReadAnswerAddress(const uint8_t* pFrame, size_t nLength)
+{
+    if (nLength < 9 || pFrame[2] != CommandTable::AnswerCode(KMSG_READ))
+        return std::nullopt;
+    return pFrame[3] | pFrame[4] << 8 | pFrame[5] << 16 | uint32_t(pFrame[6]) << 24;
+}
+
+std::optional<uint32_t> ReadRequestAddress(const uint8_t* pFrame, size_t nLength)
+{
+    if (pFrame == nullptr || nLength < 9 || pFrame[2] != CommandTable::RequestCode(KMSG_READ))
+        return std::nullopt;
+    return pFrame[3] | pFrame[4] << 8 | pFrame[5] << 16 | uint32_t(pFrame[6]) << 24;
+}
+
+size_t NextFrame(const uint8_t* pBytes, size_t nCount, int* pnLength)
+{
+    size_t nSkip = 0;
+    for (;;)
+    {
+        const int nLength = nSkip < nCount ? CheckFrame(pBytes + nSkip, nCount - nSkip) : 0;
+        if (nLength != 1)
+        {
+            *pnLength = nLength;
+            return nSkip;
+        }
+        ++nSkip;
+    }
 }
 
 std::vector<uint8_t> Build(uint8_t byCommand, const std::vector<uint8_t>& vPayload,
@@ -138,5 +136,25 @@ std::vector<uint8_t> Build(uint8_t byCommand, const std::vector<uint8_t>& vPaylo
         vFrame[3 + i] = vPayload[i];
     MakeFrame(vFrame.data(), static_cast<int>(vFrame.size()), byAddress);
     return vFrame;
+}
+
+std::vector<uint8_t> BuildRequest(int nMsg, const std::vector<uint8_t>& vPayload, uint8_t byAddress)
+{
+    return Build(CommandTable::RequestCode(nMsg), vPayload, byAddress);
+}
+
+std::vector<uint8_t> BuildAnswer(int nMsg, const std::vector<uint8_t>& vPayload)
+{
+    return Build(CommandTable::AnswerCode(nMsg), vPayload);
+}
+
+std::vector<uint8_t> ConnectRequest(bool bConnect, uint8_t byAddress)
+{
+    return BuildRequest(KMSG_CONNECT, {static_cast<uint8_t>(bConnect ? 1 : 0)}, byAddress);
+}
+
+std::vector<uint8_t> KeepAliveRequest(uint8_t byAddress)
+{
+    return BuildRequest(KMSG_SYSTEM, {KSYS_KEEPALIVE}, byAddress);
 }
 } // namespace KordexFrame

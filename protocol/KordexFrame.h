@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The controller's frame: FA, address, command, payload, 7-bit checksum, FB.
@@ -33,7 +34,25 @@ int RequestLength(uint8_t byCommand);
 // the total length of one complete valid request.
 int CheckRequest(const uint8_t* pBytes, size_t nCount);
 
+// The one walk over a receive buffer: skips what cannot start a frame, one byte at a time, and
+// returns how many bytes were skipped; *pnLength is then the length of the complete valid frame
+// that follows, or 0 when more bytes are needed.
+size_t NextFrame(const uint8_t* pBytes, size_t nCount, int* pnLength);
+// The register address a read answer carries, and the one a read request asks for (a read is
+// answered with the address it asked for); none for other frames.
+std::optional<uint32_t> ReadAnswerAddress(const uint8_t* pFrame, size_t nLength);
+std::optional<uint32_t> ReadRequestAddress(const uint8_t* pFrame, size_t nLength);
+
 // Builds a whole frame from command and payload (simulator, tools, tests).
 std::vector<uint8_t> Build(uint8_t byCommand, const std::vector<uint8_t>& vPayload,
                            uint8_t byAddress = s_byAddress);
+// The request of a message number, and the controller's answer to it (command bytes from the
+// command table).
+std::vector<uint8_t> BuildRequest(int nMsg, const std::vector<uint8_t>& vPayload,
+                                  uint8_t byAddress = s_byAddress);
+std::vector<uint8_t> BuildAnswer(int nMsg, const std::vector<uint8_t>& vPayload);
+// The frames the links send on their own: connect (or disconnect) and the keep-alive poll,
+// with the record's address byte (the default while it is zero).
+std::vector<uint8_t> ConnectRequest(bool bConnect, uint8_t byAddress);
+std::vector<uint8_t> KeepAliveRequest(uint8_t byAddress);
 } // namespace KordexFrame

@@ -53,25 +53,21 @@ int CKordexFunc::RxLoop(IKordexLink& link, CSafeBuffer& rxBuffer)
     auto lock = rxBuffer.Lock();
     for (;;)
     {
-        const size_t nSize = rxBuffer.Size();
-        if (nSize == 0)
-            break;
-        int32_t nResult = 0;
-        const uint8_t* pHead = rxBuffer.Head();
-        // Taken before dispatching: a command sent by the dispatcher may append to this very
-        // buffer (a loop-back link) and move its storage.
-        const int nMsg = nSize > 2 ? static_cast<uint8_t>(pHead[2] - 0x80) : 0;
-        const int nLength = RxD(link, pHead, nSize, &nResult);
+        int nLength = 0;
+        const size_t nSkip = KordexFrame::NextFrame(rxBuffer.Head(), rxBuffer.Size(), &nLength);
+        rxBuffer.Remove(nSkip);
         if (nLength == 0)
             break;
-        if (nLength == 1)
-        {
-            rxBuffer.Remove(1);
-            continue;
-        }
+        // Taken before dispatching: a command sent by the dispatcher may append to this very
+        // buffer (a loop-back link) and move its storage.
+        const uint8_t* pHead = rxBuffer.Head();
+        const int nMsg = CommandTable::MessageOfAnswer(pHead[2]);
+        const std::optional<uint32_t> answered =
+            KordexFrame::ReadAnswerAddress(pHead, static_cast<size_t>(nLength));
+        const int32_t nResult = Dispatch(link, pHead, nLength);
         rxBuffer.Remove(static_cast<size_t>(nLength));
         ++nFrames;
-        link.MatchAnswer(nMsg);
+        link.OnAnswer(nMsg, answered);
         if (IKordexNotify* pNotify = m_pNotify.load())
             pNotify->OnRxData(nMsg, nResult);
     }
@@ -94,10 +90,9 @@ size_t CKordexFunc::GiveUpPartialFrame(CSafeBuffer& rxBuffer)
 
 int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength)
 {
-    const uint8_t byCode = pFrame[2];
-    const int nMsg = byCode - 0x80;
+    const int nMsg = CommandTable::MessageOfAnswer(pFrame[2]);
     const uint8_t* pData = pFrame + 3;
-    if (byCode != 0x80 && Trace::IsEnabled())
+    if (nMsg != KMSG_SYSTEM && Trace::IsEnabled())
     {
         char szHead[64];
         std::snprintf(szHead, sizeof(szHead), "CKordexFunc::RxD [0x%.2X][%.3d] >>", nMsg, nLength);
@@ -105,18 +100,18 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
     }
 
     stKORDEXCONFIG& config = link.Info().stConfig;
-    switch (byCode)
+    switch (nMsg)
     {
-    case 0x80:
+    case KMSG_SYSTEM:
         return pData[0];
-    case 0x81:
+    case KMSG_LIVE_STATUS:
     {
         std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
         std::memcpy(config.byLiveStatus, pData, 16);
         std::memcpy(config.byStatus, pData, 16);
         return 0;
     }
-    case 0x82:
+    case KMSG_STATUS:
     {
         bool bIdentify = false;
         {
@@ -130,21 +125,21 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
             RequestIdentity();
         return 0;
     }
-    case 0x83:
+    case KMSG_LEVELS:
     {
         std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
         std::memcpy(config.byStatus + 16, pData, 8);
         return 0;
     }
-    case 0x84:
+    case KMSG_NET_STATUS:
     {
         std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
         config.byStatus[24] = pData[0];
         return 0;
     }
-    case 0x85:
+    case KMSG_IDENTITY:
         return OnIdentity(link, pFrame);
-    case 0x8A:
+    case KMSG_READ:
     {
         const uint32_t dwAddress =
             pData[0] | pData[1] << 8 | pData[2] << 16 | uint32_t(pData[3]) << 24;
@@ -158,12 +153,12 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
             pNotify->OnRxData(KMSG_MERGED_READ, static_cast<int32_t>(nMerged));
         return static_cast<int32_t>(dwAddress);
     }
-    case 0x8C:
-    case 0x8D:
+    case KMSG_CLOCK_GET:
+    case KMSG_CLOCK_SET:
     {
         std::lock_guard<std::mutex> lock(m_mtxClock);
-        if (pData[1] != 0 && pData[2] != 0 && pData[0] != 0xC1 && pData[1] != 0xC2 &&
-            pData[2] != 0xC3)
+        if (pData[1] != 0 && pData[2] != 0 && pData[0] != g_abyClockUnset[0] &&
+            pData[1] != g_abyClockUnset[1] && pData[2] != g_abyClockUnset[2])
         {
             m_clock.nYear = pData[0] + 2000;
             m_clock.nMonth = pData[1];
@@ -180,12 +175,12 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         }
         return 0;
     }
-    case 0x8E:
+    case KMSG_FW_DATA:
         return static_cast<int32_t>(pData[0] | pData[1] << 8 | pData[2] << 16 |
                                     uint32_t(pData[3]) << 24);
-    case 0x8F:
+    case KMSG_FW_END:
         return pData[0];
-    case 0x90:
+    case KMSG_CONNECT:
     {
         bool bIdentify = false;
         {
@@ -197,14 +192,14 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         RequestIdentity();
         return 1;
     }
-    case 0x97:
+    case KMSG_AUDIO:
         if (pData[0] <= 6)
         {
             std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
             config.byStatus[17 + pData[0]] = pData[2];
         }
         return 0;
-    case 0xA0:
+    case KMSG_IR:
     {
         const uint8_t byStatus = pData[0];
         if (byStatus == 0x02 || byStatus == 0x41)
@@ -219,7 +214,7 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         // The status byte tells the utility whether the learning succeeded.
         return byStatus;
     }
-    case 0xB0:
+    case KMSG_PORTDATA:
     {
         const uint8_t byPort = pData[0];
         const int nCount = pData[2] | pData[3] << 8;
@@ -506,12 +501,11 @@ int CKordexFunc::Send(int nMsg, uint8_t* pFrame, int nLength, uint32_t dwTimeout
     return pLink->TxD(nMsg, nLength, pFrame, dwTimeoutMs);
 }
 
-int CKordexFunc::SendSimple(uint8_t byCommand, int nMsg, std::initializer_list<uint8_t> payload,
-                            uint32_t dwTimeoutMs)
+int CKordexFunc::SendSimple(int nMsg, std::initializer_list<uint8_t> payload, uint32_t dwTimeoutMs)
 {
     uint8_t abyFrame[16];
     const int nLength = static_cast<int>(payload.size()) + KordexFrame::s_nOverhead;
-    abyFrame[2] = byCommand;
+    abyFrame[2] = CommandTable::RequestCode(nMsg);
     std::copy(payload.begin(), payload.end(), abyFrame + 3);
     return Send(nMsg, abyFrame, nLength, dwTimeoutMs);
 }
@@ -533,7 +527,7 @@ int CKordexFunc::ReadBlock(uint32_t dwAddress, int nCount)
         return 0;
     ForgetMergedAnswer(dwAddress, size_t(nCount));
     uint8_t abyFrame[11];
-    abyFrame[2] = 0x0A;
+    abyFrame[2] = CommandTable::RequestCode(KMSG_READ);
     PutLe32(abyFrame + 3, dwAddress);
     abyFrame[7] = static_cast<uint8_t>(nCount);
     abyFrame[8] = static_cast<uint8_t>(nCount >> 8);
@@ -543,11 +537,10 @@ int CKordexFunc::ReadBlock(uint32_t dwAddress, int nCount)
 namespace
 {
 // Write-block and firmware-data frames: a 6-byte header (address, count) and the data.
-std::vector<uint8_t> BlockFrame(uint8_t byCommand, uint32_t dwAddress, const uint8_t* pData,
-                                int nCount)
+std::vector<uint8_t> BlockFrame(int nMsg, uint32_t dwAddress, const uint8_t* pData, int nCount)
 {
     std::vector<uint8_t> vFrame(static_cast<size_t>(nCount) + 11);
-    vFrame[2] = byCommand;
+    vFrame[2] = CommandTable::RequestCode(nMsg);
     PutLe32(&vFrame[3], dwAddress);
     vFrame[7] = static_cast<uint8_t>(nCount);
     vFrame[8] = static_cast<uint8_t>(nCount >> 8);
@@ -561,7 +554,7 @@ int CKordexFunc::WriteBlock(uint32_t dwAddress, const uint8_t* pData, int nCount
 {
     if (nCount <= 0 || nCount > KordexFrame::s_nMaxWriteData || pData == nullptr)
         return 0;
-    auto vFrame = BlockFrame(0x0B, dwAddress, pData, nCount);
+    auto vFrame = BlockFrame(KMSG_WRITE, dwAddress, pData, nCount);
     return Send(KMSG_WRITE, vFrame.data(), static_cast<int>(vFrame.size()), dwTimeoutMs);
 }
 
@@ -569,40 +562,40 @@ int CKordexFunc::FirmwareData(uint32_t dwAddress, const uint8_t* pData, int nCou
 {
     if (nCount <= 0 || nCount > KordexFrame::s_nMaxWriteData || pData == nullptr)
         return 0;
-    auto vFrame = BlockFrame(0x0E, dwAddress, pData, nCount);
+    auto vFrame = BlockFrame(KMSG_FW_DATA, dwAddress, pData, nCount);
     return Send(KMSG_FW_DATA, vFrame.data(), static_cast<int>(vFrame.size()), KTIMEOUT_DEFAULT);
 }
 
 int CKordexFunc::FirmwareEnd(uint32_t dwValue)
 {
-    return SendSimple(0x0F, KMSG_FW_END,
+    return SendSimple(KMSG_FW_END,
                       {static_cast<uint8_t>(dwValue), static_cast<uint8_t>(dwValue >> 8),
                        static_cast<uint8_t>(dwValue >> 16), static_cast<uint8_t>(dwValue >> 24)});
 }
 
 int CKordexFunc::SystemCommand(uint8_t byCode)
 {
-    return SendSimple(0x40, KMSG_SYSTEM, {byCode});
+    return SendSimple(KMSG_SYSTEM, {byCode});
 }
 
 int CKordexFunc::RequestStatus()
 {
-    return SendSimple(0x42, KMSG_STATUS, {});
+    return SendSimple(KMSG_STATUS, {});
 }
 
 int CKordexFunc::RequestIdentity()
 {
-    return SendSimple(0x45, KMSG_IDENTITY, {});
+    return SendSimple(KMSG_IDENTITY, {});
 }
 
 int CKordexFunc::RequestClock()
 {
-    return SendSimple(0x4C, KMSG_CLOCK_GET, {});
+    return SendSimple(KMSG_CLOCK_GET, {});
 }
 
 int CKordexFunc::SetClock(const stKORDEXCLOCK& clock)
 {
-    return SendSimple(0x4D, KMSG_CLOCK_SET,
+    return SendSimple(KMSG_CLOCK_SET,
                       {static_cast<uint8_t>(clock.nYear + 48), static_cast<uint8_t>(clock.nMonth),
                        static_cast<uint8_t>(clock.nDay), static_cast<uint8_t>(clock.nDayOfWeek + 1),
                        static_cast<uint8_t>(clock.nHour), static_cast<uint8_t>(clock.nMinute),
@@ -633,14 +626,13 @@ int CKordexFunc::SetClockNow()
 
 int CKordexFunc::RtcEnable()
 {
-    return SendSimple(
-        0x4D, KMSG_CLOCK_SET,
-        {g_abyRtcEnableCode[0], g_abyRtcEnableCode[1], g_abyRtcEnableCode[2], 0, 0, 0, 0});
+    return SendSimple(KMSG_CLOCK_SET, {g_abyRtcEnableCode[0], g_abyRtcEnableCode[1],
+                                       g_abyRtcEnableCode[2], 0, 0, 0, 0});
 }
 
 int CKordexFunc::RtcReset()
 {
-    return SendSimple(0x4D, KMSG_CLOCK_SET, {0, 0, 0, 0, 0, 0, 0});
+    return SendSimple(KMSG_CLOCK_SET, {0, 0, 0, 0, 0, 0, 0});
 }
 
 int CKordexFunc::Connect(bool bConnect)
@@ -648,12 +640,12 @@ int CKordexFunc::Connect(bool bConnect)
     // A new session reads everything anyway: nothing of the last one may wait for it.
     if (bConnect)
         DropMerge();
-    return SendSimple(0x50, KMSG_CONNECT, {static_cast<uint8_t>(bConnect ? 1 : 0)});
+    return SendSimple(KMSG_CONNECT, {static_cast<uint8_t>(bConnect ? 1 : 0)});
 }
 
 int CKordexFunc::SystemPower(ESystemPower ePower)
 {
-    return SendSimple(0x51, KMSG_POWER, {0x01, static_cast<uint8_t>(ePower)});
+    return SendSimple(KMSG_POWER, {0x01, static_cast<uint8_t>(ePower)});
 }
 
 int CKordexFunc::MoveMotor(int nMotor, EMotorAction eAction, EMotorForm eForm)
@@ -668,12 +660,12 @@ int CKordexFunc::MoveMotor(int nMotor, EMotorAction eAction, EMotorForm eForm)
         static_cast<uint8_t>((eForm == EMotorForm::Pair ? 0x03 : 0x01) << nShift);
     const uint8_t byAction =
         static_cast<uint8_t>(eForm == EMotorForm::Pair ? nAction | 0x03 << nOther : nAction);
-    return SendSimple(0x52, KMSG_MOTOR, {bySelect, byAction});
+    return SendSimple(KMSG_MOTOR, {bySelect, byAction});
 }
 
 int CKordexFunc::ProjectorCommand(uint8_t byTarget, uint8_t byCode)
 {
-    return SendSimple(0x55, KMSG_PROJECTOR, {byTarget, byCode});
+    return SendSimple(KMSG_PROJECTOR, {byTarget, byCode});
 }
 
 namespace
@@ -688,21 +680,23 @@ int CKordexFunc::ProjectorPower(int nGroup, bool bOn)
 {
     if (!IsProjectorGroup(nGroup))
         return 0;
-    return ProjectorCommand(static_cast<uint8_t>(nGroup), bOn ? 0x01 : 0x00);
+    return ProjectorCommand(static_cast<uint8_t>(nGroup), bOn ? KPROJ_POWER_ON : KPROJ_POWER_OFF);
 }
 
 int CKordexFunc::ProjectorInput(int nGroup, int nInput)
 {
     if (!IsProjectorGroup(nGroup) || nInput < 1 || nInput > 4)
         return 0;
-    return ProjectorCommand(static_cast<uint8_t>(nGroup), static_cast<uint8_t>(0x10 + nInput));
+    return ProjectorCommand(static_cast<uint8_t>(nGroup),
+                            static_cast<uint8_t>(KPROJ_INPUT_BASE + nInput));
 }
 
 int CKordexFunc::ProjectorPicture(int nGroup, bool bCut)
 {
     if (!IsProjectorGroup(nGroup))
         return 0;
-    return ProjectorCommand(static_cast<uint8_t>(nGroup), bCut ? 0x21 : 0x22);
+    return ProjectorCommand(static_cast<uint8_t>(nGroup),
+                            bCut ? KPROJ_PICTURE_CUT : KPROJ_PICTURE_SHOW);
 }
 
 int CKordexFunc::SelectMode(int nMode, EModeCode eCode)
@@ -711,14 +705,14 @@ int CKordexFunc::SelectMode(int nMode, EModeCode eCode)
     if (nMode < 0 || nMode >= nModes)
         return 0;
     const int nBase = eCode == EModeCode::Live ? 0x00 : 0x10;
-    return SendSimple(0x56, KMSG_MODE, {static_cast<uint8_t>(nBase + nMode), 0x00});
+    return SendSimple(KMSG_MODE, {static_cast<uint8_t>(nBase + nMode), 0x00});
 }
 
 int CKordexFunc::SetAudioLevel(int nChannelIndex, uint8_t byLevel)
 {
     if (nChannelIndex < 0 || nChannelIndex > 6)
         return 0;
-    return SendSimple(0x57, KMSG_AUDIO, {static_cast<uint8_t>(nChannelIndex), 0x00, byLevel});
+    return SendSimple(KMSG_AUDIO, {static_cast<uint8_t>(nChannelIndex), 0x00, byLevel});
 }
 
 int CKordexFunc::SetAudioMute(int nChannel, EMute eMute)
@@ -749,7 +743,7 @@ int CKordexFunc::SetAudioMute(int nChannel, EMute eMute)
 
 int CKordexFunc::ScreenSaverPreview()
 {
-    return SendSimple(0x5F, KMSG_SAVER, {0x01});
+    return SendSimple(KMSG_SAVER, {0x01});
 }
 
 namespace
@@ -767,12 +761,12 @@ uint8_t IrTarget(uint8_t byFunction, uint8_t byMask)
 
 int CKordexFunc::IrLearn(uint8_t byFunction, uint8_t byMask)
 {
-    return SendSimple(0x60, KMSG_IR, {s_byIrLearn, IrTarget(byFunction, byMask)}, 0);
+    return SendSimple(KMSG_IR, {s_byIrLearn, IrTarget(byFunction, byMask)}, 0);
 }
 
 int CKordexFunc::IrClear(uint8_t byFunction, uint8_t byMask)
 {
-    return SendSimple(0x60, KMSG_IR, {s_byIrClear, IrTarget(byFunction, byMask)});
+    return SendSimple(KMSG_IR, {s_byIrClear, IrTarget(byFunction, byMask)});
 }
 
 int CKordexFunc::IrClearAll()
@@ -792,12 +786,12 @@ int CKordexFunc::IrTest(int nFunction)
 
 int CKordexFunc::ExternalTest(int nPage, int nRow)
 {
-    return SendSimple(0x61, KMSG_EXTTEST, {static_cast<uint8_t>((nPage << 4) + nRow + 1)});
+    return SendSimple(KMSG_EXTTEST, {static_cast<uint8_t>((nPage << 4) + nRow + 1)});
 }
 
 int CKordexFunc::HdmiRoute(uint8_t byOutput, uint8_t byInput)
 {
-    return SendSimple(0x6A, KMSG_HDMI_ROUTE, {byOutput, byInput});
+    return SendSimple(KMSG_HDMI_ROUTE, {byOutput, byInput});
 }
 
 // ---------------------------------------------------------------- record accessors
@@ -1092,7 +1086,7 @@ int CKordexFunc::StartMerge(IKordexLink& link, stMERGE merge)
 {
     ForgetMergedAnswerLocked(merge.dwAddress, merge.vOwned.size());
     uint8_t abyFrame[11];
-    abyFrame[2] = 0x0A;
+    abyFrame[2] = CommandTable::RequestCode(KMSG_READ);
     PutLe32(abyFrame + 3, merge.dwAddress);
     abyFrame[7] = static_cast<uint8_t>(merge.vOwned.size());
     abyFrame[8] = static_cast<uint8_t>(merge.vOwned.size() >> 8);
@@ -1168,7 +1162,7 @@ int64_t CKordexFunc::OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uin
     for (size_t i = 0; i < vData.size(); ++i)
         vData[i] = static_cast<uint8_t>((pFresh[i] & ~m_merge->vOwned[i]) |
                                         (vOld[i] & m_merge->vOwned[i]));
-    auto vFrame = BlockFrame(0x0B, dwAddress, vData.data(), nCount);
+    auto vFrame = BlockFrame(KMSG_WRITE, dwAddress, vData.data(), nCount);
     KordexFrame::MakeFrame(vFrame.data(), static_cast<int>(vFrame.size()),
                            link.Info().stIdent.byAddress);
     const uint32_t dwTimeoutMs = m_merge->dwTimeoutMs;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/SafeBuffer.h"
+#include "protocol/CommandTable.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/KordexInfo.h"
 #include "protocol/KordexLink.h"
@@ -31,58 +32,6 @@ struct stKORDEXCLOCK
 
 // This PC's local time in the controller's clock form (seconds 0..59).
 stKORDEXCLOCK LocalClockNow();
-
-// Message numbers of the controller commands (answer code = 0x80 + number).
-enum : int
-{
-    KMSG_SYSTEM = 0x00,
-    KMSG_LIVE_STATUS = 0x01, // the controller's own live status report
-    KMSG_STATUS = 0x02,
-    KMSG_LEVELS = 0x03,      // the seven audio levels, reported on their own
-    KMSG_NET_STATUS = 0x04,  // the monitoring managers' link byte
-    KMSG_IDENTITY = 0x05,
-    KMSG_READ = 0x0A,
-    KMSG_WRITE = 0x0B,
-    KMSG_CLOCK_GET = 0x0C,
-    KMSG_CLOCK_SET = 0x0D,
-    KMSG_FW_DATA = 0x0E,
-    KMSG_FW_END = 0x0F,
-    KMSG_CONNECT = 0x10,
-    KMSG_POWER = 0x11,
-    KMSG_MOTOR = 0x12,
-    KMSG_PROJECTOR = 0x15,
-    KMSG_MODE = 0x16,
-    KMSG_AUDIO = 0x17,
-    KMSG_SAVER = 0x1F,
-    KMSG_IR = 0x20,
-    KMSG_EXTTEST = 0x21,
-    KMSG_HDMI_ROUTE = 0x2A,
-    KMSG_PORTDATA = 0x30,
-    // Not a controller command: a register read for a merged write (WriteOwned) was answered
-    // and stored, the write with the caller's bits is on its way. Result: the register address
-    // in the low 16 bits, the count of registers above them. The program shows the fields of
-    // those registers anew, since another program may have changed them.
-    KMSG_MERGED_READ = 0x100,
-};
-
-// Ports whose data the controller forwards (port-data records: port, 16-bit length, bytes).
-enum : uint8_t
-{
-    KPORT_PROJECTOR1 = 0x20,
-    KPORT_PROJECTOR2 = 0x40,
-};
-
-// System codes of command 0x40.
-enum : uint8_t
-{
-    KSYS_KEEPALIVE = 0x00,
-    KSYS_APPLY = 0x01,
-    KSYS_FACTORY_SHIPMENT = 0x02,
-    KSYS_FACTORY_RESET = 0x03,
-    KSYS_USERFACTORY_CLEAR = 0x04,
-    KSYS_USERFACTORY_SAVE = 0x05,
-    KSYS_HDMI_RESET = 0x13,
-};
 
 // System power (command 0x51): off, or on with start preset #1 or #2.
 enum class ESystemPower : uint8_t
@@ -128,8 +77,8 @@ enum class EMute
 };
 
 constexpr uint32_t KTIMEOUT_DEFAULT = 1000;
-// The three-byte code of the RTC enable form of the clock command.
-constexpr uint8_t g_abyRtcEnableCode[3] = {0x52, 0x54, 0x43};
+using CommandTable::g_abyClockUnset;
+using CommandTable::g_abyRtcEnableCode;
 
 // The protocol object: frame codec, command builders, the dispatcher of controller answers,
 // the read-all sequence and the timeout rules. One exists for the life of the program; it
@@ -334,12 +283,13 @@ private:
     // A read answer on the link: keeps the bits of writes not yet handed to the link, and when
     // it answers the merged write's read, sends the write and what waited behind it. Called
     // with the record's lock held; returns the notice value of a merged read, or -1.
-    int64_t OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uint32_t dwAddress,
-                         int nCount, const uint8_t* pFresh);
+    int64_t OnReadAnswer(IKordexLink& link, stKORDEXCONFIG& config, uint32_t dwAddress, int nCount,
+                         const uint8_t* pFresh);
     // Forgets the merged write and the frames behind it (the link was lost or a new session
     // starts).
     void DropMerge();
-    int SendSimple(uint8_t byCommand, int nMsg, std::initializer_list<uint8_t> payload,
+    // A request of a few payload bytes; its command byte comes from the command table.
+    int SendSimple(int nMsg, std::initializer_list<uint8_t> payload,
                    uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     int32_t Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength);
     int32_t OnIdentity(IKordexLink& link, const uint8_t* pFrame);
@@ -347,8 +297,7 @@ private:
     // The timeout rule of a link that watches for silence: the frame is tried again (a read of
     // the read-all sequence through the sequence) until the link reports silence, which ends
     // it: "not found" for the connect, lost for anything else.
-    void OnSilenceRule(IKordexLink& link, int nMsg, int nRetry, bool bIdentified,
-                       bool bReadDone);
+    void OnSilenceRule(IKordexLink& link, int nMsg, int nRetry, bool bIdentified, bool bReadDone);
 
     std::atomic<IKordexLink*> m_pComm{nullptr};
     std::atomic<IKordexLink*> m_pSock{nullptr};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "protocol/KordexInfo.h"
 
@@ -25,6 +26,18 @@ public:
     // Answer matching: when nMsg is the pending message number, mark the frame answered,
     // reset the retry counter, clear the pending number and wake the waiting worker.
     virtual void MatchAnswer(int nMsg) = 0;
+    // The receive loop's report of one accepted frame, with the register address a read answer
+    // carries. Register reads are answered with the address they asked for (a firmware chunk's
+    // answer carries the next offset the controller wants, so chunks are matched by number):
+    // matching by number alone would take a late or duplicated answer to the previous read for
+    // the answer to the read in flight, drop that read from the queue and, should its own
+    // answer then be lost, stall the read-all sequence with nothing left to time out. Links
+    // that queue reads match them by address; the others by number.
+    virtual void OnAnswer(int nMsg, std::optional<uint32_t> answeredAddress)
+    {
+        (void)answeredAddress;
+        MatchAnswer(nMsg);
+    }
     // The retry counter shared by all commands of the link.
     virtual int RetryCount() = 0;
     // Stores the timeout decision: the new counter, and whether the pending frame is dropped

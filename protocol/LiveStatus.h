@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "protocol/CommandTable.h"
 #include "protocol/KordexInfo.h"
 
 // The controller's live state as its status reports give it: system power and start preset,
@@ -64,8 +65,8 @@ constexpr uint8_t s_byLevelMuted = 0x80;
 constexpr uint8_t s_byLevelMask = 0x7F;
 // The projector test codes whose answers the controller reports: the projector's power state
 // and its lamp hours (the status report 0x81 that follows carries the hours).
-constexpr uint8_t s_byQueryPower = 0xB1;
-constexpr uint8_t s_byQueryLamp = 0xB2;
+constexpr uint8_t s_byQueryPower = KPROJ_QUERY_POWER;
+constexpr uint8_t s_byQueryLamp = KPROJ_QUERY_LAMP;
 
 // Short names for reports and metrics: "mode1".."mode5", "mic1", "mic2"; "stopped", "up",
 // "down" (anything else "unknown").

@@ -47,12 +47,8 @@ int CheckFrame(const uint8_t* pBytes, size_t nCount)
         return 0;
     if (pBytes[0] != s_byStart)
         return -1;
-    size_t nLength = 0;
-    if (pBytes[1] == s_byReplySearch)
-        nLength = s_nSearchReplyLength;
-    else if (pBytes[1] == s_byReplyPoll)
-        nLength = s_nPollReplyLength;
-    else
+    const size_t nLength = static_cast<size_t>(CommandTable::AgentLength(pBytes[1], false));
+    if (nLength == 0)
         return -1;
     if (nCount < nLength)
         return 0;
@@ -65,17 +61,7 @@ int CheckFrame(const uint8_t* pBytes, size_t nCount)
 
 int RequestLength(uint8_t byCommand)
 {
-    switch (byCommand)
-    {
-    case s_byCmdSearch:
-        return 4;
-    case s_byCmdPoll:
-        return 10;
-    case s_byCmdNotice:
-        return 5;
-    default:
-        return 0;
-    }
+    return CommandTable::AgentLength(byCommand, true);
 }
 
 int CheckRequest(const uint8_t* pBytes, size_t nCount)

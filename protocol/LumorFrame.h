@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "protocol/CommandTable.h"
+
 // The agent frame: FC, command, payload, 7-bit checksum, FD. No address byte. Both ends use it:
 // the agent sends requests and checks replies, the controller model the other way round.
 namespace LumorFrame
@@ -11,14 +13,14 @@ namespace LumorFrame
 constexpr uint8_t s_byStart = 0xFC;
 constexpr uint8_t s_byEnd = 0xFD;
 
-constexpr uint8_t s_byCmdSearch = 0x10;
-constexpr uint8_t s_byCmdPoll = 0x11;
-constexpr uint8_t s_byCmdNotice = 0x12;
-constexpr uint8_t s_byReplySearch = 0x50;
-constexpr uint8_t s_byReplyPoll = 0x51;
+constexpr uint8_t s_byCmdSearch = KAGENT_SEARCH;
+constexpr uint8_t s_byCmdPoll = KAGENT_POLL;
+constexpr uint8_t s_byCmdNotice = KAGENT_NOTICE;
+constexpr uint8_t s_byReplySearch = KAGENT_SEARCH_REPLY;
+constexpr uint8_t s_byReplyPoll = KAGENT_POLL_REPLY;
 
-constexpr int s_nSearchReplyLength = 18;
-constexpr int s_nPollReplyLength = 5;
+constexpr int s_nSearchReplyLength = CommandTable::AgentLength(KAGENT_SEARCH_REPLY, false);
+constexpr int s_nPollReplyLength = CommandTable::AgentLength(KAGENT_POLL_REPLY, false);
 // Bytes 8-13 of a search reply: the PC adapter the controller is configured for.
 constexpr int s_nReplyMacOffset = 8;
 

@@ -102,6 +102,9 @@ TEST_F(CKordexCommandTest, EveryBuilderSendsItsFrame)
         EXPECT_EQ(vSent[0].nMsg, c.nMsg);
         EXPECT_EQ(HexText(vSent[0].vFrame), c.pszFrame);
         EXPECT_EQ(vSent[0].dwTimeoutMs, c.dwTimeoutMs);
+        // The controller cuts the frame by the command table's shape of the request.
+        EXPECT_EQ(KordexFrame::CheckRequest(vSent[0].vFrame.data(), vSent[0].vFrame.size()),
+                  static_cast<int>(vSent[0].vFrame.size()));
     }
 }
 

@@ -183,7 +183,7 @@ void CKordexSim::SetLampHours(int nProjector, uint16_t wHours)
     if (nProjector != 1 && nProjector != 2)
         return;
     m_device.SetLampHours(nProjector, wHours);
-    InjectUnsolicited(0x81);
+    InjectUnsolicited(CommandTable::AnswerCode(KMSG_LIVE_STATUS));
 }
 
 uint16_t CKordexSim::LampHours(int nProjector) const

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/HexDigit.h"
+#include "protocol/CommandTable.h"
 #include "protocol/ConfigFile.h"
 #include "tools/kordex-sim/KordexSim.h"
 
@@ -151,7 +152,7 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
         if (nArgs < 2 || (vWords[1] != "20" && vWords[1] != "40") ||
             !ParseHexBytes(vWords, 2, vBytes))
             return Fail("usage: port-data 20|40 HEXBYTES");
-        sim.InjectPortData(vWords[1] == "20" ? 0x20 : 0x40, vBytes);
+        sim.InjectPortData(vWords[1] == "20" ? KPORT_PROJECTOR1 : KPORT_PROJECTOR2, vBytes);
         return CMD_DONE;
     }
     if (strCmd == "unsolicited")

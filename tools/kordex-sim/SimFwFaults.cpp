@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "protocol/CommandTable.h"
 #include "protocol/KordexFrame.h"
 
 namespace
@@ -14,10 +15,10 @@ uint32_t Le32(const uint8_t* p)
 // A block answer naming the offset wanted next.
 std::vector<uint8_t> BlockAnswer(uint32_t dwNext, uint16_t wLength)
 {
-    return KordexFrame::Build(0x8E, {static_cast<uint8_t>(dwNext), static_cast<uint8_t>(dwNext >> 8),
-                                     static_cast<uint8_t>(dwNext >> 16),
-                                     static_cast<uint8_t>(dwNext >> 24), static_cast<uint8_t>(wLength),
-                                     static_cast<uint8_t>(wLength >> 8)});
+    return KordexFrame::BuildAnswer(
+        KMSG_FW_DATA, {static_cast<uint8_t>(dwNext), static_cast<uint8_t>(dwNext >> 8),
+                       static_cast<uint8_t>(dwNext >> 16), static_cast<uint8_t>(dwNext >> 24),
+                       static_cast<uint8_t>(wLength), static_cast<uint8_t>(wLength >> 8)});
 }
 } // namespace
 
@@ -39,15 +40,16 @@ stSIMFWFAULTS CSimFwFaults::Get() const
 std::vector<std::vector<uint8_t>> CSimFwFaults::Serve(CKordexDevice& device, const uint8_t* pFrame,
                                                       size_t nLength, stDEVEVENT* pEvent)
 {
-    const bool bFirmware = nLength > 2 && (pFrame[2] == 0x0E || pFrame[2] == 0x0F);
+    const int nMsg = nLength > 2 ? CommandTable::MessageOfRequest(pFrame[2]) : -1;
+    const bool bFirmware = nMsg == KMSG_FW_DATA || nMsg == KMSG_FW_END;
     // Only whole valid requests meet the faults, as only they reach the model.
     if (!bFirmware || KordexFrame::CheckRequest(pFrame, nLength) != static_cast<int>(nLength))
         return device.Handle(pFrame, nLength, pEvent);
     std::lock_guard<std::mutex> lock(m_mtx);
-    if (pFrame[2] == 0x0F)
+    if (nMsg == KMSG_FW_END)
     {
         if (m_stFaults.byFinishStatus != 0)
-            return {KordexFrame::Build(0x8F, {m_stFaults.byFinishStatus})};
+            return {KordexFrame::BuildAnswer(KMSG_FW_END, {m_stFaults.byFinishStatus})};
         return device.Handle(pFrame, nLength, pEvent);
     }
     const uint32_t dwOffset = Le32(pFrame + 3);

@@ -23,8 +23,6 @@ namespace CtlProbe
 namespace
 {
 using Clock = std::chrono::steady_clock;
-// The status report 0x81 reaches the notification as message 0x01.
-constexpr int s_nMsgStatusReport = 0x81 - 0x80;
 
 double SecondsSince(Clock::time_point tp)
 {
@@ -118,7 +116,7 @@ eREACH Diagnose(const std::string& strAddress, std::chrono::milliseconds wait)
     const int hSocket = ConnectedSocket(strAddress);
     if (hSocket < 0)
         return eREACH::BadAddress;
-    const std::vector<uint8_t> vFrame = KordexFrame::Build(0x45, {});
+    const std::vector<uint8_t> vFrame = KordexFrame::BuildRequest(KMSG_IDENTITY, {});
     eREACH eResult = eREACH::NoAnswer;
     if (::send(hSocket, vFrame.data(), vFrame.size(), MSG_NOSIGNAL) < 0)
         eResult = errno == ECONNREFUSED ? eREACH::Refused : eREACH::NoAnswer;
@@ -235,7 +233,7 @@ stPROBE Probe(const std::string& strAddress, const stOPTIONS& options)
                 [&]
                 {
                     for (size_t i = nFrom; i < conn.RxCount(); ++i)
-                        if (conn.Rx(i).nMsg == s_nMsgStatusReport)
+                        if (conn.Rx(i).nMsg == KMSG_LIVE_STATUS)
                             return true;
                     return false;
                 },
