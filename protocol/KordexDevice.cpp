@@ -12,10 +12,12 @@
 #include "protocol/ExtProtocol.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/LumorFrame.h"
+#include "protocol/StatusTable.h"
 
 namespace
 {
 using namespace std::chrono;
+using StatusTable::EStatus;
 
 // The end-marker read of the read-all sequence answers with this many bytes, whatever count
 // was asked for.
@@ -119,8 +121,7 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
         Frames vAnswers{Answer(KMSG_SYSTEM, {byStatus})};
         // The factory-data commands change the live status: the controller reports it at once.
         if (byStatus == s_byFactoryData)
-            vAnswers.push_back(
-                Answer(KMSG_LIVE_STATUS, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
+            vAnswers.push_back(StatusFrame(KMSG_LIVE_STATUS));
         return vAnswers;
     }
     case KMSG_STATUS:
@@ -166,10 +167,9 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
     case KMSG_AUDIO:
         if (pData[0] > 6)
             return {Answer(KMSG_AUDIO, {pData[0], pData[1], pData[2]})};
-        m_abyStatus[17 + pData[0]] = pData[2];
+        SetStatus(StatusTable::Level(pData[0]), pData[2]);
         // The levels report follows the answer, as the controller reports every level change.
-        return {Answer(KMSG_AUDIO, {pData[0], pData[1], pData[2]}),
-                Answer(KMSG_LEVELS, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]))};
+        return {Answer(KMSG_AUDIO, {pData[0], pData[1], pData[2]}), StatusFrame(KMSG_LEVELS)};
     case KMSG_SAVER:
         return {Answer(KMSG_SAVER, {pData[0]})};
     case KMSG_IR:
@@ -188,11 +188,7 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
         return {Answer(KMSG_EXTTEST, {})};
     case KMSG_HDMI_ROUTE:
         if (pData[0] >= 1 && pData[0] <= 4 && pData[1] >= 1 && pData[1] <= 5)
-        {
-            uint8_t& byRoute = m_abyStatus[pData[0] <= 2 ? 11 : 12];
-            const int nShift = (pData[0] - 1) % 2 * 4;
-            byRoute = static_cast<uint8_t>((byRoute & ~(0x0F << nShift)) | pData[1] << nShift);
-        }
+            SetStatus(StatusTable::Route(pData[0] - 1), pData[1]);
         return {Answer(KMSG_HDMI_ROUTE, {})};
     default:
         return {};
@@ -262,11 +258,17 @@ std::vector<uint8_t> CKordexDevice::StatusFrame(int nMsg) const
     switch (nMsg)
     {
     case KMSG_LIVE_STATUS:
-        return Answer(KMSG_LIVE_STATUS, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16]));
+        return Answer(KMSG_LIVE_STATUS,
+                      std::vector<uint8_t>(m_abyStatus.begin(),
+                                           m_abyStatus.begin() + StatusTable::s_nLiveBytes));
     case KMSG_LEVELS:
-        return Answer(KMSG_LEVELS, std::vector<uint8_t>(&m_abyStatus[16], &m_abyStatus[24]));
+    {
+        const auto itFirst = m_abyStatus.begin() + StatusTable::s_nLevelsReportFirst;
+        return Answer(KMSG_LEVELS,
+                      std::vector<uint8_t>(itFirst, itFirst + StatusTable::s_nLevelsReportBytes));
+    }
     case KMSG_NET_STATUS:
-        return Answer(KMSG_NET_STATUS, {m_abyStatus[24]});
+        return Answer(KMSG_NET_STATUS, {m_abyStatus[StatusTable::s_nLinksReportByte]});
     default:
         return {};
     }
@@ -300,19 +302,29 @@ uint8_t CKordexDevice::SystemCommand(uint8_t byCode)
     case KSYS_FACTORY_SHIPMENT:
         m_regs = m_factory.regs;
         m_userFactory.reset();
-        m_abyStatus[14] &= ~0x02;
+        SetStatus(EStatus::FactoryData, 0);
         return s_byFactoryData;
     case KSYS_USERFACTORY_SAVE:
         m_userFactory = m_regs;
-        m_abyStatus[14] |= 0x02;
+        SetStatus(EStatus::FactoryData, 1);
         return s_byFactoryData;
     case KSYS_USERFACTORY_CLEAR:
         m_userFactory.reset();
-        m_abyStatus[14] &= ~0x02;
+        SetStatus(EStatus::FactoryData, 0);
         return s_byFactoryData;
     default:
         return s_byFailed;
     }
+}
+
+void CKordexDevice::SetStatus(StatusTable::EStatus eId, uint32_t dwValue) const
+{
+    StatusTable::Set(m_abyStatus, eId, dwValue);
+}
+
+uint32_t CKordexDevice::StatusOf(StatusTable::EStatus eId) const
+{
+    return StatusTable::Get(m_abyStatus, eId);
 }
 
 void CKordexDevice::SystemPower(uint8_t byMode)
@@ -322,44 +334,42 @@ void CKordexDevice::SystemPower(uint8_t byMode)
         // Start with preset #1 or #2: its power targets, its start mode, the start volumes.
         const bool bPreset2 = (byMode & 0x80) != 0;
         const uint8_t byPreset = m_regs[bPreset2 ? 0x0007 : 0x0006];
-        m_abyStatus[1] |= 0x01;
-        m_abyStatus[2] = static_cast<uint8_t>((m_abyStatus[2] & ~0x01) | (bPreset2 ? 1 : 0));
+        SetStatus(EStatus::Power, 1);
+        SetStatus(EStatus::Preset2, bPreset2 ? 1 : 0);
         if (byPreset & 0x04)
-            m_abyStatus[3] |= 0x01;
+            SetStatus(EStatus::Proj1Power, 1);
         if (byPreset & 0x08)
-            m_abyStatus[6] |= 0x01;
+            SetStatus(EStatus::Proj2Power, 1);
         const int nStartMode = byPreset >> 4 & 0x07;
         if (nStartMode >= 1 && nStartMode <= 5)
             SelectMode(nStartMode - 1);
         for (int c = 0; c < 7; ++c)
             if (m_regs[0x0100 + 2 * c] & 0x80)
-                m_abyStatus[17 + c] = m_regs[0x0100 + 2 * c] & 0x7F;
+                SetStatus(StatusTable::Level(c),
+                          m_regs[0x0100 + 2 * c] & StatusTable::s_byLevelMask);
         return;
     }
     const uint8_t byTargets = m_regs[0x0005];
-    m_abyStatus[1] &= ~0x01;
+    SetStatus(EStatus::Power, 0);
     if (byTargets & 0x04)
-        m_abyStatus[3] &= ~0x01;
+        SetStatus(EStatus::Proj1Power, 0);
     if (byTargets & 0x08)
-        m_abyStatus[6] &= ~0x01;
+        SetStatus(EStatus::Proj2Power, 0);
     if (byTargets & 0x0C)
-        m_abyStatus[1] &= ~0x02;
+        SetStatus(EStatus::GroupPower, 0);
 }
 
 void CKordexDevice::SelectMode(int nMode)
 {
     if (nMode < 0 || nMode > 4)
         return;
-    m_abyStatus[2] = static_cast<uint8_t>((m_abyStatus[2] & ~0x0E) | nMode << 1);
+    SetStatus(EStatus::Mode, static_cast<uint32_t>(nMode));
     // The mode's routing entry: a source 1..5 per output, 15 keeps what the output shows.
     const uint8_t* pEntry = &m_regs[0x040D + 5 * nMode];
     for (int o = 0; o < 4; ++o)
     {
-        if (pEntry[o] < 1 || pEntry[o] > 5)
-            continue;
-        uint8_t& byRoute = m_abyStatus[o < 2 ? 11 : 12];
-        const int nShift = o % 2 * 4;
-        byRoute = static_cast<uint8_t>((byRoute & ~(0x0F << nShift)) | pEntry[o] << nShift);
+        if (pEntry[o] >= 1 && pEntry[o] <= 5)
+            SetStatus(StatusTable::Route(o), pEntry[o]);
     }
 }
 
@@ -367,34 +377,34 @@ void CKordexDevice::Projector(uint8_t byTarget, uint8_t byCode)
 {
     if (byTarget > 2)
         return;
-    // Power lives in byte 1 bit 1 for the unnumbered group, which shares cut and input with
-    // projector #1 in byte 3; projector #2 has byte 6.
-    uint8_t& byState = m_abyStatus[byTarget == 2 ? 6 : 3];
-    uint8_t& byPower = byTarget == 0 ? m_abyStatus[1] : byState;
-    const uint8_t byPowerBit = byTarget == 0 ? 0x02 : 0x01;
+    // The unnumbered group has a power bit of its own and shares cut and input with
+    // projector #1.
+    const int nShared = byTarget == 2 ? 2 : 1;
+    const EStatus ePower =
+        byTarget == 0 ? EStatus::GroupPower : StatusTable::ProjectorPower(byTarget);
     // Live codes and the editors' test codes of the same functions.
     switch (byCode)
     {
     case KPROJ_POWER_OFF:
     case KPROJ_TEST_POWER_OFF:
-        byPower &= ~byPowerBit;
+        SetStatus(ePower, 0);
         break;
     case KPROJ_POWER_ON:
     case KPROJ_TEST_POWER_ON:
-        byPower |= byPowerBit;
+        SetStatus(ePower, 1);
         break;
     case KPROJ_PICTURE_CUT:
     case KPROJ_TEST_PICTURE_CUT:
-        byState |= 0x02;
+        SetStatus(StatusTable::ProjectorCut(nShared), 1);
         break;
     case KPROJ_PICTURE_SHOW:
     case KPROJ_TEST_PICTURE_SHOW:
-        byState &= ~0x02;
+        SetStatus(StatusTable::ProjectorCut(nShared), 0);
         break;
     default:
         for (const uint8_t byBase : {KPROJ_INPUT_BASE, KPROJ_TEST_INPUT_BASE})
             if (byCode > byBase && byCode <= byBase + 4)
-                byState = static_cast<uint8_t>((byState & ~0x0C) | (byCode - byBase - 1) << 2);
+                SetStatus(StatusTable::ProjectorInput(nShared), uint32_t(byCode - byBase - 1));
         break;
     }
 }
@@ -412,24 +422,22 @@ CKordexDevice::Frames CKordexDevice::ProjectorQuery(uint8_t byTarget, uint8_t by
     else
     {
         // From the stored slots: ON (9) / OFF (10) pattern, lamp pattern (13) and the hours.
-        const bool bOn = (m_abyStatus[byTarget == 2 ? 6 : 3] & 0x01) != 0;
+        const bool bOn = StatusOf(StatusTable::ProjectorPower(byTarget)) != 0;
         const int nSlot = nQuery == DEVPROJ_LAMP ? 13 : bOn ? 9 : 10;
         const uint8_t* pSlot = &m_regs[(byTarget == 2 ? 0x3400u : 0x3000u) + 64u * nSlot];
         vReply.assign(pSlot + 3, pSlot + 3 + std::min<size_t>(pSlot[2], 61));
         if (nQuery == DEVPROJ_LAMP)
         {
-            const size_t nWord = byTarget == 2 ? 7 : 4;
             const std::string strHours =
-                std::to_string(m_abyStatus[nWord] | m_abyStatus[nWord + 1] << 8);
+                std::to_string(StatusOf(StatusTable::ProjectorLamp(byTarget)));
             vReply.insert(vReply.end(), strHours.begin(), strHours.end());
         }
     }
     Frames vFrames;
     if (!vReply.empty())
-        vFrames.push_back(PortData(byTarget == 2 ? 0x40 : 0x20, vReply));
+        vFrames.push_back(PortData(byTarget == 2 ? KPORT_PROJECTOR2 : KPORT_PROJECTOR1, vReply));
     if (nQuery == DEVPROJ_LAMP)
-        vFrames.push_back(
-            Answer(KMSG_LIVE_STATUS, std::vector<uint8_t>(&m_abyStatus[0], &m_abyStatus[16])));
+        vFrames.push_back(StatusFrame(KMSG_LIVE_STATUS));
     return vFrames;
 }
 
@@ -447,9 +455,7 @@ void CKordexDevice::SetLampHours(int nProjector, uint16_t wHours)
     if (nProjector != 1 && nProjector != 2)
         return;
     std::lock_guard<std::mutex> lock(m_mtx);
-    const size_t nWord = nProjector == 2 ? 7 : 4;
-    m_abyStatus[nWord] = static_cast<uint8_t>(wHours);
-    m_abyStatus[nWord + 1] = static_cast<uint8_t>(wHours >> 8);
+    SetStatus(StatusTable::ProjectorLamp(nProjector), wHours);
 }
 
 uint16_t CKordexDevice::LampHours(int nProjector) const
@@ -457,8 +463,7 @@ uint16_t CKordexDevice::LampHours(int nProjector) const
     if (nProjector != 1 && nProjector != 2)
         return 0;
     std::lock_guard<std::mutex> lock(m_mtx);
-    const size_t nWord = nProjector == 2 ? 7 : 4;
-    return static_cast<uint16_t>(m_abyStatus[nWord] | m_abyStatus[nWord + 1] << 8);
+    return static_cast<uint16_t>(StatusOf(StatusTable::ProjectorLamp(nProjector)));
 }
 
 void CKordexDevice::SetIrLearn(const stDEVIRLEARN& stIrLearn)
@@ -500,9 +505,7 @@ void CKordexDevice::Motor(uint8_t bySelect, uint8_t byAction)
         motor.tpStart = tpNow;
         const uint32_t dwTime = 0x0042 + 4u * uint32_t(nMotor) + (nAction == 2 ? 2u : 0u);
         motor.dTravelSeconds = nAction == 0 ? 0.0 : m_regs[dwTime] * m_dMotorTimeScale;
-        const int nStatusShift = 4 + 2 * nMotor;
-        m_abyStatus[9] = static_cast<uint8_t>((m_abyStatus[9] & ~(0x03 << nStatusShift)) |
-                                              nAction << nStatusShift);
+        SetStatus(StatusTable::Motor(nMotor), static_cast<uint32_t>(nAction));
     }
 }
 
@@ -518,7 +521,7 @@ void CKordexDevice::SettleMotors() const
             continue;
         motor.dPosition = motor.nAction == 2 ? 1.0 : 0.0;
         motor.nAction = 0;
-        m_abyStatus[9] = static_cast<uint8_t>(m_abyStatus[9] & ~(0x03 << (4 + 2 * nMotor)));
+        SetStatus(StatusTable::Motor(nMotor), 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/KordexFunc.h"
+#include "protocol/StatusTable.h"
 
 // Register addresses 0x0000..0x37FF: every register block and area of the controller.
 constexpr uint32_t g_nDeviceRegisterSpace = 0x3800;
@@ -56,8 +57,8 @@ enum : int
 // One external protocol row as the controller held it when it was told to send it.
 struct stDEVEXTTEST
 {
-    int nRow = 0;               // 1..32
-    std::vector<uint8_t> vRow;  // the row's 128 bytes
+    int nRow = 0;              // 1..32
+    std::vector<uint8_t> vRow; // the row's 128 bytes
 };
 
 // What a request did besides its answers, for the owner to act on outside the device lock.
@@ -140,8 +141,8 @@ public:
     void SetMotorTimeScale(double dScale);
     struct stMOTORSTATE
     {
-        int nAction = 0;          // 0 stopped, 1 up, 2 down
-        double dPosition = 0.0;   // 0 fully up .. 1 fully down
+        int nAction = 0;        // 0 stopped, 1 up, 2 down
+        double dPosition = 0.0; // 0 fully up .. 1 fully down
     };
     stMOTORSTATE MotorState(int nMotor) const;
 
@@ -175,6 +176,10 @@ private:
     std::vector<uint8_t> ClockBytes() const;
     // A status report from the current state (the caller holds the lock).
     std::vector<uint8_t> StatusFrame(int nMsg) const;
+    // The status is written and read by the status table's fields only. Const because the
+    // motors stop by themselves while the status is read.
+    void SetStatus(StatusTable::EStatus eId, uint32_t dwValue) const;
+    uint32_t StatusOf(StatusTable::EStatus eId) const;
     void ExternalTest(uint8_t byRow);
     bool SetClockBytes(const uint8_t* pBytes);
     uint8_t SystemCommand(uint8_t byCode);

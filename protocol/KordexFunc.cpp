@@ -107,8 +107,8 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
     case KMSG_LIVE_STATUS:
     {
         std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
-        std::memcpy(config.byLiveStatus, pData, 16);
-        std::memcpy(config.byStatus, pData, 16);
+        std::memcpy(config.byLiveStatus, pData, StatusTable::s_nLiveBytes);
+        std::memcpy(config.byStatus, pData, StatusTable::s_nLiveBytes);
         return 0;
     }
     case KMSG_STATUS:
@@ -116,9 +116,9 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         bool bIdentify = false;
         {
             std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
-            std::memcpy(config.byStatus, pData, 48);
-            config.byStatusTail = pData[48];
-            std::memcpy(config.byLiveStatus, config.byStatus, 16);
+            std::memcpy(config.byStatus, pData, StatusTable::s_nBytes);
+            config.byStatusTail = pData[StatusTable::s_nBytes];
+            std::memcpy(config.byLiveStatus, config.byStatus, StatusTable::s_nLiveBytes);
             bIdentify = link.Info().stIdent.byAddress == 0;
         }
         if (bIdentify)
@@ -128,13 +128,14 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
     case KMSG_LEVELS:
     {
         std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
-        std::memcpy(config.byStatus + 16, pData, 8);
+        std::memcpy(config.byStatus + StatusTable::s_nLevelsReportFirst, pData,
+                    StatusTable::s_nLevelsReportBytes);
         return 0;
     }
     case KMSG_NET_STATUS:
     {
         std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
-        config.byStatus[24] = pData[0];
+        config.byStatus[StatusTable::s_nLinksReportByte] = pData[0];
         return 0;
     }
     case KMSG_IDENTITY:
@@ -193,11 +194,10 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         return 1;
     }
     case KMSG_AUDIO:
-        if (pData[0] <= 6)
-        {
-            std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
-            config.byStatus[17 + pData[0]] = pData[2];
-        }
+    {
+        std::lock_guard<std::recursive_mutex> lock(link.InfoLock());
+        LiveStatus::StoreLevel(config, pData[0], pData[2]);
+    }
         return 0;
     case KMSG_IR:
     {
@@ -1262,12 +1262,13 @@ uint8_t CKordexFunc::GetAudioLevel(int nChannel) const
     const stKORDEXCONFIG* pConfig = GetConfig();
     if (pConfig == nullptr || nChannel < 0 || nChannel > 7)
         return 0;
+    const LiveStatus::stSTATE state = LiveStatus::Decode(*pConfig);
     if (nChannel == 0)
     {
-        const int nSource = (pConfig->byStatus[2] >> 1) & 0x07;
-        if (nSource > 4)
+        const int nSource = LiveStatus::SourceChannel(state);
+        if (nSource < 0)
             return 0;
         nChannel = nSource + 1;
     }
-    return pConfig->byStatus[17 + nChannel - 1];
+    return state.abyLevels[size_t(nChannel - 1)];
 }

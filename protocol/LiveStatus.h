@@ -5,8 +5,9 @@
 
 #include "protocol/CommandTable.h"
 #include "protocol/KordexInfo.h"
+#include "protocol/StatusTable.h"
 
-// The controller's live state as its status reports give it: system power and start preset,
+// The controller's live state as its status reports give it, read through the status table: system power and start preset,
 // mode, projectors, screen motors, HDMI routing and the seven audio levels. Values are kept as
 // the controller codes them, so that a value outside the coding can be shown as no choice.
 namespace LiveStatus
@@ -61,8 +62,8 @@ enum : int
     MOTOR_UP = 1,
     MOTOR_DOWN = 2,
 };
-constexpr uint8_t s_byLevelMuted = 0x80;
-constexpr uint8_t s_byLevelMask = 0x7F;
+constexpr uint8_t s_byLevelMuted = StatusTable::s_byLevelMuted;
+constexpr uint8_t s_byLevelMask = StatusTable::s_byLevelMask;
 // The projector test codes whose answers the controller reports: the projector's power state
 // and its lamp hours (the status report 0x81 that follows carries the hours).
 constexpr uint8_t s_byQueryPower = KPROJ_QUERY_POWER;

@@ -1,7 +1,8 @@
 // The bytes on the wire, pinned: a full export, an import and a firmware upload against the
 // simulator, every frame in both directions, together with the files they leave behind, are
-// compared byte for byte with the recordings in golden/. A change in how the programs build,
-// cut, name or dispatch frames must leave these untouched.
+// compared byte for byte with the recordings in golden/. The links wait out each frame's own
+// reply timeout, so a busy machine cannot make them repeat a frame early. A change in how the
+// programs build, cut, name or dispatch frames must leave these untouched.
 //
 // To record anew (only when the wire is meant to change):
 //   KORDEX_WIRE_RECORD=1 ctest -R Wire
@@ -28,6 +29,7 @@
 #include "protocol/KordexInfo.h"
 #include "tests/ctl/CtlTestUtil.h"
 #include "tests/ctl/TestZip.h"
+#include "tests/link/LinkTimingUtil.h"
 #include "tools/kordex-sim/KordexSim.h"
 
 #ifndef KORDEX_WIRE_GOLDEN
@@ -175,7 +177,8 @@ TEST(Wire, ExportOverTheNetwork)
     ASSERT_GT(sim.StartUdp("127.0.0.1", 0), 0);
     Fill(sim, 7);
     stTAPPED tap(sim);
-    const auto run = CtlTest::RunCtl({"--host", HostOf(sim), "-q", "export", dir / "a.env"});
+    const auto run = CtlTest::RunCtl({"--host", HostOf(sim), "-q", "export", dir / "a.env"},
+                                     LinkTest::Unhurried());
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     ExpectRecorded("export-udp.frames", tap.log.Lines());
     ExpectRecorded("export.env", ReadText(dir / "a.env"));
@@ -194,7 +197,8 @@ TEST(Wire, ImportOverTheNetwork)
     ASSERT_GT(sim.StartUdp("127.0.0.1", 0), 0);
     stTAPPED tap(sim);
     const auto run =
-        CtlTest::RunCtl({"--host", HostOf(sim), "-q", "import", dir / "source.env", "--network"});
+        CtlTest::RunCtl({"--host", HostOf(sim), "-q", "import", dir / "source.env", "--network"},
+                        LinkTest::Unhurried());
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     ExpectRecorded("import-udp.frames", tap.log.Lines());
     ExpectRecorded("import-dump.env", Dump(sim, dir));
@@ -209,7 +213,8 @@ TEST(Wire, FirmwareOverTheNetwork)
     const auto vImage = PatternBytes(5000, 3);
     ASSERT_TRUE(WriteTestZip(dir / "fw.zip", {{"ORVENT.KORDEX_v2.6.0.1.bin", vImage, true}}));
     stTAPPED tap(sim);
-    const auto run = CtlTest::RunCtl({"--host", HostOf(sim), "-q", "firmware", dir / "fw.zip"});
+    const auto run = CtlTest::RunCtl({"--host", HostOf(sim), "-q", "firmware", dir / "fw.zip"},
+                                     LinkTest::Unhurried());
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     EXPECT_EQ(sim.FirmwareImage(), vImage);
     ExpectRecorded("firmware-udp.frames", tap.log.Lines());
@@ -225,7 +230,8 @@ TEST(Wire, ExportOverTheSerialLink)
     const stSerialPortSource oldSource = CSerialPort::GetPortSource();
     CSerialPort::SetPortSource({false, {strPty}});
     stTAPPED tap(sim);
-    const auto run = CtlTest::RunCtl({"--serial", strPty, "-q", "export", dir / "s.env"});
+    const auto run =
+        CtlTest::RunCtl({"--serial", strPty, "-q", "export", dir / "s.env"}, LinkTest::Unhurried());
     CSerialPort::SetPortSource(oldSource);
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     ExpectRecorded("export-serial.stream", tap.log.Streams());
@@ -266,7 +272,8 @@ TEST(Wire, DeviceAnswers)
 {
     CKordexDevice device({FactoryDefaults::Registers(), FactoryDefaults::Status()});
     device.SetClockUnset();
-    device.SetMotorTimeScale(0.0);
+    // The motors keep running while the test lasts.
+    device.SetMotorTimeScale(1000.0);
     const auto R = [](uint8_t byCommand, std::vector<uint8_t> v = {})
     { return KordexFrame::Build(byCommand, v); };
     const std::vector<std::vector<uint8_t>> vRequests = {

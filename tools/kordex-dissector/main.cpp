@@ -12,7 +12,7 @@
 
 #include "protocol/FrameNames.h"
 #include "protocol/KordexInfo.h"
-#include "protocol/LiveStatus.h"
+#include "protocol/StatusTable.h"
 #include "protocol/catalog/FieldCatalog.h"
 
 namespace
@@ -40,11 +40,16 @@ const char* KindName(EFieldKind eKind)
 {
     switch (eKind)
     {
-    case EFieldKind::List: return "list";
-    case EFieldKind::Text: return "text";
-    case EFieldKind::Bytes: return "bytes";
-    case EFieldKind::Ip: return "ip";
-    default: return "number";
+    case EFieldKind::List:
+        return "list";
+    case EFieldKind::Text:
+        return "text";
+    case EFieldKind::Bytes:
+        return "bytes";
+    case EFieldKind::Ip:
+        return "ip";
+    default:
+        return "number";
     }
 }
 
@@ -102,35 +107,29 @@ void Fields(std::ostream& out)
     out << "}\n" << values.str() << "}\n";
 }
 
-// The status bits as LiveStatus reads them: each data bit of a status answer is set alone and
-// the decoded state shows what it means. Data byte i lands in the status block at i and, for
-// the first 16, in the live status copy.
+// The status bits from the status table: each bit of a field as {byte, bit}, and for fields of
+// several bits {byte, bit, the bit's value}.
+std::string Bits(StatusTable::EStatus eId, bool bValues)
+{
+    const StatusTable::stSTATUSFIELD& field = StatusTable::Field(eId);
+    std::string str;
+    for (int b = 0; b < field.byBits; ++b)
+    {
+        str += "{" + std::to_string(field.byByte) + ", " + std::to_string(field.byShift + b);
+        if (bValues)
+            str += ", " + std::to_string(1 << b);
+        str += "}, ";
+    }
+    return str;
+}
+
 void Status(std::ostream& out)
 {
-    std::ostringstream on, preset, mode, projectors[2];
-    auto pConfig = std::make_unique<stKORDEXCONFIG>();
-    for (int i = 0; i < 48; ++i)
-        for (int b = 0; b < 8; ++b)
-        {
-            *pConfig = stKORDEXCONFIG{};
-            pConfig->byStatus[i] = uint8_t(1 << b);
-            if (i < 16)
-                pConfig->byLiveStatus[i] = uint8_t(1 << b);
-            const LiveStatus::stSTATE state = LiveStatus::Decode(*pConfig);
-            const std::string strBit = "{" + std::to_string(i) + ", " + std::to_string(b);
-            if (state.bOn)
-                on << strBit << "}, ";
-            if (state.bPreset2)
-                preset << strBit << "}, ";
-            if (state.nMode != 0)
-                mode << strBit << ", " << state.nMode << "}, ";
-            for (int p = 0; p < 2; ++p)
-                if (state.aProjectors[size_t(p + 1)].bPower)
-                    projectors[p] << strBit << "}, ";
-        }
-    out << "STATUS = {\n    on = {" << on.str() << "},\n    preset2 = {" << preset.str()
-        << "},\n    mode = {" << mode.str() << "},\n    projectors = {{" << projectors[0].str()
-        << "}, {" << projectors[1].str() << "}},\n}\n";
+    using StatusTable::EStatus;
+    out << "STATUS = {\n    on = {" << Bits(EStatus::Power, false) << "},\n    preset2 = {"
+        << Bits(EStatus::Preset2, false) << "},\n    mode = {" << Bits(EStatus::Mode, true)
+        << "},\n    projectors = {{" << Bits(EStatus::Proj1Power, false) << "}, {"
+        << Bits(EStatus::Proj2Power, false) << "}},\n}\n";
 }
 } // namespace
 
