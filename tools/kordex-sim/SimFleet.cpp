@@ -27,15 +27,16 @@ bool Expand(const std::string& strPattern, int n, int p, std::string* pOut, std:
         const std::string strKey = strPattern.substr(i + 1, nEnd - i - 1);
         const char cWhich = strKey.empty() ? 0 : strKey[0];
         size_t nWidth = 0;
-        bool bOk = (cWhich == 'n' || cWhich == 'p') &&
-                   (strKey.size() == 1 || (strKey.size() == 4 && strKey[1] == ':' &&
-                                           strKey[2] == '0' && std::isdigit(static_cast<unsigned char>(strKey[3]))));
+        bool bOk =
+            (cWhich == 'n' || cWhich == 'p') &&
+            (strKey.size() == 1 || (strKey.size() == 4 && strKey[1] == ':' && strKey[2] == '0' &&
+                                    std::isdigit(static_cast<unsigned char>(strKey[3]))));
         if (bOk && strKey.size() == 4)
             nWidth = size_t(strKey[3] - '0');
         if (!bOk)
         {
-            *pError = "unknown placeholder {" + strKey + "} in " + strPattern +
-                      " (use {n}, {p}, {n:04})";
+            *pError =
+                "unknown placeholder {" + strKey + "} in " + strPattern + " (use {n}, {p}, {n:04})";
             return false;
         }
         std::string strNumber = std::to_string(cWhich == 'n' ? n : p);
@@ -87,7 +88,7 @@ bool CSimFleet::Start(const stSIMFLEETOPTIONS& options, std::string* pError)
             !SimFleet::Expand(options.strPlace, n, p, &info.strPlace, pError) ||
             !SimFleet::Expand(options.strRoom, n, p, &info.strRoom, pError))
         {
-            Stop();
+            Abandon();
             return false;
         }
         // The name is a file name of the dumps and a controller name of 20 bytes; place and
@@ -99,24 +100,31 @@ bool CSimFleet::Start(const stSIMFLEETOPTIONS& options, std::string* pError)
             *pError = "unit " + std::to_string(n) + ": the name \"" + info.strName +
                       "\" (1..20 bytes, no slash, no leading dot) or its place and room (no "
                       "comma) cannot be used";
-            Stop();
+            Abandon();
             return false;
         }
         unitOptions.stIdent.strName = info.strName;
         auto pUnit = std::make_unique<CKordexSim>(unitOptions);
-        info.nPort = pUnit->StartUdp(options.strHost,
-                                     options.nBasePort == 0 ? 0 : options.nBasePort + n - 1, &m_pool);
+        info.nPort = pUnit->StartUdp(
+            options.strHost, options.nBasePort == 0 ? 0 : options.nBasePort + n - 1, &m_pool);
         if (info.nPort < 0)
         {
             *pError = "unit " + std::to_string(n) + ": cannot listen on UDP " + options.strHost +
                       ":" + std::to_string(options.nBasePort == 0 ? 0 : options.nBasePort + n - 1);
-            Stop();
+            Abandon();
             return false;
         }
         m_vUnits.push_back(std::move(pUnit));
         m_vInfo.push_back(std::move(info));
     }
     return true;
+}
+
+void CSimFleet::Abandon()
+{
+    Stop();
+    m_vUnits.clear();
+    m_vInfo.clear();
 }
 
 void CSimFleet::Stop()
@@ -139,8 +147,9 @@ size_t CSimFleet::DumpAll(const std::string& strDir) const
 {
     size_t nWritten = 0;
     for (size_t i = 0; i < m_vUnits.size(); ++i)
-        if (m_vUnits[i]->DumpState((std::filesystem::path(strDir) / (m_vInfo[i].strName + ".env"))
-                                       .string()) == ConfigFile::CF_OK)
+        if (m_vUnits[i]->DumpState(
+                (std::filesystem::path(strDir) / (m_vInfo[i].strName + ".env")).string()) ==
+            ConfigFile::CF_OK)
             ++nWritten;
     return nWritten;
 }

@@ -55,6 +55,8 @@ public:
     size_t DumpAll(const std::string& strDir) const;
 
 private:
+    void Abandon(); // a start that failed: nothing stays
+
     std::string m_strHost;
     CSimUdpPool m_pool;
     std::vector<std::unique_ptr<CKordexSim>> m_vUnits;
