@@ -57,6 +57,7 @@ play() { # name task
   printf -- '- hosts: kordex\n  gather_facts: false\n  tasks:\n    - %s\n' "$2" > "$tmp/$1.yml"
   echo "ansible-playbook $1 ($2), $units hosts, $forks forks: $(seconds ansible-playbook -i "$tmp/fleet.kordex.yml" "$tmp/$1.yml") s (load $(load))"
   echo "  hosts in the recap: $(grep -c ' : ok=' "$tmp/last.out" || true), failed: $(grep -c 'failed=[1-9]' "$tmp/last.out" || true)"
+  grep -q ' : ok=' "$tmp/last.out" || head -20 "$tmp/last.out" "$tmp/last.err"
 }
 play noop 'ansible.builtin.meta: noop'
 play ping 'ansible.builtin.ping:'

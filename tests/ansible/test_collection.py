@@ -129,8 +129,8 @@ class CollectionCase(unittest.TestCase):
             f.write(text)
         return path
 
-    def run_tool(self, args, check=True):
-        proc = subprocess.run(args, env=self.env, cwd=self.tmp, stdout=subprocess.PIPE,
+    def run_tool(self, args, check=True, cwd=None):
+        proc = subprocess.run(args, env=self.env, cwd=cwd or self.tmp, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, universal_newlines=True, timeout=600)
         if check:
             self.assertEqual(proc.returncode, 0, "%s\n%s\n%s" % (args, proc.stdout, proc.stderr))
@@ -190,7 +190,8 @@ class Inventory(CollectionCase):
         # Rows the list has beside the simulator's: a repeated place and room, and a short line.
         with open(self.fleet.list, "a") as f:
             f.write("Block 1/West, Room 0001 ,127.0.0.1:9\nonly,two\n")
-        proc = self.run_tool(["ansible-inventory", "-i", self.inventory, "--list"])
+        # The list is found beside the inventory source, wherever Ansible runs.
+        proc = self.run_tool(["ansible-inventory", "-i", self.inventory, "--list"], cwd="/")
         inv = json.loads(proc.stdout)
         hostvars = inv["_meta"]["hostvars"]
         with open(self.fleet.list) as f:

@@ -288,8 +288,10 @@ int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError
         const size_t nWritten = fleet.DumpAll(vWords[1]);
         if (nWritten == fleet.Size())
             return CMD_DONE;
-        strError = "dump: " + std::to_string(fleet.Size() - nWritten) + " units could not be "
-                   "written into " + vWords[1];
+        strError = "dump: " + std::to_string(fleet.Size() - nWritten) +
+                   " units could not be "
+                   "written into " +
+                   vWords[1];
         return CMD_ERROR;
     }
     if (vWords[0] != "unit" || vWords.size() < 3)

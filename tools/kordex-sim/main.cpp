@@ -199,7 +199,8 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
         else if (strArg == "--room")
             bOk = Value(prog.stFleet.strRoom);
         else if (strArg == "--per-place")
-            bOk = Number(4096, n) && n > 0 && ((prog.stFleet.nPerPlace = static_cast<int>(n)), true);
+            bOk =
+                Number(4096, n) && n > 0 && ((prog.stFleet.nPerPlace = static_cast<int>(n)), true);
         else if (strArg == "--list-out")
             bOk = Value(prog.strListOut) && !prog.strListOut.empty();
         else if (strArg == "--no-live-reports")
@@ -293,7 +294,8 @@ int ServeFleet(stPROGRAM& prog, int fdSignal)
     }
     if (!prog.strState.empty())
         for (size_t i = 0; i < fleet.Size(); ++i)
-            if (const int nResult = fleet.Unit(i).LoadState(prog.strState); nResult != ConfigFile::CF_OK)
+            if (const int nResult = fleet.Unit(i).LoadState(prog.strState);
+                nResult != ConfigFile::CF_OK)
             {
                 std::fprintf(stderr, "kordex-sim: cannot load state from %s (%d)\n",
                              prog.strState.c_str(), nResult);

@@ -286,8 +286,8 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
             if (!ParseInt(bPercent ? str.substr(0, str.size() - 1) : str, &n) || n < 1 ||
                 n > (bPercent ? 100 : 100000))
             {
-                *pError = "--batch takes a number of units 1..100000 or a share 1%..100% (" + str +
-                          ")";
+                *pError =
+                    "--batch takes a number of units 1..100000 or a share 1%..100% (" + str + ")";
                 return false;
             }
             (bPercent ? args.nBatchPercent : args.nBatch) = n;

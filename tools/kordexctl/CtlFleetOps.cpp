@@ -135,7 +135,8 @@ stUNITRESULT Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vAssig
 
 std::string VersionText(uint32_t dw)
 {
-    const std::array<uint8_t, 4> aby = {static_cast<uint8_t>(dw >> 24), static_cast<uint8_t>(dw >> 16),
+    const std::array<uint8_t, 4> aby = {static_cast<uint8_t>(dw >> 24),
+                                        static_cast<uint8_t>(dw >> 16),
                                         static_cast<uint8_t>(dw >> 8), static_cast<uint8_t>(dw)};
     return VersionText(aby.data());
 }
@@ -350,8 +351,7 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
                     << vUnits[i].strAddress << ": "
                     << (vResults[i].bOk ? vResults[i].strText : "failed: " + vResults[i].strText)
                     << "\n";
-        out << "fleet " << strAction << ": " << nOk << " ok, " << vUnits.size() - nOk
-            << " failed";
+        out << "fleet " << strAction << ": " << nOk << " ok, " << vUnits.size() - nOk << " failed";
         if (nStopped != 0)
             out << "; stopped after batch " << nStopped << " of " << vStages.size();
         out << "\n";

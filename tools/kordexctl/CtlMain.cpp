@@ -90,7 +90,7 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         nStatus = CtlCommands::Import(ctx, v[0], args.bNetwork, &strError);
     else if (strCommand == "firmware")
         nStatus = CtlCommands::Firmware(ctx, v[0],
-                                        args.bCheck          ? CtlCommands::FW_CHECK
+                                        args.bCheck         ? CtlCommands::FW_CHECK
                                         : args.bIfDifferent ? CtlCommands::FW_IF_DIFFERENT
                                                             : CtlCommands::FW_ALWAYS,
                                         &strError);
@@ -122,9 +122,9 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         nStatus = CtlStatus::Run(ctx, args.strList, args.nJobs,
                                  CtlStatus::stWATCH{args.nWatchSec, args.nCount, {}}, &strError);
     else if (strCommand == "fleet")
-        nStatus = CtlFleetOps::Run(ctx, args.strList, args.nJobs, v, args.bNetwork,
-                                   {args.nFirst, args.nBatch, args.nBatchPercent, args.bIfDifferent},
-                                   &strError);
+        nStatus = CtlFleetOps::Run(
+            ctx, args.strList, args.nJobs, v, args.bNetwork,
+            {args.nFirst, args.nBatch, args.nBatchPercent, args.bIfDifferent}, &strError);
     // diff ends with 1 and no reason when the two differ.
     if (nStatus != 0 && !strError.empty())
         err << "kordexctl: " << strError << "\n";

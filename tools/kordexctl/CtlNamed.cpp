@@ -493,10 +493,10 @@ std::vector<stSETITEM> Compare(const stKORDEXCONFIG& before, const stKORDEXCONFI
         item.strOld = ValueText(before, field);
         item.strNew = ValueText(after, field);
         // A number is compared by its own bits; the other bits of its bytes are other fields.
-        item.bChanged = field.IsNumeric()
-                            ? FieldCatalog::Load(before, field) != FieldCatalog::Load(after, field)
-                            : FieldCatalog::LoadBytes(before, field) !=
-                                  FieldCatalog::LoadBytes(after, field);
+        item.bChanged =
+            field.IsNumeric()
+                ? FieldCatalog::Load(before, field) != FieldCatalog::Load(after, field)
+                : FieldCatalog::LoadBytes(before, field) != FieldCatalog::LoadBytes(after, field);
         if (item.bChanged)
             pvToWrite->push_back(vChanges[i]);
         vItems.push_back(std::move(item));
@@ -508,14 +508,15 @@ void PrintSet(const stCTLCONTEXT& ctx, const std::string& strWhere,
               const std::vector<stSETITEM>& vItems, bool bCheck)
 {
     std::ostream& out = *ctx.pOut;
-    const bool bChanged =
-        std::any_of(vItems.begin(), vItems.end(), [](const stSETITEM& item) { return item.bChanged; });
+    const bool bChanged = std::any_of(vItems.begin(), vItems.end(),
+                                      [](const stSETITEM& item) { return item.bChanged; });
     if (ctx.bJson)
     {
         out << "{\"link\": " << CtlJson::Quote(strWhere) << ", \"check\": " << CtlJson::Bool(bCheck)
             << ", \"changed\": " << CtlJson::Bool(bChanged) << ", \"settings\": [";
         for (size_t i = 0; i < vItems.size(); ++i)
-            out << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << CtlJson::Quote(vItems[i].pField->strName)
+            out << (i == 0 ? "\n" : ",\n")
+                << "  {\"name\": " << CtlJson::Quote(vItems[i].pField->strName)
                 << ", \"old\": " << CtlJson::Quote(vItems[i].strOld)
                 << ", \"new\": " << CtlJson::Quote(vItems[i].strNew)
                 << ", \"changed\": " << CtlJson::Bool(vItems[i].bChanged) << "}";

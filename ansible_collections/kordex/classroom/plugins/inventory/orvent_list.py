@@ -33,8 +33,8 @@ options:
   path:
     description:
       - The controller list; a relative path is taken from the folder of the inventory
-        source.
-    type: path
+        source (not from the current folder).
+    type: str
     default: ORVENT-LIST.csv
   group:
     description: The group every controller is in.
@@ -89,7 +89,7 @@ class InventoryModule(BaseInventoryPlugin, Constructable):
     def parse(self, inventory, loader, path, cache=True):
         super(InventoryModule, self).parse(inventory, loader, path, cache)
         self._read_config_data(path)
-        list_path = self.get_option("path")
+        list_path = os.path.expanduser(self.get_option("path"))
         if not os.path.isabs(list_path):
             list_path = os.path.join(os.path.dirname(path), list_path)
         try:
