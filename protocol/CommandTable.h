@@ -66,6 +66,18 @@ enum : uint8_t
     KSYS_HDMI_RESET = 0x13,
 };
 
+// Status bytes of the answers: the usual result, and those that say more.
+enum : uint8_t
+{
+    KANSWER_OK = 0x00,
+    KANSWER_FAILED = 0x01,
+    // The system answer's bit: the user's factory-reset settings were saved, removed or dropped.
+    KANSWER_FACTORY_DATA = 0x10,
+    // The IR notice's status: a code was learned, codes were cleared.
+    KANSWER_IR_LEARNED = 0x02,
+    KANSWER_IR_CLEARED = 0x41,
+};
+
 // Ports whose data the controller forwards (port-data records: port, 16-bit length, bytes).
 enum : uint8_t
 {

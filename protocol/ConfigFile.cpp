@@ -16,14 +16,12 @@ namespace ConfigFile
 {
 namespace
 {
-// The blocks in the order the file lists them: the network block leads.
-constexpr uint16_t s_awFileOrder[17] = {
-    0x0020, 0x0000, 0x0040, 0x0050, 0x0060, 0x0070, 0x0080, 0x0100, 0x0200,
-    0x0300, 0x0400, 0x0700, 0x0780, 0x1000, 0x2000, 0x3000, 0x3400,
-};
-
-constexpr uint16_t s_wNetworkBlock = 0x0020;
+constexpr uint16_t s_wNetworkBlock = g_wNetworkBlock;
 constexpr int s_nRecordBytes = 16;
+// Intel HEX record types.
+constexpr uint8_t s_byRecordData = 0x00;
+constexpr uint8_t s_byRecordEnd = 0x01;
+constexpr uint8_t s_byRecordBase = 0x04; // the upper 16 bits of the addresses that follow
 
 const stREGBLOCK& FindBlock(uint16_t wAddress)
 {
@@ -110,12 +108,12 @@ bool TouchesNetworkBlock(uint32_t dwAddress, size_t nCount)
 {
     // A record that starts inside the block (or just past it, as the block's address range is
     // given) is a network record; so is one whose contiguous copy runs into the block.
-    if (dwAddress >= s_wNetworkBlock && dwAddress <= 0x003D)
+    const stREGBLOCK& net = FindBlock(s_wNetworkBlock);
+    if (dwAddress >= s_wNetworkBlock && dwAddress <= uint32_t(s_wNetworkBlock) + net.wCount)
         return true;
     const int nOffset = RegisterOffset(dwAddress);
     if (nOffset < 0)
         return false;
-    const stREGBLOCK& net = FindBlock(s_wNetworkBlock);
     const size_t nEnd = std::min(static_cast<size_t>(nOffset) + nCount, sizeof(stKORDEXCONFIG));
     return static_cast<size_t>(nOffset) < size_t(net.wOffset) + net.wCount && nEnd > net.wOffset;
 }
@@ -191,9 +189,14 @@ std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
     str += HeaderLine(ident);
     str += "\r\n\r\n";
     const auto* pBase = reinterpret_cast<const uint8_t*>(&config);
-    for (uint16_t wBlock : s_awFileOrder)
+    // The blocks in address order, the network block first.
+    std::vector<const stREGBLOCK*> vOrder = {&FindBlock(s_wNetworkBlock)};
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        if (block.wAddress != s_wNetworkBlock)
+            vOrder.push_back(&block);
+    for (const stREGBLOCK* pBlock : vOrder)
     {
-        const stREGBLOCK& block = FindBlock(wBlock);
+        const stREGBLOCK& block = *pBlock;
         for (int nDone = 0; nDone < block.wCount; nDone += s_nRecordBytes)
         {
             const int nCount = std::min<int>(s_nRecordBytes, block.wCount - nDone);
@@ -264,7 +267,7 @@ bool ParseRecord(std::string_view line, stHEXRECORD* pRecord)
     if (!HexByte(line, 1, &byCount) || !HexByte(line, 3, &byAddrHigh) ||
         !HexByte(line, 5, &byAddrLow) || !HexByte(line, 7, &byType))
         return false;
-    if (byType != 0x00 && byType != 0x01 && byType != 0x04)
+    if (byType != s_byRecordData && byType != s_byRecordEnd && byType != s_byRecordBase)
         return false;
     // Count, address, type, data and checksum, and nothing after them.
     const size_t nExpected = 9 + 2 * size_t(byCount) + 2;
@@ -285,9 +288,9 @@ bool ParseRecord(std::string_view line, stHEXRECORD* pRecord)
         return false;
     // Only data records are held to their checksum; the end and extended-address records are
     // taken as they stand.
-    if (byType == 0x00 && static_cast<uint8_t>(bySum + byChecksum) != 0)
+    if (byType == s_byRecordData && static_cast<uint8_t>(bySum + byChecksum) != 0)
         return false;
-    if (byType == 0x04 && byCount != 2)
+    if (byType == s_byRecordBase && byCount != 2)
         return false;
     return true;
 }
@@ -320,7 +323,7 @@ int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* 
         }
         switch (record.byType)
         {
-        case 0x00:
+        case s_byRecordData:
         {
             const uint32_t dwAddress = dwBase + record.wAddress;
             if (record.vData.empty())
@@ -332,10 +335,10 @@ int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* 
                 result.bNetwork = true;
             break;
         }
-        case 0x01:
+        case s_byRecordEnd:
             dwBase = 0;
             break;
-        case 0x04:
+        case s_byRecordBase:
             dwBase = uint32_t(record.vData[0] << 8 | record.vData[1]) << 16;
             break;
         }
@@ -371,7 +374,9 @@ int ReadFile(const std::string& strPath, const char* pszDeviceName, stKORDEXCONF
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return CF_UNREADABLE;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
     {
         ::close(fd);
@@ -421,7 +426,7 @@ std::vector<stCONFIGWRITE> ImportWrites(bool bNetwork)
 {
     std::vector<stCONFIGWRITE> vWrites;
     if (bNetwork)
-        vWrites.push_back({s_wNetworkBlock, 29, s_dwWriteTimeoutMs});
+        vWrites.push_back({s_wNetworkBlock, FindBlock(s_wNetworkBlock).wCount, s_dwWriteTimeoutMs});
     for (int i = 0; i < 13; ++i)
     {
         const stREGBLOCK& block = g_aRegBlocks[i];

@@ -10,7 +10,7 @@ std::vector<CConfirmRead::stRANGE> CConfirmRead::ConfigRanges(bool bNetworkBlock
     for (int i = 0; i < g_nReadAllEntries; ++i)
     {
         const stREADENTRY& entry = GetReadAllEntry(i);
-        if (entry.wAddress == g_wReadEndMarker || (entry.wAddress == 0x0020 && !bNetworkBlock))
+        if (entry.wAddress == g_wReadEndMarker || (entry.wAddress == g_wNetworkBlock && !bNetworkBlock))
             continue;
         vRanges.push_back({entry.wAddress, entry.wCount});
     }

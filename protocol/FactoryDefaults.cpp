@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "protocol/StatusTable.h"
+
 namespace FactoryDefaults
 {
 namespace
@@ -209,22 +211,19 @@ const RegisterSpace& Registers()
 
 void ToConfig(stKORDEXCONFIG* pConfig)
 {
-    std::memset(pConfig, 0, sizeof(*pConfig));
-    const RegisterSpace& regs = Registers();
-    for (const stREGBLOCK& block : g_aRegBlocks)
-        StoreRegisters(pConfig, block.wCount, block.wAddress, &regs[block.wAddress]);
+    RegistersToConfig(Registers(), *pConfig);
 }
 
 std::array<uint8_t, 48> Status()
 {
-    std::array<uint8_t, 48> aStatus{};
-    aStatus[4] = 1234 & 0xFF; // projector #1 lamp hours
-    aStatus[5] = 1234 >> 8;
-    aStatus[11] = 0x21; // outputs #1/#2 show inputs 1/2
-    aStatus[12] = 0x43; // outputs #3/#4 show inputs 3/4
+    std::array<uint8_t, StatusTable::s_nBytes> aStatus{};
+    StatusTable::Set(aStatus, StatusTable::EStatus::Proj1Lamp, 1234);
+    // Output #n shows input n.
+    for (int o = 0; o < 4; ++o)
+        StatusTable::Set(aStatus, StatusTable::Route(o), static_cast<uint32_t>(o + 1));
     const uint8_t abyVolume[7] = {40, 40, 35, 35, 30, 50, 50};
     for (int c = 0; c < 7; ++c)
-        aStatus[17 + c] = abyVolume[c];
+        StatusTable::Set(aStatus, StatusTable::Level(c), abyVolume[c]);
     return aStatus;
 }
 } // namespace FactoryDefaults

@@ -9,9 +9,7 @@
 // stand-in controller's factory reset and kordexctl's "diff defaults" read.
 namespace FactoryDefaults
 {
-// Register addresses 0x0000..0x37FF: every register block and area of the controller.
-constexpr uint32_t s_nRegisterSpace = 0x3800;
-using RegisterSpace = std::array<uint8_t, s_nRegisterSpace>;
+using RegisterSpace = ::RegisterSpace;
 
 // Factory contents of a classroom unit: device code, network block with a hardware address,
 // mode routing, sound values inside the pages' ranges, projector #1 on RS-232 with its command

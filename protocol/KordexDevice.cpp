@@ -13,27 +13,21 @@
 #include "protocol/KordexFrame.h"
 #include "protocol/LumorFrame.h"
 #include "protocol/StatusTable.h"
+#include "protocol/catalog/FieldCatalog.h"
 
 namespace
 {
 using namespace std::chrono;
 using StatusTable::EStatus;
 
-// The end-marker read of the read-all sequence answers with this many bytes, whatever count
-// was asked for.
-constexpr uint32_t s_dwEndMarker = 0xA000;
-constexpr uint16_t s_wEndMarkerCount = 16;
 // A firmware image larger than this is not taken (the controller's flash is far smaller).
 constexpr size_t s_nMaxFirmware = 16u * 1024u * 1024u;
-// Learned infrared codes: function f (1..8), output c (0..3), 128 bytes each.
-constexpr uint32_t s_dwIrBase = 0x2000;
-constexpr uint32_t s_dwIrCode = 128;
 // Answer status bytes.
-constexpr uint8_t s_byOk = 0x00;
-constexpr uint8_t s_byFailed = 0x01;
-constexpr uint8_t s_byFactoryData = 0x10;
-constexpr uint8_t s_byIrLearned = 0x02;
-constexpr uint8_t s_byIrCleared = 0x41;
+constexpr uint8_t s_byOk = KANSWER_OK;
+constexpr uint8_t s_byFailed = KANSWER_FAILED;
+constexpr uint8_t s_byFactoryData = KANSWER_FACTORY_DATA;
+constexpr uint8_t s_byIrLearned = KANSWER_IR_LEARNED;
+constexpr uint8_t s_byIrCleared = KANSWER_IR_CLEARED;
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -81,8 +75,8 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
     {
         uint32_t dwAddress = Le32(pData);
         uint16_t wCount = Le16(pData + 4);
-        if (dwAddress == s_dwEndMarker)
-            wCount = s_wEndMarkerCount;
+        if (dwAddress == g_wReadEndMarker)
+            wCount = g_wReadEndMarkerCount;
         std::vector<uint8_t> vData;
         vData.reserve(6 + wCount);
         PutLe32(vData, dwAddress);
@@ -91,7 +85,7 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
         for (uint32_t i = 0; i < wCount; ++i)
         {
             const uint64_t n = uint64_t(dwAddress) + i;
-            vData.push_back(dwAddress != s_dwEndMarker && n < m_regs.size() ? m_regs[n] : 0);
+            vData.push_back(dwAddress != g_wReadEndMarker && n < m_regs.size() ? m_regs[n] : 0);
         }
         return {Answer(KMSG_READ, vData)};
     }
@@ -205,8 +199,10 @@ std::vector<std::vector<uint8_t>> CKordexDevice::HandleAgent(const uint8_t* pFra
     case KAGENT_SEARCH:
     {
         // Search reply: this controller's hardware address, then the PC adapter it wakes.
-        std::vector<uint8_t> vPayload(&m_regs[0x0020], &m_regs[0x0026]);
-        vPayload.insert(vPayload.end(), &m_regs[0x0052], &m_regs[0x0058]);
+        const auto mac = FieldCatalog::LoadBytes(m_regs, FieldCatalog::Named("network.mac"));
+        const auto pcMac = FieldCatalog::LoadBytes(m_regs, FieldCatalog::Named("pc.wol.mac"));
+        std::vector<uint8_t> vPayload(mac.begin(), mac.end());
+        vPayload.insert(vPayload.end(), pcMac.begin(), pcMac.end());
         vPayload.push_back(0);
         vPayload.push_back(0);
         return {LumorFrame::Build(LumorFrame::s_byReplySearch, vPayload)};
@@ -214,7 +210,8 @@ std::vector<std::vector<uint8_t>> CKordexDevice::HandleAgent(const uint8_t* pFra
     case KAGENT_POLL:
         // Polls go out by broadcast to every controller; only the one whose hardware address
         // the agent names answers.
-        if (std::memcmp(pFrame + 2, &m_regs[0x0020], 6) != 0)
+        if (const auto mac = FieldCatalog::LoadBytes(m_regs, FieldCatalog::Named("network.mac"));
+            std::memcmp(pFrame + 2, mac.data(), mac.size()) != 0)
             return {};
         return {LumorFrame::Build(LumorFrame::s_byReplyPoll, {m_byPowerRequest})};
     case KAGENT_NOTICE:
@@ -317,6 +314,11 @@ uint8_t CKordexDevice::SystemCommand(uint8_t byCode)
     }
 }
 
+int32_t CKordexDevice::Value(const std::string& strField) const
+{
+    return FieldCatalog::Load(m_regs, FieldCatalog::Named(strField));
+}
+
 void CKordexDevice::SetStatus(StatusTable::EStatus eId, uint32_t dwValue) const
 {
     StatusTable::Set(m_abyStatus, eId, dwValue);
@@ -333,29 +335,31 @@ void CKordexDevice::SystemPower(uint8_t byMode)
     {
         // Start with preset #1 or #2: its power targets, its start mode, the start volumes.
         const bool bPreset2 = (byMode & 0x80) != 0;
-        const uint8_t byPreset = m_regs[bPreset2 ? 0x0007 : 0x0006];
+        const int nPreset = bPreset2 ? 2 : 1;
         SetStatus(EStatus::Power, 1);
         SetStatus(EStatus::Preset2, bPreset2 ? 1 : 0);
-        if (byPreset & 0x04)
-            SetStatus(EStatus::Proj1Power, 1);
-        if (byPreset & 0x08)
-            SetStatus(EStatus::Proj2Power, 1);
-        const int nStartMode = byPreset >> 4 & 0x07;
+        for (int p = 1; p <= 2; ++p)
+            if (Value(FieldName("start.preset%d.on.projector%d", nPreset, p)) != 0)
+                SetStatus(StatusTable::ProjectorPower(p), 1);
+        const int nStartMode = Value(FieldName("start.preset%d.mode", nPreset));
         if (nStartMode >= 1 && nStartMode <= 5)
             SelectMode(nStartMode - 1);
         for (int c = 0; c < 7; ++c)
-            if (m_regs[0x0100 + 2 * c] & 0x80)
-                SetStatus(StatusTable::Level(c),
-                          m_regs[0x0100 + 2 * c] & StatusTable::s_byLevelMask);
+            if (Value(FieldName("sound.channel%d.start.mode", c + 1)) != 0)
+                SetStatus(
+                    StatusTable::Level(c),
+                    static_cast<uint32_t>(Value(FieldName("sound.channel%d.start.volume", c + 1))));
         return;
     }
-    const uint8_t byTargets = m_regs[0x0005];
     SetStatus(EStatus::Power, 0);
-    if (byTargets & 0x04)
-        SetStatus(EStatus::Proj1Power, 0);
-    if (byTargets & 0x08)
-        SetStatus(EStatus::Proj2Power, 0);
-    if (byTargets & 0x0C)
+    bool bProjectorOff = false;
+    for (int p = 1; p <= 2; ++p)
+        if (Value(FieldName("start.off.projector%d", p)) != 0)
+        {
+            SetStatus(StatusTable::ProjectorPower(p), 0);
+            bProjectorOff = true;
+        }
+    if (bProjectorOff)
         SetStatus(EStatus::GroupPower, 0);
 }
 
@@ -365,11 +369,11 @@ void CKordexDevice::SelectMode(int nMode)
         return;
     SetStatus(EStatus::Mode, static_cast<uint32_t>(nMode));
     // The mode's routing entry: a source 1..5 per output, 15 keeps what the output shows.
-    const uint8_t* pEntry = &m_regs[0x040D + 5 * nMode];
     for (int o = 0; o < 4; ++o)
     {
-        if (pEntry[o] >= 1 && pEntry[o] <= 5)
-            SetStatus(StatusTable::Route(o), pEntry[o]);
+        const int nSource = Value(FieldName("hdmi.mode%d.out%d.source", nMode + 1, o + 1));
+        if (nSource >= 1 && nSource <= 5)
+            SetStatus(StatusTable::Route(o), static_cast<uint32_t>(nSource));
     }
 }
 
@@ -503,8 +507,9 @@ void CKordexDevice::Motor(uint8_t bySelect, uint8_t byAction)
         }
         motor.nAction = nAction;
         motor.tpStart = tpNow;
-        const uint32_t dwTime = 0x0042 + 4u * uint32_t(nMotor) + (nAction == 2 ? 2u : 0u);
-        motor.dTravelSeconds = nAction == 0 ? 0.0 : m_regs[dwTime] * m_dMotorTimeScale;
+        const int nTime =
+            Value(FieldName("motor%d.%s.time", nMotor + 1, nAction == 2 ? "down" : "up"));
+        motor.dTravelSeconds = nAction == 0 ? 0.0 : nTime * m_dMotorTimeScale;
         SetStatus(StatusTable::Motor(nMotor), static_cast<uint32_t>(nAction));
     }
 }
@@ -550,10 +555,10 @@ uint8_t CKordexDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
     {
         if (!(nMask & 1 << c))
             continue;
-        uint8_t* pCode = &m_regs[s_dwIrBase + 512 * (nFunction - 1) + s_dwIrCode * c];
+        uint8_t* pCode = &m_regs[IrCodeAddress(nFunction, c)];
         if (byOperation == 2)
         {
-            std::memset(pCode, 0, s_dwIrCode);
+            std::memset(pCode, 0, g_nIrCodeBytes);
             continue;
         }
         // A learned code: a header naming function and output, then pulse lengths that differ
@@ -563,7 +568,7 @@ uint8_t CKordexDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
         pCode[1] = 0x52;
         pCode[2] = static_cast<uint8_t>(nFunction);
         pCode[3] = static_cast<uint8_t>(c);
-        for (uint32_t i = 4; i < s_dwIrCode; ++i)
+        for (uint32_t i = 4; i < g_nIrCodeBytes; ++i)
             pCode[i] = static_cast<uint8_t>((m_nIrLearned * 37 + i * 11 + nFunction * 7) & 0xFF);
     }
     return byOperation == 1 ? s_byIrLearned : s_byIrCleared;
@@ -762,30 +767,17 @@ stKORDEXIDENT MakeIdent(const stDEVIDENT& stIdent)
     return ident;
 }
 
-// The register blocks of a flat register space placed into the record layout, and back.
-void ToConfig(const DeviceRegisters& regs, stKORDEXCONFIG& config)
-{
-    std::memset(&config, 0, sizeof config);
-    for (const stREGBLOCK& block : g_aRegBlocks)
-        StoreRegisters(&config, block.wCount, block.wAddress, &regs[block.wAddress]);
-}
-
-void FromConfig(const stKORDEXCONFIG& config, DeviceRegisters& regs)
-{
-    for (const stREGBLOCK& block : g_aRegBlocks)
-        std::memcpy(&regs[block.wAddress], RegisterPtr(&config, block.wAddress), block.wCount);
-}
 } // namespace
 
 int CKordexDevice::LoadFile(const std::string& strPath)
 {
     DeviceRegisters regs = Registers();
     auto pConfig = std::make_unique<stKORDEXCONFIG>();
-    ToConfig(regs, *pConfig);
+    RegistersToConfig(regs, *pConfig);
     const int nResult = ConfigFile::ReadFile(strPath, nullptr, pConfig.get());
     if (nResult != ConfigFile::CF_OK)
         return nResult;
-    FromConfig(*pConfig, regs);
+    ConfigToRegisters(*pConfig, regs);
     SetRegisters(regs);
     return nResult;
 }
@@ -793,7 +785,7 @@ int CKordexDevice::LoadFile(const std::string& strPath)
 int CKordexDevice::WriteFile(const std::string& strPath) const
 {
     auto pConfig = std::make_unique<stKORDEXCONFIG>();
-    ToConfig(Registers(), *pConfig);
+    RegistersToConfig(Registers(), *pConfig);
     return ConfigFile::WriteFile(strPath, MakeIdent(Identity()), *pConfig);
 }
 

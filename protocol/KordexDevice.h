@@ -11,9 +11,7 @@
 #include "protocol/KordexFunc.h"
 #include "protocol/StatusTable.h"
 
-// Register addresses 0x0000..0x37FF: every register block and area of the controller.
-constexpr uint32_t g_nDeviceRegisterSpace = 0x3800;
-using DeviceRegisters = std::array<uint8_t, g_nDeviceRegisterSpace>;
+using DeviceRegisters = RegisterSpace;
 
 // What a unit holds when it leaves the factory: its register space, and the status block of a
 // unit just switched on at the wall. A factory reset and the shipment command go back to it.
@@ -180,6 +178,8 @@ private:
     // motors stop by themselves while the status is read.
     void SetStatus(StatusTable::EStatus eId, uint32_t dwValue) const;
     uint32_t StatusOf(StatusTable::EStatus eId) const;
+    // A register field by its catalogue name.
+    int32_t Value(const std::string& strField) const;
     void ExternalTest(uint8_t byRow);
     bool SetClockBytes(const uint8_t* pBytes);
     uint8_t SystemCommand(uint8_t byCode);

@@ -202,14 +202,14 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
     case KMSG_IR:
     {
         const uint8_t byStatus = pData[0];
-        if (byStatus == 0x02 || byStatus == 0x41)
+        if (byStatus == KANSWER_IR_LEARNED || byStatus == KANSWER_IR_CLEARED)
         {
             // Each set bit of the low nibble names one learned 128-byte code of the slot group
             // in the high nibble. The byte is copied first: sending may move the frame's buffer.
             const uint8_t bySlots = pData[1];
             for (int j = 0; j < 4; ++j)
                 if (bySlots & (1 << j))
-                    ReadBlock(static_cast<uint32_t>((60 + 4 * (bySlots >> 4) + j) * 128), 128);
+                    ReadBlock(IrCodeAddress(bySlots >> 4, j), static_cast<int>(g_nIrCodeBytes));
         }
         // The status byte tells the utility whether the learning succeeded.
         return byStatus;

@@ -4,79 +4,6 @@
 #include <iterator>
 #include <cstring>
 
-#define KORDEX_BLOCK(addr, member)                                                                 \
-    stREGBLOCK                                                                                     \
-    {                                                                                              \
-        addr, sizeof(stKORDEXCONFIG::member), offsetof(stKORDEXCONFIG, member)                     \
-    }
-
-const stREGBLOCK g_aRegBlocks[17] = {
-    KORDEX_BLOCK(0x0000, byReg0000),
-    KORDEX_BLOCK(0x0020, byReg0020),
-    KORDEX_BLOCK(0x0040, byReg0040),
-    KORDEX_BLOCK(0x0050, byReg0050),
-    KORDEX_BLOCK(0x0060, byReg0060),
-    KORDEX_BLOCK(0x0070, byReg0070),
-    KORDEX_BLOCK(0x0080, byReg0080),
-    KORDEX_BLOCK(0x0100, byReg0100),
-    KORDEX_BLOCK(0x0200, byReg0200),
-    KORDEX_BLOCK(0x0300, byReg0300),
-    KORDEX_BLOCK(0x0400, byReg0400),
-    KORDEX_BLOCK(0x0700, byReg0700),
-    KORDEX_BLOCK(0x0780, byReg0780),
-    KORDEX_BLOCK(0x1000, byArea1000),
-    KORDEX_BLOCK(0x2000, byArea2000),
-    KORDEX_BLOCK(0x3000, byArea3000),
-    KORDEX_BLOCK(0x3400, byArea3400),
-};
-#undef KORDEX_BLOCK
-
-namespace
-{
-constexpr stREADENTRY s_aReadHead[13] = {
-    {0x0000, 18},
-    {0x0060, 16},
-    {0x0100, 86},
-    {0x0020, 29},
-    {0x0040, 9},
-    {0x0050, 12},
-    {0x0200, 228},
-    {0x0300, 32},
-    {0x0400, 112},
-    {0x0070, 15},
-    {0x0080, 16},
-    {0x0700, 30},
-    {0x0780, 30},
-};
-
-// Entries 13..52 read the areas 0x1000..0x37FF in 256-byte pages; entry 53 is the end marker.
-struct stReadTable
-{
-    stREADENTRY aEntries[g_nReadAllEntries];
-    stReadTable()
-    {
-        std::copy(std::begin(s_aReadHead), std::end(s_aReadHead), aEntries);
-        for (int i = 13; i < 53; ++i)
-            aEntries[i] = {static_cast<uint16_t>(0x1000 + 256 * (i - 13)), 256};
-        aEntries[53] = {g_wReadEndMarker, 16};
-    }
-};
-const stReadTable s_readTable;
-} // namespace
-
-const stREADENTRY& GetReadAllEntry(int nIndex)
-{
-    return s_readTable.aEntries[nIndex];
-}
-
-int FindReadAllEntry(uint32_t dwAddress)
-{
-    for (int i = 0; i < g_nReadAllEntries; ++i)
-        if (s_readTable.aEntries[i].wAddress == dwAddress)
-            return i;
-    return -1;
-}
-
 int RegisterOffset(uint32_t dwAddress)
 {
     for (const auto& block : g_aRegBlocks)
@@ -105,6 +32,19 @@ int StoreRegisters(stKORDEXCONFIG* pConfig, int nCount, uint32_t dwAddress, cons
     const int nStored = std::min<int>(nCount, static_cast<int>(sizeof(stKORDEXCONFIG)) - nOffset);
     std::memcpy(reinterpret_cast<uint8_t*>(pConfig) + nOffset, pData, static_cast<size_t>(nStored));
     return nStored;
+}
+
+void RegistersToConfig(const RegisterSpace& regs, stKORDEXCONFIG& config)
+{
+    std::memset(&config, 0, sizeof config);
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        StoreRegisters(&config, block.wCount, block.wAddress, &regs[block.wAddress]);
+}
+
+void ConfigToRegisters(const stKORDEXCONFIG& config, RegisterSpace& regs)
+{
+    for (const stREGBLOCK& block : g_aRegBlocks)
+        std::memcpy(&regs[block.wAddress], RegisterPtr(&config, block.wAddress), block.wCount);
 }
 
 int GetBlockAddress(const stKORDEXCONFIG* pConfig, const void* pBlockStart)

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/RegisterTable.h"
+
 // The device information record of one link: the controller's identity and a full copy of its
 // configuration registers, laid out packed, member after member. Every field reads 0 until
 // the read-all sequence has run; the record is zeroed again whenever its link closes.
@@ -71,7 +73,7 @@ struct stREGBLOCK
     uint16_t wOffset;
 };
 
-// The thirteen register blocks and four register areas in address order.
+// The thirteen register blocks and four register areas in address order (RegisterTable.cpp).
 extern const stREGBLOCK g_aRegBlocks[17];
 constexpr int g_nRegBlocks = 17;
 
@@ -82,7 +84,6 @@ struct stREADENTRY
     uint16_t wCount;
 };
 constexpr int g_nReadAllEntries = 54;
-constexpr uint16_t g_wReadEndMarker = 0xA000;
 const stREADENTRY& GetReadAllEntry(int nIndex);
 // Position of an address in the read-all table, or -1.
 int FindReadAllEntry(uint32_t dwAddress);
@@ -96,6 +97,12 @@ const uint8_t* RegisterPtr(const stKORDEXCONFIG* pConfig, uint32_t dwAddress);
 // Copies bytes into the configuration part at the place the start address maps to, cut at the
 // end of the part. Returns the number of bytes stored.
 int StoreRegisters(stKORDEXCONFIG* pConfig, int nCount, uint32_t dwAddress, const uint8_t* pData);
+// The register blocks and areas of the flat register space (the controller model's and the
+// factory settings') placed into the record layout, and back. The record's other parts are
+// zero after RegistersToConfig; ConfigToRegisters leaves the registers outside the blocks as
+// they are.
+void RegistersToConfig(const RegisterSpace& regs, stKORDEXCONFIG& config);
+void ConfigToRegisters(const stKORDEXCONFIG& config, RegisterSpace& regs);
 // Register address of a block start inside pConfig, or -1 for any other pointer.
 int GetBlockAddress(const stKORDEXCONFIG* pConfig, const void* pBlockStart);
 

@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/TextTrim.h"
 #include "protocol/CommandText.h"
+#include "protocol/RegisterTable.h"
 
 namespace ProjectorSlots
 {
@@ -78,7 +79,7 @@ uint16_t SlotAddress(int nProjector, int nSlot)
 
 uint16_t IrCodeAddress(int nFunction, int nOutput)
 {
-    return static_cast<uint16_t>(0x2000 + 512 * (nFunction - 1) + 128 * nOutput);
+    return static_cast<uint16_t>(::IrCodeAddress(nFunction, nOutput));
 }
 
 bool IsProjectorDataAddress(uint32_t dwAddress)

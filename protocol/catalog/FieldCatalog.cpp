@@ -26,13 +26,11 @@ int32_t SignExtend(uint32_t dwValue, int nBits)
 
 uint8_t* PlaceOf(stKORDEXCONFIG& config, const stFIELD& field)
 {
-    return FieldCatalog::BlockOf(field) == nullptr ? nullptr
-                                                   : RegisterPtr(&config, field.wAddress);
+    return FieldCatalog::BlockOf(field) == nullptr ? nullptr : RegisterPtr(&config, field.wAddress);
 }
 const uint8_t* PlaceOf(const stKORDEXCONFIG& config, const stFIELD& field)
 {
-    return FieldCatalog::BlockOf(field) == nullptr ? nullptr
-                                                   : RegisterPtr(&config, field.wAddress);
+    return FieldCatalog::BlockOf(field) == nullptr ? nullptr : RegisterPtr(&config, field.wAddress);
 }
 
 uint32_t LoadLe(const uint8_t* p, int nBytes)
@@ -215,15 +213,15 @@ stFIELD& CFieldTable::List(std::string strName, uint16_t wAddress, int nBytes, i
                            int nBits, std::span<const stFIELDVALUE> values,
                            std::string strDescription)
 {
-    stFIELD& field = Number(std::move(strName), wAddress, nBytes, nShift, nBits,
-                            std::move(strDescription));
+    stFIELD& field =
+        Number(std::move(strName), wAddress, nBytes, nShift, nBits, std::move(strDescription));
     field.eKind = EFieldKind::List;
     field.values = values;
     if (!values.empty())
     {
-        auto [itMin, itMax] = std::minmax_element(
-            values.begin(), values.end(),
-            [](const stFIELDVALUE& a, const stFIELDVALUE& b) { return a.nCode < b.nCode; });
+        auto [itMin, itMax] = std::minmax_element(values.begin(), values.end(),
+                                                  [](const stFIELDVALUE& a, const stFIELDVALUE& b)
+                                                  { return a.nCode < b.nCode; });
         field.nMin = itMin->nCode;
         field.nMax = itMax->nCode;
     }
@@ -322,11 +320,10 @@ std::vector<const stFIELD*> Match(std::string_view strPattern)
     for (const stFIELD& field : All())
     {
         const std::string_view strName = field.strName;
-        const bool bMatch =
-            bWild ? GlobMatch(strPattern, strName)
-                  : strName == strPattern ||
-                        (strName.size() > strPattern.size() && strName.starts_with(strPattern) &&
-                         strName[strPattern.size()] == '.');
+        const bool bMatch = bWild ? GlobMatch(strPattern, strName)
+                                  : strName == strPattern || (strName.size() > strPattern.size() &&
+                                                              strName.starts_with(strPattern) &&
+                                                              strName[strPattern.size()] == '.');
         if (bMatch)
             vMatches.push_back(&field);
     }
@@ -363,6 +360,30 @@ int32_t Load(const stKORDEXCONFIG& config, const stFIELD& field)
         return 0;
     const uint32_t dwBits = (LoadLe(p, field.wBytes) >> field.byShift) & field.Mask();
     return field.bSigned ? SignExtend(dwBits, field.byBits) : static_cast<int32_t>(dwBits);
+}
+
+int32_t Load(const RegisterSpace& regs, const stFIELD& field)
+{
+    if (!field.IsNumeric() || uint32_t(field.wAddress) + field.wBytes > regs.size())
+        return 0;
+    const uint32_t dwBits =
+        (LoadLe(&regs[field.wAddress], field.wBytes) >> field.byShift) & field.Mask();
+    return field.bSigned ? SignExtend(dwBits, field.byBits) : static_cast<int32_t>(dwBits);
+}
+
+std::span<const uint8_t> LoadBytes(const RegisterSpace& regs, const stFIELD& field)
+{
+    if (uint32_t(field.wAddress) + field.wBytes > regs.size())
+        return {};
+    return std::span<const uint8_t>(regs).subspan(field.wAddress, field.wBytes);
+}
+
+const stFIELD& Named(std::string_view strName)
+{
+    const stFIELD* pField = Find(strName);
+    if (pField == nullptr)
+        std::abort(); // a name written in the program that the catalogue lacks
+    return *pField;
 }
 
 void AddBits(const stFIELD& field, uint32_t dwStart, std::span<uint8_t> mask)
@@ -560,9 +581,9 @@ std::optional<std::vector<uint8_t>> ParseValue(const stKORDEXCONFIG& config, con
         }
         if (nRaw < field.nMin || nRaw > field.nMax)
         {
-            strError = "out of range " + FormatFixed(int64_t(field.nMin) * field.nStep,
-                                                     field.byDecimals) +
-                       ".." + FormatFixed(int64_t(field.nMax) * field.nStep, field.byDecimals);
+            strError = "out of range " +
+                       FormatFixed(int64_t(field.nMin) * field.nStep, field.byDecimals) + ".." +
+                       FormatFixed(int64_t(field.nMax) * field.nStep, field.byDecimals);
             return std::nullopt;
         }
         if (field.eKind == EFieldKind::List && !field.values.empty() &&

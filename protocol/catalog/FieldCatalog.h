@@ -39,8 +39,8 @@ struct stFIELD
     uint8_t byShift = 0;        // lowest bit of a number
     uint8_t byBits = 8;         // width of a number in bits
     EFieldKind eKind = EFieldKind::Number;
-    bool bSigned = false;       // two's complement in byBits bits
-    int32_t nMin = 0;           // raw range a writer may store
+    bool bSigned = false; // two's complement in byBits bits
+    int32_t nMin = 0;     // raw range a writer may store
     int32_t nMax = 255;
     // The value in its unit is raw * nStep / 10^byDecimals ("tenths of dB": step 1, 1 decimal;
     // "x10 s": step 10, no decimals).
@@ -149,6 +149,13 @@ std::optional<std::vector<uint8_t>> LoadSpan(const stKORDEXCONFIG& config, const
 // Stores bytes into the registers of a span (at most its count); false when they do not lie
 // side by side in the record.
 bool StoreSpan(stKORDEXCONFIG& config, const stSPAN& span, std::span<const uint8_t> bytes);
+
+// The same fields in the flat register space (the controller model's and the factory
+// settings'), where every address is its own index.
+int32_t Load(const RegisterSpace& regs, const stFIELD& field);
+std::span<const uint8_t> LoadBytes(const RegisterSpace& regs, const stFIELD& field);
+// A field the program names itself: one the catalogue must have.
+const stFIELD& Named(std::string_view strName);
 
 // --- values as text, in the unit that `get` and `set` use ---
 // A list value by its name (the code in decimal when it has none), a number scaled into its

@@ -129,7 +129,7 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
     {
         if (nArgs < 2 || !ParseHex(vWords[1], 0x37FF, n) || !ParseHexBytes(vWords, 2, vBytes))
             return Fail("usage: set ADDR HEXBYTES (ADDR 0000..37FF)");
-        if (n + vBytes.size() > 0x3800)
+        if (n + vBytes.size() > g_nRegisterSpace)
             return Fail("set: bytes run past register 37FF");
         sim.WriteRegisters(static_cast<uint32_t>(n), vBytes);
         return CMD_DONE;

@@ -13,7 +13,7 @@ namespace CtlDiff
 namespace
 {
 // Register space 0x0000..0x37FF: the bits of each byte that some field names.
-constexpr size_t s_nRegisters = 0x3800;
+constexpr size_t s_nRegisters = g_nRegisterSpace;
 
 const std::array<uint8_t, s_nRegisters>& NamedBits()
 {

@@ -67,7 +67,7 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
     switch (nMsg)
     {
     case KMSG_SYSTEM:
-        if (nResult & 0x10)
+        if (nResult & KANSWER_FACTORY_DATA)
             CMsgBox::Show(this, "IDS_MSG_FACTORYDATA_SUCCESS", QMessageBox::Information);
         break;
     case KMSG_READ:

@@ -234,7 +234,7 @@ std::optional<int32_t> CSubSND::GroupValue(const stGROUPFIELD& group) const
     if (!group.bShown || !IsConnected())
         return std::nullopt;
     if (group.bLiveVolume)
-        return Func()->GetAudioLevel(m_nChannel + 1) & 0x7F;
+        return Func()->GetAudioLevel(m_nChannel + 1) & LiveStatus::s_byLevelMask;
     return ReadField(group.strField);
 }
 
@@ -263,7 +263,7 @@ void CSubSND::Refresh()
         m_apGroups[size_t(g)]->SetValue(GroupValue(GroupField(g)).value_or(0));
     if (auto* pMute = ControlAs<QCheckBox>(s_nMute))
         pMute->setChecked(IsConnected() && m_nChannel != s_nMainOut &&
-                          (Func()->GetAudioLevel(m_nChannel + 1) & 0x80) != 0);
+                          (Func()->GetAudioLevel(m_nChannel + 1) & LiveStatus::s_byLevelMuted) != 0);
 }
 
 void CSubSND::WriteGroup(int nGroup)

@@ -289,7 +289,7 @@ void CSubPROJIR::Reset()
 
 void CSubPROJIR::OnLearnAnswer(int nStatus)
 {
-    const bool bDone = nStatus == 0x02 || nStatus == 0x41;
+    const bool bDone = nStatus == KANSWER_IR_LEARNED || nStatus == KANSWER_IR_CLEARED;
     switch (m_eOperation)
     {
     case EOperation::Learn:
@@ -309,7 +309,7 @@ void CSubPROJIR::OnLearnAnswer(int nStatus)
     case EOperation::None:
         // An answer nobody waits for any more (learning was cancelled or ran out of time):
         // a code learned late is still in the controller, so that is said.
-        if (nStatus == 0x02)
+        if (nStatus == KANSWER_IR_LEARNED)
             SetStatus("IDS_PIR_LEARN_DONE");
         break;
     }

@@ -364,8 +364,8 @@ void CTabPageSIC::RefreshVolumes()
         const uint8_t byLevel = state->abyLevels[size_t(nChannel)];
         pSpin->setSpecialValueText({});
         pSpin->setMinimum(0);
-        pSpin->setValue(std::min(byLevel & 0x7F, pSpin->maximum()));
-        pMute->setChecked((byLevel & 0x80) != 0);
+        pSpin->setValue(std::min(byLevel & LiveStatus::s_byLevelMask, pSpin->maximum()));
+        pMute->setChecked((byLevel & LiveStatus::s_byLevelMuted) != 0);
     }
     Binder().RunRules();
 }
@@ -392,8 +392,8 @@ void CTabPageSIC::OnControl(int nId, EControlEvent)
             const QSpinBox* pSpin = ControlAs<QSpinBox>(volume.nSpin);
             if (bActive && nChannel >= 0 && pSpin != nullptr && pSpin->value() >= 0)
             {
-                const uint8_t byMute = state->abyLevels[size_t(nChannel)] & 0x80;
-                Func()->SetAudioLevel(nChannel, uint8_t(byMute | (pSpin->value() & 0x7F)));
+                const uint8_t byMute = state->abyLevels[size_t(nChannel)] & LiveStatus::s_byLevelMuted;
+                Func()->SetAudioLevel(nChannel, uint8_t(byMute | (pSpin->value() & LiveStatus::s_byLevelMask)));
             }
             return;
         }
