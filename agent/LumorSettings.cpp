@@ -1,35 +1,14 @@
 #include "agent/LumorSettings.h"
 
 #include "common/DataPaths.h"
-#include "common/HexDigit.h"
+#include "common/TextFormat.h"
 #include "common/IniFile.h"
 
 namespace LumorSettings
 {
 bool ParseAddress(const std::string& sText, uint8_t (&abyOut)[6])
 {
-    for (auto& by : abyOut)
-        by = 0;
-    if (sText.empty())
-        return false;
-    int nIndex = 0;
-    int nColons = 0;
-    for (const char c : sText)
-    {
-        if (c == ':')
-        {
-            if (nIndex == 5)
-                return false;
-            ++nIndex;
-            ++nColons;
-            continue;
-        }
-        const int nDigit = HexDigit(c);
-        if (nDigit < 0)
-            continue;
-        abyOut[nIndex] = static_cast<uint8_t>((abyOut[nIndex] << 4) | nDigit);
-    }
-    return nColons == 5;
+    return TextFormat::ParseMac(sText, abyOut);
 }
 
 std::string DataFolder()

@@ -111,43 +111,6 @@ std::vector<stADAPTER> System()
     return v;
 }
 
-std::string FormatMac(const uint8_t* pbyAddress)
-{
-    char szText[18];
-    std::snprintf(szText, sizeof szText, "%.2X%c%.2X%c%.2X%c%.2X%c%.2X%c%.2X", pbyAddress[0], ':',
-                  pbyAddress[1], ':', pbyAddress[2], ':', pbyAddress[3], ':', pbyAddress[4], ':',
-                  pbyAddress[5]);
-    return szText;
-}
-
-bool ParseMac(const std::string& strText, uint8_t* pbyAddress)
-{
-    uint8_t aby[6] = {};
-    int nByte = 0;
-    for (char ch : strText)
-    {
-        int nDigit = -1;
-        if (ch == ':')
-        {
-            if (++nByte >= 6)
-                return false;
-            continue;
-        }
-        if (ch >= '0' && ch <= '9')
-            nDigit = ch - '0';
-        else if (ch >= 'A' && ch <= 'F')
-            nDigit = ch - 'A' + 10;
-        else if (ch >= 'a' && ch <= 'f')
-            nDigit = ch - 'a' + 10;
-        if (nDigit >= 0)
-            aby[nByte] = static_cast<uint8_t>(aby[nByte] * 16 + nDigit);
-    }
-    if (nByte != 5)
-        return false;
-    std::memcpy(pbyAddress, aby, 6);
-    return true;
-}
-
 std::vector<stADAPTER> WakeTargets(const std::vector<stADAPTER>& vAdapters)
 {
     std::vector<stADAPTER> v;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/TextFormat.h"
+
 // The network adapters of this PC as the utility and the agent need them: description,
 // hardware address and first IPv4 address, mask and default gateway. Both programs list them
 // the same way, so the adapter the utility offers is the one the agent recognises.
@@ -27,12 +29,11 @@ constexpr size_t s_nMaxDescription = 260;
 
 // The system's adapters in its order, the loopback left out, at most ten.
 std::vector<stADAPTER> System();
-// "AA:BB:CC:DD:EE:FF" of the first six bytes.
-std::string FormatMac(const uint8_t* pbyAddress);
-// A hardware-address text read the controller's way: ':' moves to the next byte (a seventh
-// fails), hexadecimal digits shift into the current byte, anything else is ignored; valid
-// only with exactly five ':'.
-bool ParseMac(const std::string& strText, uint8_t* pbyAddress);
+// "AA:BB:CC:DD:EE:FF", and a hardware-address text read the controller's way: ':' moves to
+// the next byte (a seventh fails), hexadecimal digits shift into the current byte, anything
+// else is ignored; valid only with exactly five ':'.
+using TextFormat::FormatMac;
+using TextFormat::ParseMac;
 // The adapters that can be woken: those with a 6-byte hardware address, at most ten.
 std::vector<stADAPTER> WakeTargets(const std::vector<stADAPTER>& vAdapters);
 } // namespace AdapterList

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/TextFormat.h"
 #include "common/DataPaths.h"
 #include "protocol/LiveStatus.h"
 #include "protocol/ConfigFile.h"
@@ -32,26 +33,10 @@ constexpr auto s_answerTimeout = 5s;
 // The firmware upload gives up on its own after six failures per block; this only guards
 // against a controller that falls silent in a way the link does not notice.
 constexpr auto s_fwStallTimeout = 15s;
-std::string VersionText(const uint8_t* pby)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), "%d.%d.%d.%d", pby[0], pby[1], pby[2], pby[3]);
-    return sz;
-}
+using TextFormat::VersionText;
 
-std::string VersionText(uint32_t dw)
-{
-    const uint8_t aby[4] = {static_cast<uint8_t>(dw >> 24), static_cast<uint8_t>(dw >> 16),
-                            static_cast<uint8_t>(dw >> 8), static_cast<uint8_t>(dw)};
-    return VersionText(aby);
-}
 
-std::string Hex4(uint32_t dw)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
-    return sz;
-}
+using TextFormat::Hex4;
 
 int OpenReady(CCtlConnection& conn, bool bNeedConfig, std::string* pError)
 {

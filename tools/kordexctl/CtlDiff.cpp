@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/TextFormat.h"
 #include "tools/kordexctl/CtlHistory.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
@@ -32,12 +33,7 @@ const std::array<uint8_t, s_nRegisters>& NamedBits()
     return s_aMask;
 }
 
-std::string Hex4(uint32_t dw)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
-    return sz;
-}
+using TextFormat::Hex4;
 } // namespace
 
 stDIFF Compare(const stKORDEXCONFIG& a, const stKORDEXCONFIG& b)

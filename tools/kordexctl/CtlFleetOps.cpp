@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/TextFormat.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/Stm32Fw.h"
@@ -36,12 +37,7 @@ struct stUNITRESULT
     std::string strHdmi;
 };
 
-std::string VersionText(const uint8_t* pby)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), "%d.%d.%d.%d", pby[0], pby[1], pby[2], pby[3]);
-    return sz;
-}
+using TextFormat::VersionText;
 
 // Runs fn for every unit on nJobs threads; a unit's failure or slowness only occupies its own
 // thread. fn gets a context for the unit whose output goes nowhere.
@@ -133,13 +129,6 @@ stUNITRESULT Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vAssig
     return Ok("ok, " + std::to_string(vChanges.size()) + " fields set and verified");
 }
 
-std::string VersionText(uint32_t dw)
-{
-    const std::array<uint8_t, 4> aby = {static_cast<uint8_t>(dw >> 24),
-                                        static_cast<uint8_t>(dw >> 16),
-                                        static_cast<uint8_t>(dw >> 8), static_cast<uint8_t>(dw)};
-    return VersionText(aby.data());
-}
 
 stUNITRESULT Firmware(const stCTLCONTEXT& ctx, const CSTM32Fw& fw, bool bIfDifferent)
 {

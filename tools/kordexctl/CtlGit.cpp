@@ -20,6 +20,7 @@
 
 #include <git2.h>
 
+#include "common/TextFormat.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordexctl/CtlCommands.h"
@@ -127,12 +128,7 @@ std::string Shorten(const std::string& str)
     return strLine.size() <= s_nMaxValue ? strLine : strLine.substr(0, s_nMaxValue - 3) + "...";
 }
 
-std::string Hex4(uint32_t dw)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
-    return sz;
-}
+using TextFormat::Hex4;
 
 // A test seam: with KORDEXCTL_TEST_PAUSE=STAGE ("before-ref", "after-ref") the program stops
 // itself there (SIGSTOP), for its parent to see, then kill or continue it.

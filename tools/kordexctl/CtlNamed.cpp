@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/TextFormat.h"
 #include "common/TextTrim.h"
 #include "protocol/ConfigFile.h"
 #include "tools/kordexctl/CtlJson.h"
@@ -18,12 +19,7 @@ namespace CtlNamed
 {
 namespace
 {
-std::string Hex4(uint32_t dw)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof(sz), "0x%.4X", dw);
-    return sz;
-}
+using TextFormat::Hex4;
 
 const char* KindName(EFieldKind eKind)
 {

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/TextFormat.h"
 #include "link/KordexSock.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexFrame.h"
@@ -29,12 +30,7 @@ double SecondsSince(Clock::time_point tp)
     return std::chrono::duration<double>(Clock::now() - tp).count();
 }
 
-std::string VersionText(const uint8_t* pby)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), "%d.%d.%d.%d", pby[0], pby[1], pby[2], pby[3]);
-    return sz;
-}
+using TextFormat::VersionText;
 
 // A UDP socket connected to the address, so that the system reports a refusal to it.
 int ConnectedSocket(const std::string& strAddress)

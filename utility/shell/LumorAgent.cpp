@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include "common/IniFile.h"
+#include "common/TextFormat.h"
 #include "protocol/KordexInfo.h"
 #include "protocol/catalog/FieldCatalog.h"
 
@@ -19,8 +20,7 @@ namespace LumorAgent
 {
 QString FormatMac(const uint8_t* pbyMac)
 {
-    return QString::asprintf("%.2X%c%.2X%c%.2X%c%.2X%c%.2X%c%.2X", pbyMac[0], ':', pbyMac[1], ':',
-                             pbyMac[2], ':', pbyMac[3], ':', pbyMac[4], ':', pbyMac[5]);
+    return QString::fromStdString(TextFormat::FormatMac(pbyMac));
 }
 
 bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
