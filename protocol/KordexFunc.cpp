@@ -1195,14 +1195,6 @@ void CKordexFunc::DropMerge()
     m_dqHeld.clear();
 }
 
-int CKordexFunc::WriteFieldIfChanged(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs)
-{
-    const std::optional<int32_t> nStored = ReadField(field);
-    if (!nStored || *nStored == nValue)
-        return 0;
-    return WriteField(field, nValue, dwTimeoutMs);
-}
-
 int CKordexFunc::GetBoardType() const
 {
     auto lock = LockInfo();

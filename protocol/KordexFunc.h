@@ -219,9 +219,6 @@ public:
     bool IsMerging() const;
     // Stores a number and writes the field's bytes (1 = queued), merged as WriteOwned does.
     int WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
-    // Writes only when the record holds another value (0 when nothing was sent).
-    int WriteFieldIfChanged(const stFIELD& field, int32_t nValue,
-                            uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // 0 for the "TQ.220" HDMI board, -1 otherwise.
     int GetBoardType() const;
     bool IsBoardType0() const;

@@ -318,8 +318,7 @@ TEST_F(CKordexCommandTest, WritesReachEveryPartOfTheRecord)
     const stFIELD* pField = FieldCatalog::Find("hdmi.mode1.multiview");
     ASSERT_NE(pField, nullptr);
     config.byReg0400[0x11] = 0x02;
-    EXPECT_EQ(m_func.WriteFieldIfChanged(*pField, 0), 0) << "unchanged";
-    EXPECT_EQ(m_func.WriteFieldIfChanged(*pField, 3), 1);
+    EXPECT_EQ(m_func.WriteField(*pField, 3), 1);
     // The byte holds the speaker source too: it is read first, and the write carries the
     // controller's speaker bits (5, set by someone else meanwhile) with the new layout.
     vSent = m_link.TakeSent();

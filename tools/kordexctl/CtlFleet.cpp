@@ -13,6 +13,7 @@
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlProgress.h"
+#include "tools/kordexctl/CtlPool.h"
 
 namespace CtlFleet
 {
@@ -124,13 +125,10 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     const std::vector<std::string> vFiles = BackupFiles(vUnits, strDir);
 
     std::vector<stRESULT> vResults(vUnits.size());
-    std::atomic<size_t> nNext{0};
-    std::atomic<size_t> nDone{0};
-    std::mutex mtxProgress;
     CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "backing up");
-    auto worker = [&]
-    {
-        for (size_t i = nNext++; i < vUnits.size(); i = nNext++)
+    CtlPool::Run(
+        0, vUnits.size(), nJobs,
+        [&](size_t i)
         {
             stCTLCONTEXT unitCtx = ctx;
             unitCtx.strHost = vUnits[i].strAddress;
@@ -157,16 +155,8 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
                 result.eKind = stRESULT::FAILED;
                 result.strText = "failed: " + strError;
             }
-            std::lock_guard<std::mutex> lock(mtxProgress);
-            progress.Update(++nDone, vUnits.size());
-        }
-    };
-    std::vector<std::thread> vThreads;
-    const size_t nThreads = std::min<size_t>(static_cast<size_t>(nJobs), vUnits.size());
-    for (size_t i = 0; i < nThreads; ++i)
-        vThreads.emplace_back(worker);
-    for (std::thread& th : vThreads)
-        th.join();
+        },
+        [&progress](size_t nDone, size_t nAll) { progress.Update(nDone, nAll); });
     progress.Finish();
     // The files go to the disk together, before any of them is reported as backed up.
     if (ConfigFile::SyncFolder(strDir) != 1)

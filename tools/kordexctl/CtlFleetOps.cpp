@@ -20,6 +20,7 @@
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
 #include "tools/kordexctl/CtlProgress.h"
+#include "tools/kordexctl/CtlPool.h"
 
 namespace CtlFleetOps
 {
@@ -47,13 +48,10 @@ void RunUnits(const stCTLCONTEXT& ctx, const std::vector<stFLEETUNIT>& vUnits, s
               const std::function<stUNITRESULT(size_t, const stCTLCONTEXT&)>& fn,
               std::vector<stUNITRESULT>& vResults)
 {
-    std::atomic<size_t> nNext{nBegin};
-    std::mutex mtxProgress;
-    size_t nDone = 0;
     CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, strLabel);
-    auto worker = [&]
-    {
-        for (size_t i = nNext++; i < nEnd; i = nNext++)
+    CtlPool::Run(
+        nBegin, nEnd, nJobs,
+        [&](size_t i)
         {
             std::ostringstream sink;
             stCTLCONTEXT unitCtx = ctx;
@@ -66,16 +64,8 @@ void RunUnits(const stCTLCONTEXT& ctx, const std::vector<stFLEETUNIT>& vUnits, s
             unitCtx.pOut = &sink;
             unitCtx.pErr = &sink;
             vResults[i] = fn(i, unitCtx);
-            std::lock_guard<std::mutex> lock(mtxProgress);
-            progress.Update(++nDone, nEnd - nBegin);
-        }
-    };
-    std::vector<std::thread> vThreads;
-    const size_t nThreads = std::min<size_t>(static_cast<size_t>(nJobs), nEnd - nBegin);
-    for (size_t i = 0; i < nThreads; ++i)
-        vThreads.emplace_back(worker);
-    for (std::thread& th : vThreads)
-        th.join();
+        },
+        [&progress](size_t nDone, size_t nAll) { progress.Update(nDone, nAll); });
     progress.Finish();
 }
 

@@ -18,6 +18,7 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexFrame.h"
 #include "tools/kordexctl/CtlConnection.h"
+#include "tools/kordexctl/CtlPool.h"
 
 namespace CtlProbe
 {
@@ -263,19 +264,8 @@ std::vector<stPROBE> ProbeAll(const std::vector<std::string>& vAddresses, int nJ
                               const stOPTIONS& options)
 {
     std::vector<stPROBE> vProbes(vAddresses.size());
-    std::atomic<size_t> nNext{0};
-    auto worker = [&]
-    {
-        for (size_t i = nNext++; i < vAddresses.size(); i = nNext++)
-            vProbes[i] = Probe(vAddresses[i], options);
-    };
-    std::vector<std::thread> vThreads;
-    const size_t nThreads =
-        std::min<size_t>(static_cast<size_t>(std::max(nJobs, 1)), vAddresses.size());
-    for (size_t i = 0; i < nThreads; ++i)
-        vThreads.emplace_back(worker);
-    for (std::thread& th : vThreads)
-        th.join();
+    CtlPool::Run(0, vAddresses.size(), nJobs,
+                 [&](size_t i) { vProbes[i] = Probe(vAddresses[i], options); });
     return vProbes;
 }
 } // namespace CtlProbe
