@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "protocol/catalog/FieldCatalog.h"
+#include "utility/base/RefusedText.h"
 
 class CKordexFunc;
 class QTimer;
@@ -111,6 +112,9 @@ struct stBIND
     std::function<std::optional<int32_t>(const CKordexFunc&)> fnLive;
     bool bShowOnly = false; // command buttons: a click never checks it, only the live value
     std::shared_ptr<const stCMDTEXT> pCmdText; // command texts: the codec of the registers
+    // Edits of an address (Ip: optional unless given; texts: none unless given): what the box
+    // takes, checked before anything of it is stored.
+    RefusedText::EAddress eAddress = RefusedText::EAddress::None;
     // A change of this control is written by the binding of control nThrough (a part of a row
     // that another binding writes whole).
     int nThrough = 0;
@@ -134,6 +138,7 @@ struct stBIND
     stBIND& Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn);
     stBIND& ShowOnly();
     stBIND& Through(int nWriterId);
+    stBIND& Address(RefusedText::EAddress eRule);
 };
 
 // Builders for the page tables.
@@ -259,8 +264,13 @@ public:
     // Returns the number of writes sent.
     int ApplyGroup(int nGroup);
     // Stores every binding of an Apply group into the record without writing (a page that
-    // writes the group's registers in one piece of its own). Returns the bindings stored.
+    // writes the group's registers in one piece of its own). Returns the bindings stored, or
+    // -1 (nothing stored) when a box of the group refuses its text.
     int StoreGroup(int nGroup);
+    // Marks every box of an Apply group that refuses its text (an address that is none, a
+    // byte that is no byte) and says why; the first of them takes the focus. True when any
+    // refuses: the group must write nothing.
+    bool RefusesGroup(int nGroup);
     // True when a bound field lies in the registers (a page shows them anew after a merged
     // write read them from the controller).
     bool Covers(uint32_t dwAddress, int nCount) const;
