@@ -51,10 +51,12 @@ protected:
                 }
                 return 1;
             });
-        // A PC with two adapters to wake and one without a six-byte address.
+        // A PC with two adapters to wake, one without a six-byte address and one that is down.
         m_vAdapters = {Adapter("eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, "192.168.0.20"),
                        Adapter("wwan0", {0x01, 0x02, 0x03, 0x04}, "10.1.1.1"),
+                       Adapter("ifb0", {0x5A, 0x11, 0x22, 0x33, 0x44, 0x55}, ""),
                        Adapter("eth1", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5F}, "10.0.0.7")};
+        m_vAdapters[2].bDown = true;
     }
     void TearDown() override
     {
@@ -267,7 +269,8 @@ TEST_F(DefPage, AdapterClickWritesSixBytesAndOffTime)
         m_link.Reg(0x0052 + i) = abyStored[i];
     Show();
     RunQueued();
-    // The stored address marks the second row; the adapter without six bytes is left out.
+    // The stored address marks the second row; the adapters without six bytes or down are
+    // left out.
     ASSERT_EQ(List()->topLevelItemCount(), 2);
     EXPECT_EQ(List()->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(List()->topLevelItem(1)->text(2), QStringLiteral("00:1A:2B:3C:4D:5F"));
@@ -301,6 +304,52 @@ TEST_F(DefPage, AdapterClickWritesSixBytesAndOffTime)
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("WOL_HAID=\n"));
+    m_func.AttachSerial(nullptr);
+}
+
+// The keyboard chooses an adapter as a click does: the arrows move to a row, Space or Enter
+// writes its address and hands it over; nothing ticks a row without writing it.
+TEST_F(DefPage, KeyboardChoosesAnAdapterAsAClickDoes)
+{
+    m_func.AttachNetwork(nullptr);
+    m_func.AttachSerial(&m_link);
+    m_link.Reg(0x005B) = 0x02;
+    m_link.Reg(0x005A) = 25;
+    Show();
+    RunQueued();
+    m_vAgentCalls.clear();
+    ASSERT_EQ(List()->topLevelItemCount(), 2);
+    List()->setFocus();
+    List()->setCurrentItem(List()->topLevelItem(0));
+    const struct
+    {
+        Qt::Key eMove;
+        Qt::Key eChoose;
+        int nRow;
+        uint8_t byLast;
+    } aSteps[] = {
+        {Qt::Key_Down, Qt::Key_Space, 1, 0x5F},
+        {Qt::Key_Up, Qt::Key_Return, 0, 0x5E},
+        {Qt::Key_unknown, Qt::Key_Space, 0, 0x5E}, // the chosen row again still writes
+    };
+    for (const auto& step : aSteps)
+    {
+        SCOPED_TRACE(step.nRow);
+        if (step.eMove != Qt::Key_unknown)
+        {
+            QTest::keyClick(List(), step.eMove);
+            EXPECT_TRUE(TakeSent().empty()) << "moving writes nothing";
+        }
+        QTest::keyClick(List(), step.eChoose);
+        EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{
+                                  WriteFrame(0x0052, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, step.byLast})});
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(List()->topLevelItem(i)->checkState(0),
+                      i == step.nRow ? Qt::Checked : Qt::Unchecked);
+        RunQueued();
+        EXPECT_EQ(m_vAgentCalls, std::vector<int>{25});
+        m_vAgentCalls.clear();
+    }
     m_func.AttachSerial(nullptr);
 }
 

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "common/AdapterList.h"
 #include "common/IniFile.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/catalog/FieldCatalog.h"
@@ -698,6 +699,35 @@ TEST_F(ShellTransfer, EveryKeyIsInBothLanguageFiles)
 
 // ---------------------------------------------------------------- agent hand-over
 
+namespace
+{
+// The adapters of this PC as the utility sees them, for as long as it lives: one up with the
+// address given, and a down one when given.
+class CWakeAdapters
+{
+public:
+    explicit CWakeAdapters(const std::vector<uint8_t>& vMac,
+                           const std::vector<uint8_t>& vDownMac = {})
+    {
+        stADAPTER up;
+        up.strName = up.strDescription = "eth0";
+        up.nAddressLength = int(vMac.size());
+        std::copy(vMac.begin(), vMac.end(), up.abyAddress);
+        std::vector<stADAPTER> vAdapters{up};
+        if (!vDownMac.empty())
+        {
+            stADAPTER down = up;
+            down.strName = down.strDescription = "ifb0";
+            std::copy(vDownMac.begin(), vDownMac.end(), down.abyAddress);
+            down.bDown = true;
+            vAdapters.push_back(down);
+        }
+        AdapterList::SetSource([vAdapters] { return vAdapters; });
+    }
+    ~CWakeAdapters() { AdapterList::SetSource({}); }
+};
+} // namespace
+
 TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
 {
     CKordexSim& sim = StartSim();
@@ -706,6 +736,8 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     Connect(sim);
     CMainFrm& frame = *m_pApp->Frame();
     const std::string strIni = (m_strData + QStringLiteral("/LUMOR.ini")).toStdString();
+    // This PC is the one the controller wakes.
+    const CWakeAdapters adapters(sim.ReadRegisters(0x0052, 6));
 
     // No agent running and none to start: the settings are written all the same.
     EXPECT_EQ(frame.AgentRefresh(30), 0);
@@ -751,4 +783,58 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     EXPECT_TRUE(QTest::qWaitFor([&] { return byRequest == "RELOAD\n"; }, 2000));
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(strMarker));
+}
+
+// The agent belongs on the classroom PC the controller wakes. On any other PC (a technician's,
+// where the adapter is not, or is there but down) the settings are written as always, but no
+// agent is started, and the status line says why; a running agent is still asked to reload.
+TEST_F(ShellTransfer, AgentIsStartedOnlyWhereTheWakeAdapterIs)
+{
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x005B, {0x02});
+    sim.WriteRegisters(0x0052, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    StartApp();
+    Connect(sim);
+    CMainFrm& frame = *m_pApp->Frame();
+    const QString strMarker = m_tmp.filePath(QStringLiteral("agent-started"));
+    QFile script(m_strProgram + QStringLiteral("/lumor"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(strMarker).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string strIni = (m_strData + QStringLiteral("/LUMOR.ini")).toStdString();
+
+    const std::vector<uint8_t> vWake = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    const std::vector<uint8_t> vOther = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x99};
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> vUp;
+        std::vector<uint8_t> vDown;
+        bool bStarted;
+    } aCases[] = {
+        {"another PC", vOther, {}, false},
+        {"the adapter is down", vOther, vWake, false},
+        {"the classroom PC", vWake, {}, true},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        QFile::remove(strMarker);
+        QFile::remove(QString::fromStdString(strIni));
+        Form().SetStatus(QString());
+        const CWakeAdapters adapters(c.vUp, c.vDown);
+        EXPECT_EQ(frame.AgentRefresh(12), c.bStarted ? 1 : 0);
+        EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "WOL_HAID"), "00:1A:2B:3C:4D:5E");
+        EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "OFF_TIME"), "12");
+        EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+        if (c.bStarted)
+        {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(strMarker); }, 5000));
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(strMarker));
+        EXPECT_EQ(Form().StatusText(),
+                  LangText::Format("IDS_LUMOR_OTHERPC", QStringLiteral("00:1A:2B:3C:4D:5E")));
+    }
 }
