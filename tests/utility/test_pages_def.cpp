@@ -307,6 +307,62 @@ TEST_F(DefPage, AdapterClickWritesSixBytesAndOffTime)
     m_func.AttachSerial(nullptr);
 }
 
+// A number typed into a box (no Tab, no Enter) is taken after the edit timer's pause when it is
+// in range; when the page goes away (FlushEditTimers, as before a link closes) it is taken in
+// any case, clamped as leaving the box would. With wake-on-LAN in use the off wait also
+// reaches the agent's settings.
+TEST_F(DefPage, ATypedNumberIsWrittenAfterThePauseOrWhenThePageGoes)
+{
+    const struct
+    {
+        int nEdit;
+        const char* pszTyped;
+        std::vector<uint8_t> vAfterPause; // empty: nothing yet
+        std::vector<uint8_t> vAtClose;    // empty: nothing more
+        uint32_t dwAddress;
+    } aCases[] = {
+        {3390, "15", {15}, {}, 0x005A},
+        {3390, "75", {}, {60}, 0x005A},
+        {3380, "8", {8, 0}, {}, 0x0058},
+        {3380, "0", {}, {1, 0}, 0x0058},
+    };
+    m_func.AttachNetwork(nullptr);
+    m_func.AttachSerial(&m_link);
+    m_link.Reg(0x005B) = 0x02;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nEdit << " " << c.pszTyped);
+        m_link.Reg(0x005A) = 25;
+        SetWord(0x0058, 9);
+        Show();
+        RunQueued();
+        m_vAgentCalls.clear();
+        auto* pEdit = Get<QLineEdit>(c.nEdit);
+        pEdit->setFocus();
+        pEdit->selectAll();
+        QTest::keyClicks(pEdit, QString::fromLatin1(c.pszTyped));
+        ASSERT_TRUE(m_pPage->IsEditTimerActive(c.nEdit));
+        EXPECT_EQ(m_pPage->EditTimerInterval(c.nEdit), 500);
+        ASSERT_TRUE(m_pPage->FireEditTimer(c.nEdit));
+        auto frames = [&](const std::vector<uint8_t>& v)
+        {
+            return v.empty() ? std::vector<std::vector<uint8_t>>{}
+                             : std::vector<std::vector<uint8_t>>{WriteFrame(c.dwAddress, v)};
+        };
+        EXPECT_EQ(TakeSent(), frames(c.vAfterPause));
+        // Still in the box, the page goes: a number not taken yet is taken now.
+        m_pPage->Binder().FlushEditTimers();
+        EXPECT_EQ(TakeSent(), frames(c.vAtClose));
+        RunQueued();
+        if (c.nEdit == 3390)
+        {
+            ASSERT_FALSE(m_vAgentCalls.empty());
+            EXPECT_EQ(m_vAgentCalls.back(), int(m_link.Reg(0x005A)));
+        }
+    }
+    m_func.AttachSerial(nullptr);
+}
+
 // The keyboard chooses an adapter as a click does: the arrows move to a row, Space or Enter
 // writes its address and hands it over; nothing ticks a row without writing it.
 TEST_F(DefPage, KeyboardChoosesAnAdapterAsAClickDoes)

@@ -304,9 +304,20 @@ public:
         {
             binder.RegisterControl(b.bind.nId, pEdit);
             pEdit->setReadOnly(!b.bind.bTyped);
+            // A typed number is taken after the edit timer's pause (Commit), not only when the
+            // edit is left: a number typed and then the window closed is never lost.
+            if (b.bind.bTyped)
+                QObject::connect(pEdit, &QLineEdit::textEdited, &binder,
+                                 [pBinder = &binder, nId = b.bind.nId]
+                                 { pBinder->RestartEditTimer(nId); });
         }
         pSpin->setRange(b.Low(), b.High());
         QObject::connect(pSpin, &QSpinBox::valueChanged, &binder, std::move(fnChanged));
+    }
+    bool Commit(const stBOUND&, QWidget* pWidget, bool bFinal) const override
+    {
+        auto* pSpin = qobject_cast<CIntSpinBox*>(pWidget);
+        return pSpin == nullptr || pSpin->Commit(bFinal);
     }
     void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
     {

@@ -364,12 +364,7 @@ CPageBinder::CFilling::~CFilling()
 void CPageBinder::Fill()
 {
     // An edit still waiting for its timer is written first, so a fill never drops it.
-    for (auto it = m_mapTimers.cbegin(); it != m_mapTimers.cend(); ++it)
-        if (it.value()->isActive())
-        {
-            it.value()->stop();
-            OnTimerDue(it.key());
-        }
+    FlushEditTimers();
     CFilling filling(*this);
     const bool bConnected = IsConnected();
     for (size_t i = 0; i < m_vBinds.size(); ++i)
@@ -692,10 +687,25 @@ void CPageBinder::RestartEditTimer(int nId, int nDelayMs)
     pTimer->start();
 }
 
-void CPageBinder::OnTimerDue(int nId)
+void CPageBinder::OnTimerDue(int nId, bool bFinal)
 {
     if (!IsConnected() || !IsLoaded())
         return;
+    // What was typed becomes the value first; a binding that writes at once writes it then.
+    for (size_t i : BindsOf(nId))
+    {
+        const stBIND& bind = m_vBinds[i];
+        const CBindKind& kind = BindKind(bind.eKind);
+        stSLOT scratch;
+        QWidget* pWidget = Control(kind.ValueId(bind));
+        if (pWidget == nullptr || kind.Commit(Bound(bind, SlotOf(bind, scratch)), pWidget, bFinal))
+            m_setUntaken.remove(nId);
+        else
+            m_setUntaken.insert(nId);
+    }
+    // The value's own change restarted the timer; it is due now.
+    if (QTimer* pTimer = m_mapTimers.value(nId, nullptr))
+        pTimer->stop();
     for (size_t i : BindsOf(nId))
     {
         const stBIND& bind = m_vBinds[i];
@@ -733,6 +743,22 @@ bool CPageBinder::FireEditTimer(int nId)
     pTimer->stop();
     OnTimerDue(nId);
     return true;
+}
+
+void CPageBinder::FlushEditTimers()
+{
+    // The timers still running, and the edits whose text a timer could not take yet.
+    QSet<int> setDue = m_setUntaken;
+    for (auto it = m_mapTimers.cbegin(); it != m_mapTimers.cend(); ++it)
+        if (it.value()->isActive())
+            setDue.insert(it.key());
+    for (int nId : setDue)
+    {
+        if (QTimer* pTimer = m_mapTimers.value(nId, nullptr))
+            pTimer->stop();
+        OnTimerDue(nId, true);
+    }
+    m_setUntaken.clear();
 }
 
 void CPageBinder::StopTimers()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -283,6 +284,9 @@ public:
     int EditTimerInterval(int nId) const;
     bool FireEditTimer(int nId);
     void StopTimers();
+    // Runs every pending edit timer now and takes what is typed but not yet taken, as leaving
+    // the edits would (the form before it closes a link, a fill before it replaces the text).
+    void FlushEditTimers();
 
 signals:
     // A control changed (user or program, not a fill); bound writes have been done already.
@@ -294,7 +298,8 @@ private:
     // The name with "{row}" replaced by the binder's row.
     std::string Resolved(const std::string& strName) const;
     void OnUserChange(int nId);
-    void OnTimerDue(int nId);
+    // bFinal: the edits go away, so a typed number past a limit is taken clamped.
+    void OnTimerDue(int nId, bool bFinal = false);
     void FillOne(size_t nIndex, bool bConnected);
     std::vector<size_t> BindsOf(int nId) const;
     // The binding's rows for the binder's row; a binding that is not one of this binder's is
@@ -312,6 +317,7 @@ private:
     mutable std::vector<stSLOT> m_vSlots; // one for each binding, in the same order
     std::vector<stRULE> m_vRules;
     QHash<int, QTimer*> m_mapTimers;
+    QSet<int> m_setUntaken; // edits whose typed text their timer could not take yet
 };
 
 // What happened to a control; the binder's ControlEvent carries it as an int.
