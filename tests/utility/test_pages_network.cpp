@@ -339,7 +339,8 @@ protected:
     bool eventFilter(QObject*, QEvent* pEvent) override
     {
         if (pEvent->type() == QEvent::StatusTip)
-            if (const QString strTip = static_cast<QStatusTipEvent*>(pEvent)->tip(); !strTip.isEmpty())
+            if (const QString strTip = static_cast<QStatusTipEvent*>(pEvent)->tip();
+                !strTip.isEmpty())
                 m_strLast = strTip;
         return false;
     }

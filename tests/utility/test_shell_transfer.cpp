@@ -22,10 +22,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "common/AdapterList.h"
 #include "common/IniFile.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/ProjectorSlots.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/pages/TabPage.h"
@@ -292,33 +294,66 @@ TEST_F(ShellTransfer, NetworkBlockOnlyWithConsent)
     EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
 }
 
-// On projector #1 controlled by infrared, the page's Import loads a whole configuration file
-// (the infrared codes live in it) through the form's import.
-TEST_F(ShellTransfer, InfraredProjectorImportRunsTheFormsImport)
+// On projector #1 controlled by infrared, the page's file buttons carry the learned codes from
+// one controller to another: the codes land in the other controller's registers, and nothing
+// else of its configuration is touched (no whole-configuration import).
+TEST_F(ShellTransfer, InfraredProjectorFileCarriesItsCodesOnly)
 {
     CKordexSim& source = StartSim();
     CKordexSim& target = StartSim();
     source.WriteRegisters(0x0003, {0x04});
+    const std::vector<uint8_t> vTargetMode = target.ReadRegisters(0x0003, 1);
+    std::vector<uint8_t> vCode(128, 0x5C);
+    vCode[0] = 0x49;
+    ASSERT_TRUE(source.WriteRegisters(ProjectorSlots::IrCodeAddress(3, 2), vCode));
     CMainForm& form = StartApp();
-    Connect(source);
-    const QString strFile = m_tmp.filePath(QStringLiteral("ir.env"));
-    ASSERT_EQ(ExportNow(strFile), 1);
-    Disconnect();
-
-    Connect(target);
-    ASSERT_EQ(Func().WriteField(*FieldCatalog::Find("projector1.port"), 0), 1); // infrared
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Func().ReadField(*FieldCatalog::Find("projector1.port")) == 0; }, 5000));
-    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
-    form.Page(CMainForm::TAB_PROJ1)->Refresh();
-    auto* pImport = form.Page(CMainForm::TAB_PROJ1)->findChild<QPushButton*>(QStringLiteral("2707"));
-    ASSERT_NE(pImport, nullptr);
-    ASSERT_TRUE(pImport->isEnabled());
-    target.ClearLog();
-    CMsgBox::SetNextFileName(strFile);
-    CMsgBox::SetNextAnswer(QMessageBox::No);
-    QTest::mouseClick(pImport, Qt::LeftButton);
-    ASSERT_TRUE(WaitApply(target));
-    EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
+    const QString strFile = m_tmp.filePath(QStringLiteral("model-x ir.ini"));
+    const stFIELD& port = *FieldCatalog::Find("projector1.port");
+    auto press = [&](int nId)
+    {
+        auto* pButton =
+            form.Page(CMainForm::TAB_PROJ1)->findChild<QPushButton*>(QString::number(nId));
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_TRUE(pButton->isEnabled());
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    };
+    for (CKordexSim* pSim : {&source, &target})
+    {
+        Connect(*pSim);
+        ASSERT_EQ(Func().WriteField(port, 0), 1); // infrared
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (pSim->ReadRegisters(port.wAddress, 1)[0] & 0x07) == 0; }, 5000));
+        form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
+        form.Page(CMainForm::TAB_PROJ1)->Refresh();
+        pSim->ClearLog();
+        CMsgBox::SetNextFileName(strFile);
+        press(pSim == &source ? 2708 : 2707);
+        if (pSim == &source)
+        {
+            ASSERT_TRUE(QFileInfo::exists(strFile));
+            Disconnect();
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return target.ReadRegisters(ProjectorSlots::IrCodeAddress(3, 2), 128) == vCode; },
+        5000));
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+    // Eight writes of a function's codes each, and nothing else: no import, no "apply".
+    std::vector<uint32_t> vWrites;
+    for (const stSIMFRAME& frame : target.ReceivedFrames())
+    {
+        EXPECT_NE(frame.Command(), 0x40) << "no apply after the codes";
+        if (frame.Command() == 0x0B)
+            vWrites.push_back(uint32_t(frame.vFrame[3] | frame.vFrame[4] << 8));
+    }
+    std::vector<uint32_t> vExpected;
+    for (int f = 1; f <= 8; ++f)
+        vExpected.push_back(ProjectorSlots::IrCodeAddress(f, 0));
+    EXPECT_EQ(vWrites, vExpected);
+    EXPECT_EQ(target.ReadRegisters(0x0003, 1), vTargetMode);
+    auto* pList = form.Page(CMainForm::TAB_PROJ1)->findChild<QTreeWidget*>(QStringLiteral("9003"));
+    ASSERT_NE(pList, nullptr);
+    EXPECT_FALSE(pList->topLevelItem(2)->text(4).isEmpty()) << "IR 3 of picture cut is held";
 }
 
 TEST_F(ShellTransfer, RefusedFilesWriteNothing)

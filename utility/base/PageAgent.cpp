@@ -38,7 +38,8 @@ void Request(QObject* pContext, int nOffTime)
         return;
     Queue().push_back({pContext, nOffTime});
     // Whatever runs the queue first runs every request in it; a later call finds it empty.
-    QMetaObject::invokeMethod(pContext, [] { RunPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pContext, [] { RunPending(); }, Qt::QueuedConnection);
 }
 
 void RunPending()

@@ -159,7 +159,9 @@ stBIND Text(int nId, std::string strField)
 }
 stBIND Ip(int nId, std::string strField)
 {
-    return Make(EBind::Ip, nId, std::move(strField)).Timer().Address(RefusedText::EAddress::Optional);
+    return Make(EBind::Ip, nId, std::move(strField))
+        .Timer()
+        .Address(RefusedText::EAddress::Optional);
 }
 stBIND Hex(int nId, std::string strField)
 {

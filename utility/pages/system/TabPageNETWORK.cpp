@@ -103,7 +103,10 @@ std::vector<stBIND> Bindings()
 
         Check(2951, "tcpman.enable").Group(s_nTcpApply),
         Spin(2954, 2955, "tcpman.local_port").Typed().Group(s_nTcpApply),
-        Text(2957, "tcpman.server").KeepNul().Address(RefusedText::EAddress::Host).Group(s_nTcpApply),
+        Text(2957, "tcpman.server")
+            .KeepNul()
+            .Address(RefusedText::EAddress::Host)
+            .Group(s_nTcpApply),
         Spin(2959, 2960, "tcpman.server_port").Typed().Group(s_nTcpApply),
     };
 }
