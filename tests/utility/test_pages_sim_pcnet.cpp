@@ -69,10 +69,10 @@ protected:
 
     CTabPage* PageOf(int nDialogId)
     {
-        for (CTabPage* pPage : Form().Pages())
-            if (pPage->DialogId() == nDialogId)
+        for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+            if (CTabPage* pPage = Form().Page(nTab); pPage->DialogId() == nDialogId)
             {
-                Form().Tabs()->setCurrentWidget(pPage);
+                Form().Tabs()->setCurrentIndex(nTab);
                 return pPage;
             }
         return nullptr;

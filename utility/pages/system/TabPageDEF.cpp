@@ -195,7 +195,8 @@ void CTabPageDEF::Initialise()
     m_pAdapters->setHeaderHidden(true);
     m_pAdapters->setRootIsDecorated(false);
     m_pAdapters->setAllColumnsShowFocus(true);
-    m_pAdapters->setSelectionMode(QAbstractItemView::NoSelection);
+    // The row the arrows are on is highlighted; the tick is the adapter chosen.
+    m_pAdapters->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pAdapters->setMinimumHeight(110);
 
     std::vector<stRULE> vRules = {
