@@ -339,6 +339,7 @@ TEST_F(ShellTransfer, InfraredProjectorFileCarriesItsCodesOnly)
         5000));
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
     // Eight writes of a function's codes each, and nothing else: no import, no "apply".
+    ASSERT_TRUE(target.WaitForCommand(0x0B, 8, std::chrono::milliseconds(5000)));
     std::vector<uint32_t> vWrites;
     for (const stSIMFRAME& frame : target.ReceivedFrames())
     {
