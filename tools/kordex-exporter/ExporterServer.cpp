@@ -27,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 // for a moment (at most this much), so that it reads the answer instead of a reset.
 constexpr size_t s_nMaxDrain = 1 << 20;
 constexpr auto s_drainTime = std::chrono::seconds(2);
+constexpr auto s_acceptRest = std::chrono::milliseconds(100);
 
 struct stCONN
 {
@@ -90,6 +91,7 @@ struct CExporterServer::stIMPL
 
     std::map<uint64_t, stCONN> mapConns; // the I/O thread's only
     uint64_t nNextConn = 1;
+    Clock::time_point tpAcceptAgain;
 
     std::mutex mtx; // jobs, results and the workers' end
     std::condition_variable cvJobs;
@@ -302,6 +304,10 @@ struct CExporterServer::stIMPL
             {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
+                // Out of descriptors: the waiting connection stays queued; the listener rests a
+                // moment instead of waking the loop again at once.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    tpAcceptAgain = Clock::now() + s_acceptRest;
                 return;
             }
             if (!MakeRoom())
@@ -364,7 +370,8 @@ struct CExporterServer::stIMPL
 
     int PollTimeout() const
     {
-        Clock::time_point next = Clock::time_point::max();
+        Clock::time_point next =
+            Clock::now() < tpAcceptAgain ? tpAcceptAgain : Clock::time_point::max();
         for (const auto& [nConn, conn] : mapConns)
             if (conn.eState != stCONN::Working)
                 next = std::min(next, conn.deadline);
@@ -386,7 +393,8 @@ struct CExporterServer::stIMPL
         std::vector<uint64_t> vIds;
         while (!bStop)
         {
-            vFds.assign({{hWake, POLLIN, 0}, {hListen, POLLIN, 0}});
+            vFds.assign(
+                {{hWake, POLLIN, 0}, {Clock::now() < tpAcceptAgain ? -1 : hListen, POLLIN, 0}});
             vIds.assign({0, 0});
             // A connection whose probe runs is not watched: its answer comes from the worker.
             for (const auto& [nConn, conn] : mapConns)
