@@ -217,28 +217,51 @@ bool LoadRevision(git_repository* pRepo, const std::string& strUnit, const std::
     return true;
 }
 
-bool Units(git_repository* pRepo, std::vector<std::string>* pvUnits, std::string* pError)
+bool Units(git_repository* pRepo, std::vector<stUNIT>* pvUnits, std::string* pError)
 {
     pvUnits->clear();
     git_object* pObject = nullptr;
     if (git_revparse_single(&pObject, pRepo, "HEAD^{tree}") != 0)
         return true; // no commit yet: no unit
     const auto* pTree = reinterpret_cast<const git_tree*>(pObject);
-    for (size_t i = 0; i < git_tree_entrycount(pTree); ++i)
+    bool bOk = true;
+    for (size_t i = 0; i < git_tree_entrycount(pTree) && bOk; ++i)
     {
-        const std::string_view strName = git_tree_entry_name(git_tree_entry_byindex(pTree, i));
-        if (strName.size() > 4 && strName.ends_with(".cfg"))
+        const git_tree_entry* pEntry = git_tree_entry_byindex(pTree, i);
+        const std::string_view strName = git_tree_entry_name(pEntry);
+        std::string strUnit(strName.substr(0, strName.size() >= 4 ? strName.size() - 4 : 0));
+        std::string strIgnored;
+        if (strName.size() <= 4 || !strName.ends_with(".cfg") ||
+            !CheckUnitName(strUnit, &strIgnored))
+            continue;
+        git_blob* pBlob = nullptr;
+        if (git_blob_lookup(&pBlob, pRepo, git_tree_entry_id(pEntry)) != 0)
         {
-            std::string strUnit(strName.substr(0, strName.size() - 4));
-            std::string strIgnored;
-            if (CheckUnitName(strUnit, &strIgnored))
-                pvUnits->push_back(std::move(strUnit));
+            *pError = GitError("cannot read " + std::string(strName));
+            bOk = false;
+            break;
         }
+        const std::string_view text(static_cast<const char*>(git_blob_rawcontent(pBlob)),
+                                    static_cast<size_t>(git_blob_rawsize(pBlob)));
+        pvUnits->push_back({std::move(strUnit), HeaderOf(text)});
+        git_blob_free(pBlob);
     }
     git_object_free(pObject);
-    std::sort(pvUnits->begin(), pvUnits->end());
-    (void)pError;
-    return true;
+    std::sort(pvUnits->begin(), pvUnits->end(),
+              [](const stUNIT& a, const stUNIT& b) { return a.strUnit < b.strUnit; });
+    return bOk;
+}
+
+std::string UnitOfController(const std::vector<stUNIT>& vUnits, const std::string& strDeviceName)
+{
+    if (strDeviceName.empty())
+        return {};
+    // The header is "/* NAME-vA.B.CCDD Configuration File */".
+    const std::string strStart = "/* " + strDeviceName + "-v";
+    for (const stUNIT& unit : vUnits)
+        if (unit.strHeader.starts_with(strStart))
+            return unit.strUnit;
+    return {};
 }
 
 std::string TimeText(int64_t nTime, int nOffset)

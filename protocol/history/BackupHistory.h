@@ -52,9 +52,17 @@ int CommitConfig(git_repository* pRepo, const git_commit* pCommit, const std::st
 bool LoadRevision(git_repository* pRepo, const std::string& strUnit, const std::string& strRev,
                   stKORDEXCONFIG* pConfig, std::string* pError);
 
-// The units the last commit holds (their UNIT.cfg files), sorted. An empty repository holds
-// none.
-bool Units(git_repository* pRepo, std::vector<std::string>* pvUnits, std::string* pError);
+// The units the last commit holds (their UNIT.cfg files), sorted by name, each with its
+// configuration file's header line (which names the controller and its firmware). An empty
+// repository holds none.
+struct stUNIT
+{
+    std::string strUnit;
+    std::string strHeader;
+};
+bool Units(git_repository* pRepo, std::vector<stUNIT>* pvUnits, std::string* pError);
+// The unit whose last backup names this controller in its header line, or empty.
+std::string UnitOfController(const std::vector<stUNIT>& vUnits, const std::string& strDeviceName);
 
 // One commit that changed a unit's backup.
 struct stREVISION
