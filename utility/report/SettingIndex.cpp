@@ -33,13 +33,18 @@ QString LabelOf(const stBIND& bind, const QWidget* pControl, const stFIELD& fiel
     if (pControl != nullptr)
     {
         strLabel = pControl->accessibleName();
-        if (bind.eKind == EBind::Radio)
-            if (const auto* pButton = qobject_cast<const QAbstractButton*>(pControl))
-                strLabel = CSettingIndex::LabelOfChoice(
-                    strLabel, AccessKit::CleanLabel(pButton->text()));
-        // A choice with nothing but its own text is told by its section.
-        if (strLabel.isEmpty())
-            strLabel = pControl->accessibleDescription();
+        const auto* pButton = qobject_cast<const QAbstractButton*>(pControl);
+        if (bind.eKind == EBind::Radio && pButton != nullptr)
+            strLabel = CSettingIndex::LabelOfChoice(strLabel,
+                                                    AccessKit::CleanLabel(pButton->text()));
+        // A choice's own text is short ("MODE #1", "#2"): its section tells it apart.
+        if (bind.eKind == EBind::Radio || bind.eKind == EBind::Check)
+        {
+            const QString strSection = pControl->accessibleDescription();
+            if (!strSection.isEmpty() && !strLabel.contains(strSection))
+                strLabel = strLabel.isEmpty() ? strSection
+                                              : strSection + QStringLiteral(": ") + strLabel;
+        }
     }
     if (strLabel.isEmpty())
         strLabel = QString::fromStdString(field.strDescription);
@@ -74,8 +79,10 @@ void AddValueNames(const stBIND& bind, const QWidget* pControl, QHash<int32_t, Q
 
 QString CSettingIndex::LabelOfChoice(const QString& strName, const QString& strOwn)
 {
-    QStringList lstParts = strName.split(QStringLiteral(": "), Qt::SkipEmptyParts);
-    lstParts.removeAll(strOwn);
+    QStringList lstParts;
+    for (const QString& strPart : strName.split(QStringLiteral(": "), Qt::SkipEmptyParts))
+        if (const QString strTrimmed = strPart.trimmed(); strTrimmed != strOwn)
+            lstParts << strTrimmed;
     return lstParts.join(QStringLiteral(": "));
 }
 
@@ -114,7 +121,12 @@ CSettingIndex CSettingIndex::Build(CMainForm& form)
             {
                 if (bind.eKind == EBind::Command)
                     continue;
-                const QWidget* pControl = binder.Control(bind.nId);
+                // A spin box is named, not the edit inside it.
+                const QWidget* pControl =
+                    bind.nId2 != 0 && binder.Control(bind.nId2) != nullptr &&
+                            !binder.Control(bind.nId2)->accessibleName().isEmpty()
+                        ? binder.Control(bind.nId2)
+                        : binder.Control(bind.nId);
                 for (const std::string* pName : {&bind.strField, &bind.strField2})
                 {
                     if (pName->empty())
