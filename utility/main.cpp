@@ -54,7 +54,6 @@ private:
     bool m_bReported = false;
 };
 
-
 const char s_szUsage[] =
     "Usage: kordex [options]\n"
     "The KORDEX configuration utility: connects to one controller over a serial port or UDP,\n"

@@ -67,12 +67,12 @@ std::string UnitOfController(const std::vector<stUNIT>& vUnits, const std::strin
 // One commit that changed a unit's backup.
 struct stREVISION
 {
-    std::string strCommit;  // the commit's id
-    int64_t nTime = 0;      // committer time, seconds since 1970 (UTC)
-    int nOffset = 0;        // the committer's offset from UTC in minutes
-    std::string strTime;    // "YYYY-MM-DD HH:MM:SS +HHMM" in the committer's clock
-    std::string strSubject; // the message's first line
-    bool bFirst = false;    // the unit's first backup (nothing before it)
+    std::string strCommit;       // the commit's id
+    int64_t nTime = 0;           // committer time, seconds since 1970 (UTC)
+    int nOffset = 0;             // the committer's offset from UTC in minutes
+    std::string strTime;         // "YYYY-MM-DD HH:MM:SS +HHMM" in the committer's clock
+    std::string strSubject;      // the message's first line
+    bool bFirst = false;         // the unit's first backup (nothing before it)
     std::string strHeaderBefore; // the configuration file's header lines (name, firmware)
     std::string strHeader;
     std::unique_ptr<stKORDEXCONFIG> pBefore; // null for the first backup

@@ -2,7 +2,6 @@
 // backup revision (through the window, put back into the simulator), and the room report read
 // back with poppler's pdfinfo, pdftotext and pdfimages.
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "protocol/catalog/FieldCatalog.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/base/AccessKit.h"
+#include "utility/controls/CaptureImage.h"
 #include "utility/pages/TabPage.h"
 #include "utility/report/CompareDialog.h"
 #include "utility/report/RoomReport.h"
@@ -73,7 +73,7 @@ struct stRUN
     QString strErr;
 };
 stRUN RunTool(const QString& strProgram, const QStringList& vArgs,
-          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -99,35 +99,13 @@ QString Kordexctl()
 }
 
 // The share of a picture's page area (below the connection bar and the tabs, above the bottom
-// bar) that is drawn in something other than its background: a page that was never drawn is
-// one flat colour there.
+// bar) drawn in something other than its background: a page never drawn is one flat colour.
 double Ink(const QImage& image)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const int nTop = rgb.height() * 18 / 100, nBottom = rgb.height() * 88 / 100;
-    std::map<QRgb, int> mapCount;
-    for (int y = nTop; y < nBottom; y += 2)
-        for (int x = 0; x < rgb.width(); x += 2)
-            ++mapCount[rgb.pixel(x, y) & 0xF0F0F0];
-    QRgb rgbBack = 0;
-    int nBack = 0, nAll = 0;
-    for (const auto& [rgbKey, n] : mapCount)
-    {
-        nAll += n;
-        if (n > nBack)
-            nBack = n, rgbBack = rgbKey;
-    }
-    int nInk = 0;
-    for (int y = nTop; y < nBottom; y += 2)
-        for (int x = 0; x < rgb.width(); x += 2)
-        {
-            const QRgb c = rgb.pixel(x, y);
-            const int nDiff = std::abs(qRed(c) - qRed(rgbBack)) + std::abs(qGreen(c) - qGreen(rgbBack)) +
-                              std::abs(qBlue(c) - qBlue(rgbBack));
-            nInk += nDiff > 120;
-        }
-    return nAll == 0 ? 0.0 : double(nInk) / nAll;
+    return CCaptureImage::InkShare(
+        image, QRect(0, image.height() * 18 / 100, image.width(), image.height() * 70 / 100));
 }
+constexpr double s_dDrawnPage = 0.01;
 
 // The catalogue names of the report's setting lines that carry the mark.
 std::set<std::string> MarkedNames(const QString& strText)
@@ -187,7 +165,8 @@ TEST(ReportUnits, PageSizeRoomAndChoiceLabels)
         {QLocale::c(), QPageSize::A4},
     };
     for (const auto& c : aSizes)
-        EXPECT_EQ(CRoomReport::PageSizeFor(c.locale).id(), c.eSize) << c.locale.name().toStdString();
+        EXPECT_EQ(CRoomReport::PageSizeFor(c.locale).id(), c.eSize)
+            << c.locale.name().toStdString();
 
     const struct
     {
@@ -215,9 +194,9 @@ TEST(ReportUnits, PageSizeRoomAndChoiceLabels)
         {"Sensor: Trigger: PUSH", "PUSH", "Sensor: Trigger"},
     };
     for (const auto& c : aChoices)
-        EXPECT_EQ(CSettingIndex::LabelOfChoice(QString::fromUtf8(c.pszName),
-                                               QString::fromUtf8(c.pszOwn)),
-                  QString::fromUtf8(c.pszLabel))
+        EXPECT_EQ(
+            CSettingIndex::LabelOfChoice(QString::fromUtf8(c.pszName), QString::fromUtf8(c.pszOwn)),
+            QString::fromUtf8(c.pszLabel))
             << c.pszName;
 }
 
@@ -254,7 +233,7 @@ TEST(ReportUnits, SubjectInTheDocumentInformation)
         << info.strOut.toStdString();
     EXPECT_TRUE(info.strOut.contains(QStringLiteral("Title:           Room report: Hall 204")));
     const stRUN text = RunTool(Poppler("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"),
-                                                  strFile, QStringLiteral("-")});
+                                                      strFile, QStringLiteral("-")});
     EXPECT_TRUE(text.strOut.contains(QStringLiteral("page two")));
 }
 
@@ -294,10 +273,10 @@ protected:
     // One backup run of kordexctl into the history.
     void Backup(const CKordexSim& sim)
     {
-        const stRUN run = RunTool(Kordexctl(), {QStringLiteral("--host"), Address(sim),
-                                            QStringLiteral("--quiet"), QStringLiteral("backup"),
-                                            QStringLiteral("--git"), m_strRepo,
-                                            QStringLiteral("--unit"), QStringLiteral("Hall_204")});
+        const stRUN run =
+            RunTool(Kordexctl(), {QStringLiteral("--host"), Address(sim), QStringLiteral("--quiet"),
+                                  QStringLiteral("backup"), QStringLiteral("--git"), m_strRepo,
+                                  QStringLiteral("--unit"), QStringLiteral("Hall_204")});
         ASSERT_EQ(run.nExit, 0) << run.strErr.toStdString();
     }
     CCompareDialog& OpenCompare()
@@ -446,9 +425,10 @@ TEST_P(RoomDocuments, PutBackWritesTheChosenRowsAndNamesARefusedValue)
     const stFIELD& pip = Field("hdmi.pip.size");
     ASSERT_LT(pip.nMax, 9);
     const int32_t nPip = SimValue(sim, "hdmi.pip.size");
-    const std::vector<stCHANGE> vChanges = {{"startup.amp_delay", 27},
-                                            {"hdmi.pip.size", 9},
-                                            {"startup.dc.mode", FactoryValue("startup.dc.mode") == 0 ? 1 : 0}};
+    const std::vector<stCHANGE> vChanges = {
+        {"startup.amp_delay", 27},
+        {"hdmi.pip.size", 9},
+        {"startup.dc.mode", FactoryValue("startup.dc.mode") == 0 ? 1 : 0}};
     CCompareDialog& dialog = OpenCompare();
     CompareWithFile(dialog, WriteChangedFile(vChanges));
     ASSERT_EQ(RowNames(dialog), NamesOf(vChanges));
@@ -488,8 +468,9 @@ TEST_P(RoomDocuments, CompareWithTheFactoryAndABackupRevision)
     ASSERT_EQ(pRevisions->count(), 2);
     EXPECT_TRUE(pRevisions->itemText(0).contains(QStringLiteral("backup: Hall_204 changed")))
         << pRevisions->itemText(0).toStdString();
-    EXPECT_TRUE(pRevisions->itemText(1).startsWith(QDate::currentDate().toString(Qt::ISODate)) ||
-                pRevisions->itemText(1).startsWith(QDate::currentDate().addDays(-1).toString(Qt::ISODate)))
+    EXPECT_TRUE(
+        pRevisions->itemText(1).startsWith(QDate::currentDate().toString(Qt::ISODate)) ||
+        pRevisions->itemText(1).startsWith(QDate::currentDate().addDays(-1).toString(Qt::ISODate)))
         << pRevisions->itemText(1).toStdString();
     pRevisions->setCurrentIndex(0);
     QTest::mouseClick(In<QPushButton>(dialog, "CompareRun"), Qt::LeftButton);
@@ -557,9 +538,9 @@ TEST_P(RoomDocuments, RoomReportReadBack)
     EXPECT_TRUE(reSubject.match(info.strOut).hasMatch()) << info.strOut.toStdString();
     EXPECT_TRUE(info.strOut.contains(QStringLiteral("(A4)")));
 
-    const stRUN first = RunTool(Poppler("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"),
-                                                   QStringLiteral("1"), strFile,
-                                                   QStringLiteral("-")});
+    const stRUN first =
+        RunTool(Poppler("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"),
+                                       QStringLiteral("1"), strFile, QStringLiteral("-")});
     for (const QString& strFact :
          {QStringLiteral("Hall 204"), QStringLiteral("Hall204-KDX"), QStringLiteral("2.5.11.0"),
           QStringLiteral("TQ.220"), LangText::Format("IDS_REPORT_LAMP_HOURS", 4321),
@@ -569,8 +550,8 @@ TEST_P(RoomDocuments, RoomReportReadBack)
     for (const stCHANGE& change : vChanges)
         EXPECT_TRUE(first.strOut.contains(QLatin1String(change.pszName))) << change.pszName;
 
-    const stRUN all = RunTool(Poppler("pdftotext"), {QStringLiteral("-layout"), strFile,
-                                                 QStringLiteral("-")});
+    const stRUN all =
+        RunTool(Poppler("pdftotext"), {QStringLiteral("-layout"), strFile, QStringLiteral("-")});
     EXPECT_EQ(MarkedNames(all.strOut), NamesOf(vChanges));
     // The history: the second backup changed the three settings, old -> new.
     const int nHistory = all.strOut.lastIndexOf(LangText::Text("IDS_REPORT_HISTORY"));
@@ -584,11 +565,11 @@ TEST_P(RoomDocuments, RoomReportReadBack)
     // Every page picture, each drawn.
     const QString strImages = m_tmp.filePath(QStringLiteral("images"));
     ASSERT_TRUE(QDir().mkpath(strImages));
-    const stRUN images = RunTool(Poppler("pdfimages"),
-                             {QStringLiteral("-png"), strFile, strImages + QStringLiteral("/p")});
+    const stRUN images = RunTool(
+        Poppler("pdfimages"), {QStringLiteral("-png"), strFile, strImages + QStringLiteral("/p")});
     ASSERT_EQ(images.nExit, 0) << images.strErr.toStdString();
-    const QStringList lstImages = QDir(strImages).entryList({QStringLiteral("*.png")}, QDir::Files,
-                                                            QDir::Name);
+    const QStringList lstImages =
+        QDir(strImages).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     ASSERT_EQ(lstImages.size(), CConfigTransfer::s_nPictures);
     // The check sees a page that was never drawn: the same picture with its page area flat.
     {
@@ -597,13 +578,13 @@ TEST_P(RoomDocuments, RoomReportReadBack)
         painter.fillRect(QRect(0, blank.height() / 8, blank.width(), blank.height() * 7 / 8),
                          blank.pixelColor(blank.width() / 2, blank.height() / 2));
         painter.end();
-        EXPECT_LT(Ink(blank), 0.01);
+        EXPECT_LT(Ink(blank), s_dDrawnPage);
     }
     for (const QString& strImage : lstImages)
     {
         const QImage image(strImages + QLatin1Char('/') + strImage);
         ASSERT_FALSE(image.isNull()) << strImage.toStdString();
-        EXPECT_GT(Ink(image), 0.01) << strImage.toStdString() << " is an empty page";
+        EXPECT_GT(Ink(image), s_dDrawnPage) << strImage.toStdString() << " is an empty page";
     }
 }
 

@@ -20,8 +20,8 @@ namespace CtlGit
 // Opening and naming are the history library's (BackupHistory.h).
 using BackupHistory::CheckUnitName;
 using BackupHistory::OpenRepo;
-using BackupHistory::ResolveRepo;
 using BackupHistory::RepoPtr;
+using BackupHistory::ResolveRepo;
 
 // UNIT.txt: every named setting as get prints it, "name = value", sorted by name; control
 // characters and backslashes in a value are written as \xNN and \\, so a line is a setting.

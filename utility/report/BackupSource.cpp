@@ -17,8 +17,8 @@ QString Repository(const CMainApp& app)
 {
     if (app.SettingsFile().isEmpty())
         return {};
-    return QString::fromStdString(Ini::GetString(app.SettingsFile().toStdString(),
-                                                 CMainApp::s_pszTitle, s_pszKey, ""));
+    return QString::fromStdString(
+        Ini::GetString(app.SettingsFile().toStdString(), CMainApp::s_pszTitle, s_pszKey, ""));
 }
 
 void SaveRepository(const CMainApp& app, const QString& strDir)

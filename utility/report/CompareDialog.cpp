@@ -22,6 +22,7 @@
 #include "protocol/history/BackupHistory.h"
 #include "utility/base/AccessKit.h"
 #include "utility/base/LangText.h"
+#include "utility/base/UiFonts.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/report/BackupSource.h"
 #include "utility/shell/MainApp.h"
@@ -51,6 +52,7 @@ CCompareDialog::CCompareDialog(CMainForm& form, QWidget* pParent)
     : QDialog(pParent), m_form(form), m_pOther(std::make_unique<stKORDEXCONFIG>())
 {
     setObjectName(QStringLiteral("CompareDialog"));
+    setFont(UiFonts::Normal());
     auto* pLayout = new QVBoxLayout(this);
     auto* pSources = new QGridLayout;
     m_pFactory = new QRadioButton(this);
@@ -199,10 +201,9 @@ void CCompareDialog::ApplyTexts()
     m_pSelectAll->setText(LangText::Text("IDS_COMPARE_SELECTALL"));
     m_pPutBack->setText(LangText::Text("IDS_COMPARE_PUTBACK"));
     m_pClose->setText(LangText::Text("IDS_COMPARE_CLOSE"));
-    m_pTable->setHeaderLabels({LangText::Text("IDS_COMPARE_COL_SETTING"),
-                               LangText::Text("IDS_COMPARE_COL_NAME"),
-                               LangText::Text("IDS_COMPARE_COL_THIS"),
-                               LangText::Text("IDS_COMPARE_COL_OTHER")});
+    m_pTable->setHeaderLabels(
+        {LangText::Text("IDS_COMPARE_COL_SETTING"), LangText::Text("IDS_COMPARE_COL_NAME"),
+         LangText::Text("IDS_COMPARE_COL_THIS"), LangText::Text("IDS_COMPARE_COL_OTHER")});
     m_pFilePath->setAccessibleName(AccessKit::CleanLabel(m_pFile->text()));
 }
 
@@ -256,9 +257,9 @@ void CCompareDialog::LoadRevisions()
                                                           false, &vRevisions, &strError))
         ShowResult(LangText::Format("IDS_COMPARE_ERROR", strError), true);
     for (const BackupHistory::stREVISION& rev : vRevisions)
-        m_pRevision->addItem(QString::fromStdString(rev.strTime.substr(0, 16) + "  " +
-                                                    rev.strSubject),
-                             QString::fromStdString(rev.strCommit));
+        m_pRevision->addItem(
+            QString::fromStdString(rev.strTime.substr(0, 16) + "  " + rev.strSubject),
+            QString::fromStdString(rev.strCommit));
     UpdateEnabled();
 }
 
@@ -321,8 +322,7 @@ bool CCompareDialog::LoadOther(stKORDEXCONFIG* pConfig, QString* pError)
     const BackupHistory::RepoPtr pRepo =
         BackupHistory::OpenRepo(m_pRepo->text().trimmed().toStdString(), false, &strError);
     const QString strRev = m_pRevision->currentData().toString();
-    if (pRepo == nullptr ||
-        (strRev.isEmpty() && (strError = "no revision chosen", true)) ||
+    if (pRepo == nullptr || (strRev.isEmpty() && (strError = "no revision chosen", true)) ||
         !BackupHistory::LoadRevision(pRepo.get(), m_pUnit->currentText().toStdString(),
                                      strRev.toStdString(), pConfig, &strError))
     {
@@ -369,14 +369,22 @@ bool CCompareDialog::RunCompare()
             font.setBold(true);
             pPage->setFont(COL_SETTING, font);
         }
-        auto* pItem = new QTreeWidgetItem(
-            pPage, {row.strLabel, QString::fromStdString(row.pField->strName),
-                    RowValue(row, *pThis), RowValue(row, *m_pOther)});
+        auto* pItem =
+            new QTreeWidgetItem(pPage, {row.strLabel, QString::fromStdString(row.pField->strName),
+                                        RowValue(row, *pThis), RowValue(row, *m_pOther)});
         pItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         pItem->setCheckState(COL_SETTING, Qt::Unchecked);
         pItem->setData(COL_SETTING, Qt::UserRole, QVariant::fromValue(qulonglong(i)));
         pItem->setToolTip(COL_SETTING, QString::fromStdString(row.pField->strDescription));
     }
+    // The other column says what it holds.
+    const QRadioButton* pSource = m_pFactory->isChecked() ? m_pFactory
+                                  : m_pFile->isChecked()  ? m_pFile
+                                                          : m_pHistory;
+    QString strOther = AccessKit::CleanLabel(pSource->text());
+    if (pSource == m_pHistory)
+        strOther += QStringLiteral(" ") + m_pRevision->currentText().left(16);
+    m_pTable->headerItem()->setText(COL_OTHER, strOther);
     m_pTable->expandAll();
     for (int c = 0; c < COL_COUNT; ++c)
         m_pTable->resizeColumnToContents(c);
@@ -495,7 +503,8 @@ void CCompareDialog::OnReadBack(bool bOk, std::vector<const stFIELD*> vFields)
         ShowResult(LangText::Format("IDS_COMPARE_PUTBACK_DONE", int(vFields.size())) +
                    QLatin1Char(' ') + ResultText());
     else
-        ShowResult(LangText::Format("IDS_COMPARE_NOT_TAKEN", lstNotTaken.join(QStringLiteral("; "))),
-                   true);
+        ShowResult(
+            LangText::Format("IDS_COMPARE_NOT_TAKEN", lstNotTaken.join(QStringLiteral("; "))),
+            true);
     emit PutBackDone(int(vFields.size()), int(lstNotTaken.size()));
 }

@@ -67,8 +67,7 @@ class CFlow
 public:
     CFlow(QPdfWriter& writer, QPainter& painter)
         : m_writer(writer), m_painter(painter),
-          m_rcPage(QPoint(0, 0),
-                   writer.pageLayout().paintRectPixels(writer.resolution()).size())
+          m_rcPage(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size())
     {
     }
 
@@ -94,8 +93,8 @@ public:
     void Text(const QString& strText, const QFont& font, const QColor& clr = Qt::black)
     {
         m_painter.setFont(font);
-        const QRect rcNeed = m_painter.boundingRect(QRect(0, 0, Width(), 100000),
-                                                    Qt::TextWordWrap, strText);
+        const QRect rcNeed =
+            m_painter.boundingRect(QRect(0, 0, Width(), 100000), Qt::TextWordWrap, strText);
         Need(rcNeed.height());
         m_painter.setPen(clr);
         m_painter.drawText(QRect(0, m_nY, Width(), rcNeed.height()), Qt::TextWordWrap, strText);
@@ -131,8 +130,7 @@ public:
         {
             m_painter.setFont(vCells[i].font);
             m_painter.setPen(vCells[i].clr);
-            m_painter.drawText(vRects[i].translated(0, m_nY), Qt::TextWordWrap,
-                               vCells[i].strText);
+            m_painter.drawText(vRects[i].translated(0, m_nY), Qt::TextWordWrap, vCells[i].strText);
         }
         m_nY += nHeight + Points(1);
     }
@@ -198,7 +196,9 @@ QString CRoomReport::RoomOf(const QString& strControllerEntry)
     const QRegularExpressionMatch match = s_re.match(strControllerEntry.trimmed());
     if (!match.hasMatch())
         return strControllerEntry.trimmed();
-    return QStringList{match.captured(1).trimmed(), match.captured(2).trimmed()}.join(u' ').trimmed();
+    return QStringList{match.captured(1).trimmed(), match.captured(2).trimmed()}
+        .join(u' ')
+        .trimmed();
 }
 
 bool CRoomReport::AddSubject(QByteArray& pdf, const QString& strSubject)
@@ -248,8 +248,7 @@ bool CRoomReport::AddSubject(QByteArray& pdf, const QString& strSubject)
         if (!bOk)
             return false;
         if (nOffset > nAt)
-            byOut.replace(nEntry, 10,
-                          QByteArray::number(nOffset + nShift).rightJustified(10, '0'));
+            byOut.replace(nEntry, 10, QByteArray::number(nOffset + nShift).rightJustified(10, '0'));
     }
     const qsizetype nNumber = pdf.indexOf('\n', nStart) + 1;
     const qsizetype nNumberEnd = pdf.indexOf('\n', nNumber);
@@ -306,24 +305,24 @@ void CRoomReport::Start(const QString& strFile, std::function<void(int, const QS
         QTimer::singleShot(0, this, &CRoomReport::Render);
         return;
     }
-    m_connRx = connect(&m_form, &CMainForm::RxData, this,
-                       [this](int nMsg, int32_t)
-                       {
-                           if (m_nQuerying <= 0 || nMsg != s_nMsgStatusReport)
-                               return;
-                           CKordexFunc& f = m_form.App().Func();
-                           {
-                               auto lock = f.LockInfo();
-                               if (const stKORDEXCONFIG* pConfig = f.GetConfig())
-                                   m_anLampHours[size_t(m_nQuerying - 1)] =
-                                       LiveStatus::Decode(*pConfig)
-                                           .awLampHours[size_t(m_nQuerying - 1)];
-                           }
-                           m_timerLamp.stop();
-                           const int nNext = m_nQuerying + 1;
-                           QTimer::singleShot(0, this, [this, nNext] { QueryLamp(nNext); });
-                           m_nQuerying = -1;
-                       });
+    m_connRx =
+        connect(&m_form, &CMainForm::RxData, this,
+                [this](int nMsg, int32_t)
+                {
+                    if (m_nQuerying <= 0 || nMsg != s_nMsgStatusReport)
+                        return;
+                    CKordexFunc& f = m_form.App().Func();
+                    {
+                        auto lock = f.LockInfo();
+                        if (const stKORDEXCONFIG* pConfig = f.GetConfig())
+                            m_anLampHours[size_t(m_nQuerying - 1)] =
+                                LiveStatus::Decode(*pConfig).awLampHours[size_t(m_nQuerying - 1)];
+                    }
+                    m_timerLamp.stop();
+                    const int nNext = m_nQuerying + 1;
+                    QTimer::singleShot(0, this, [this, nNext] { QueryLamp(nNext); });
+                    m_nQuerying = -1;
+                });
     QueryLamp(1);
 }
 
@@ -380,7 +379,8 @@ void CRoomReport::Render()
         return;
     }
     const QString strPictureBase = dirPictures.filePath(QStringLiteral("report.cfg"));
-    CConfigTransfer(m_form).WriteExport(strPictureBase, ident, *pConfig);
+    QStringList lstPictures; // those that hold their page
+    CConfigTransfer(m_form).WriteExport(strPictureBase, ident, *pConfig, &lstPictures);
 
     const QString strName = QString::fromStdString(ConfigFile::DeviceNameUtf8(ident));
     const QString strRoom = RoomOf(m_form.Controllers()->currentText());
@@ -401,7 +401,8 @@ void CRoomReport::Render()
         writer.setResolution(300);
         writer.setPageSize(PageSizeFor(QLocale()));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        writer.setTitle(LangText::Format("IDS_REPORT_TITLE", strRoom.isEmpty() ? strName : strRoom));
+        writer.setTitle(
+            LangText::Format("IDS_REPORT_TITLE", strRoom.isEmpty() ? strName : strRoom));
         writer.setCreator(m_form.App().Title() + QStringLiteral(" V") + m_form.App().Version());
         QPainter painter(&writer);
         CFlow flow(writer, painter);
@@ -455,16 +456,16 @@ void CRoomReport::Render()
             {
                 if (row.nTab != nTab)
                     continue;
-                const bool bMarked = std::find(vChanged.begin(), vChanged.end(), &row) !=
-                                     vChanged.end();
-                flow.Row({{bMarked ? QString::fromLatin1(s_pszMark) : QString(), 0.03, fontBold,
-                           s_clrMarked},
-                          {row.strLabel, 0.45, bMarked ? fontBold : fontText,
-                           bMarked ? s_clrMarked : Qt::black},
-                          {CSettingIndex::ValueText(row, *pConfig), 0.27,
-                           bMarked ? fontBold : fontText, bMarked ? s_clrMarked : Qt::black},
-                          {QString::fromStdString(row.pField->strName), 0.25, fontSmall,
-                           s_clrName}});
+                const bool bMarked =
+                    std::find(vChanged.begin(), vChanged.end(), &row) != vChanged.end();
+                flow.Row(
+                    {{bMarked ? QString::fromLatin1(s_pszMark) : QString(), 0.03, fontBold,
+                      s_clrMarked},
+                     {row.strLabel, 0.45, bMarked ? fontBold : fontText,
+                      bMarked ? s_clrMarked : Qt::black},
+                     {CSettingIndex::ValueText(row, *pConfig), 0.27, bMarked ? fontBold : fontText,
+                      bMarked ? s_clrMarked : Qt::black},
+                     {QString::fromStdString(row.pField->strName), 0.25, fontSmall, s_clrName}});
             }
         };
         for (int nNumber = 1; nNumber <= CConfigTransfer::s_nPictures; ++nNumber)
@@ -481,10 +482,10 @@ void CRoomReport::Render()
                           flow.Font(s_dHeadingPt, true), s_clrHeading);
                 flow.Text(LangText::Format("IDS_REPORT_MARKED", s_pszMark), fontSmall, s_clrName);
             }
-            const QImage image(CConfigTransfer::PictureName(strPictureBase, nNumber));
+            const QString strPicture = CConfigTransfer::PictureName(strPictureBase, nNumber);
+            const QImage image = lstPictures.contains(strPicture) ? QImage(strPicture) : QImage();
             if (image.isNull())
-                flow.Text(LangText::Format("IDS_REPORT_NOPICTURE", nNumber), fontText,
-                          s_clrMarked);
+                flow.Text(LangText::Format("IDS_REPORT_NOPICTURE", nNumber), fontText, s_clrMarked);
             else
                 flow.Picture(image, bLastOfTab ? 0.5 : 0.42);
             if (bLastOfTab)
@@ -506,11 +507,9 @@ void CRoomReport::Render()
                 pRepo != nullptr && BackupHistory::Units(pRepo.get(), &vUnits, &strError)
                     ? BackupHistory::UnitOfController(vUnits, ConfigFile::DeviceNameUtf8(ident))
                     : std::string();
-            if (strUnit.empty() ||
-                !BackupHistory::UnitRevisions(pRepo.get(), strUnit, s_nHistory, true, &vRevisions,
-                                              &strError))
-                flow.Text(LangText::Format("IDS_REPORT_NOHISTORY",
-                                           QString::fromStdString(strDir),
+            if (strUnit.empty() || !BackupHistory::UnitRevisions(pRepo.get(), strUnit, s_nHistory,
+                                                                 true, &vRevisions, &strError))
+                flow.Text(LangText::Format("IDS_REPORT_NOHISTORY", QString::fromStdString(strDir),
                                            QString::fromStdString(strError)),
                           fontText);
             else
@@ -531,14 +530,13 @@ void CRoomReport::Render()
                     flow.Text(QString::fromStdString(rev.strHeaderBefore + " -> " + rev.strHeader),
                               fontText);
                 for (const CSettingIndex::stROW* pRow : vRows)
-                    flow.Row({{pRow->strPage + QStringLiteral(": ") + pRow->strLabel, 0.45,
-                               fontText},
-                              {CSettingIndex::ValueText(*pRow, *rev.pBefore) +
-                                   QStringLiteral(" -> ") +
-                                   CSettingIndex::ValueText(*pRow, *rev.pAfter),
-                               0.35, fontText},
-                              {QString::fromStdString(pRow->pField->strName), 0.2, fontSmall,
-                               s_clrName}});
+                    flow.Row(
+                        {{pRow->strPage + QStringLiteral(": ") + pRow->strLabel, 0.45, fontText},
+                         {CSettingIndex::ValueText(*pRow, *rev.pBefore) + QStringLiteral(" -> ") +
+                              CSettingIndex::ValueText(*pRow, *rev.pAfter),
+                          0.35, fontText},
+                         {QString::fromStdString(pRow->pField->strName), 0.2, fontSmall,
+                          s_clrName}});
             }
         }
         painter.end();

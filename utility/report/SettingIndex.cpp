@@ -35,15 +35,15 @@ QString LabelOf(const stBIND& bind, const QWidget* pControl, const stFIELD& fiel
         strLabel = pControl->accessibleName();
         const auto* pButton = qobject_cast<const QAbstractButton*>(pControl);
         if (bind.eKind == EBind::Radio && pButton != nullptr)
-            strLabel = CSettingIndex::LabelOfChoice(strLabel,
-                                                    AccessKit::CleanLabel(pButton->text()));
+            strLabel =
+                CSettingIndex::LabelOfChoice(strLabel, AccessKit::CleanLabel(pButton->text()));
         // A choice's own text is short ("MODE #1", "#2"): its section tells it apart.
         if (bind.eKind == EBind::Radio || bind.eKind == EBind::Check)
         {
             const QString strSection = pControl->accessibleDescription();
             if (!strSection.isEmpty() && !strLabel.contains(strSection))
-                strLabel = strLabel.isEmpty() ? strSection
-                                              : strSection + QStringLiteral(": ") + strLabel;
+                strLabel =
+                    strLabel.isEmpty() ? strSection : strSection + QStringLiteral(": ") + strLabel;
         }
     }
     if (strLabel.isEmpty())
@@ -198,10 +198,10 @@ std::vector<const CSettingIndex::stROW*> CSettingIndex::Differing(const stKORDEX
     for (const stROW& row : m_vRows)
     {
         const stFIELD& field = *row.pField;
-        const bool bDiffers = field.IsNumeric()
-                                  ? FieldCatalog::Load(a, field) != FieldCatalog::Load(b, field)
-                                  : FieldCatalog::LoadBytes(a, field) !=
-                                        FieldCatalog::LoadBytes(b, field);
+        const bool bDiffers =
+            field.IsNumeric()
+                ? FieldCatalog::Load(a, field) != FieldCatalog::Load(b, field)
+                : FieldCatalog::LoadBytes(a, field) != FieldCatalog::LoadBytes(b, field);
         if (bDiffers)
             vRows.push_back(&row);
     }

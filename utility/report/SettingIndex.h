@@ -22,9 +22,9 @@ public:
     struct stROW
     {
         const stFIELD* pField = nullptr;
-        int nTab = -1;              // the page's tab; -1 for a setting no page shows
-        QString strPage;            // the tab's title
-        QString strLabel;           // the page's label of the setting
+        int nTab = -1;                     // the page's tab; -1 for a setting no page shows
+        QString strPage;                   // the tab's title
+        QString strLabel;                  // the page's label of the setting
         QHash<int32_t, QString> mapValues; // value code -> the page's name for it
     };
 

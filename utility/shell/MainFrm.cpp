@@ -173,9 +173,10 @@ void CMainFrm::OnRoomReport()
         if (const stKORDEXIDENT* pIdent = m_app.Func().GetIdentity())
             strController = QString::fromStdString(ConfigFile::DeviceNameUtf8(*pIdent));
     }
-    const QString strFolder = m_app.DataFolder().isEmpty()
-                                  ? QDir::homePath()
-                                  : m_app.DataFolder() + QLatin1String(CConfigTransfer::s_pszExportFolder);
+    const QString strFolder =
+        m_app.DataFolder().isEmpty()
+            ? QDir::homePath()
+            : m_app.DataFolder() + QLatin1String(CConfigTransfer::s_pszExportFolder);
     QDir().mkpath(strFolder);
     QString strFile = CMsgBox::GetSaveFileName(
         this, LangText::Text("IDS_MENU_REPORT").remove(QLatin1Char('&')),
@@ -189,25 +190,25 @@ void CMainFrm::OnRoomReport()
         strFile += QStringLiteral(".pdf");
     m_pReport = new CRoomReport(*m_pForm, this);
     m_pForm->SetStatus(LangText::Text("IDS_MSG_REPORT_WRITING"));
-    m_pReport->Start(strFile,
-                     [this, strFile](int nResult, const QString& strReason)
-                     {
-                         m_pReport->deleteLater();
-                         m_pReport = nullptr;
-                         m_pForm->ClearStatus();
-                         if (nResult == 1)
-                             CMsgBox::ShowFormatted(
-                                 this, "IDS_MSG_REPORT_DONE",
-                                 LangText::Format("IDS_MSG_REPORT_DONE",
-                                                  QDir::toNativeSeparators(strFile)),
-                                 QMessageBox::Information);
-                         else
-                             CMsgBox::ShowFormatted(
-                                 this, "IDS_MSG_REPORT_FAILED",
-                                 LangText::Format("IDS_MSG_REPORT_FAILED",
-                                                  QDir::toNativeSeparators(strFile), strReason),
-                                 QMessageBox::Critical);
-                     });
+    m_pReport->Start(
+        strFile,
+        [this, strFile](int nResult, const QString& strReason)
+        {
+            m_pReport->deleteLater();
+            m_pReport = nullptr;
+            m_pForm->ClearStatus();
+            if (nResult == 1)
+                CMsgBox::ShowFormatted(
+                    this, "IDS_MSG_REPORT_DONE",
+                    LangText::Format("IDS_MSG_REPORT_DONE", QDir::toNativeSeparators(strFile)),
+                    QMessageBox::Information);
+            else
+                CMsgBox::ShowFormatted(this, "IDS_MSG_REPORT_FAILED",
+                                       LangText::Format("IDS_MSG_REPORT_FAILED",
+                                                        QDir::toNativeSeparators(strFile),
+                                                        strReason),
+                                       QMessageBox::Critical);
+        });
 }
 
 void CMainFrm::OnFileChanged(const QString& strFile)

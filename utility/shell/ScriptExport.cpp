@@ -9,8 +9,7 @@
 
 CScriptExport::CScriptExport(CMainForm& form, QString strAddress, QString strFile,
                              int nReadyLimitMs, EJob eJob)
-    : m_form(form), m_strAddress(std::move(strAddress)), m_strFile(std::move(strFile)),
-      m_eJob(eJob)
+    : m_form(form), m_strAddress(std::move(strAddress)), m_strFile(std::move(strFile)), m_eJob(eJob)
 {
     m_timerLimit.setSingleShot(true);
     m_timerLimit.setInterval(nReadyLimitMs);
@@ -55,22 +54,23 @@ void CScriptExport::OnReady(bool bFirmwareOnly)
     {
         m_timerLimit.stop();
         m_pReport = new CRoomReport(m_form, this);
-        m_pReport->Start(m_strFile,
-                         [pSelf](int nResult, const QString& strReason)
-                         {
-                             if (pSelf.isNull() || pSelf->m_bDone)
-                                 return;
-                             if (nResult != 1)
-                             {
-                                 pSelf->Finish(1, QStringLiteral("%1 was not written: %2")
-                                                      .arg(pSelf->m_strFile, strReason));
-                                 return;
-                             }
-                             std::printf("kordex: wrote the room report %s\n",
-                                         qPrintable(pSelf->m_strFile));
-                             std::fflush(stdout);
-                             pSelf->Finish(0, {});
-                         });
+        m_pReport->Start(
+            m_strFile,
+            [pSelf](int nResult, const QString& strReason)
+            {
+                if (pSelf.isNull() || pSelf->m_bDone)
+                    return;
+                if (nResult != 1)
+                {
+                    pSelf->Finish(
+                        1,
+                        QStringLiteral("%1 was not written: %2").arg(pSelf->m_strFile, strReason));
+                    return;
+                }
+                std::printf("kordex: wrote the room report %s\n", qPrintable(pSelf->m_strFile));
+                std::fflush(stdout);
+                pSelf->Finish(0, {});
+            });
         return;
     }
     // The file is written once a second read confirmed the configuration.
