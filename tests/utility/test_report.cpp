@@ -405,12 +405,20 @@ TEST_P(RoomDocuments, CompareWithAFileAndPutBack)
     QTest::qWait(50);
     EXPECT_EQ(sim.Registers(), before);
 
+    // Another program changes the front lamp meanwhile, in the byte of the beep: the byte is
+    // read before it is written, so that change stays.
+    const int32_t nLamp = SimValue(sim, "startup.front_lamp") == 0 ? 1 : 0;
+    SetSimValue(sim, "startup.front_lamp", nLamp);
     PutBack(dialog, NamesOf(vChanges));
     for (const stCHANGE& change : vChanges)
         EXPECT_EQ(SimValue(sim, change.pszName), change.nValue) << change.pszName;
-    EXPECT_EQ(ChangedOutside(before, sim.Registers(), NamesOf(vChanges)),
-              std::vector<std::string>{});
-    EXPECT_TRUE(dialog.Differences().empty()) << dialog.ResultText().toStdString();
+    EXPECT_EQ(SimValue(sim, "startup.front_lamp"), nLamp);
+    std::set<std::string> setWritten = NamesOf(vChanges);
+    setWritten.insert("startup.front_lamp");
+    EXPECT_EQ(ChangedOutside(before, sim.Registers(), setWritten), std::vector<std::string>{});
+    // What the controller holds now is compared: only the other program's change differs.
+    EXPECT_EQ(RowNames(dialog), std::set<std::string>{"startup.front_lamp"})
+        << dialog.ResultText().toStdString();
     // The pages show what was read back.
     QSpinBox* pAmpSpin = form.Page(0)->findChild<QSpinBox*>(QStringLiteral("3134"));
     ASSERT_NE(pAmpSpin, nullptr);
