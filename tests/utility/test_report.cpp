@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
@@ -594,6 +595,26 @@ TEST_P(RoomDocuments, RoomReportReadBack)
         ASSERT_FALSE(image.isNull()) << strImage.toStdString();
         EXPECT_GT(Ink(image), s_dDrawnPage) << strImage.toStdString() << " is an empty page";
     }
+}
+
+// File > Room Report: the name proposed in the export folder, the report written, and the
+// technician told where.
+TEST_P(RoomDocuments, RoomReportFromTheMenu)
+{
+    CKordexSim& sim = StartNamedSim();
+    Connect(sim);
+    const QString strFile = m_tmp.filePath(QStringLiteral("menu"));
+    CMsgBox::SetNextFileName(strFile);
+    QAction* pAction = m_pApp->Frame()->findChild<QAction*>(QStringLiteral("RoomReport"));
+    ASSERT_NE(pAction, nullptr);
+    pAction->trigger();
+    EXPECT_TRUE(CMsgBox::LastProposedName().endsWith(CConfigTransfer::DefaultFileName(
+        QStringLiteral("Hall204-KDX"), QDate::currentDate(), QStringLiteral("pdf"))))
+        << CMsgBox::LastProposedName().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !CMsgBox::Shown().isEmpty(); }, 60000));
+    EXPECT_EQ(CMsgBox::Shown().last().strKey, QStringLiteral("IDS_MSG_REPORT_DONE"));
+    EXPECT_TRUE(CMsgBox::Shown().last().strBody.contains(strFile + QStringLiteral(".pdf")));
+    EXPECT_GT(QFileInfo(strFile + QStringLiteral(".pdf")).size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RoomDocuments, ::testing::Values("Korean", "English"));
