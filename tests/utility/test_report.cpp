@@ -400,6 +400,14 @@ TEST_P(RoomDocuments, CompareWithAFileAndPutBack)
     ASSERT_NE(pSource, nullptr);
     EXPECT_EQ(pSource->parent()->text(0), AccessKit::CleanLabel(form.Tabs()->tabText(1)));
 
+    // Named for assistive tools after their labels, in the language shown.
+    for (const auto& [pszName, pszKey] : {std::pair{"CompareRepository", "IDS_COMPARE_REPOSITORY"},
+                                          std::pair{"CompareFilePath", "IDS_COMPARE_FILE"},
+                                          std::pair{"CompareUnit", "IDS_COMPARE_UNIT"}})
+        EXPECT_EQ(In<QWidget>(dialog, pszName)->accessibleName(),
+                  AccessKit::CleanLabel(LangText::Text(pszKey)))
+            << pszName;
+
     // Nothing is written until a row is ticked and put back.
     const SimFactory::RegisterSpace before = sim.Registers();
     EXPECT_FALSE(In<QPushButton>(dialog, "ComparePutBack")->isEnabled());

@@ -179,6 +179,7 @@ CCompareDialog::CCompareDialog(CMainForm& form, QWidget* pParent)
                     RunCompare();
             });
     ApplyTexts();
+    AccessKit::OrderControls(this);
     LoadHistory();
     UpdateEnabled();
     resize(900, 640);
@@ -205,6 +206,8 @@ void CCompareDialog::ApplyTexts()
         {LangText::Text("IDS_COMPARE_COL_SETTING"), LangText::Text("IDS_COMPARE_COL_NAME"),
          LangText::Text("IDS_COMPARE_COL_THIS"), LangText::Text("IDS_COMPARE_COL_OTHER")});
     m_pFilePath->setAccessibleName(AccessKit::CleanLabel(m_pFile->text()));
+    // Names for assistive tools from the texts shown now, as the pages have them.
+    AccessKit::NameControls(this);
 }
 
 void CCompareDialog::LoadHistory()
