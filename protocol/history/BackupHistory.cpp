@@ -13,6 +13,7 @@
 #include <git2.h>
 
 #include "protocol/ConfigFile.h"
+#include "protocol/catalog/FieldCatalog.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,27 @@ namespace
 std::string HeaderOf(std::string_view text)
 {
     return std::string(text.substr(0, text.find_first_of("\r\n")));
+}
+
+// Bytes a unit's name may take: a file name's 255 less an extension and a repeat number.
+constexpr size_t s_nMaxNameBytes = 240;
+
+std::string SafeNamePart(const std::string& str)
+{
+    std::string strOut;
+    for (char c : str)
+    {
+        const auto by = static_cast<unsigned char>(c);
+        const bool bBad = by < 0x20 || by == 0x7F ||
+                          std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+        strOut += bBad ? '_' : c;
+    }
+    // No leading dots: the name must not become "..", ".", or a hidden file.
+    while (!strOut.empty() && (strOut.front() == '.' || strOut.front() == ' '))
+        strOut.erase(0, 1);
+    while (!strOut.empty() && (strOut.back() == '.' || strOut.back() == ' '))
+        strOut.pop_back();
+    return strOut;
 }
 
 std::string SubjectOf(const char* pszMessage)
@@ -252,16 +274,42 @@ bool Units(git_repository* pRepo, std::vector<stUNIT>* pvUnits, std::string* pEr
     return bOk;
 }
 
-std::string UnitOfController(const std::vector<stUNIT>& vUnits, const std::string& strDeviceName)
+std::string UnitName(const std::string& strPlace, const std::string& strRoom,
+                     const std::string& strAddress)
 {
+    std::string strName = SafeNamePart(strPlace);
+    const std::string strPart2 = SafeNamePart(strRoom);
+    if (!strPart2.empty())
+        strName += (strName.empty() ? "" : "_") + strPart2;
+    if (strName.empty())
+        strName = SafeNamePart(strAddress);
+    // A file system takes 255 bytes a name: a long place is cut on a character boundary, with
+    // room for an extension and a repeat number.
+    strName.resize(FieldCatalog::Utf8Fit(strName, s_nMaxNameBytes));
+    while (!strName.empty() && (strName.back() == '.' || strName.back() == ' '))
+        strName.pop_back();
+    return strName.empty() ? "controller" : strName;
+}
+
+std::string UnitOfController(const std::vector<stUNIT>& vUnits, const std::string& strPlaceUnit,
+                             const std::string& strDeviceName)
+{
+    for (const stUNIT& unit : vUnits)
+        if (!strPlaceUnit.empty() && unit.strUnit == strPlaceUnit)
+            return unit.strUnit;
     if (strDeviceName.empty())
         return {};
     // The header is "/* NAME-vA.B.CCDD Configuration File */".
     const std::string strStart = "/* " + strDeviceName + "-v";
+    std::string strFound;
     for (const stUNIT& unit : vUnits)
         if (unit.strHeader.starts_with(strStart))
-            return unit.strUnit;
-    return {};
+        {
+            if (!strFound.empty())
+                return {};
+            strFound = unit.strUnit;
+        }
+    return strFound;
 }
 
 std::string TimeText(int64_t nTime, int nOffset)

@@ -61,8 +61,16 @@ struct stUNIT
     std::string strHeader;
 };
 bool Units(git_repository* pRepo, std::vector<stUNIT>* pvUnits, std::string* pError);
-// The unit whose last backup names this controller in its header line, or empty.
-std::string UnitOfController(const std::vector<stUNIT>& vUnits, const std::string& strDeviceName);
+// A unit's name as the fleet names its backups: the controller list's place and room ("Hall_204",
+// characters a file name cannot hold replaced), else the address; cut to fit a file name with
+// room for an extension and a repeat number.
+std::string UnitName(const std::string& strPlace, const std::string& strRoom,
+                     const std::string& strAddress);
+// The unit that is this controller: the one named after its place (strPlaceUnit, when given and
+// held), else the only one whose last backup names the controller in its header line; empty
+// when none is, or when several controllers carry that name.
+std::string UnitOfController(const std::vector<stUNIT>& vUnits, const std::string& strPlaceUnit,
+                             const std::string& strDeviceName);
 
 // One commit that changed a unit's backup.
 struct stREVISION

@@ -25,9 +25,11 @@
 #include "protocol/FactoryDefaults.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tests/utility/test_shell_support.h"
+#include "protocol/history/BackupHistory.h"
 #include "utility/base/AccessKit.h"
 #include "utility/controls/CaptureImage.h"
 #include "utility/pages/TabPage.h"
+#include "utility/report/BackupSource.h"
 #include "utility/report/CompareDialog.h"
 #include "utility/report/RoomReport.h"
 #include "utility/report/SettingIndex.h"
@@ -199,6 +201,35 @@ TEST(ReportUnits, PageSizeRoomAndChoiceLabels)
             CSettingIndex::LabelOfChoice(QString::fromUtf8(c.pszName), QString::fromUtf8(c.pszOwn)),
             QString::fromUtf8(c.pszLabel))
             << c.pszName;
+}
+
+// The unit that is this controller: its place's name, else the only backup that names it.
+TEST(ReportUnits, UnitOfTheController)
+{
+    const std::vector<BackupHistory::stUNIT> vUnits = {
+        {"Annex_12", "/* KORDEX-v2.5.1100 Configuration File */"},
+        {"Hall_204", "/* KORDEX-v2.5.1100 Configuration File */"},
+        {"Lab", "/* Lab-KDX-v2.5.1100 Configuration File */"},
+    };
+    const struct
+    {
+        const char* pszEntry;
+        const char* pszName;
+        const char* pszUnit;
+    } aCases[] = {
+        {"[Hall::204] 10.0.4.21", "KORDEX", "Hall_204"},
+        {"[Hall::205] 10.0.4.22", "Lab-KDX", "Lab"},
+        {"10.0.4.23", "KORDEX", ""}, // two controllers carry the name: neither is taken
+        {"10.0.4.23", "Lab-KDX", "Lab"},
+        {"10.0.4.23", "Lab", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(BackupHistory::UnitOfController(
+                      vUnits, BackupSource::PlaceUnit(QString::fromUtf8(c.pszEntry)), c.pszName),
+                  c.pszUnit)
+            << c.pszEntry << " " << c.pszName;
+    EXPECT_EQ(BackupSource::PlaceUnit(QStringLiteral("[본관/A::3] 10.0.4.21")), "본관_A_3");
 }
 
 // The subject goes into the document information and the file stays readable: poppler finds
@@ -498,6 +529,11 @@ TEST_P(RoomDocuments, CompareWithTheFactoryAndABackupRevision)
     QTreeWidgetItem* pAmp = RowOf(dialog, "startup.amp_delay");
     ASSERT_NE(pAmp, nullptr);
     EXPECT_EQ(pAmp->text(3), QStringLiteral("2 s"));
+
+    // The environment's repository is shown, not kept; one the technician gives is kept.
+    EXPECT_EQ(BackupSource::Repository(*m_pApp), QString());
+    emit In<QLineEdit>(dialog, "CompareRepository")->editingFinished();
+    EXPECT_EQ(BackupSource::Repository(*m_pApp), m_strRepo);
 }
 
 // Offline, the open file is the side that is compared and written.

@@ -1,5 +1,7 @@
 #include "utility/report/BackupSource.h"
 
+#include <QRegularExpression>
+
 #include "common/IniFile.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexFunc.h"
@@ -35,6 +37,20 @@ std::string Resolve(const QString& strGiven)
     return BackupHistory::ResolveRepo(strGiven.trimmed().toStdString(), &strDir, &strError)
                ? strDir
                : std::string();
+}
+
+std::string PlaceUnit(const QString& strControllerEntry)
+{
+    static const QRegularExpression s_re(QStringLiteral("^\\[(.*)::(.*)\\]\\s*(.*)$"));
+    const QString strEntry = strControllerEntry.trimmed();
+    if (strEntry.isEmpty())
+        return {};
+    const QRegularExpressionMatch match = s_re.match(strEntry);
+    if (!match.hasMatch())
+        return BackupHistory::UnitName("", "", strEntry.toStdString());
+    return BackupHistory::UnitName(match.captured(1).trimmed().toStdString(),
+                                   match.captured(2).trimmed().toStdString(),
+                                   match.captured(3).trimmed().toStdString());
 }
 
 std::string DeviceName(const CKordexFunc& func)

@@ -150,9 +150,9 @@ CCompareDialog::CCompareDialog(CMainForm& form, QWidget* pParent)
                     return;
                 m_pRepo->setText(strDir);
                 m_pHistory->setChecked(true);
-                LoadHistory();
+                ChooseRepository();
             });
-    connect(m_pRepo, &QLineEdit::editingFinished, this, &CCompareDialog::LoadHistory);
+    connect(m_pRepo, &QLineEdit::editingFinished, this, &CCompareDialog::ChooseRepository);
     connect(m_pUnit, &QComboBox::currentIndexChanged, this, &CCompareDialog::LoadRevisions);
     connect(m_pRun, &QPushButton::clicked, this, &CCompareDialog::RunCompare);
     connect(m_pPutBack, &QPushButton::clicked, this, &CCompareDialog::PutBack);
@@ -231,16 +231,22 @@ void CCompareDialog::LoadHistory()
         LoadRevisions();
         return;
     }
-    // The choice is kept for the next start.
-    BackupSource::SaveRepository(m_form.App(), m_pRepo->text().trimmed());
     for (const BackupHistory::stUNIT& unit : vUnits)
         m_pUnit->addItem(QString::fromStdString(unit.strUnit));
-    const QString strThis = QString::fromStdString(
-        BackupHistory::UnitOfController(vUnits, BackupSource::DeviceName(m_form.App().Func())));
+    const QString strThis = QString::fromStdString(BackupHistory::UnitOfController(
+        vUnits, BackupSource::PlaceUnit(m_form.Controllers()->currentText()),
+        BackupSource::DeviceName(m_form.App().Func())));
     const int nWanted = m_pUnit->findText(strWanted.isEmpty() ? strThis : strWanted);
     if (nWanted >= 0)
         m_pUnit->setCurrentIndex(nWanted);
     LoadRevisions();
+}
+
+void CCompareDialog::ChooseRepository()
+{
+    // The technician's choice is kept for the next start (and for the room report).
+    BackupSource::SaveRepository(m_form.App(), m_pRepo->text().trimmed());
+    LoadHistory();
 }
 
 void CCompareDialog::LoadRevisions()

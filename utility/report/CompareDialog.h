@@ -60,6 +60,8 @@ signals:
 
 private:
     bool LoadOther(stKORDEXCONFIG* pConfig, QString* pError);
+    // The repository typed or browsed for: saved in the utility's settings, then read.
+    void ChooseRepository();
     void LoadRevisions();
     void UpdateEnabled();
     void OnReadBack(bool bOk, std::vector<const stFIELD*> vFields);

@@ -505,7 +505,9 @@ void CRoomReport::Render()
             const BackupHistory::RepoPtr pRepo = BackupHistory::OpenRepo(strDir, false, &strError);
             const std::string strUnit =
                 pRepo != nullptr && BackupHistory::Units(pRepo.get(), &vUnits, &strError)
-                    ? BackupHistory::UnitOfController(vUnits, ConfigFile::DeviceNameUtf8(ident))
+                    ? BackupHistory::UnitOfController(
+                          vUnits, BackupSource::PlaceUnit(m_form.Controllers()->currentText()),
+                          ConfigFile::DeviceNameUtf8(ident))
                     : std::string();
             if (strUnit.empty() || !BackupHistory::UnitRevisions(pRepo.get(), strUnit, s_nHistory,
                                                                  true, &vRevisions, &strError))
