@@ -591,6 +591,14 @@ TEST_P(RoomDocuments, RoomReportReadBack)
     EXPECT_TRUE(reSubject.match(info.strOut).hasMatch()) << info.strOut.toStdString();
     EXPECT_TRUE(info.strOut.contains(QStringLiteral("(A4)")));
 
+    // The interface face is embedded, so the Korean texts show on any machine.
+    const stRUN fonts = RunTool(Poppler("pdffonts"), {strFile});
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("NanumGothicCoding +CID TrueType +Identity-H +yes"))
+            .match(fonts.strOut)
+            .hasMatch())
+        << fonts.strOut.toStdString();
+
     const stRUN first =
         RunTool(Poppler("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"),
                                        QStringLiteral("1"), strFile, QStringLiteral("-")});
@@ -702,5 +710,16 @@ TEST_F(CShellTest, ScriptedRoomReport)
     }
     const stRUN info = RunTool(Poppler("pdfinfo"), {strFile});
     EXPECT_EQ(info.nExit, 0);
-    EXPECT_TRUE(info.strOut.contains(QStringLiteral("Pages:")));
+    EXPECT_TRUE(info.strOut.contains(QStringLiteral("(A4)"))) << info.strOut.toStdString();
+
+    // Where the locale measures in inches, the paper is Letter.
+    QProcessEnvironment envUs = env;
+    envUs.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    const QString strLetter = m_tmp.filePath(QStringLiteral("letter.pdf"));
+    const stRUN us = RunTool(
+        strProgram, {QStringLiteral("/ip=") + Address(sim), QStringLiteral("/report=") + strLetter},
+        envUs);
+    ASSERT_EQ(us.nExit, 0) << us.strErr.toStdString();
+    const stRUN letter = RunTool(Poppler("pdfinfo"), {strLetter});
+    EXPECT_TRUE(letter.strOut.contains(QStringLiteral("(letter)"))) << letter.strOut.toStdString();
 }
