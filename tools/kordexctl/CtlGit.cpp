@@ -84,22 +84,7 @@ using RefPtr = std::unique_ptr<git_reference, stFREE<git_reference, git_referenc
 using BuilderPtr = std::unique_ptr<git_treebuilder, stFREE<git_treebuilder, git_treebuilder_free>>;
 using SignaturePtr = std::unique_ptr<git_signature, stFREE<git_signature, git_signature_free>>;
 
-// libgit2 is set up once per process. Its own syncing of every object is left off: a run syncs
-// the repository's file system once before the branch moves (and once after), which keeps the
-// same order on the disk at a fraction of the cost.
-void InitLibrary()
-{
-    static std::once_flag s_once;
-    std::call_once(s_once, [] { git_libgit2_init(); });
-}
-
-std::string GitError(const std::string& strWhat)
-{
-    const git_error* pError = git_error_last();
-    return strWhat + (pError != nullptr && pError->message != nullptr
-                          ? std::string(": ") + pError->message
-                          : std::string());
-}
+using BackupHistory::GitError;
 
 // A value as one line: a controller's texts may hold line ends or other control bytes, which
 // would otherwise start a line of their own in UNIT.txt or a commit message.
@@ -284,29 +269,6 @@ constexpr std::string_view s_strAttributes =
     "*.cfg -diff\n";
 } // namespace
 
-void stREPODELETER::operator()(git_repository* pRepo) const
-{
-    git_repository_free(pRepo);
-}
-
-bool CheckUnitName(const std::string& strUnit, std::string* pError)
-{
-    std::string strWhy;
-    if (strUnit.empty())
-        strWhy = "is empty";
-    else if (strUnit.find('/') != std::string::npos || strUnit.find('\\') != std::string::npos)
-        strWhy = "holds a slash and would name a file outside the repository's top folder";
-    else if (strUnit.front() == '.')
-        strWhy = "starts with a dot";
-    else if (std::any_of(strUnit.begin(), strUnit.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-        strWhy = "holds control characters";
-    else
-        return true;
-    *pError = "the unit name \"" + strUnit + "\" " + strWhy + "; refused";
-    return false;
-}
-
 std::string SettingsText(const stKORDEXCONFIG& config)
 {
     std::vector<std::string> vLines;
@@ -336,91 +298,6 @@ std::vector<std::string> ChangeLines(const CtlDiff::stDIFF& diff, size_t nMax)
         vLines.push_back("... and " + std::to_string(nMore) + " more");
     }
     return vLines;
-}
-
-RepoPtr OpenRepo(const std::string& strDir, bool bCreate, std::string* pError)
-{
-    InitLibrary();
-    std::error_code ec;
-    const bool bExists = fs::exists(strDir, ec);
-    if (bExists && !fs::is_directory(strDir, ec))
-    {
-        *pError = strDir + " is not a folder";
-        return nullptr;
-    }
-    git_repository* pRepo = nullptr;
-    if (bExists)
-    {
-        // Exactly this folder: a folder inside some other repository is not that repository.
-        const int nResult =
-            git_repository_open_ext(&pRepo, strDir.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
-        if (nResult == 0)
-            return RepoPtr(pRepo);
-        if (nResult != GIT_ENOTFOUND)
-        {
-            *pError = GitError("cannot open the repository " + strDir);
-            return nullptr;
-        }
-        if (!bCreate)
-        {
-            *pError = strDir + " is not a git repository";
-            return nullptr;
-        }
-        if (!fs::is_empty(strDir, ec))
-        {
-            *pError = strDir + " is neither a git repository nor empty; refused (give a "
-                               "repository or an empty or new folder)";
-            return nullptr;
-        }
-    }
-    else if (!bCreate)
-    {
-        *pError = "there is no backup repository at " + strDir;
-        return nullptr;
-    }
-    if (git_repository_init(&pRepo, strDir.c_str(), 0) != 0)
-    {
-        *pError = GitError("cannot create a repository in " + strDir);
-        return nullptr;
-    }
-    return RepoPtr(pRepo);
-}
-
-bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pError)
-{
-    if (!strGit.empty())
-    {
-        *pDir = strGit;
-        return true;
-    }
-    if (const char* psz = std::getenv("KORDEX_BACKUP_GIT"); psz != nullptr && *psz != 0)
-    {
-        *pDir = psz;
-        return true;
-    }
-    const char* pszConf = std::getenv("KORDEX_BACKUP_CONF");
-    const std::string strConf =
-        pszConf != nullptr && *pszConf != 0 ? pszConf : "/etc/kordex/backup.conf";
-    std::ifstream in(strConf);
-    for (std::string strLine; std::getline(in, strLine);)
-    {
-        const std::string strKey = "KORDEX_BACKUP_GIT=";
-        if (!strLine.starts_with(strKey))
-            continue;
-        std::string strValue = strLine.substr(strKey.size());
-        while (!strValue.empty() && (strValue.back() == ' ' || strValue.back() == '\r'))
-            strValue.pop_back();
-        if (strValue.size() >= 2 && (strValue.front() == '"' || strValue.front() == '\'') &&
-            strValue.back() == strValue.front())
-            strValue = strValue.substr(1, strValue.size() - 2);
-        if (!strValue.empty())
-        {
-            *pDir = strValue;
-            return true;
-        }
-    }
-    *pError = "give the backup repository with --git DIR (or KORDEX_BACKUP_GIT in " + strConf + ")";
-    return false;
 }
 
 void SetStageHook(void (*pfnHook)(const char* pszStage))

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "protocol/catalog/FieldCatalog.h"
+#include "protocol/history/BackupHistory.h"
 
 namespace CtlUnitName
 {
@@ -37,11 +38,11 @@ std::vector<stNAME> ForList(const std::vector<CtlFleet::stFLEETUNIT>& vUnits)
         vNames[i].strName =
             strPlace.substr(
                 0, FieldCatalog::Utf8Fit(
-                       strPlace, CtlFleet::s_nMaxNameBytes -
-                                     std::min(strSuffix.size(), CtlFleet::s_nMaxNameBytes))) +
+                       strPlace, BackupHistory::s_nMaxNameBytes -
+                                     std::min(strSuffix.size(), BackupHistory::s_nMaxNameBytes))) +
             strSuffix;
         vNames[i].strName.resize(
-            FieldCatalog::Utf8Fit(vNames[i].strName, CtlFleet::s_nMaxNameBytes));
+            FieldCatalog::Utf8Fit(vNames[i].strName, BackupHistory::s_nMaxNameBytes));
         vNames[i].strNote = "named " + vNames[i].strName + ": " +
                             std::to_string(mapPlaces[strPlace] - 1) +
                             (mapPlaces[strPlace] == 2 ? " other row has" : " other rows have") +
@@ -70,7 +71,7 @@ std::vector<stNAME> ForList(const std::vector<CtlFleet::stFLEETUNIT>& vUnits)
 
 std::string Given(const std::string& strName)
 {
-    return strName.substr(0, FieldCatalog::Utf8Fit(strName, CtlFleet::s_nMaxNameBytes));
+    return strName.substr(0, FieldCatalog::Utf8Fit(strName, BackupHistory::s_nMaxNameBytes));
 }
 
 std::string ForController(const std::string& strControllerName, const std::string& strAddress)

@@ -17,13 +17,13 @@ struct stNAME
 };
 
 // One name per row, in list order. A row is named by its place, "place_room", as the fleet
-// names its backup files (cut to CtlFleet::s_nMaxNameBytes bytes). Rows that share a place
+// names its backup files (cut to BackupHistory::s_nMaxNameBytes bytes). Rows that share a place
 // are each named by their address as well, "place_room_address", and a note says so. A row
 // that would still share its name with another (the same controller listed twice, or a name
 // that another row's place gives) gets no name.
 std::vector<stNAME> ForList(const std::vector<CtlFleet::stFLEETUNIT>& vUnits);
 
-// backup --unit NAME: the name cut to CtlFleet::s_nMaxNameBytes bytes on a character boundary.
+// backup --unit NAME: the name cut to BackupHistory::s_nMaxNameBytes bytes on a character boundary.
 std::string Given(const std::string& strName);
 
 // backup without --unit: by the controller's name, else its address, as the fleet names a unit

@@ -46,6 +46,11 @@ public:
     bool OpenFile(const QString& strFile);
     void OnOpenFile();
     void OnSaveFile();
+    // File > Compare: the controller against the factory settings, a file or a backup.
+    void ShowCompare();
+    class CCompareDialog* Compare() const { return m_pCompare; }
+    // File > Room Report: asks for a PDF file name and writes the room report into it.
+    void OnRoomReport();
 
     // Writes LUMOR.ini from the active record and makes a running agent reload, or starts the
     // agent when this PC holds the wake-on-LAN adapter (else the status line says why none was
@@ -80,6 +85,10 @@ private:
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pOpenAction = nullptr;
     QAction* m_pSaveAction = nullptr;
+    QAction* m_pCompareAction = nullptr;
+    QAction* m_pReportAction = nullptr;
+    class CCompareDialog* m_pCompare = nullptr;
+    class CRoomReport* m_pReport = nullptr;
     QMenu* m_pViewMenu = nullptr;
     QAction* m_pTrafficAction = nullptr;
     CTrafficWindow* m_pTraffic = nullptr;
