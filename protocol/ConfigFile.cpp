@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/AtomicFile.h"
 #include "common/HexDigit.h"
 
 namespace ConfigFile
@@ -207,34 +208,7 @@ std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
 
 int WriteText(const std::string& strPath, std::string_view text, bool bSync)
 {
-    static std::atomic<unsigned> s_nSerial{0};
-    const std::string strTemp =
-        strPath + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(s_nSerial.fetch_add(1));
-    const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return 0;
-    size_t nDone = 0;
-    bool bOk = true;
-    while (nDone < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + nDone, text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            bOk = false;
-            break;
-        }
-        nDone += static_cast<size_t>(n);
-    }
-    if (bOk && bSync && ::fsync(fd) != 0)
-        bOk = false;
-    if (::close(fd) != 0)
-        bOk = false;
-    if (bOk && std::rename(strTemp.c_str(), strPath.c_str()) == 0)
-        return 1;
-    ::unlink(strTemp.c_str());
-    return 0;
+    return AtomicFile::Write(strPath, text, bSync) ? 1 : 0;
 }
 
 int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKORDEXCONFIG& config,
@@ -245,12 +219,7 @@ int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKO
 
 int SyncFolder(const std::string& strFolder)
 {
-    const int fd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const bool bOk = ::syncfs(fd) == 0;
-    ::close(fd);
-    return bOk ? 1 : 0;
+    return AtomicFile::SyncFolder(strFolder) ? 1 : 0;
 }
 
 bool ParseRecord(std::string_view line, stHEXRECORD* pRecord)

@@ -31,13 +31,13 @@ const char s_szUsage[] =
     "                  [--ir-learn learn|fail|silent] [--ir-learn-delay-ms N]\n"
     "                  [--no-live-reports] [--debug] [--help] [--version]\n"
     "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. Line commands on stdin:\n"
-    "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
+    "  dump FILE | set ADDR HEXBYTES | status [BYTE HEX] | power-request 0|1 |\n"
     "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
     "  faults loss=P dup=P corrupt=P split=P delay=MS ... |\n"
     "  projector-reply 1|2 power|lamp HEXBYTES|auto|silent | lamp-hours 1|2 HOURS |\n"
     "  ir-learn learn|fail|silent [DELAY_MS] | drop CMD [ADDR] [times=N] | drop off |\n"
     "  fw-faults repeat=OFFSET:N odd=OFFSET:REQUESTED drop=OFFSET:N finish=STATUS | off |\n"
-    "  quit\n";
+    "  help | quit\n";
 
 struct stPROGRAM
 {
@@ -228,9 +228,15 @@ int Serve(CKordexSim& sim, int fdSignal)
             if (!strLine.empty() && strLine.back() == '\r')
                 strLine.pop_back();
             std::string strError;
-            const int nResult = SimConsole::Run(sim, strLine, strError);
+            std::string strOutput;
+            const int nResult = SimConsole::Run(sim, strLine, strError, strOutput);
             if (nResult == SimConsole::CMD_QUIT)
                 return 0;
+            if (!strOutput.empty())
+            {
+                std::fputs(strOutput.c_str(), stdout);
+                std::fflush(stdout);
+            }
             if (nResult == SimConsole::CMD_ERROR)
                 std::fprintf(stderr, "kordex-sim: %s\n", strError.c_str());
         }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "link/AddressCheck.h"
+
 namespace
 {
 struct stCOMMANDHELP
@@ -320,6 +322,13 @@ bool Validate(const stCTLARGS& args, std::string* pError)
                                  : "give the controller with --host or --serial";
         return false;
     }
+    // A half-typed address or port 0 is a usage fault, said before any link is opened.
+    if (!args.strHost.empty())
+        if (const std::string strProblem = AddressCheck::Problem(args.strHost); !strProblem.empty())
+        {
+            *pError = "--host: " + strProblem;
+            return false;
+        }
     if (args.strCommand == "fleet")
     {
         if (args.strList.empty())
