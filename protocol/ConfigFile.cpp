@@ -272,7 +272,18 @@ int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* 
     if (!reader.Next(&piece))
         return CF_EMPTY;
     if (pszDeviceName != nullptr && piece.find(pszDeviceName) == std::string_view::npos)
-        return CF_WRONG_CONTROLLER;
+    {
+        // Another controller's file has a header comment line or records; what has neither
+        // is no configuration file at all, which the user is told instead.
+        const size_t nStart = piece.find_first_not_of(" \t");
+        if (nStart != std::string_view::npos && piece.substr(nStart).starts_with("/*"))
+            return CF_WRONG_CONTROLLER;
+        stHEXRECORD record;
+        while (reader.Next(&piece))
+            if (ParseRecord(piece, &record))
+                return CF_WRONG_CONTROLLER;
+        return CF_NOT_CONFIG;
+    }
 
     // Each import starts from base 0: a base left over from another file would move all of
     // this file's data out of the register space.
@@ -328,6 +339,8 @@ const char* ResultText(int nResult)
         return "not a regular file";
     case CF_TOO_LARGE:
         return "larger than any configuration file";
+    case CF_NOT_CONFIG:
+        return "not a configuration file";
     default:
         return "cannot read the file";
     }

@@ -347,6 +347,17 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         ASSERT_TRUE(cr.open(QIODevice::WriteOnly));
         cr.write(own.readAll().replace('\n', QByteArray()));
     }
+    // Bytes of no file the utility writes: said to be no configuration file at all, not one
+    // of another controller.
+    const QString strRandom = m_tmp.filePath(QStringLiteral("random.env"));
+    {
+        QFile random(strRandom);
+        ASSERT_TRUE(random.open(QIODevice::WriteOnly));
+        QByteArray byNoise;
+        for (int i = 0; i < 4096; ++i)
+            byNoise += char((i * 7919 + 13) % 251);
+        random.write(byNoise);
+    }
     const struct
     {
         QString strFile;
@@ -357,6 +368,7 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         {m_tmp.filePath(QStringLiteral("missing.env")), "IDS_MSG_ENVFILE_UNREADABLE"},
         {m_tmp.filePath(QStringLiteral(".")), "IDS_MSG_ENVFILE_UNREADABLE"},
         {strCrOnly, "IDS_MSG_ENVFILE_NORECORD"},
+        {strRandom, "IDS_MSG_ENVFILE_NOTCONFIG"},
     };
     sim.ClearLog();
     CMsgBox::ClearShown();
@@ -631,6 +643,35 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
 }
 
 // ---------------------------------------------------------------- languages
+
+// The file dialogs take their titles from the buttons, without the buttons' access keys, in
+// both languages.
+TEST_F(ShellTransfer, FileDialogTitlesHaveNoAccessKeys)
+{
+    CMainForm& form = StartApp();
+    Connect(StartSim());
+    const struct
+    {
+        const char* pszLanguage;
+        int nButton;
+        const char* pszTitle;
+    } aCases[] = {
+        {"English", CMainForm::IDC_EXPORT, "Export All Settings"},
+        {"English", CMainForm::IDC_IMPORT, "Import All Settings"},
+        {"Korean", CMainForm::IDC_EXPORT, "전체 설정값 내보내기"},
+        {"Korean", CMainForm::IDC_IMPORT, "전체 설정값 가져오기"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pszLanguage) + " " + std::to_string(c.nButton));
+        QComboBox* pLanguages = form.Languages();
+        pLanguages->setCurrentIndex(pLanguages->findText(QString::fromLatin1(c.pszLanguage)));
+        CMsgBox::SetNextFileName({}); // cancelled
+        Click(c.nButton);
+        EXPECT_EQ(CMsgBox::LastFileDialogTitle(), QString::fromUtf8(c.pszTitle));
+        EXPECT_TRUE(Control<QPushButton>(c.nButton)->text().contains(u'&'));
+    }
+}
 
 TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
 {

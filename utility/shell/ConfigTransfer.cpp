@@ -298,9 +298,12 @@ int CConfigTransfer::ImportFrom(const QString& strFile)
     ConfigFile::stCONFIGPARSE parse;
     stKORDEXCONFIG config{};
     const int nResult = ParseImport(func, strPath, &config, &parse);
-    if (nResult == ConfigFile::CF_WRONG_CONTROLLER)
+    if (nResult == ConfigFile::CF_WRONG_CONTROLLER || nResult == ConfigFile::CF_NOT_CONFIG)
     {
-        CMsgBox::Show(&m_form, "IDC_MSG_ENVFILE_ERROR", QMessageBox::Critical);
+        CMsgBox::Show(&m_form,
+                      nResult == ConfigFile::CF_NOT_CONFIG ? "IDS_MSG_ENVFILE_NOTCONFIG"
+                                                           : "IDC_MSG_ENVFILE_ERROR",
+                      QMessageBox::Critical);
         return 0;
     }
     if (nResult != ConfigFile::CF_OK || parse.nStored == 0)
