@@ -172,8 +172,8 @@ TEST(PageFactory, TextsInBothLanguages)
         {9, 5213, Entry0, "NO MAPPING", "동작 없음"},
         {9, 5213, Entry2, "POWER ON", "전원 켜기"},
         {10, 5363, Entry2, "POWER ON", "전원 켜기"},
-        {9, 5212, Placeholder, "not set", "미설정"},
-        {10, 5365, Placeholder, "not set", "미설정"},
+        {9, 5212, Placeholder, "unset", "미설정"},
+        {10, 5365, Placeholder, "unset", "미설정"},
     };
     for (const char* pszLanguage : {"English", "Korean"})
     {
