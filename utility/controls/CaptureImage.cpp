@@ -52,8 +52,9 @@ int CCaptureImage::Save(const QString& strFile) const
     QImageWriter writer(&buffer, byFormat);
     if (!writer.write(m_image))
         return SaveWriteFailed;
+    // Not forced to the disk one by one: a caller saving many syncs their folder once.
     return AtomicFile::Write(QFile::encodeName(strFile).toStdString(),
-                             std::string_view(byData.constData(), size_t(byData.size())))
+                             std::string_view(byData.constData(), size_t(byData.size())), false)
                ? SaveOk
                : SaveWriteFailed;
 }

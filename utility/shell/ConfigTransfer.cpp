@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "common/AtomicFile.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/ConfigImport.h"
 #include "protocol/KordexFunc.h"
@@ -191,6 +193,7 @@ int CConfigTransfer::WriteExport(const QString& strFile, const stKORDEXIDENT& id
             pNotices->SelectPictureView(-1);
     }
     pTab->setCurrentIndex(nActive);
+    AtomicFile::SyncFolder(QFile::encodeName(QFileInfo(strFile).absolutePath()).toStdString());
     return 1;
 }
 
