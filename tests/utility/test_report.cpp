@@ -700,7 +700,7 @@ TEST_F(CShellTest, ScriptedRoomReport)
     } aCases[] = {
         {{QStringLiteral("/ip=") + Address(sim), strReport}, 0, ""},
         {{QStringLiteral("/ip=127.0.0.1:%1").arg(nFreePort), strReport}, 1, "controller not found"},
-        {{strReport}, 1, "usage"},
+        {{strReport}, 2, "takes /ip=HOST[:PORT] /report=FILE.pdf"},
     };
     for (const auto& c : aCases)
     {
