@@ -1,6 +1,7 @@
 // The start-up page in the running utility against the stand-in controller on loopback: what a
 // click or a number does to the controller's registers.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "link/SerialPort.h"
+#include "protocol/DeviceClock.h"
 #include "protocol/KordexFunc.h"
 #include "tests/link/LinkTimingUtil.h"
 #include "tests/utility/test_pages_support.h"
@@ -73,13 +75,15 @@ protected:
         return static_cast<size_t>(std::count(vCommands.begin(), vCommands.end(), 0x0B));
     }
 
-    static stSIMOPTIONS Options()
+    stSIMOPTIONS Options() const
     {
         stSIMOPTIONS options;
-        options.dMotorTimeScale = 0.01; // a 7 s travel takes 70 ms
+        options.pTime = m_pTime;
         return options;
     }
 
+    // The controller's motors run on this clock: a travel ends when the test moves it on.
+    std::shared_ptr<CManualDeviceClock> m_pTime = std::make_shared<CManualDeviceClock>();
 };
 
 TEST_F(StartupPageOnSim, PageShowsTheControllersSettings)
@@ -175,6 +179,7 @@ TEST_F(StartupPageOnSim, MotorTravelIsMeasuredOnTheController)
     };
     click(2812); // up
     ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 1; }, 3000));
+    m_pTime->Advance(std::chrono::seconds(7));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, 3000))
         << "stops by itself at the top";
     EXPECT_EQ(Sim().MotorState(1).dPosition, 0.0);
@@ -183,6 +188,8 @@ TEST_F(StartupPageOnSim, MotorTravelIsMeasuredOnTheController)
     ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 2; }, 3000));
     for (int i = 0; i < 7; ++i)
         pMotors->Tick(1);
+    EXPECT_EQ(Sim().MotorState(1).nAction, 2) << "the travel lasts 7 s of the controller's time";
+    m_pTime->Advance(std::chrono::seconds(7));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, 3000));
     EXPECT_EQ(Sim().MotorState(1).dPosition, 1.0);
     click(2814); // done
