@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "common/InstanceName.h"
 #include "common/IniFile.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/catalog/FieldCatalog.h"
@@ -737,7 +738,7 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     ASSERT_TRUE(QFile::remove(m_strProgram + QStringLiteral("/lumor")));
     CMsgBox::ClearShown();
     QLocalServer agent;
-    ASSERT_TRUE(agent.listen(QStringLiteral("LUMOR")));
+    ASSERT_TRUE(agent.listen(QString::fromStdString(AgentSocketPath())));
     QByteArray byRequest;
     QObject::connect(&agent, &QLocalServer::newConnection,
                      [&]

@@ -13,8 +13,6 @@ namespace LumorAgent
 {
 inline constexpr const char* s_pszFileName = "LUMOR.ini";
 inline constexpr const char* s_pszSection = "DEFAULT";
-// The agent's local server; the same name is its single-instance test.
-inline constexpr const char* s_pszServerName = "LUMOR";
 inline constexpr const char* s_pszReloadRequest = "RELOAD\n";
 inline constexpr const char* s_pszProgramName = "lumor";
 
@@ -28,7 +26,8 @@ QString FormatMac(const uint8_t* pbyMac);
 bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
                    const QString& strProgramPath, const QString& strTitle, int nOffTime);
 
-// Sends the reload request to a running agent. False when no agent listens.
+// Sends the reload request to a running agent of this user (its socket in the user's runtime
+// folder). False when no agent listens.
 bool RequestReload();
 
 // Starts the agent program of the program folder, detached, without arguments.
