@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/KordexFunc.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 
 namespace
 {
