@@ -87,10 +87,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_controller.IsOpen());
-        stLumorTiming timing;
-        timing.nPeriodMs = 100;
-        timing.nReplyTimeoutMs = 50;
-        timing.nStepMs = 20;
+        const stLumorTiming timing = Timing();
         m_pLink = std::make_unique<CSockLumor>(&m_rec, 1, s_abyController, s_dwLoopback,
                                                m_controller.Port(), timing);
         ASSERT_EQ(m_pLink->Open(), 1);
@@ -98,6 +95,16 @@ protected:
         ASSERT_EQ(m_controller.Receive(1000), LumorFrame::BuildSearch());
         m_nAgentPort = m_pLink->LocalPort();
         ASSERT_NE(m_nAgentPort, 0);
+    }
+
+    // Quick polls whose answers are missed after 50 ms.
+    virtual stLumorTiming Timing() const
+    {
+        stLumorTiming timing;
+        timing.nPeriodMs = 100;
+        timing.nReplyTimeoutMs = 50;
+        timing.nStepMs = 20;
+        return timing;
     }
 
     // Linked to the test controller; polls follow.
@@ -229,7 +236,20 @@ TEST_F(SockLumorTest, FourthMissedPollLosesTheLink)
     EXPECT_EQ(v, LumorFrame::BuildSearch());
 }
 
-TEST_F(SockLumorTest, AnsweredPollsAreNoMisses)
+// Polls that are answered: the answer may take as long as a stalled test needs, so only a
+// reply the link mishandles can count as a miss.
+class SockLumorAnswered : public SockLumorTest
+{
+protected:
+    stLumorTiming Timing() const override
+    {
+        stLumorTiming timing = SockLumorTest::Timing();
+        timing.nReplyTimeoutMs = 60000;
+        return timing;
+    }
+};
+
+TEST_F(SockLumorAnswered, AnsweredPollsAreNoMisses)
 {
     // Replies that come back before the poll thread runs on are still matched.
     Link();
