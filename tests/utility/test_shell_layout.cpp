@@ -21,8 +21,10 @@
 #include "tests/utility/test_shell_support.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/base/RefusedText.h"
+#include "utility/controls/CaptureImage.h"
 #include "utility/pages/projector/SubPROJIR.h"
 #include "utility/pages/TabPage.h"
+#include "utility/shell/ConfigTransfer.h"
 
 namespace
 {
@@ -155,19 +157,21 @@ TEST_F(ShellNotes, PageNotesReachTheStatusLine)
     EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));
 }
 
-// A technician's tour against the simulator, saved as pictures per language for a look under a
-// real display: every tab connected, a larger window, and the states the editors have of their
-// own (a refused command box, a reply wait, a learning wait and its end, a refused protocol
-// row), the indicator after a language switch. Only with KORDEX_SCREENSHOT_DIR set.
+// A technician's tour against the simulator, in pictures per language: every tab connected, a
+// larger window, and the states the editors have of their own (a refused command box, a reply
+// wait, a learning wait and its end, a refused protocol row), the indicator after a language
+// switch. Each picture is taken the moment its tab or state is chosen, as the export takes its
+// pictures, and must hold its page. The pictures stay in KORDEX_SCREENSHOT_DIR when it is set,
+// for a look by a person.
 class ShellTour : public CShellTest, public ::testing::WithParamInterface<const char*>
 {
 };
 
 TEST_P(ShellTour, PicturesOfEveryPage)
 {
-    const QString strShots = qEnvironmentVariable("KORDEX_SCREENSHOT_DIR");
+    QString strShots = qEnvironmentVariable("KORDEX_SCREENSHOT_DIR");
     if (strShots.isEmpty())
-        GTEST_SKIP() << "KORDEX_SCREENSHOT_DIR not set";
+        strShots = m_tmp.filePath(QStringLiteral("tour"));
     QDir().mkpath(strShots);
     const QString strLanguage = QLatin1String(GetParam());
     CKordexSim& sim = StartSim();
@@ -187,8 +191,14 @@ TEST_P(ShellTour, PicturesOfEveryPage)
     form.Languages()->setCurrentIndex(form.Languages()->findText(strLanguage));
     auto shot = [&](const QString& strName)
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage image = pFrame->grab().toImage();
+        image.save(QStringLiteral("%1/%2-%3.png").arg(strShots, strLanguage, strName));
+        const QWidget* pPage = form.Tabs()->currentWidget();
+        EXPECT_GE(CCaptureImage::InkShare(image, QRect(pPage->mapTo(pFrame, QPoint()), pPage->size())),
+                  CConfigTransfer::s_dPageInk)
+            << strName.toStdString() << " shows an empty page";
         QApplication::processEvents();
-        pFrame->grab().save(QStringLiteral("%1/%2-%3.png").arg(strShots, strLanguage, strName));
     };
     for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
     {

@@ -11,7 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <git2.h>
 
@@ -29,6 +34,39 @@ namespace CtlGit
 {
 namespace
 {
+// Runs that write one repository take turns, with the repository's folder as the lock (an
+// advisory lock on its descriptor, released when the run ends however it ends): backups at
+// once, as the forks of an Ansible play make them, create the repository once and each puts
+// its commit on top of the other's instead of failing because the branch moved. A run that
+// holds the turn far longer than a commit takes (stopped, hung on a disk) is not waited for:
+// after s_turnWait the run goes on without the turn, and the branch, which moves only from the
+// commit a run started on, still keeps every commit.
+constexpr auto s_turnWait = std::chrono::seconds(10);
+class CRepoTurn
+{
+public:
+    explicit CRepoTurn(const std::string& strDir)
+    {
+        std::error_code ec;
+        fs::create_directories(strDir, ec);
+        m_fd = ::open(strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto tpEnd = std::chrono::steady_clock::now() + s_turnWait;
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 &&
+               (errno == EINTR || errno == EWOULDBLOCK) && std::chrono::steady_clock::now() < tpEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~CRepoTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CRepoTurn(const CRepoTurn&) = delete;
+    CRepoTurn& operator=(const CRepoTurn&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // Changed settings named per unit in a commit message before the rest is counted.
 constexpr size_t s_nMessageSettings = 10;
 // A value longer than this is shortened in messages and history.
@@ -587,9 +625,11 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     std::vector<CtlFleet::stFLEETUNIT> vUnits;
     if (!CtlFleet::LoadList(strList, &vUnits, pError))
         return 1;
-    RepoPtr pRepo = OpenRepo(strDir, true, pError);
-    if (!pRepo)
-        return 1;
+    {
+        CRepoTurn turn(strDir);
+        if (!OpenRepo(strDir, true, pError))
+            return 1;
+    }
     // The same names as the plain backup's files, without their extension.
     std::vector<std::string> vNames;
     for (const std::string& strFile : CtlFleet::BackupFiles(vUnits, ""))
@@ -645,8 +685,14 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     }
     stCOMMIT commit;
     std::string strCommitError;
-    const bool bDone = vSnapshots.empty() ||
-                       CommitRun(pRepo.get(), vSnapshots, vUnreachable, &commit, &strCommitError);
+    bool bDone = vSnapshots.empty();
+    if (!bDone)
+    {
+        // Opened again in this run's turn: the branch is where the last run left it.
+        CRepoTurn turn(strDir);
+        RepoPtr pRepo = OpenRepo(strDir, true, &strCommitError);
+        bDone = pRepo && CommitRun(pRepo.get(), vSnapshots, vUnreachable, &commit, &strCommitError);
+    }
     // A commit that was made holds the backups even when the working tree fell behind.
     const bool bStored = bDone || commit.bCommitted;
 
@@ -711,9 +757,11 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string
 {
     if (!strUnit.empty() && !CheckUnitName(strUnit, pError))
         return 2;
-    RepoPtr pRepo = OpenRepo(strDir, true, pError);
-    if (!pRepo)
-        return 1;
+    {
+        CRepoTurn turn(strDir);
+        if (!OpenRepo(strDir, true, pError))
+            return 1;
+    }
     stREAD read = ReadUnit(ctx);
     if (read.eKind != stREAD::OK)
     {
@@ -732,8 +780,12 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string
     vSnapshots.push_back({strName, read.ident, std::move(read.pConfig),
                           std::move(read.strConfigText), std::move(read.strSettingsText)});
     stCOMMIT commit;
-    if (!CommitRun(pRepo.get(), vSnapshots, {}, &commit, pError))
-        return 1;
+    {
+        CRepoTurn turn(strDir);
+        RepoPtr pRepo = OpenRepo(strDir, true, pError);
+        if (!pRepo || !CommitRun(pRepo.get(), vSnapshots, {}, &commit, pError))
+            return 1;
+    }
     const stUNITCHANGE& change = commit.vChanges[0];
     if (ctx.bJson)
         *ctx.pOut << "{\"unit\": " << CtlJson::Quote(strName) << ", \"result\": \""

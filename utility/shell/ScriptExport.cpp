@@ -62,6 +62,16 @@ void CScriptExport::OnReady(bool bFirmwareOnly)
                                      .arg(pSelf->m_strFile, strReason));
                 return;
             }
+            // Success is a file and every page in its picture.
+            if (const QStringList lstMissing =
+                    CConfigTransfer::MissingPictures(pSelf->m_strFile, pSelf->m_vPictures);
+                !lstMissing.isEmpty())
+            {
+                pSelf->Finish(1, QStringLiteral("%1 was written, but pictures %2 do not show "
+                                                "their page")
+                                     .arg(pSelf->m_strFile, lstMissing.join(QStringLiteral(", "))));
+                return;
+            }
             std::printf("kordex: exported %s and %d pictures\n", qPrintable(pSelf->m_strFile),
                         static_cast<int>(pSelf->m_vPictures.size()));
             for (const QString& strPicture : pSelf->m_vPictures)
