@@ -208,13 +208,27 @@ TEST_F(SockLumorTest, OversizedDatagramDoesNotSilenceTheLink)
     EXPECT_TRUE(NextPoll());
 }
 
-TEST_F(SockLumorTest, FourthMissedPollLosesTheLink)
+// Replies are missed only when the test says so: an answer may take as long as a stalled test
+// needs, and a miss comes at the test's word (the reply time is long, the test expires it).
+class SockLumorCued : public SockLumorTest
+{
+protected:
+    stLumorTiming Timing() const override
+    {
+        stLumorTiming timing = SockLumorTest::Timing();
+        timing.nReplyTimeoutMs = 60000;
+        return timing;
+    }
+};
+
+TEST_F(SockLumorCued, FourthMissedPollLosesTheLink)
 {
     Link();
     // Three misses change nothing.
     for (int i = 1; i <= 3; ++i)
     {
         ASSERT_TRUE(NextPoll());
+        m_pLink->ExpireReply();
         ASSERT_TRUE(WaitUntil([&] { return m_pLink->MissCount() == i; }));
         EXPECT_TRUE(m_pLink->IsLinked());
     }
@@ -226,6 +240,15 @@ TEST_F(SockLumorTest, FourthMissedPollLosesTheLink)
     EXPECT_TRUE(m_pLink->IsLinked());
 
     // Four misses in a row: lost, reported once, and searching again.
+    for (int i = 1; i <= 4; ++i)
+    {
+        ASSERT_TRUE(NextPoll());
+        m_pLink->ExpireReply();
+        if (i < 4)
+        {
+            ASSERT_TRUE(WaitUntil([&] { return m_pLink->MissCount() == i; }));
+        }
+    }
     ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return !r.m_vTimeouts.empty(); }, 3000ms));
     EXPECT_EQ(m_rec.Timeouts(), std::vector<int>{0x11});
     EXPECT_FALSE(m_pLink->IsLinked());
@@ -236,20 +259,7 @@ TEST_F(SockLumorTest, FourthMissedPollLosesTheLink)
     EXPECT_EQ(v, LumorFrame::BuildSearch());
 }
 
-// Polls that are answered: the answer may take as long as a stalled test needs, so only a
-// reply the link mishandles can count as a miss.
-class SockLumorAnswered : public SockLumorTest
-{
-protected:
-    stLumorTiming Timing() const override
-    {
-        stLumorTiming timing = SockLumorTest::Timing();
-        timing.nReplyTimeoutMs = 60000;
-        return timing;
-    }
-};
-
-TEST_F(SockLumorAnswered, AnsweredPollsAreNoMisses)
+TEST_F(SockLumorCued, AnsweredPollsAreNoMisses)
 {
     // Replies that come back before the poll thread runs on are still matched.
     Link();
