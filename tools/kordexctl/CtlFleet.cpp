@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordexctl/CtlCommands.h"
@@ -52,6 +53,12 @@ std::string UnitJson(const stFLEETUNIT& unit)
 {
     return "\"place\": " + CtlJson::Quote(unit.strPlace1) + ", \"room\": " +
            CtlJson::Quote(unit.strPlace2) + ", \"address\": " + CtlJson::Quote(unit.strAddress);
+}
+
+std::string UnitTag(const stFLEETUNIT& unit)
+{
+    return "[" + Utf8Text::Printable(unit.strPlace1) + "::" + Utf8Text::Printable(unit.strPlace2) +
+           "] " + Utf8Text::Printable(unit.strAddress);
 }
 
 std::string BackupName(const stFLEETUNIT& unit)
@@ -185,8 +192,8 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
                                                                      : "failed")
                       << "\", \"text\": " << CtlJson::Quote(vResults[i].strText) << "}";
         else
-            *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
-                      << vUnits[i].strAddress << ": " << vResults[i].strText << "\n";
+            *ctx.pOut << UnitTag(vUnits[i]) << ": " << Utf8Text::Printable(vResults[i].strText)
+                      << "\n";
         (vResults[i].eKind == stRESULT::OK          ? nOk
          : vResults[i].eKind == stRESULT::NOT_FOUND ? nNotFound
                                                     : nFailed)++;

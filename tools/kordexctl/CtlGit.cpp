@@ -12,7 +12,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -20,13 +19,16 @@
 
 #include <git2.h>
 
+#include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlFleet.h"
+#include "tools/kordexctl/CtlGitRun.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
 #include "tools/kordexctl/CtlProgress.h"
+#include "tools/kordexctl/CtlUnitName.h"
 
 namespace fs = std::filesystem;
 
@@ -134,13 +136,18 @@ std::string Hex4(uint32_t dw)
     return sz;
 }
 
-// A test seam: with KORDEXCTL_TEST_PAUSE=STAGE ("before-ref", "after-ref") the program stops
-// itself there (SIGSTOP), for its parent to see, then kill or continue it.
-void PauseAt(const char* pszStage)
+void (*s_pfnStageHook)(const char*) = nullptr;
+
+void Stage(const char* pszStage)
 {
-    const char* pszPause = std::getenv("KORDEXCTL_TEST_PAUSE");
-    if (pszPause != nullptr && std::strcmp(pszPause, pszStage) == 0)
-        ::raise(SIGSTOP);
+    if (s_pfnStageHook != nullptr)
+        s_pfnStageHook(pszStage);
+}
+
+// The lock files a run may leave when it is killed: git's index, the branch and its logs.
+std::vector<std::string> RefLocks(const std::string& strBranch)
+{
+    return {strBranch + ".lock", "logs/" + strBranch + ".lock", "logs/HEAD.lock"};
 }
 
 std::string HeaderOf(std::string_view text)
@@ -226,9 +233,11 @@ std::string CommitMessage(const std::vector<stSNAPSHOT>& vSnapshots,
     return strMessage;
 }
 
-// The files of a snapshot in the working tree of a non-bare repository follow the branch.
+// The files of a snapshot in the working tree of a non-bare repository follow the branch:
+// first their index entries (a run killed while it wrote the tree can leave the index behind a
+// file that already matches the branch, which a checkout alone would not mend), then the files.
 bool CheckoutUnits(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
-                   std::string* pError)
+                   CGitRunMark& mark, std::string* pError)
 {
     if (git_repository_is_bare(pRepo))
         return true;
@@ -241,18 +250,31 @@ bool CheckoutUnits(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapsh
     std::vector<char*> vPtrs;
     for (std::string& str : vPaths)
         vPtrs.push_back(str.data());
+    const git_strarray paths{vPtrs.data(), vPtrs.size()};
+    git_object* pHeadRaw = nullptr;
+    if (git_revparse_single(&pHeadRaw, pRepo, "HEAD^{commit}") != 0)
+    {
+        *pError = GitError("the working tree could not be brought to the branch");
+        return false;
+    }
+    std::unique_ptr<git_object, stFREE<git_object, git_object_free>> pHead(pHeadRaw);
+    mark.Stage({"index.lock"});
     git_checkout_options opts;
     git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
     // Only this run's files are touched; they belong to the backup, not to an editor.
     opts.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
-    opts.paths.strings = vPtrs.data();
-    opts.paths.count = vPtrs.size();
-    if (git_checkout_head(pRepo, &opts) != 0)
+    opts.paths = paths;
+    opts.progress_cb = [](const char* pszPath, size_t, size_t, void*)
     {
-        *pError = GitError("the commit was made, but the working tree could not be updated");
-        return false;
-    }
-    return true;
+        if (pszPath != nullptr)
+            Stage("checkout");
+    };
+    const bool bOk =
+        git_reset_default(pRepo, pHead.get(), &paths) == 0 && git_checkout_head(pRepo, &opts) == 0;
+    if (!bOk)
+        *pError = GitError("the working tree could not be brought to the branch");
+    mark.Stage({});
+    return bOk;
 }
 
 // Written into a new repository: the configuration files' Intel HEX lines say nothing to a
@@ -401,11 +423,17 @@ bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pErr
     return false;
 }
 
+void SetStageHook(void (*pfnHook)(const char* pszStage))
+{
+    s_pfnStageHook = pfnHook;
+}
+
 bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
                const std::vector<std::string>& vUnreachable, stCOMMIT* pCommit, std::string* pError)
 {
     *pCommit = stCOMMIT{};
     pCommit->vChanges.resize(vSnapshots.size());
+    CGitRunMark mark(git_repository_path(pRepo));
 
     // The branch HEAD names, and its last commit unless the repository is new.
     git_reference* pHeadRaw = nullptr;
@@ -423,6 +451,10 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         *pError = "the repository's HEAD is detached; check out a branch first";
         return false;
     }
+    std::vector<std::string> vLocks = RefLocks(strBranch);
+    vLocks.push_back("index.lock");
+    if (!mark.Recover(vLocks, &pCommit->vNotes, pError))
+        return false;
     CommitPtr pParent;
     TreePtr pParentTree;
     git_oid oidParent{};
@@ -494,7 +526,10 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
             change.bNew = true;
     }
     if (!bAny)
-        return CheckoutUnits(pRepo, vSnapshots, pError);
+    {
+        CheckoutUnits(pRepo, vSnapshots, mark, &pCommit->strTreeError);
+        return true;
+    }
     git_oid oidAttributes{};
     if (!bHasParent && !insert(".gitattributes", s_strAttributes, &oidAttributes))
     {
@@ -535,17 +570,20 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         *pError = "the new objects could not be written to the disk; the branch was not moved";
         return false;
     }
-    PauseAt("before-ref");
     // Moved only from the commit this run started on: a run beside it fails instead of
     // losing the other's commit.
+    mark.Stage(RefLocks(strBranch));
+    Stage("before-ref");
     git_reference* pNewRaw = nullptr;
     if (git_reference_create_matching(&pNewRaw, pRepo, strBranch.c_str(), &oidCommit,
                                       bHasParent ? 1 : 0, bHasParent ? &oidParent : nullptr,
                                       "kordexctl backup") != 0)
     {
         *pError = GitError("cannot move " + strBranch + " to the new commit");
+        mark.Stage({});
         return false;
     }
+    mark.Stage({});
     git_reference_free(pNewRaw);
     pCommit->bCommitted = true;
     char szId[GIT_OID_HEXSZ + 1];
@@ -555,8 +593,9 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         *pError = "the commit was made, but the moved branch could not be written to the disk";
         return false;
     }
-    PauseAt("after-ref");
-    return CheckoutUnits(pRepo, vSnapshots, pError);
+    Stage("after-ref");
+    CheckoutUnits(pRepo, vSnapshots, mark, &pCommit->strTreeError);
+    return true;
 }
 
 namespace
@@ -613,9 +652,29 @@ std::string ChangeText(const stUNITCHANGE& change)
     return str;
 }
 
-std::string CommitText(const stCOMMIT& commit)
+// The run's end as the summary says it: never "no change" when nothing could be stored.
+std::string CommitText(const stCOMMIT& commit, bool bStored, const std::string& strError)
 {
-    return commit.bCommitted ? "commit " + commit.strCommit : "no change, no commit";
+    std::string str = commit.bCommitted ? "commit " + commit.strCommit
+                      : bStored         ? "no change, no commit"
+                                        : "nothing stored: " + strError;
+    if (bStored && !commit.strTreeError.empty())
+        str += "; " + commit.strTreeError;
+    return Utf8Text::Printable(str);
+}
+
+std::string NotesJson(const stCOMMIT& commit)
+{
+    std::string str = "[";
+    for (const std::string& strNote : commit.vNotes)
+        str += (str.size() > 1 ? ", " : "") + CtlJson::Quote(strNote);
+    return str + "]";
+}
+
+void PrintNotes(const stCTLCONTEXT& ctx, const stCOMMIT& commit)
+{
+    for (const std::string& strNote : commit.vNotes)
+        *ctx.pOut << "note: " << Utf8Text::Printable(strNote) << "\n";
 }
 } // namespace
 
@@ -630,10 +689,7 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         if (!OpenRepo(strDir, true, pError))
             return 1;
     }
-    // The same names as the plain backup's files, without their extension.
-    std::vector<std::string> vNames;
-    for (const std::string& strFile : CtlFleet::BackupFiles(vUnits, ""))
-        vNames.push_back(fs::path(strFile).stem().string());
+    const std::vector<CtlUnitName::stNAME> vNames = CtlUnitName::ForList(vUnits);
 
     std::vector<stREAD> vReads(vUnits.size());
     {
@@ -645,15 +701,20 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         {
             for (size_t i = nNext++; i < vUnits.size(); i = nNext++)
             {
-                std::ostringstream sink;
-                stCTLCONTEXT unitCtx = ctx;
-                unitCtx.strHost = vUnits[i].strAddress;
-                unitCtx.strSerial.clear();
-                unitCtx.bQuiet = true;
-                unitCtx.bTerminal = false;
-                unitCtx.pOut = &sink;
-                unitCtx.pErr = &sink;
-                vReads[i] = ReadUnit(unitCtx);
+                if (!vNames[i].strName.empty())
+                {
+                    std::ostringstream sink;
+                    stCTLCONTEXT unitCtx = ctx;
+                    unitCtx.strHost = vUnits[i].strAddress;
+                    unitCtx.strSerial.clear();
+                    unitCtx.bQuiet = true;
+                    unitCtx.bTerminal = false;
+                    unitCtx.pOut = &sink;
+                    unitCtx.pErr = &sink;
+                    vReads[i] = ReadUnit(unitCtx);
+                }
+                else
+                    vReads[i].strReason = vNames[i].strNote;
                 std::lock_guard<std::mutex> lock(mtxProgress);
                 progress.Update(++nDone, vUnits.size());
             }
@@ -672,16 +733,18 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     std::vector<std::string> vUnreachable;
     for (size_t i = 0; i < vUnits.size(); ++i)
     {
+        const std::string strName =
+            vNames[i].strName.empty() ? CtlFleet::BackupName(vUnits[i]) : vNames[i].strName;
         if (vReads[i].eKind == stREAD::OK)
         {
             vSnapshotOf[i] = vSnapshots.size();
-            vSnapshots.push_back({vNames[i], vReads[i].ident, std::move(vReads[i].pConfig),
+            vSnapshots.push_back({vNames[i].strName, vReads[i].ident, std::move(vReads[i].pConfig),
                                   std::move(vReads[i].strConfigText),
                                   std::move(vReads[i].strSettingsText)});
         }
         else
-            vUnreachable.push_back(vNames[i] + " (" + vUnits[i].strAddress +
-                                   "): " + vReads[i].strReason);
+            vUnreachable.push_back(strName + " (" + Utf8Text::Printable(vUnits[i].strAddress) +
+                                   "): " + Utf8Text::Printable(vReads[i].strReason));
     }
     stCOMMIT commit;
     std::string strCommitError;
@@ -693,7 +756,8 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         RepoPtr pRepo = OpenRepo(strDir, true, &strCommitError);
         bDone = pRepo && CommitRun(pRepo.get(), vSnapshots, vUnreachable, &commit, &strCommitError);
     }
-    // A commit that was made holds the backups even when the working tree fell behind.
+    // True when the branch holds every snapshot (committed now, or unchanged since); a commit
+    // that was made holds them even when it could not be synced to the disk.
     const bool bStored = bDone || commit.bCommitted;
 
     int nOk = 0, nChanged = 0, nNotFound = 0, nFailed = 0;
@@ -710,7 +774,7 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         else if (!bStored)
         {
             strResult = "failed";
-            strText = "failed: not stored (" + strCommitError + ")";
+            strText = "failed: read, but not stored (" + strCommitError + ")";
             ++nFailed;
         }
         else
@@ -721,26 +785,42 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             ++nOk;
             nChanged += change.bChanged;
         }
+        if (read.eKind == stREAD::OK && !vNames[i].strNote.empty())
+            strText += " (" + vNames[i].strNote + ")";
         if (ctx.bJson)
             *ctx.pOut << (i == 0 ? "{\"action\": \"backup\", \"units\": [\n" : ",\n") << "  {"
-                      << CtlFleet::UnitJson(vUnits[i])
-                      << ", \"unit\": " << CtlJson::Quote(vNames[i]) << ", \"result\": \""
-                      << strResult << "\", \"text\": " << CtlJson::Quote(strText) << "}";
+                      << CtlFleet::UnitJson(vUnits[i]) << ", \"unit\": "
+                      << (vNames[i].strName.empty() ? "null" : CtlJson::Quote(vNames[i].strName))
+                      << ", \"result\": \"" << strResult
+                      << "\", \"text\": " << CtlJson::Quote(strText) << "}";
         else
-            *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
-                      << vUnits[i].strAddress << " " << vNames[i] << ": " << strText << "\n";
+            *ctx.pOut << CtlFleet::UnitTag(vUnits[i]) << " "
+                      << Utf8Text::Printable(vNames[i].strName.empty() ? "-" : vNames[i].strName)
+                      << ": " << Utf8Text::Printable(strText) << "\n";
     }
     if (ctx.bJson)
         *ctx.pOut << "\n], \"ok\": " << nOk << ", \"changed\": " << nChanged
                   << ", \"not_found\": " << nNotFound << ", \"failed\": " << nFailed
                   << ", \"commit\": "
-                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null") << "}\n";
+                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null")
+                  << ", \"stored\": " << CtlJson::Bool(bStored) << ", \"working_tree\": "
+                  << (commit.strTreeError.empty() ? "null" : CtlJson::Quote(commit.strTreeError))
+                  << ", \"notes\": " << NotesJson(commit) << "}\n";
     else
+    {
+        PrintNotes(ctx, commit);
         *ctx.pOut << "fleet backup: " << nOk << " ok (" << nChanged << " changed), " << nNotFound
-                  << " not found, " << nFailed << " failed; " << CommitText(commit) << "\n";
-    if (!bDone)
+                  << " not found, " << nFailed << " failed; "
+                  << CommitText(commit, bStored, strCommitError) << "\n";
+    }
+    if (!bStored)
     {
         *pError = strCommitError;
+        return 1;
+    }
+    if (!commit.strTreeError.empty())
+    {
+        *pError = commit.strTreeError;
         return 1;
     }
     if (nOk != static_cast<int>(vUnits.size()))
@@ -755,7 +835,9 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
 int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string& strUnit,
            std::string* pError)
 {
-    if (!strUnit.empty() && !CheckUnitName(strUnit, pError))
+    // A given name is cut like the fleet's names: a file system takes 255 bytes a name.
+    const std::string strGiven = CtlUnitName::Given(strUnit);
+    if (!strUnit.empty() && !CheckUnitName(strGiven, pError))
         return 2;
     {
         CRepoTurn turn(strDir);
@@ -768,14 +850,11 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string
         *pError = read.strReason;
         return 1;
     }
-    std::string strName = strUnit;
-    if (strName.empty())
-    {
-        // As the fleet names a unit without a place: by the controller's name, else its address.
-        const CtlFleet::stFLEETUNIT unit{ConfigFile::DeviceNameUtf8(read.ident), "",
-                                         ctx.strHost.empty() ? ctx.strSerial : ctx.strHost};
-        strName = fs::path(CtlFleet::BackupName(unit)).stem().string();
-    }
+    const std::string strName =
+        !strGiven.empty()
+            ? strGiven
+            : CtlUnitName::ForController(ConfigFile::DeviceNameUtf8(read.ident),
+                                         ctx.strHost.empty() ? ctx.strSerial : ctx.strHost);
     std::vector<stSNAPSHOT> vSnapshots;
     vSnapshots.push_back({strName, read.ident, std::move(read.pConfig),
                           std::move(read.strConfigText), std::move(read.strSettingsText)});
@@ -791,9 +870,21 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string
         *ctx.pOut << "{\"unit\": " << CtlJson::Quote(strName) << ", \"result\": \""
                   << (change.bChanged ? "changed" : "unchanged")
                   << "\", \"text\": " << CtlJson::Quote(ChangeText(change)) << ", \"commit\": "
-                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null") << "}\n";
+                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null")
+                  << ", \"working_tree\": "
+                  << (commit.strTreeError.empty() ? "null" : CtlJson::Quote(commit.strTreeError))
+                  << ", \"notes\": " << NotesJson(commit) << "}\n";
     else
-        *ctx.pOut << strName << ": " << ChangeText(change) << "; " << CommitText(commit) << "\n";
+    {
+        PrintNotes(ctx, commit);
+        *ctx.pOut << Utf8Text::Printable(strName) << ": " << ChangeText(change) << "; "
+                  << CommitText(commit, true, "") << "\n";
+    }
+    if (!commit.strTreeError.empty())
+    {
+        *pError = commit.strTreeError;
+        return 1;
+    }
     return 0;
 }
 } // namespace CtlGit

@@ -68,15 +68,25 @@ struct stCOMMIT
     bool bCommitted = false;
     std::string strCommit;              // the new commit's id
     std::vector<stUNITCHANGE> vChanges; // one per snapshot, in order
+    std::vector<std::string> vNotes;    // what the run mended first (a killed run's lock files)
+    std::string strTreeError;           // the branch is right, the working tree could not follow
 };
 
 // Stores the snapshots, and commits when any unit differs from the branch's last commit. The
 // message names the changed units and their changed settings, and the units listed in
 // vUnreachable ("place (address): reason"). Non-bare repositories get the files in their
-// working tree too. False with a reason; the branch is then where it was.
+// working tree too, index and files brought to the branch (whatever a killed run left).
+// Lock files that a killed run left are removed first (vNotes). False with a reason; the branch
+// is then where it was. True when the branch holds the snapshots; strTreeError then says when
+// the working tree could not follow.
 bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
                const std::vector<std::string>& vUnreachable, stCOMMIT* pCommit,
                std::string* pError);
+
+// Tests only: called at the stages of a run that writes the repository ("before-ref": the
+// commit is written, the branch not yet moved; "after-ref"; "checkout": a unit's file is being
+// written into the working tree), so that a test can stop or kill the run there.
+void SetStageHook(void (*pfnHook)(const char* pszStage));
 
 // fleet backup --git DIR: every unit of the list read (nJobs at a time) and committed together.
 int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,

@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "common/AdapterList.h"
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
+#include "protocol/catalog/FieldCatalog.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/base/PageAgent.h"
 #include "utility/shell/LumorAgent.h"
@@ -220,21 +222,34 @@ void CMainFrm::closeEvent(QCloseEvent* pEvent)
 
 int CMainFrm::AgentRefresh(int nOffTime)
 {
+    CKordexFunc& func = m_app.Func();
+    stKORDEXCONFIG config{};
+    {
+        auto lock = func.LockInfo();
+        const stKORDEXCONFIG* pConfig = func.GetConfig();
+        // A hand-over asked for while the link was going away finds no record: an empty one
+        // would clear the agent's settings.
+        if (pConfig == nullptr)
+            return 0;
+        config = *pConfig;
+    }
     const QString strDataFolder = m_app.DataFolder();
     if (!strDataFolder.isEmpty())
-    {
-        CKordexFunc& func = m_app.Func();
-        stKORDEXCONFIG config{};
-        {
-            auto lock = func.LockInfo();
-            if (const stKORDEXCONFIG* pConfig = func.GetConfig())
-                config = *pConfig;
-        }
         LumorAgent::WriteSettings(strDataFolder + QLatin1String(LumorAgent::s_pszFileName), config,
                                   m_app.ProgramPath(), m_app.Title(), nOffTime);
-    }
+    // A running agent rereads the file: on another PC it ends by itself.
     if (LumorAgent::RequestReload())
         return 1;
+    // Without wake-on-LAN there is nothing to start; on a PC that is not the one woken an
+    // agent would poll by broadcast and switch this PC off when the controller asks.
+    if (!LumorAgent::HoldsWakeAdapter(config, AdapterList::System()))
+    {
+        static const stFIELD& s_wolEnable = *FieldCatalog::Find("pc.wol.enable");
+        if (FieldCatalog::Load(config, s_wolEnable) != 0 && m_pForm != nullptr)
+            m_pForm->SetStatus(
+                LangText::Format("IDS_LUMOR_OTHERPC", LumorAgent::WakeAddress(config)));
+        return 0;
+    }
     if (LumorAgent::StartAgent(m_app.ProgramFolder()))
         return 1;
     CMsgBox::Show(this, "IDS_MSGBOX_LUMOR_NOTFOUND", QMessageBox::Critical);

@@ -48,8 +48,10 @@ public:
     void OnSaveFile();
 
     // Writes LUMOR.ini from the active record and makes a running agent reload, or starts the
-    // agent; "IDS_MSGBOX_LUMOR_NOTFOUND" when it cannot be started. nOffTime -1 leaves
-    // "OFF_TIME" as it is. Returns 1 when an agent was reached or started.
+    // agent when this PC holds the wake-on-LAN adapter (else the status line says why none was
+    // started); "IDS_MSGBOX_LUMOR_NOTFOUND" when it cannot be started. nOffTime -1 leaves
+    // "OFF_TIME" as it is. Without an active record nothing is written. Returns 1 when an agent
+    // was reached or started.
     int AgentRefresh(int nOffTime = -1);
 
     // The traffic window (menu View > Traffic, "kordex --traffic"); made when first shown.
