@@ -29,7 +29,7 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/catalog/FieldCatalog.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlDiff.h"
 #include "tests/ctl/CtlTestUtil.h"

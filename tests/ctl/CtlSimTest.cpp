@@ -22,7 +22,7 @@
 
 #include "link/SerialPort.h"
 #include "protocol/ConfigFile.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tests/ctl/CtlTestUtil.h"
 #include "tests/link/LinkTimingUtil.h"

@@ -27,6 +27,7 @@
 
 #include "common/AdapterList.h"
 #include "common/IniFile.h"
+#include "common/InstanceName.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/ProjectorSlots.h"
 #include "protocol/catalog/FieldCatalog.h"
@@ -879,7 +880,7 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     ASSERT_TRUE(QFile::remove(m_strProgram + QStringLiteral("/lumor")));
     CMsgBox::ClearShown();
     QLocalServer agent;
-    ASSERT_TRUE(agent.listen(QStringLiteral("LUMOR")));
+    ASSERT_TRUE(agent.listen(QString::fromStdString(AgentSocketPath())));
     QByteArray byRequest;
     QObject::connect(&agent, &QLocalServer::newConnection,
                      [&]

@@ -26,7 +26,7 @@ const char* LinkName(int nLink)
 
 CKordexSim::CKordexSim(const stSIMOPTIONS& stOptions)
     : m_stOptions(stOptions),
-      m_device(stDEVFACTORY{SimFactory::Registers(), SimFactory::Status()}),
+      m_device(stDEVFACTORY{SimFactory::Registers(), SimFactory::Status()}, stOptions.pTime),
       m_faults(stOptions.nSeed)
 {
     m_device.SetIdentity(stOptions.stIdent);
