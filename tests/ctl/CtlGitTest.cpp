@@ -25,6 +25,7 @@
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tests/ctl/CtlTestUtil.h"
+#include "tests/support/SilentPort.h"
 #include "tools/kordexctl/CtlMain.h"
 
 namespace fs = std::filesystem;
@@ -87,18 +88,6 @@ std::string Head(const std::string& strRepo)
     return Git(strRepo, "rev-parse HEAD").strOut;
 }
 
-int UnusedUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t nLen = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // kordexctl with the test's stage hook (PausingCtl.cpp).
 std::string KordexCtlProgram()
@@ -128,7 +117,7 @@ protected:
             ASSERT_GT(nPort, 0);
             list << "Hall," << 101 + i << ",127.0.0.1:" << nPort << "\r\n";
         }
-        list << "Hall,104,127.0.0.1:" << UnusedUdpPort() << "\r\n";
+        list << "Hall,104,127.0.0.1:" << TestPorts::SilentUdpPort() << "\r\n";
     }
     std::string Host(size_t i) const
     {

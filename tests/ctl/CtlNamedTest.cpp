@@ -33,6 +33,7 @@
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlDiff.h"
 #include "tests/ctl/CtlTestUtil.h"
+#include "tests/support/SilentPort.h"
 #include "tools/kordexctl/CtlMain.h"
 #include "tools/kordexctl/CtlNamed.h"
 
@@ -74,19 +75,6 @@ std::string HostOf(const CKordexSim& sim)
     return "127.0.0.1:" + std::to_string(sim.UdpPort());
 }
 
-// A loopback port with nobody behind it: bound once to learn a free number, then let go.
-int UnusedUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t nLen = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 size_t Writes(const CKordexSim& sim)
 {
@@ -474,7 +462,7 @@ TEST(CtlConnect, ExportsSurviveLossAndDuplication)
 
 TEST(CtlConnect, UnreachableAfterItsTries)
 {
-    const std::string strHost = "127.0.0.1:" + std::to_string(UnusedUdpPort());
+    const std::string strHost = "127.0.0.1:" + std::to_string(TestPorts::SilentUdpPort());
     const stRUN run = Ctl({"--host", strHost, "-q", "--tries", "2", "info"});
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_NE(run.strErr.find("controller not found at " + strHost), std::string::npos)
@@ -494,7 +482,7 @@ protected:
             list << "Hall " << i / 5 << "," << 100 + i << "," << HostOf(*m_vSims.back())
                  << "\r\n";
         }
-        list << "Annex,9/9,127.0.0.1:" << UnusedUdpPort() << "\r\n";
+        list << "Annex,9/9,127.0.0.1:" << TestPorts::SilentUdpPort() << "\r\n";
         std::ofstream(m_dir / "list.csv") << list.str();
     }
 

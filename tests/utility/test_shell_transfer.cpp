@@ -31,6 +31,7 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/ProjectorSlots.h"
 #include "protocol/catalog/FieldCatalog.h"
+#include "tests/support/SilentPort.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
@@ -526,12 +527,7 @@ TEST_F(ShellTransfer, ScriptedExport)
 
 TEST_F(ShellTransfer, ScriptedExportFailures)
 {
-    int nFreePort = 0;
-    {
-        CKordexSim gone;
-        nFreePort = gone.StartUdp("127.0.0.1", 0);
-        gone.Stop();
-    }
+    const int nFreePort = TestPorts::SilentUdpPort();
     stSIMOPTIONS old;
     old.stIdent.abyFwVersion = {1, 9, 0, 0};
     CKordexSim& sim = StartSim(old);
@@ -634,12 +630,7 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
         qEnvironmentVariable("KORDEX_TEST_BINARY_DIR") + QStringLiteral("/utility/kordex");
     ASSERT_TRUE(QFileInfo(strProgram).isExecutable()) << strProgram.toStdString();
     CKordexSim& sim = StartSim();
-    int nFreePort = 0;
-    {
-        CKordexSim gone;
-        nFreePort = gone.StartUdp("127.0.0.1", 0);
-        gone.Stop();
-    }
+    const int nFreePort = TestPorts::SilentUdpPort();
     const QString strFile = m_tmp.filePath(QStringLiteral("cli.env"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_DATA_DIR"), m_strData);
