@@ -90,6 +90,10 @@ QStringList ReadWords(const QString& strPicture, const QStringList& vWanted,
         prepared.scaled(image.size() * nScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .save(strLarge);
         QProcess tesseract;
+        // One thread: its threads spin against each other on a loaded machine, many times slower.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+        tesseract.setProcessEnvironment(env);
         tesseract.start(QStringLiteral("tesseract"),
                         {strLarge, QStringLiteral("stdout"), QStringLiteral("--psm"),
                          QStringLiteral("11"), QStringLiteral("-l"), QStringLiteral("eng")});

@@ -21,11 +21,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
+#include "common/AdapterList.h"
 #include "common/IniFile.h"
+#include "common/InstanceName.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/ProjectorSlots.h"
 #include "protocol/catalog/FieldCatalog.h"
+#include "tests/support/SilentPort.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
@@ -291,33 +297,67 @@ TEST_F(ShellTransfer, NetworkBlockOnlyWithConsent)
     EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
 }
 
-// On projector #1 controlled by infrared, the page's Import loads a whole configuration file
-// (the infrared codes live in it) through the form's import.
-TEST_F(ShellTransfer, InfraredProjectorImportRunsTheFormsImport)
+// On projector #1 controlled by infrared, the page's file buttons carry the learned codes from
+// one controller to another: the codes land in the other controller's registers, and nothing
+// else of its configuration is touched (no whole-configuration import).
+TEST_F(ShellTransfer, InfraredProjectorFileCarriesItsCodesOnly)
 {
     CKordexSim& source = StartSim();
     CKordexSim& target = StartSim();
     source.WriteRegisters(0x0003, {0x04});
+    const std::vector<uint8_t> vTargetMode = target.ReadRegisters(0x0003, 1);
+    std::vector<uint8_t> vCode(128, 0x5C);
+    vCode[0] = 0x49;
+    ASSERT_TRUE(source.WriteRegisters(ProjectorSlots::IrCodeAddress(3, 2), vCode));
     CMainForm& form = StartApp();
-    Connect(source);
-    const QString strFile = m_tmp.filePath(QStringLiteral("ir.env"));
-    ASSERT_EQ(ExportNow(strFile), 1);
-    Disconnect();
-
-    Connect(target);
-    ASSERT_EQ(Func().WriteField(*FieldCatalog::Find("projector1.port"), 0), 1); // infrared
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Func().ReadField(*FieldCatalog::Find("projector1.port")) == 0; }, 5000));
-    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
-    form.Page(CMainForm::TAB_PROJ1)->Refresh();
-    auto* pImport = form.Page(CMainForm::TAB_PROJ1)->findChild<QPushButton*>(QStringLiteral("2707"));
-    ASSERT_NE(pImport, nullptr);
-    ASSERT_TRUE(pImport->isEnabled());
-    target.ClearLog();
-    CMsgBox::SetNextFileName(strFile);
-    CMsgBox::SetNextAnswer(QMessageBox::No);
-    QTest::mouseClick(pImport, Qt::LeftButton);
-    ASSERT_TRUE(WaitApply(target));
-    EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
+    const QString strFile = m_tmp.filePath(QStringLiteral("model-x ir.ini"));
+    const stFIELD& port = *FieldCatalog::Find("projector1.port");
+    auto press = [&](int nId)
+    {
+        auto* pButton =
+            form.Page(CMainForm::TAB_PROJ1)->findChild<QPushButton*>(QString::number(nId));
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_TRUE(pButton->isEnabled());
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    };
+    for (CKordexSim* pSim : {&source, &target})
+    {
+        Connect(*pSim);
+        ASSERT_EQ(Func().WriteField(port, 0), 1); // infrared
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (pSim->ReadRegisters(port.wAddress, 1)[0] & 0x07) == 0; }, 5000));
+        form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
+        form.Page(CMainForm::TAB_PROJ1)->Refresh();
+        pSim->ClearLog();
+        CMsgBox::SetNextFileName(strFile);
+        press(pSim == &source ? 2708 : 2707);
+        if (pSim == &source)
+        {
+            ASSERT_TRUE(QFileInfo::exists(strFile));
+            Disconnect();
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return target.ReadRegisters(ProjectorSlots::IrCodeAddress(3, 2), 128) == vCode; },
+        5000));
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+    // Eight writes of a function's codes each, and nothing else: no import, no "apply".
+    ASSERT_TRUE(target.WaitForCommand(0x0B, 8, std::chrono::milliseconds(5000)));
+    std::vector<uint32_t> vWrites;
+    for (const stSIMFRAME& frame : target.ReceivedFrames())
+    {
+        EXPECT_NE(frame.Command(), 0x40) << "no apply after the codes";
+        if (frame.Command() == 0x0B)
+            vWrites.push_back(uint32_t(frame.vFrame[3] | frame.vFrame[4] << 8));
+    }
+    std::vector<uint32_t> vExpected;
+    for (int f = 1; f <= 8; ++f)
+        vExpected.push_back(ProjectorSlots::IrCodeAddress(f, 0));
+    EXPECT_EQ(vWrites, vExpected);
+    EXPECT_EQ(target.ReadRegisters(0x0003, 1), vTargetMode);
+    auto* pList = form.Page(CMainForm::TAB_PROJ1)->findChild<QTreeWidget*>(QStringLiteral("9003"));
+    ASSERT_NE(pList, nullptr);
+    EXPECT_FALSE(pList->topLevelItem(2)->text(4).isEmpty()) << "IR 3 of picture cut is held";
 }
 
 TEST_F(ShellTransfer, RefusedFilesWriteNothing)
@@ -346,6 +386,17 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         ASSERT_TRUE(cr.open(QIODevice::WriteOnly));
         cr.write(own.readAll().replace('\n', QByteArray()));
     }
+    // Bytes of no file the utility writes: said to be no configuration file at all, not one
+    // of another controller.
+    const QString strRandom = m_tmp.filePath(QStringLiteral("random.env"));
+    {
+        QFile random(strRandom);
+        ASSERT_TRUE(random.open(QIODevice::WriteOnly));
+        QByteArray byNoise;
+        for (int i = 0; i < 4096; ++i)
+            byNoise += char((i * 7919 + 13) % 251);
+        random.write(byNoise);
+    }
     const struct
     {
         QString strFile;
@@ -356,6 +407,7 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         {m_tmp.filePath(QStringLiteral("missing.env")), "IDS_MSG_ENVFILE_UNREADABLE"},
         {m_tmp.filePath(QStringLiteral(".")), "IDS_MSG_ENVFILE_UNREADABLE"},
         {strCrOnly, "IDS_MSG_ENVFILE_NORECORD"},
+        {strRandom, "IDS_MSG_ENVFILE_NOTCONFIG"},
     };
     sim.ClearLog();
     CMsgBox::ClearShown();
@@ -475,12 +527,7 @@ TEST_F(ShellTransfer, ScriptedExport)
 
 TEST_F(ShellTransfer, ScriptedExportFailures)
 {
-    int nFreePort = 0;
-    {
-        CKordexSim gone;
-        nFreePort = gone.StartUdp("127.0.0.1", 0);
-        gone.Stop();
-    }
+    const int nFreePort = TestPorts::SilentUdpPort();
     stSIMOPTIONS old;
     old.stIdent.abyFwVersion = {1, 9, 0, 0};
     CKordexSim& sim = StartSim(old);
@@ -507,42 +554,74 @@ TEST_F(ShellTransfer, ScriptedExportFailures)
     EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("x.env"))));
 }
 
-// Every program answers --help and --version on standard output and ends with 0, without a
-// display and without opening a window.
-TEST(ProgramSwitches, HelpAndVersion)
+// The command lines every program answers by itself, without a display and before it opens
+// a window: help and version on standard output with 0, a bad command line on standard error
+// with 2. QT_QPA_PLATFORM is unset too, so that a program that made its application object
+// first would abort instead.
+TEST(ProgramSwitches, AnsweredWithoutADisplay)
 {
     const QString strBuild = qEnvironmentVariable("KORDEX_TEST_BINARY_DIR");
+    const char* const pszKordex = "utility/kordex";
+    const char* const pszLumor = "agent/lumor";
     const struct
     {
         const char* pszProgram;
-        const char* pszHelp;    // a piece of the usage text
-        const char* pszVersion; // the start of the version line
+        QStringList vArgs;
+        int nExit;
+        const char* pszOut; // a piece of standard output (exit 0) or standard error (exit 2)
     } aCases[] = {
-        {"utility/kordex", "--open FILE", "kordex 2."},
-        {"agent/lumor", "--dry-run-poweroff", "lumor 2."},
-        {"tools/kordexctl/kordexctl", "fleet", "kordexctl 2."},
-        {"tools/kordex-sim/kordex-sim", "--udp", "kordex-sim 2."},
+        {pszKordex, {"--help"}, 0, "--open FILE"},
+        {pszKordex, {"/help"}, 0, "--open FILE"},
+        {pszKordex, {"/?"}, 0, "/traffic, --traffic"},
+        {pszKordex, {"--version"}, 0, "kordex 2."},
+        {pszKordex, {"/version"}, 0, "kordex 2."},
+        {pszKordex, {"/ip=10.0.0.5", "--help"}, 0, "Exit status"},
+        {pszKordex, {"--bogus"}, 2, "kordex: unknown option --bogus (see kordex --help)"},
+        {pszKordex, {"/debugx"}, 2, "unknown option /debugx"},
+        {pszKordex, {"room.env"}, 2, "unknown option room.env"},
+        {pszKordex, {"-style", "fusion", "--bogus"}, 2, "unknown option --bogus"},
+        {pszKordex, {"/ip=10.0.0"}, 2, "/ip=: the address 10.0.0 is incomplete"},
+        {pszKordex, {"--ip=127.0.0.1:0"}, 2, "port 0 in 127.0.0.1:0"},
+        {pszKordex, {"/ip=10.0.0.999"}, 2, "not four decimal parts"},
+        {pszKordex, {"--open"}, 2, "--open needs a file"},
+        {pszKordex, {"/export=x.env"}, 2, "takes /ip=HOST[:PORT] /export=FILE"},
+        {pszLumor, {"--help"}, 0, "--dry-run-poweroff"},
+        {pszLumor, {"/help"}, 0, "--dry-run-poweroff"},
+        {pszLumor, {"--version"}, 0, "lumor 2."},
+        {pszLumor, {"/version"}, 0, "lumor 2."},
+        {pszLumor, {"--bogus"}, 2, "lumor: unknown option --bogus (see lumor --help)"},
+        {pszLumor, {"/debug", "extra"}, 2, "unknown option extra"},
+        {pszLumor, {"--target=10.0.0:1"}, 2, "invalid --target"},
+        {"tools/kordexctl/kordexctl", {"--help"}, 0, "fleet"},
+        {"tools/kordexctl/kordexctl", {"--version"}, 0, "kordexctl 2."},
+        {"tools/kordexctl/kordexctl", {"--host", "10.0.0", "info"}, 2, "is incomplete"},
+        {"tools/kordex-sim/kordex-sim", {"--help"}, 0, "help | quit"},
+        {"tools/kordex-sim/kordex-sim", {"--version"}, 0, "kordex-sim 2."},
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(pszName));
+    // Should a case start the program after all, nothing of it lands outside the test.
+    QTemporaryDir tmp;
+    env.insert(QStringLiteral("ORVENT_DATA_DIR"), tmp.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.path());
+    env.insert(QStringLiteral("LUMOR_AUTOSTART_DIR"), tmp.filePath(QStringLiteral("autostart")));
+    env.insert(QStringLiteral("LUMOR_TARGET"), QStringLiteral("127.0.0.1:9"));
     for (const auto& c : aCases)
-        for (const char* pszSwitch : {"--help", "--version"})
-        {
-            SCOPED_TRACE(std::string(c.pszProgram) + " " + pszSwitch);
-            QProcess process;
-            process.setProcessEnvironment(env);
-            process.start(strBuild + u'/' + QString::fromLatin1(c.pszProgram),
-                          {QString::fromLatin1(pszSwitch)});
-            ASSERT_TRUE(process.waitForFinished(20000));
-            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-            const QString strOut = QString::fromUtf8(process.readAllStandardOutput());
-            if (std::strcmp(pszSwitch, "--help") == 0)
-                EXPECT_TRUE(strOut.contains(QLatin1String(c.pszHelp))) << strOut.toStdString();
-            else
-                EXPECT_TRUE(strOut.startsWith(QLatin1String(c.pszVersion))) << strOut.toStdString();
-        }
+    {
+        SCOPED_TRACE(std::string(c.pszProgram) + " " + c.vArgs.join(u' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(strBuild + u'/' + QString::fromLatin1(c.pszProgram), c.vArgs);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const QString strOut = QString::fromUtf8(process.readAllStandardOutput());
+        const QString strErr = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.nExit) << strErr.toStdString();
+        const QString& strWhere = c.nExit == 0 ? strOut : strErr;
+        EXPECT_TRUE(strWhere.contains(QLatin1String(c.pszOut))) << strWhere.toStdString();
+    }
 }
 
 TEST_F(ShellTransfer, ScriptedExportProgram)
@@ -551,12 +630,7 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
         qEnvironmentVariable("KORDEX_TEST_BINARY_DIR") + QStringLiteral("/utility/kordex");
     ASSERT_TRUE(QFileInfo(strProgram).isExecutable()) << strProgram.toStdString();
     CKordexSim& sim = StartSim();
-    int nFreePort = 0;
-    {
-        CKordexSim gone;
-        nFreePort = gone.StartUdp("127.0.0.1", 0);
-        gone.Stop();
-    }
+    const int nFreePort = TestPorts::SilentUdpPort();
     const QString strFile = m_tmp.filePath(QStringLiteral("cli.env"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_DATA_DIR"), m_strData);
@@ -573,12 +647,12 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
     } aCases[] = {
         {{strIp, strExport}, 0, "", false},
         {{strIp, strExport, QStringLiteral("/DEBUG")}, 0, byTrace, true},
-        {{strIp, strExport, QStringLiteral("/debugx")}, 0, "", false},
+        {{strIp, strExport, QStringLiteral("/debugx")}, 2, "unknown option /debugx", false},
         {{QStringLiteral("/ip=127.0.0.1:%1").arg(nFreePort), strExport},
          1,
          "controller not found",
          false},
-        {{strExport}, 1, "usage", false},
+        {{strExport}, 2, "takes /ip=HOST[:PORT] /export=FILE", false},
     };
     for (const auto& c : aCases)
     {
@@ -598,6 +672,35 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
 }
 
 // ---------------------------------------------------------------- languages
+
+// The file dialogs take their titles from the buttons, without the buttons' access keys, in
+// both languages.
+TEST_F(ShellTransfer, FileDialogTitlesHaveNoAccessKeys)
+{
+    CMainForm& form = StartApp();
+    Connect(StartSim());
+    const struct
+    {
+        const char* pszLanguage;
+        int nButton;
+        const char* pszTitle;
+    } aCases[] = {
+        {"English", CMainForm::IDC_EXPORT, "Export All Settings"},
+        {"English", CMainForm::IDC_IMPORT, "Import All Settings"},
+        {"Korean", CMainForm::IDC_EXPORT, "전체 설정값 내보내기"},
+        {"Korean", CMainForm::IDC_IMPORT, "전체 설정값 가져오기"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pszLanguage) + " " + std::to_string(c.nButton));
+        QComboBox* pLanguages = form.Languages();
+        pLanguages->setCurrentIndex(pLanguages->findText(QString::fromLatin1(c.pszLanguage)));
+        CMsgBox::SetNextFileName({}); // cancelled
+        Click(c.nButton);
+        EXPECT_EQ(CMsgBox::LastFileDialogTitle(), QString::fromUtf8(c.pszTitle));
+        EXPECT_TRUE(Control<QPushButton>(c.nButton)->text().contains(u'&'));
+    }
+}
 
 TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
 {
@@ -698,6 +801,35 @@ TEST_F(ShellTransfer, EveryKeyIsInBothLanguageFiles)
 
 // ---------------------------------------------------------------- agent hand-over
 
+namespace
+{
+// The adapters of this PC as the utility sees them, for as long as it lives: one up with the
+// address given, and a down one when given.
+class CWakeAdapters
+{
+public:
+    explicit CWakeAdapters(const std::vector<uint8_t>& vMac,
+                           const std::vector<uint8_t>& vDownMac = {})
+    {
+        stADAPTER up;
+        up.strName = up.strDescription = "eth0";
+        up.nAddressLength = int(vMac.size());
+        std::copy(vMac.begin(), vMac.end(), up.abyAddress);
+        std::vector<stADAPTER> vAdapters{up};
+        if (!vDownMac.empty())
+        {
+            stADAPTER down = up;
+            down.strName = down.strDescription = "ifb0";
+            std::copy(vDownMac.begin(), vDownMac.end(), down.abyAddress);
+            down.bDown = true;
+            vAdapters.push_back(down);
+        }
+        AdapterList::SetSource([vAdapters] { return vAdapters; });
+    }
+    ~CWakeAdapters() { AdapterList::SetSource({}); }
+};
+} // namespace
+
 TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
 {
     CKordexSim& sim = StartSim();
@@ -706,6 +838,8 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     Connect(sim);
     CMainFrm& frame = *m_pApp->Frame();
     const std::string strIni = (m_strData + QStringLiteral("/LUMOR.ini")).toStdString();
+    // This PC is the one the controller wakes.
+    const CWakeAdapters adapters(sim.ReadRegisters(0x0052, 6));
 
     // No agent running and none to start: the settings are written all the same.
     EXPECT_EQ(frame.AgentRefresh(30), 0);
@@ -737,7 +871,7 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     ASSERT_TRUE(QFile::remove(m_strProgram + QStringLiteral("/lumor")));
     CMsgBox::ClearShown();
     QLocalServer agent;
-    ASSERT_TRUE(agent.listen(QStringLiteral("LUMOR")));
+    ASSERT_TRUE(agent.listen(QString::fromStdString(AgentSocketPath())));
     QByteArray byRequest;
     QObject::connect(&agent, &QLocalServer::newConnection,
                      [&]
@@ -751,4 +885,58 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     EXPECT_TRUE(QTest::qWaitFor([&] { return byRequest == "RELOAD\n"; }, 2000));
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(strMarker));
+}
+
+// The agent belongs on the classroom PC the controller wakes. On any other PC (a technician's,
+// where the adapter is not, or is there but down) the settings are written as always, but no
+// agent is started, and the status line says why; a running agent is still asked to reload.
+TEST_F(ShellTransfer, AgentIsStartedOnlyWhereTheWakeAdapterIs)
+{
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x005B, {0x02});
+    sim.WriteRegisters(0x0052, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    StartApp();
+    Connect(sim);
+    CMainFrm& frame = *m_pApp->Frame();
+    const QString strMarker = m_tmp.filePath(QStringLiteral("agent-started"));
+    QFile script(m_strProgram + QStringLiteral("/lumor"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(strMarker).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string strIni = (m_strData + QStringLiteral("/LUMOR.ini")).toStdString();
+
+    const std::vector<uint8_t> vWake = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    const std::vector<uint8_t> vOther = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x99};
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> vUp;
+        std::vector<uint8_t> vDown;
+        bool bStarted;
+    } aCases[] = {
+        {"another PC", vOther, {}, false},
+        {"the adapter is down", vOther, vWake, false},
+        {"the classroom PC", vWake, {}, true},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        QFile::remove(strMarker);
+        QFile::remove(QString::fromStdString(strIni));
+        Form().SetStatus(QString());
+        const CWakeAdapters adapters(c.vUp, c.vDown);
+        EXPECT_EQ(frame.AgentRefresh(12), c.bStarted ? 1 : 0);
+        EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "WOL_HAID"), "00:1A:2B:3C:4D:5E");
+        EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "OFF_TIME"), "12");
+        EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+        if (c.bStarted)
+        {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(strMarker); }, 5000));
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(strMarker));
+        EXPECT_EQ(Form().StatusText(),
+                  LangText::Format("IDS_LUMOR_OTHERPC", QStringLiteral("00:1A:2B:3C:4D:5E")));
+    }
 }

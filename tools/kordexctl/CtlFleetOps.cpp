@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/TextFormat.h"
+#include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/Stm32Fw.h"
@@ -153,6 +154,9 @@ void PrintInfoTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                          r.bOk ? r.strName : "-", r.bOk ? r.strFirmware : "-",
                          r.bOk ? r.strHdmi : "-", r.bOk ? "yes" : "no: " + r.strText});
     }
+    for (auto& row : vRows)
+        for (std::string& strCell : row)
+            strCell = Utf8Text::Printable(strCell);
     std::array<size_t, 7> anWidth{};
     for (const auto& row : vRows)
         for (size_t c = 0; c < row.size(); ++c)
@@ -326,9 +330,9 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             PrintInfoTable(out, vUnits, vResults);
         else
             for (size_t i = 0; i < vUnits.size(); ++i)
-                out << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
-                    << vUnits[i].strAddress << ": "
-                    << (vResults[i].bOk ? vResults[i].strText : "failed: " + vResults[i].strText)
+                out << CtlFleet::UnitTag(vUnits[i]) << ": "
+                    << Utf8Text::Printable(vResults[i].bOk ? vResults[i].strText
+                                                           : "failed: " + vResults[i].strText)
                     << "\n";
         out << "fleet " << strAction << ": " << nOk << " ok, " << vUnits.size() - nOk << " failed";
         if (nStopped != 0)

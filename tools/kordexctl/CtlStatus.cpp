@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "common/Utf8Text.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlProgress.h"
 
@@ -66,6 +67,9 @@ void PrintTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                          bUp ? Text(r, "motor1") + "/" + Text(r, "motor2") : "-"});
     }
     std::array<size_t, s_nColumns> anWidth{};
+    for (auto& row : vRows)
+        for (std::string& strCell : row)
+            strCell = Utf8Text::Printable(strCell);
     for (const auto& row : vRows)
         for (size_t c = 0; c < row.size(); ++c)
             anWidth[c] = std::max(anWidth[c], row[c].size());
@@ -263,8 +267,8 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs, const st
                 }
                 else
                     for (const std::string& strChange : vChanges)
-                        strText += "[" + vUnits[i].strPlace1 + "::" + vUnits[i].strPlace2 + "] " +
-                                   vUnits[i].strAddress + " " + strChange + "\n";
+                        strText += CtlFleet::UnitTag(vUnits[i]) + " " +
+                                   Utf8Text::Printable(strChange) + "\n";
             }
             if (!ctx.bJson)
                 out << "--- " << ClockText() << ": "

@@ -1,11 +1,14 @@
 #include "utility/shell/LumorAgent.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 
 #include "common/IniFile.h"
+#include "common/InstanceName.h"
 #include "common/TextFormat.h"
 #include "protocol/KordexInfo.h"
 #include "protocol/catalog/FieldCatalog.h"
@@ -64,10 +67,32 @@ bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
     return bWritten;
 }
 
+QString WakeAddress(const stKORDEXCONFIG& config)
+{
+    static const stFIELD& s_wolMac = *FieldCatalog::Find("pc.wol.mac");
+    return FormatMac(FieldCatalog::LoadBytes(config, s_wolMac).data());
+}
+
+bool HoldsWakeAdapter(const stKORDEXCONFIG& config, const std::vector<stADAPTER>& vAdapters)
+{
+    static const stFIELD& s_wolEnable = *FieldCatalog::Find("pc.wol.enable");
+    static const stFIELD& s_wolMac = *FieldCatalog::Find("pc.wol.mac");
+    if (FieldCatalog::Load(config, s_wolEnable) == 0)
+        return false;
+    const std::vector<uint8_t> vWolMac = FieldCatalog::LoadBytes(config, s_wolMac);
+    for (const stADAPTER& adapter : AdapterList::WakeTargets(vAdapters))
+        if (std::equal(vWolMac.begin(), vWolMac.end(), adapter.abyAddress))
+            return true;
+    return false;
+}
+
 bool RequestReload()
 {
+    const std::string sPath = AgentSocketPath();
+    if (sPath.empty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromLatin1(s_pszServerName));
+    socket.connectToServer(QString::fromStdString(sPath));
     if (!socket.waitForConnected(s_nLocalTimeoutMs))
         return false;
     socket.write(s_pszReloadRequest);

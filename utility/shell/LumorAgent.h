@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QString>
+
+#include "common/AdapterList.h"
 
 #include "protocol/KordexInfo.h"
 
@@ -13,8 +16,6 @@ namespace LumorAgent
 {
 inline constexpr const char* s_pszFileName = "LUMOR.ini";
 inline constexpr const char* s_pszSection = "DEFAULT";
-// The agent's local server; the same name is its single-instance test.
-inline constexpr const char* s_pszServerName = "LUMOR";
 inline constexpr const char* s_pszReloadRequest = "RELOAD\n";
 inline constexpr const char* s_pszProgramName = "lumor";
 
@@ -28,7 +29,15 @@ QString FormatMac(const uint8_t* pbyMac);
 bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
                    const QString& strProgramPath, const QString& strTitle, int nOffTime);
 
-// Sends the reload request to a running agent. False when no agent listens.
+// The agent belongs on the classroom PC the controller wakes: wake-on-LAN is on and one of
+// this PC's adapters (AdapterList::WakeTargets) has the wake-on-LAN address. Anywhere else a
+// started agent would poll by broadcast and power this PC off when the controller asks.
+bool HoldsWakeAdapter(const stKORDEXCONFIG& config, const std::vector<stADAPTER>& vAdapters);
+// The wake-on-LAN address of the record ("AA:BB:CC:DD:EE:FF").
+QString WakeAddress(const stKORDEXCONFIG& config);
+
+// Sends the reload request to a running agent of this user (its socket in the user's runtime
+// folder). False when no agent listens.
 bool RequestReload();
 
 // Starts the agent program of the program folder, detached, without arguments.

@@ -231,7 +231,7 @@ void CMainForm::BuildControls()
     m_pLinkState->setObjectName(QString::number(IDC_LINKSTATE));
     m_pLinkState->setTextFormat(Qt::PlainText);
     m_pLinkState->setFont(UiFonts::Bold());
-    m_pIndicator = std::make_unique<CLinkIndicator>(m_func, *m_pLinkState);
+    m_pIndicator = std::make_unique<CLinkIndicator>(*m_pLinkState);
     pBar->addWidget(m_pStatus, 0, 0);
     pBar->addWidget(m_pControllers, 0, 1);
     pBar->addWidget(m_pConnect, 0, 2);
