@@ -28,7 +28,7 @@
 #include "protocol/KordexFrame.h"
 #include "protocol/KordexInfo.h"
 #include "tests/ctl/CtlTestUtil.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tests/link/LinkTimingUtil.h"
 #include "tools/kordex-sim/KordexSim.h"
 

@@ -966,6 +966,53 @@ local function printable(b, from, to)
     return table.concat(t)
 end
 
+-- Texts as the programs show them. A register text is UTF-8: whole characters are kept, a
+-- byte that starts no valid character shows as U+FFFD. The identity's texts hold one character
+-- per byte (U+0000..U+00FF). Control characters show as '.'.
+local REPLACEMENT = "\239\191\189"
+
+local function utf8_text(b, from, to)
+    local t, i = {}, from
+    while i <= to do
+        local c = b[i]
+        if c == nil or c == 0 then break end
+        local n, low = 0, 0
+        if c >= 0xC2 and c <= 0xDF then n, low = 1, 0x80
+        elseif c >= 0xE0 and c <= 0xEF then n, low = 2, 0x800
+        elseif c >= 0xF0 and c <= 0xF4 then n, low = 3, 0x10000 end
+        local cp = n > 0 and c % (2 ^ (6 - n)) or c
+        for k = 1, n do
+            local d = b[i + k]
+            if d == nil or i + k > to or d < 0x80 or d > 0xBF then n = -1; break end
+            cp = cp * 64 + d % 64
+        end
+        if n < 0 or (n > 0 and (cp < low or cp > 0x10FFFF or (cp >= 0xD800 and cp <= 0xDFFF))) then
+            t[#t + 1] = REPLACEMENT
+            i = i + 1
+        elseif n == 0 then
+            if c >= 0x80 then t[#t + 1] = REPLACEMENT
+            else t[#t + 1] = (c >= 0x20 and c < 0x7F) and string.char(c) or "." end
+            i = i + 1
+        else
+            for k = 0, n do t[#t + 1] = string.char(b[i + k]) end
+            i = i + n + 1
+        end
+    end
+    return table.concat(t)
+end
+
+local function byte_text(b, from, to)
+    local t = {}
+    for i = from, to do
+        local c = b[i]
+        if c == nil or c == 0 then break end
+        if c < 0x20 or (c >= 0x7F and c < 0xA0) then t[#t + 1] = "."
+        elseif c < 0x80 then t[#t + 1] = string.char(c)
+        else t[#t + 1] = string.char(0xC0 + math.floor(c / 64), 0x80 + c % 64) end
+    end
+    return table.concat(t)
+end
+
 local function table_of(tvb, offset, length)
     local b = {}
     for i = 0, length - 1 do b[i] = tvb(offset + i, 1):uint() end
@@ -1004,7 +1051,7 @@ local function field_value(b, base_at, f)
     -- f: address, bytes, name, kind, shift, bits, signed, step, decimals, unit, values
     local at = base_at
     local kind = f[4]
-    if kind == "text" then return printable(b, at, at + f[2] - 1) end
+    if kind == "text" then return utf8_text(b, at, at + f[2] - 1) end
     if kind == "ip" then
         return string.format("%d.%d.%d.%d", b[at], b[at + 1], b[at + 2], b[at + 3])
     end
@@ -1116,8 +1163,8 @@ local function summary(tree, agent, code, b, at, n)
     elseif code == 0x82 and nd >= 48 then
         return "status: " .. status_text(b, d)
     elseif code == 0x85 and nd >= 48 then
-        return string.format("\"%s\", firmware %d.%d.%d.%d, hdmi \"%s\"", printable(b, d, d + 19),
-                             b[d + 20], b[d + 21], b[d + 22], b[d + 23], printable(b, d + 24, d + 43))
+        return string.format("\"%s\", firmware %d.%d.%d.%d, hdmi \"%s\"", byte_text(b, d, d + 19),
+                             b[d + 20], b[d + 21], b[d + 22], b[d + 23], byte_text(b, d + 24, d + 43))
     elseif code == 0xB0 and nd >= 4 then
         local count = math.min(le(b, d + 2, 2), nd - 4)
         local port = b[d] == 0x20 and " (projector #1)" or (b[d] == 0x40 and " (projector #2)" or "")
