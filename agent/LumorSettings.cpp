@@ -3,6 +3,7 @@
 #include "common/DataPaths.h"
 #include "common/TextFormat.h"
 #include "common/IniFile.h"
+#include "common/LumorIniKeys.h"
 
 namespace LumorSettings
 {
@@ -29,14 +30,14 @@ stLumorSettings Read(const std::string& sPath)
         return st;
     CIniFile ini;
     ini.Load(sPath); // a missing file reads as all defaults
-    st.nOffTime = ini.GetInt(s_pszSection, "OFF_TIME", 10);
-    st.dwPort = static_cast<uint32_t>(ini.GetInt(s_pszSection, "WOL_PORT", 0));
-    st.sRunProg = ini.GetString(s_pszSection, "RUN_PROG", "", s_nMaxText);
-    st.sRunHwnd = ini.GetString(s_pszSection, "RUN_HWND", "", s_nMaxText);
+    st.nOffTime = ini.GetInt(s_pszSection, LumorIni::s_pszOffTime, 10);
+    st.dwPort = static_cast<uint32_t>(ini.GetInt(s_pszSection, LumorIni::s_pszWolPort, 0));
+    st.sRunProg = ini.GetString(s_pszSection, LumorIni::s_pszRunProg, "", s_nMaxText);
+    st.sRunHwnd = ini.GetString(s_pszSection, LumorIni::s_pszRunHwnd, "", s_nMaxText);
     st.bSysValid =
-        ParseAddress(ini.GetString(s_pszSection, "SYS_HAID", "", s_nMaxText), st.abySysHaid);
+        ParseAddress(ini.GetString(s_pszSection, LumorIni::s_pszSysHaid, "", s_nMaxText), st.abySysHaid);
     st.bWolValid =
-        ParseAddress(ini.GetString(s_pszSection, "WOL_HAID", "", s_nMaxText), st.abyWolHaid);
+        ParseAddress(ini.GetString(s_pszSection, LumorIni::s_pszWolHaid, "", s_nMaxText), st.abyWolHaid);
     return st;
 }
 } // namespace LumorSettings

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/LumorIniKeys.h"
+
 // LUMOR.ini, section "DEFAULT": what the utility hands over to the agent.
 struct stLumorSettings
 {
@@ -21,7 +23,7 @@ struct stLumorSettings
 
 namespace LumorSettings
 {
-constexpr const char* s_pszSection = "DEFAULT";
+constexpr const char* s_pszSection = LumorIni::s_pszSection;
 constexpr size_t s_nMaxText = 1023;
 
 // "00:1a:2B:3c:4D:5e" -> six bytes. Colons separate the bytes (exactly five of them), hex

@@ -56,14 +56,15 @@ bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
         const char* pszKey;
         const QString& strValue;
     } aKeys[] = {
-        {"SYS_HAID", strSysMac},  {"WOL_HAID", strWolMac}, {"WOL_PORT", strWolPort},
-        {"RUN_PROG", strProgram}, {"RUN_HWND", strWindow},
+        {LumorIni::s_pszSysHaid, strSysMac},  {LumorIni::s_pszWolHaid, strWolMac},
+        {LumorIni::s_pszWolPort, strWolPort}, {LumorIni::s_pszRunProg, strProgram},
+        {LumorIni::s_pszRunHwnd, strWindow},
     };
     bool bWritten = true;
     for (const auto& key : aKeys)
         bWritten &= Ini::WriteString(sFile, s_pszSection, key.pszKey, key.strValue.toStdString());
     if (nOffTime != -1)
-        bWritten &= Ini::WriteString(sFile, s_pszSection, "OFF_TIME", std::to_string(nOffTime));
+        bWritten &= Ini::WriteString(sFile, s_pszSection, LumorIni::s_pszOffTime, std::to_string(nOffTime));
     return bWritten;
 }
 

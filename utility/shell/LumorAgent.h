@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "common/AdapterList.h"
+#include "common/LumorIniKeys.h"
 
 #include "protocol/KordexInfo.h"
 
@@ -15,7 +16,7 @@
 namespace LumorAgent
 {
 inline constexpr const char* s_pszFileName = "LUMOR.ini";
-inline constexpr const char* s_pszSection = "DEFAULT";
+inline constexpr const char* s_pszSection = LumorIni::s_pszSection;
 inline constexpr const char* s_pszReloadRequest = "RELOAD\n";
 inline constexpr const char* s_pszProgramName = "lumor";
 
