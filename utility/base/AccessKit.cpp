@@ -71,6 +71,8 @@ struct stWALK
     QWidget* pRoot = nullptr;
     std::vector<QWidget*> vOrder;
     QHash<const QWidget*, stROWKEY> mapRows;
+    // The layout that places each widget (none for one placed by position).
+    QHash<const QWidget*, const QLayout*> mapLayoutOf;
     QSet<const QWidget*> setSeen;
 };
 
@@ -82,7 +84,7 @@ bool IsHorizontal(const QBoxLayout* pBox)
            pBox->direction() == QBoxLayout::RightToLeft;
 }
 
-void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row);
+void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row, const QLayout* pIn);
 
 void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
 {
@@ -130,7 +132,7 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
             // A row inside a grid cell or another row belongs to that row.
             const stROWKEY key = inherited.pLayout != nullptr ? inherited : stROWKEY{pLayout, 0};
             for (const stCELL& cell : vCells)
-                WalkItem(walk, cell.pItem, key);
+                WalkItem(walk, cell.pItem, key, pLayout);
             return;
         }
     }
@@ -140,15 +142,19 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
     const bool bGrid = qobject_cast<QGridLayout*>(pLayout) != nullptr;
     for (const stCELL& cell : vCells)
         WalkItem(walk, cell.pItem,
-                 stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1, cell.nColumns});
+                 stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1, cell.nColumns}, pLayout);
 }
 
-void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row)
+void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row, const QLayout* pIn)
 {
     if (pItem == nullptr)
         return;
     if (QWidget* pWidget = pItem->widget())
+    {
+        if (!walk.mapLayoutOf.contains(pWidget))
+            walk.mapLayoutOf.insert(pWidget, pIn);
         Walk(walk, pWidget, row);
+    }
     else if (QLayout* pInner = pItem->layout())
         WalkLayout(walk, pInner, row);
 }
@@ -218,6 +224,43 @@ stWALK WalkFrom(QWidget* pRoot)
     walk.pRoot = pRoot;
     Walk(walk, pRoot, {});
     return walk;
+}
+
+// Whether a label before a control heads it: the label's layout, or a layout above it in the
+// same widget, holds the control too (in a row, grid or box inside it), and the label is not
+// down inside another column of a row (the slider labels beside a sound channel's options name
+// nothing in them). A label inside a box of its own heads nothing outside that box. A label
+// placed by position heads what its widget holds.
+bool Heads(const stWALK& walk, const QWidget* pLabel, const QWidget* pControl)
+{
+    const QLayout* pLabelIn = walk.mapLayoutOf.value(pLabel);
+    if (pLabelIn == nullptr)
+        return pLabel->parentWidget() != nullptr && pLabel->parentWidget()->isAncestorOf(pControl);
+    // The layouts that hold the control, inner to outer, across the boxes that hold them.
+    QSet<const QLayout*> setHolding;
+    for (const QObject* p = walk.mapLayoutOf.value(pControl); p != nullptr;)
+    {
+        if (const auto* pLayout = qobject_cast<const QLayout*>(p))
+        {
+            setHolding.insert(pLayout);
+            p = pLayout->parent();
+        }
+        else if (p->isWidgetType() && p != walk.pRoot)
+            p = walk.mapLayoutOf.value(static_cast<const QWidget*>(p));
+        else
+            p = nullptr;
+    }
+    bool bNested = false;
+    for (const QLayout* p = pLabelIn; p != nullptr; p = qobject_cast<const QLayout*>(p->parent()))
+    {
+        if (setHolding.contains(p))
+        {
+            const auto* pBox = qobject_cast<const QBoxLayout*>(p);
+            return !(bNested && pBox != nullptr && IsHorizontal(pBox));
+        }
+        bNested = true;
+    }
+    return false;
 }
 
 QString LabelText(const QWidget* pWidget)
@@ -535,13 +578,17 @@ void NameControls(QWidget* pRoot)
         // The label beside it (before it in its row), the label after it in its row (a unit),
         // the nearest label before it, and the nearest one outside its row (its section).
         QLabel* pRowLabel = nullptr;
-        QString strRowLabel, strAfter, strBefore, strSection;
+        QString strRowLabel, strAfter, strBefore, strSection, strRowChoice;
         for (size_t j = i; j-- > 0;)
         {
             const QString& strText = vLabels[j];
-            if (strText.isEmpty())
-                continue;
             const bool bSameRow = bRow && vCells[j] == row;
+            // A number or list after a choice in its row belongs to that choice ("set the volume
+            // at start" [40]).
+            if (bSameRow && strRowChoice.isEmpty() && strRowLabel.isEmpty() && IsChoice(v[j]))
+                strRowChoice = CleanLabel(static_cast<QAbstractButton*>(v[j])->text());
+            if (strText.isEmpty() || !Heads(walk, v[j], pWidget))
+                continue;
             if (bSameRow && strRowLabel.isEmpty())
                 strRowLabel = strText, pRowLabel = qobject_cast<QLabel*>(v[j]);
             if (strBefore.isEmpty())
@@ -629,7 +676,7 @@ void NameControls(QWidget* pRoot)
         {
             strName = JoinParts({strRowLabel, strColumn});
             for (const QString& strCandidate :
-                 {strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
+                 {strRowChoice, strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
                 if (strName.isEmpty())
                     strName = strCandidate;
             const QString strRange = RangeText(pWidget);
