@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QStatusTipEvent>
 
+#include "utility/base/Announcer.h"
 #include "utility/base/LangText.h"
 
 namespace RefusedText
@@ -85,5 +86,7 @@ void Say(QWidget* pFrom, const QString& strText)
         return;
     QStatusTipEvent tip(strText);
     QCoreApplication::sendEvent(pFrom, &tip);
+    // Heard as well as shown: the user's focus stays in the box.
+    Announcer::Say(pFrom, strText);
 }
 } // namespace RefusedText

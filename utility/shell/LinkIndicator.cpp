@@ -1,10 +1,14 @@
 #include "utility/shell/LinkIndicator.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
+#include <QWidget>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/Announcer.h"
 #include "utility/base/LangText.h"
 
 CLinkIndicator::CLinkIndicator(const CKordexFunc& func, QLabel& label)
@@ -27,8 +31,15 @@ void CLinkIndicator::Begin(const char* pszPlaceKey, const QString& strPlaceArg)
 
 void CLinkIndicator::SetState(EState eState)
 {
+    const bool bChanged = eState != m_eState;
     m_eState = eState;
     Show();
+    // Where the link has come to is spoken: by the bar's control that has the focus (its
+    // description changed with Show), else as a notice; the steps on the way are only shown.
+    const bool bOnBar = std::any_of(m_vDescribed.begin(), m_vDescribed.end(),
+                                    [](const QWidget* p) { return p->hasFocus(); });
+    if (bChanged && eState != EState::Searching && eState != EState::Reading && !bOnBar)
+        Announcer::Say(&m_label, Text());
 }
 
 void CLinkIndicator::Follow(int nMsg, int32_t nResult, bool bLinked)
@@ -101,4 +112,8 @@ void CLinkIndicator::Show()
     pal.setColor(QPalette::WindowText, clr);
     m_label.setPalette(pal);
     m_label.setText(QStringLiteral("\u25CF ") + Text());
+    // Not every step of the reading: a screen reader would say each one.
+    if (m_eState != EState::Reading)
+        for (QWidget* pWidget : m_vDescribed)
+            pWidget->setAccessibleDescription(Text());
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QString>
 
 class CKordexFunc;
 class QLabel;
+class QWidget;
 
 // The lasting state of the connection under the connection bar ("● Reading 10.0.4.21:65535
 // 42 %"), which no message clears: where the link goes, as a text key and its argument, so that
@@ -24,6 +26,10 @@ public:
     };
 
     CLinkIndicator(const CKordexFunc& func, QLabel& label);
+    // The connection bar's controls describe the link's state for assistive tools: a screen
+    // reader says it when one of them takes the focus (pages that lock give it to them), and
+    // says a change of it while one has the focus (a connect or disconnect just pressed).
+    void DescribeOn(std::vector<QWidget*> vWidgets) { m_vDescribed = std::move(vWidgets); }
 
     // Progress of the read-all sequence in percent, rounded half up.
     static int ReadProgress(int nReadIndex);
@@ -45,6 +51,7 @@ public:
 private:
     const CKordexFunc& m_func;
     QLabel& m_label;
+    std::vector<QWidget*> m_vDescribed;
     EState m_eState = EState::Idle;
     const char* m_pszPlaceKey = nullptr;
     QString m_strPlaceArg;

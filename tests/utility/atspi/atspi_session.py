@@ -133,6 +133,126 @@ def find_all(root, pred):
     return out
 
 
+# X key names for the modifiers the walk may hold.
+MODIFIERS = {"Control": "Control_L", "Ctrl": "Control_L", "Alt": "Alt_L", "Shift": "Shift_L"}
+
+
+def keysym(name):
+    """An X keysym from its name, from the X library's own table."""
+    import ctypes
+    import ctypes.util
+    lib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    lib.XStringToKeysym.restype = ctypes.c_ulong
+    lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    value = lib.XStringToKeysym(name.encode())
+    if value == 0:
+        raise ValueError("unknown key name %r" % name)
+    return value
+
+
+def keycode(name):
+    import ctypes
+    import ctypes.util
+    lib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = lib.XOpenDisplay(None)
+    try:
+        return lib.XKeysymToKeycode(display, keysym(name))
+    finally:
+        lib.XCloseDisplay(display)
+
+
+def focus_window(pid):
+    """Gives the X input focus to the process's mapped top-level window: Xvfb runs no window
+    manager, and a window that never becomes active sends no focus for Orca to follow."""
+    import ctypes
+    import ctypes.util
+    lib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    c_ulong_p = ctypes.POINTER(ctypes.c_ulong)
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XDefaultRootWindow.restype = ctypes.c_ulong
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XInternAtom.restype = ctypes.c_ulong
+    lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, c_ulong_p, c_ulong_p,
+                               ctypes.POINTER(c_ulong_p), ctypes.POINTER(ctypes.c_uint)]
+    lib.XGetWindowProperty.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+        ctypes.c_int, ctypes.c_ulong, c_ulong_p, ctypes.POINTER(ctypes.c_int), c_ulong_p,
+        c_ulong_p, ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+    lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    lib.XRaiseWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XFlush.argtypes = [ctypes.c_void_p]
+    lib.XFree.argtypes = [ctypes.c_void_p]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class Attributes(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                    ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                    ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
+                    ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                    ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                    ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                    ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                    ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                    ("your_event_mask", ctypes.c_long),
+                    ("do_not_propagate_mask", ctypes.c_long),
+                    ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+    lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                         ctypes.POINTER(Attributes)]
+    display = lib.XOpenDisplay(None)
+    try:
+        atom = lib.XInternAtom(display, b"_NET_WM_PID", 0)
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = c_ulong_p(), ctypes.c_uint()
+        lib.XQueryTree(display, lib.XDefaultRootWindow(display), ctypes.byref(root),
+                       ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count))
+        found = None
+        for i in range(count.value):
+            window = children[i]
+            kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+            items, after = ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.POINTER(ctypes.c_ubyte)()
+            if lib.XGetWindowProperty(display, window, atom, 0, 1, 0, 6, ctypes.byref(kind),
+                                      ctypes.byref(fmt), ctypes.byref(items),
+                                      ctypes.byref(after), ctypes.byref(data)) != 0:
+                continue
+            owner = ctypes.cast(data, c_ulong_p)[0] if items.value else None
+            if data:
+                lib.XFree(data)
+            attributes = Attributes()
+            lib.XGetWindowAttributes(display, window, ctypes.byref(attributes))
+            if owner == pid and attributes.map_state == 2:
+                found = window
+        if found is not None:
+            lib.XRaiseWindow(display, found)
+            lib.XSetInputFocus(display, found, 2, 0)
+            lib.XFlush(display)
+        if children:
+            lib.XFree(children)
+        return found
+    finally:
+        lib.XCloseDisplay(display)
+
+
+def press(combo):
+    """Sends a key with its modifiers through the registry (X test events on this display)."""
+    import pyatspi
+    parts = combo.split("+")
+    held = [keycode(MODIFIERS.get(p, p)) for p in parts[:-1]]
+    for code in held:
+        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESS)
+    code = keycode(parts[-1])
+    pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+    for code in reversed(held):
+        pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE)
+
+
 def start_xvfb(xvfb):
     """Xvfb on a free display: the server writes the number it took to a pipe."""
     read_fd, write_fd = os.pipe()
