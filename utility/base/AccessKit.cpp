@@ -310,6 +310,18 @@ QString RangeText(const QWidget* pWidget)
     return {};
 }
 
+// The exclusive group a radio belongs to (its button group, or its parent for radios without
+// one); none for other controls.
+const QObject* ExclusiveGroupOf(const QWidget* pWidget)
+{
+    const auto* pRadio = qobject_cast<const QRadioButton*>(pWidget);
+    if (pRadio == nullptr)
+        return nullptr;
+    if (const QButtonGroup* pGroup = pRadio->group())
+        return pGroup->exclusive() ? pGroup : nullptr;
+    return pRadio->autoExclusive() ? pRadio->parentWidget() : nullptr;
+}
+
 QString JoinParts(const QStringList& lstParts)
 {
     QStringList lstKept;
@@ -710,11 +722,35 @@ void NameControls(QWidget* pRoot)
         vNamed.push_back({pWidget, strName, strDescription, pRowLabel, lstApart});
     }
     TellApart(vNamed);
+    // A description shared by neighbours (the help of a group of lists) is told with the first
+    // of them only: a screen reader would say it again at every step through the group.
+    // The radios of one exclusive group are one Tab stop: they all keep it.
+    QString strPrevious;
+    const QObject* pPreviousGroup = nullptr;
+    bool bRepeated = false; // the group's first radio repeated its neighbour's description
+    for (stNAMED& named : vNamed)
+    {
+        // Radios of a group that are no Tab stop now may be one when checked.
+        const QObject* pGroup = ExclusiveGroupOf(named.pWidget);
+        if (named.pWidget->focusPolicy() == Qt::NoFocus && pGroup == nullptr)
+            continue;
+        if (named.strDescription == named.strName)
+            named.strDescription.clear();
+        const bool bSameStop = pGroup != nullptr && pGroup == pPreviousGroup;
+        const QString strOwn = named.strDescription;
+        if (!bSameStop)
+            bRepeated = !strOwn.isEmpty() && strOwn == strPrevious;
+        if (bRepeated && strOwn == strPrevious)
+            named.strDescription.clear();
+        if (!bSameStop)
+            strPrevious = strOwn;
+        pPreviousGroup = pGroup;
+    }
     for (const stNAMED& named : vNamed)
     {
         QWidget* pWidget = named.pWidget;
         SetKitText(pWidget, s_pszKitName, named.strName, true);
-        if (!named.strDescription.isEmpty() && named.strDescription != named.strName)
+        if (named.strDescription != named.strName)
             SetKitText(pWidget, s_pszKitDescription, named.strDescription, false);
         // The label beside a control is its label for assistive tools and for its mnemonic.
         QLabel* pRowLabel = named.pRowLabel;
