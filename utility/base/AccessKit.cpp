@@ -35,6 +35,7 @@
 #include <QTextEdit>
 
 #include "utility/base/AccessibleCombo.h"
+#include "utility/base/LangText.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ namespace
 constexpr const char* s_pszKitName = "kordexAccessName";
 constexpr const char* s_pszKitDescription = "kordexAccessDescription";
 constexpr const char* s_pszStops = "kordexRadioStops";
+constexpr const char* s_pszColumnKey = "kordexAccessColumnKey";
 
 // The dialog whose own pass names a widget: the nearest marked ancestor below the root.
 const QWidget* ScopeOf(const QWidget* pWidget, const QWidget* pRoot)
@@ -644,6 +646,9 @@ void NameControls(QWidget* pRoot)
             }
             strColumn = !strAbove.isEmpty() ? strAbove : strBelow;
         }
+        if (const QByteArray byKey = pWidget->property(s_pszColumnKey).toByteArray();
+            strColumn.isEmpty() && !byKey.isEmpty())
+            strColumn = CleanLabel(LangText::Text(byKey.constData()));
         const QGroupBox* pGroup = GroupOf(pWidget, pRoot);
         const QString strGroup = pGroup != nullptr ? CleanLabel(pGroup->title()) : QString();
 
@@ -758,6 +763,12 @@ void NameControls(QWidget* pRoot)
             pWidget->focusPolicy() != Qt::NoFocus && qobject_cast<QPushButton*>(pWidget) == nullptr)
             pRowLabel->setBuddy(pWidget);
     }
+}
+
+void SetColumnKey(QWidget* pWidget, const char* pszKey)
+{
+    if (pWidget != nullptr)
+        pWidget->setProperty(s_pszColumnKey, QByteArray(pszKey));
 }
 
 void OrderControls(QWidget* pRoot)
