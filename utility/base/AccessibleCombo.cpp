@@ -153,17 +153,24 @@ public:
         return -1;
     }
 
-    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    // Open and close, and the focus (assistive tools give a list the focus through it).
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
     QString localizedActionDescription(const QString& strAction) const override
     {
         if (strAction == showMenuAction() || strAction == pressAction())
             return QComboBox::tr("Open the combo box selection popup");
-        return QString();
+        return QAccessibleWidget::localizedActionDescription(strAction);
     }
     void doAction(const QString& strAction) override
     {
         if (strAction != showMenuAction() && strAction != pressAction())
+        {
+            QAccessibleWidget::doAction(strAction);
             return;
+        }
         if (Combo()->view()->isVisible())
             Combo()->hidePopup();
         else

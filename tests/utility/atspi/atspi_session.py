@@ -253,6 +253,37 @@ def press(combo):
         pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE)
 
 
+class Events:
+    """Accessibility events of some types as they arrive (the registry's listener, served by
+    turning the main loop while a wait looks at them)."""
+
+    def __init__(self, *types):
+        import pyatspi
+        self.types = types
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self._take, *types)
+
+    def _take(self, event):
+        try:
+            self.seen.append((event.type, event.detail1, event.source.getRoleName(),
+                              event.source.name))
+        except Exception:  # the source went away
+            pass
+
+    def pump(self, seconds):
+        """Serves events for a while (what arrived is in seen)."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if not context.iteration(False):
+                time.sleep(0.02)
+
+    def close(self):
+        import pyatspi
+        pyatspi.Registry.deregisterEventListener(self._take, *self.types)
+
+
 def start_xvfb(xvfb):
     """Xvfb on a free display: the server writes the number it took to a pipe."""
     read_fd, write_fd = os.pipe()
@@ -357,7 +388,9 @@ class Desk:
         poll(lambda: pyatspi.Registry.getDesktop(0).childCount >= 0 or None,
              time.monotonic() + 15, "the accessibility registry")
         data = os.path.join(self.work, "data")
+        tmp = os.path.join(self.work, "tmp")
         os.makedirs(data, exist_ok=True)
+        os.makedirs(tmp, exist_ok=True)
         with open(os.path.join(data, os.path.basename(self.kordex) + ".ini"), "w",
                   encoding="utf-8") as handle:
             handle.write("[ORVENT.KORDEX UTILITY]\nLanguage=%s\n" % self.language)
@@ -366,6 +399,8 @@ class Desk:
             "ORVENT_DATA_DIR": data,
             "LUMOR_TARGET": self.address,
             "LUMOR_AUTOSTART_DIR": os.path.join(self.work, "autostart"),
+            # Temporary files (and a local socket named without a folder) stay in the run.
+            "TMPDIR": tmp,
             # A runtime folder of its own (given by isolated): no other running utility answers
             # the single-instance check in its place.
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
