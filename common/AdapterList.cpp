@@ -52,6 +52,12 @@ std::string DefaultGateway(const std::string& strInterface)
     return {};
 }
 
+Source& TheSource()
+{
+    static Source s_fnSource;
+    return s_fnSource;
+}
+
 stADAPTER* Find(std::vector<stADAPTER>& v, const char* pszName)
 {
     for (stADAPTER& st : v)
@@ -61,8 +67,15 @@ stADAPTER* Find(std::vector<stADAPTER>& v, const char* pszName)
 }
 } // namespace
 
+void SetSource(Source fnSource)
+{
+    TheSource() = std::move(fnSource);
+}
+
 std::vector<stADAPTER> System()
 {
+    if (const Source& fnSource = TheSource())
+        return fnSource();
     std::vector<stADAPTER> v;
     ifaddrs* pList = nullptr;
     if (getifaddrs(&pList) != 0)
@@ -83,6 +96,7 @@ std::vector<stADAPTER> System()
             st.strName = p->ifa_name;
             st.strDescription = st.strName.substr(0, s_nMaxDescription);
             st.bLoopback = (p->ifa_flags & IFF_LOOPBACK) != 0;
+            st.bDown = (p->ifa_flags & IFF_UP) == 0;
             v.push_back(st);
             pAdapter = &v.back();
         }
@@ -152,7 +166,7 @@ std::vector<stADAPTER> WakeTargets(const std::vector<stADAPTER>& vAdapters)
 {
     std::vector<stADAPTER> v;
     for (const stADAPTER& st : vAdapters)
-        if (st.nAddressLength == 6 && int(v.size()) < s_nMaxAdapters)
+        if (st.nAddressLength == 6 && !st.bDown && int(v.size()) < s_nMaxAdapters)
             v.push_back(st);
     return v;
 }

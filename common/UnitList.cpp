@@ -1,11 +1,17 @@
 #include "common/UnitList.h"
 
 #include "common/TextTrim.h"
+#include "common/Utf8Text.h"
 
 namespace UnitList
 {
-std::vector<stUNIT> Parse(std::string_view text)
+std::vector<stUNIT> Parse(std::string_view textIn)
 {
+    // A list saved by an editor in Latin-1 is not UTF-8: read it as Latin-1, so that its names
+    // are the same characters everywhere they are shown or compared.
+    const std::string strLatin1 =
+        Utf8Text::IsValid(textIn) ? std::string() : Utf8Text::FromLatin1(textIn);
+    const std::string_view text = strLatin1.empty() ? textIn : std::string_view(strLatin1);
     std::vector<stUNIT> vUnits;
     size_t nPos = 0;
     bool bHeader = true;

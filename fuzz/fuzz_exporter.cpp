@@ -1,5 +1,6 @@
-// The exporter's request path: a request target as it arrives ("/probe?target=..."), split and
-// decoded by the HTTP library as the server does, then the exporter's own rules: the page, the
+// The exporter's request path: the input as the bytes a connection brings, read by the
+// server's request reader (bounds, request line, headers, target split and decoded), then a
+// request target ("/probe?target=...") through the exporter's own rules: the page, the
 // parameters, the target's length and characters, the lookup in the controller list, the
 // probe limit, and the exposition of the answer. The probe itself is a stand-in that answers
 // at once, with names taken from the input so that the escaping is reached as well.
@@ -7,9 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include <httplib.h>
-
 #include "tools/kordex-exporter/Exporter.h"
+#include "tools/kordex-exporter/HttpRequest.h"
 
 namespace
 {
@@ -26,20 +26,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return 0;
     static const char* const s_apszMethods[] = {"GET", "HEAD", "POST", "DELETE"};
     const std::string strInput(reinterpret_cast<const char*>(pData + 1), nSize - 1);
+    // The raw bytes: a request is never longer than what arrived, and a refusal is a status the
+    // server sends.
+    const HttpRequest::stPARSED raw = HttpRequest::Parse(strInput);
+    if (raw.eState == HttpRequest::stPARSED::Complete && raw.nLength > strInput.size())
+        __builtin_trap();
+    if (raw.eState == HttpRequest::stPARSED::Refused &&
+        std::string(HttpRequest::StatusText(raw.nStatus)) == "Unknown")
+        __builtin_trap();
+    if (raw.eState == HttpRequest::stPARSED::Incomplete &&
+        strInput.size() > HttpRequest::s_nMaxBuffered)
+        __builtin_trap();
+
     stHTTPREQUEST request;
     request.strMethod = s_apszMethods[pData[0] & 3];
     // "path?query#name": the name after '#' becomes the probed controller's name.
     const size_t nHash = strInput.find('#');
     const std::string strTarget = strInput.substr(0, nHash);
     const std::string strName = nHash == std::string::npos ? "" : strInput.substr(nHash + 1);
-    const size_t nQuery = strTarget.find('?');
-    request.strPath = httplib::detail::decode_url(strTarget.substr(0, nQuery), false);
-    if (nQuery != std::string::npos)
-    {
-        httplib::Params params;
-        httplib::detail::parse_query_text(strTarget.substr(nQuery + 1), params);
-        request.params.insert(params.begin(), params.end());
-    }
+    // The target split and decoded as the server does; one it refuses reaches no rule.
+    const HttpRequest::stPARSED parsed =
+        HttpRequest::Parse("GET " + strTarget + " HTTP/1.1\r\n\r\n");
+    if (parsed.eState != HttpRequest::stPARSED::Complete)
+        return 0;
+    request.strPath = parsed.request.strPath;
+    request.params = parsed.request.params;
     request.strScrapeTimeout = strName.substr(0, 8);
 
     stEXPORTEROPTIONS options;

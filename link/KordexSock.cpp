@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include "common/AddressText.h"
 #include "common/DebugTrace.h"
 #include "protocol/FrameDecode.h"
 #include "protocol/KordexFrame.h"
@@ -12,19 +13,6 @@
 namespace
 {
 constexpr size_t s_nMaxAddressText = 255;
-
-// A host is either four decimal parts or a name the user typed on purpose. The resolver reads
-// the old short forms as addresses ("10.0.0" as 10.0.0.0, "192.0.2" as 192.0.0.2, "0x7f.1") and
-// would look "999.1.2.3" up as a name; none of those is what a technician meant.
-bool IsUsableHost(const std::string& strHost)
-{
-    in_addr addr{};
-    if (::inet_pton(AF_INET, strHost.c_str(), &addr) == 1)
-        return true;
-    if (strHost.find_first_not_of("0123456789.") == std::string::npos)
-        return false;
-    return ::inet_aton(strHost.c_str(), &addr) == 0;
-}
 
 void SimpleFrame(uint8_t* pFrame, uint8_t byCommand, uint8_t byValue, uint8_t byAddress)
 {
@@ -103,7 +91,7 @@ bool CKordexSock::ParseAddress(const std::string& strAddress, std::string& strHo
             return false;
     }
     strHost = strText;
-    return !strHost.empty() && IsUsableHost(strHost);
+    return !strHost.empty() && AddressText::IsUsableHost(strHost);
 }
 
 int CKordexSock::Open(const std::string& strAddress)

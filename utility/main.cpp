@@ -54,7 +54,6 @@ private:
     bool m_bReported = false;
 };
 
-
 const char s_szUsage[] =
     "Usage: kordex [options]\n"
     "The KORDEX configuration utility: connects to one controller over a serial port or UDP,\n"
@@ -67,6 +66,9 @@ const char s_szUsage[] =
     "  /export=FILE, --export=FILE\n"
     "                        with /ip=: export the configuration file and the page\n"
     "                        pictures without any dialog, then exit (0, or 1 and the reason)\n"
+    "  /report=FILE.pdf, --report=FILE.pdf\n"
+    "                        with /ip=: write the room report (PDF) without any dialog,\n"
+    "                        then exit (0, or 1 and the reason)\n"
     "  --open FILE           edit a configuration file with no controller\n"
     "  /debug, --debug       trace every frame to standard error\n"
     "  --help                this text\n"
@@ -94,13 +96,16 @@ int main(int argc, char** argv)
         std::printf("kordex %s (Qt %s)\n", KORDEX_VERSION_TEXT, qVersion());
         return 0;
     }
-    const auto exportFile = CmdLine::FindValue(vArgs, {"--export=", "/export="});
+    const auto reportFile = CmdLine::FindValue(vArgs, {"--report=", "/report="});
+    const auto exportFile =
+        reportFile ? reportFile : CmdLine::FindValue(vArgs, {"--export=", "/export="});
     const auto ip = CmdLine::FindIpSwitch(vArgs);
     if (exportFile)
     {
         if (!ip || ip->empty() || exportFile->empty())
         {
-            std::fprintf(stderr, "usage: kordex /ip=HOST[:PORT] /export=FILE\n");
+            std::fprintf(stderr, reportFile ? "usage: kordex /ip=HOST[:PORT] /report=FILE.pdf\n"
+                                            : "usage: kordex /ip=HOST[:PORT] /export=FILE\n");
             return 1;
         }
         // The unattended export needs no screen: without a display it draws offscreen.
@@ -155,7 +160,8 @@ int main(int argc, char** argv)
     }
 
     CScriptExport job(*theApp.Frame()->Form(), QString::fromStdString(*ip),
-                      QString::fromStdString(*exportFile));
+                      QString::fromStdString(*exportFile), CScriptExport::s_nReadyLimitMs,
+                      reportFile ? CScriptExport::EJob::Report : CScriptExport::EJob::Export);
     QObject::connect(&job, &CScriptExport::Finished, &app,
                      [](int nResult) { QCoreApplication::exit(nResult); });
     job.Start();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,13 +109,17 @@ private:
 
 // tshark with the generated dissector on a capture, one row of fields per packet. It reads
 // the file only (-r) and runs with a home of its own so no personal settings take part.
+// With bEvery a field seen several times in a packet gives one cell per time (a row is then
+// the cells of all fields in turn), else the first.
 std::vector<std::vector<std::string>> Tshark(const fs::path& dir, const fs::path& capture,
-                                             const std::vector<std::string>& vFields)
+                                             const std::vector<std::string>& vFields,
+                                             bool bEvery = false)
 {
-    std::string strCommand = "env HOME=" + (dir / "home").string() +
-                             " /usr/bin/tshark -n -X lua_script:" +
-                             (BuildDir() / "wireshark/kordex.lua").string() + " -r " +
-                             capture.string() + " -T fields -E separator=/t -E occurrence=f";
+    std::string strCommand =
+        "env HOME=" + (dir / "home").string() +
+        " /usr/bin/tshark -n -X lua_script:" + (BuildDir() / "wireshark/kordex.lua").string() +
+        " -r " + capture.string() + " -T fields -E separator=/t" +
+        (bEvery ? " -E occurrence=a -E 'aggregator=|'" : " -E occurrence=f");
     for (const std::string& str : vFields)
         strCommand += " -e " + str;
     strCommand += " 2>/dev/null";
@@ -132,8 +137,15 @@ std::vector<std::vector<std::string>> Tshark(const fs::path& dir, const fs::path
         std::stringstream in(strLine);
         std::string strCell;
         while (std::getline(in, strCell, '\t'))
-            vRow.push_back(strCell);
-        vRow.resize(vFields.size());
+        {
+            std::stringstream cells(strCell);
+            for (std::string str; bEvery && std::getline(cells, str, '|');)
+                vRow.push_back(str);
+            if (!bEvery)
+                vRow.push_back(strCell);
+        }
+        if (!bEvery)
+            vRow.resize(vFields.size());
         vRows.push_back(vRow);
     }
     pclose(pPipe);
@@ -173,7 +185,8 @@ TEST_F(Dissector, ExportOverUdpWithACorruptedAnswer)
 {
     const fs::path simCap = m_dir / "sim.pcap", ctlCap = m_dir / "ctl.pcap";
     // The fourth answer (to the read of 0x0060) leaves with a wrong checksum.
-    CSimProgram sim({"--udp", "127.0.0.1:0", "--capture", simCap.string(), "--corrupt-answer", "4"});
+    CSimProgram sim(
+        {"--udp", "127.0.0.1:0", "--capture", simCap.string(), "--corrupt-answer", "4"});
     const std::string strAddress = sim.Line("udp");
     ASSERT_FALSE(strAddress.empty());
     const std::string strPort = strAddress.substr(strAddress.rfind(':') + 1);
@@ -192,16 +205,16 @@ TEST_F(Dissector, ExportOverUdpWithACorruptedAnswer)
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(uint16_t(std::stoi(strPort)));
     const uint8_t abySearch[] = {0xFC, 0x10, 0x10, 0xFD};
-    ASSERT_EQ(sendto(fd, abySearch, sizeof(abySearch), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof(to)),
-              4);
+    ASSERT_EQ(
+        sendto(fd, abySearch, sizeof(abySearch), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+        4);
     pollfd st{fd, POLLIN, 0};
     ASSERT_EQ(poll(&st, 1, 5000), 1) << "search reply";
     close(fd);
     ASSERT_EQ(sim.Quit(), 0);
 
-    const std::vector<std::string> vFields = {"ip.src",      "ip.dst",         "udp.srcport",
-                                              "udp.dstport", "kordex.name",    "kordex.address",
+    const std::vector<std::string> vFields = {"ip.src",         "ip.dst",      "udp.srcport",
+                                              "udp.dstport",    "kordex.name", "kordex.address",
                                               "kordex.verdict", "kordex.field"};
     const auto vSim = Tshark(m_dir, simCap, vFields);
     const auto vCtl = Tshark(m_dir, ctlCap, vFields);
@@ -271,8 +284,8 @@ TEST_F(Dissector, SerialCaptureKeepsTheDirection)
         << err.str();
     ASSERT_EQ(sim.Quit(), 0);
 
-    const auto vRows = Tshark(m_dir, simCap, {"kordex_serial.direction", "kordex.name",
-                                              "kordex.verdict"});
+    const auto vRows =
+        Tshark(m_dir, simCap, {"kordex_serial.direction", "kordex.name", "kordex.verdict"});
     ASSERT_GE(vRows.size(), 4u);
     const struct
     {
@@ -290,4 +303,62 @@ TEST_F(Dissector, SerialCaptureKeepsTheDirection)
         EXPECT_EQ(vRows[i][1], aExpected[i].pszName) << i;
         EXPECT_EQ(vRows[i][2], "ok") << i;
     }
+}
+
+TEST_F(Dissector, TextsShownAsTheProgramsShowThem)
+{
+    // The identity's name holds one character a byte: E9 is "é".
+    const fs::path simCap = m_dir / "texts.pcap";
+    CSimProgram sim(
+        {"--udp", "127.0.0.1:0", "--capture", simCap.string(), "--name", "Sal\xE9 204"});
+    const std::string strAddress = sim.Line("udp");
+    ASSERT_FALSE(strAddress.empty());
+
+    // A register text is UTF-8, as the utility's pages and kordexctl read it.
+    const stFIELD* pName = FieldCatalog::Find("projector1.name");
+    ASSERT_NE(pName, nullptr);
+    char szAddress[16];
+    std::snprintf(szAddress, sizeof(szAddress), "%X", pName->wAddress);
+    const struct
+    {
+        const char* pszHex; // written into projector1.name
+        const char* pszShown;
+    } aCases[] = {
+        {"43 61 66 C3 A9 20 C3 9C 20 32 30 34", "Caf\u00e9 \u00dc 204"},
+        {"ED 95 9C EA B8 80", "\ud55c\uae00"},
+        {"F0 9F 8E A5", "\U0001F3A5"},
+        // Bytes that start no character are shown as the replacement character, and control
+        // characters as dots, so a text never breaks the line it is shown on.
+        {"41 FF 42 C0 AF 43", "A\ufffdB\ufffd\ufffdC"},
+        {"41 1B 5B 32 4A 0D 42", "A.[2J.B"},
+    };
+    for (const auto& c : aCases)
+    {
+        // The whole field, so that the write frame names it with its value.
+        std::string strHex = c.pszHex;
+        while (strHex.size() < size_t(pName->wBytes) * 3 - 1)
+            strHex += " 00";
+        std::ostringstream out, err;
+        EXPECT_EQ(KordexCtlMain({"--host", strAddress, "--quiet", "write", szAddress, strHex}, out,
+                                err, false),
+                  0)
+            << err.str();
+    }
+    ASSERT_EQ(sim.Quit(), 0);
+
+    std::vector<std::string> vShown;
+    std::string strIdentity;
+    for (const auto& row :
+         Tshark(m_dir, simCap, {"kordex.name", "kordex.summary", "kordex.field"}, true))
+    {
+        if (row.size() >= 2 && row[0] == "identity answer")
+            strIdentity = row[1];
+        for (const std::string& strCell : row)
+            if (strCell.rfind("projector1.name = ", 0) == 0)
+                vShown.push_back(strCell.substr(18));
+    }
+    EXPECT_EQ(strIdentity.rfind("\"Sal\u00e9 204\"", 0), 0u) << strIdentity;
+    for (const auto& c : aCases)
+        EXPECT_NE(std::find(vShown.begin(), vShown.end(), std::string(c.pszShown)), vShown.end())
+            << c.pszHex << " should show as " << c.pszShown;
 }

@@ -58,11 +58,9 @@ stRUN Ctl(std::vector<std::string> vArgs)
     return CtlTest::RunCtl(vArgs);
 }
 
-// The git program itself, reading the repository (a command line of fixed words, no input
-// from outside the test).
-stRUN Git(const std::string& strRepo, const std::string& strArgs)
+// A program of the test's own command line (fixed words, no input from outside the test).
+stRUN Shell(const std::string& strCommand)
 {
-    const std::string strCommand = "git -C '" + strRepo + "' " + strArgs + " 2>&1";
     FILE* pPipe = ::popen(strCommand.c_str(), "r");
     std::string strOut;
     char sz[4096];
@@ -70,6 +68,12 @@ stRUN Git(const std::string& strRepo, const std::string& strArgs)
         strOut += sz;
     const int nWait = pPipe != nullptr ? ::pclose(pPipe) : -1;
     return {WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1, strOut, {}};
+}
+
+// The git program itself, reading the repository.
+stRUN Git(const std::string& strRepo, const std::string& strArgs)
+{
+    return Shell("git -C '" + strRepo + "' " + strArgs + " 2>&1");
 }
 
 size_t CommitCount(const std::string& strRepo)
@@ -96,13 +100,14 @@ int UnusedUdpPort()
     return ntohs(addr.sin_port);
 }
 
+// kordexctl with the test's stage hook (PausingCtl.cpp).
 std::string KordexCtlProgram()
 {
     const char* pszBuild = std::getenv("KORDEX_TEST_BINARY_DIR");
     const fs::path build = pszBuild != nullptr
                                ? fs::path(pszBuild)
                                : fs::read_symlink("/proc/self/exe").parent_path() / "../..";
-    return (build / "tools/kordexctl/kordexctl").string();
+    return (build / "tests/ctl/kordexctl_test_pause").string();
 }
 
 // Three simulators on loopback and a fourth list entry with nobody behind it; units are
@@ -375,6 +380,140 @@ TEST_F(CtlGitFleet, RefusedInput)
     EXPECT_EQ(CommitCount(Repo()), 2u);
 }
 
+TEST_F(CtlGitFleet, RowsOfOnePlaceKeepTheirOwnHistories)
+{
+    // Two controllers of one room, told apart by their settings; a third row repeats the first.
+    ASSERT_EQ(Set(0, {"startup.amp_delay=12 s"}).nStatus, 0);
+    auto list = [&](const std::vector<size_t>& vOrder)
+    {
+        std::ofstream out(m_dir / "rows.csv");
+        out << "place,room,address\n";
+        for (const size_t i : vOrder)
+            out << (i == 2 ? "Annex,Lab," : "Big Hall,Lecture,") << Host(i % 3) << "\n";
+    };
+    auto backup = [&] {
+        return Ctl(
+            {"fleet", "--list", m_dir / "rows.csv", "--tries", "1", "backup", "--git", Repo()});
+    };
+    list({0, 1, 2});
+    const stRUN first = backup();
+    EXPECT_EQ(first.nStatus, 0) << first.strErr << first.strOut;
+    const std::string strA = "Big Hall_Lecture_127.0.0.1_" + std::to_string(m_vSims[0]->UdpPort());
+    const std::string strB = "Big Hall_Lecture_127.0.0.1_" + std::to_string(m_vSims[1]->UdpPort());
+    EXPECT_NE(first.strOut.find(strA + ": first backup (named " + strA +
+                                ": 1 other row has the place Big Hall_Lecture)"),
+              std::string::npos)
+        << first.strOut;
+    EXPECT_NE(Git(Repo(), "show 'HEAD:" + strA + ".txt'").strOut.find("amp_delay = 12 s\n"),
+              std::string::npos);
+    EXPECT_NE(Git(Repo(), "show 'HEAD:" + strB + ".txt'").strOut.find("amp_delay = 2 s\n"),
+              std::string::npos);
+    // A place of its own keeps the plain name an older repository has.
+    EXPECT_TRUE(fs::exists(m_dir / "repo/Annex_Lab.cfg"));
+
+    // The rows the other way round: nothing changed, nothing is claimed.
+    list({2, 1, 0});
+    const stRUN reordered = backup();
+    EXPECT_EQ(reordered.nStatus, 0) << reordered.strErr;
+    EXPECT_NE(reordered.strOut.find("no change, no commit"), std::string::npos) << reordered.strOut;
+    EXPECT_EQ(CommitCount(Repo()), 1u);
+    const stRUN diff = Ctl({"--host", Host(0), "diff", strA + "@HEAD", "live", "--git", Repo()});
+    EXPECT_EQ(diff.nStatus, 0) << diff.strOut;
+
+    // The same controller listed twice cannot be told apart: said, and not backed up.
+    list({0, 1, 0});
+    const stRUN twice = backup();
+    EXPECT_EQ(twice.nStatus, 1);
+    EXPECT_NE(twice.strOut.find("failed: not backed up: 1 other row of the list would be kept as " +
+                                strA + " too (the same place and address)"),
+              std::string::npos)
+        << twice.strOut;
+    EXPECT_EQ(CommitCount(Repo()), 1u);
+}
+
+TEST_F(CtlGitFleet, ReportsAreUtf8WithoutControlCharacters)
+{
+    // A list saved in Latin-1 ("Salé"), with an escape sequence and a carriage return in places.
+    {
+        std::ofstream out(m_dir / "latin1.csv", std::ios::binary);
+        out << "place,room,address\r\n"
+            << "Sal\xE9,Room \x1B[2J1," << Host(0) << "\r\n"
+            << "Hall\rX,2\x9B," << Host(1) << "\r\n";
+    }
+    for (const bool bJson : {true, false})
+    {
+        SCOPED_TRACE(bJson ? "json" : "text");
+        std::vector<std::string> vArgs = {
+            "fleet", "--list", m_dir / "latin1.csv", "--tries", "1", "backup", "--git", Repo()};
+        if (bJson)
+            vArgs.insert(vArgs.begin(), "--json");
+        const stRUN run = Ctl(vArgs);
+        EXPECT_EQ(run.nStatus, 0) << run.strErr;
+        for (size_t i = 0; i < run.strOut.size(); ++i)
+        {
+            const auto by = static_cast<unsigned char>(run.strOut[i]);
+            const bool bC1 = by == 0xC2 && i + 1 < run.strOut.size() &&
+                             static_cast<unsigned char>(run.strOut[i + 1]) < 0xA0;
+            EXPECT_TRUE((by >= 0x20 && by != 0x7F && !bC1) || by == '\n')
+                << "a control character in the report at " << i << ": " << run.strOut;
+        }
+        if (bJson)
+        {
+            // Python's reader takes only valid UTF-8 and valid JSON.
+            std::ofstream(m_dir / "report.json") << run.strOut;
+            const stRUN check =
+                Shell("python3 -c 'import json,sys; print(json.load(open(sys.argv[1], "
+                      "encoding=\"utf-8\"))[\"units\"][0][\"place\"])' " +
+                      m_dir / "report.json" + " 2>&1");
+            EXPECT_EQ(check.nStatus, 0) << check.strOut << run.strOut;
+            EXPECT_EQ(check.strOut, "Sal\u00e9\n");
+        }
+        else
+        {
+            EXPECT_NE(run.strOut.find("[Sal\u00e9::Room \\x1B[2J1] "), std::string::npos)
+                << run.strOut;
+            EXPECT_NE(run.strOut.find("[Hall\\x0DX::2\\x9B] "), std::string::npos) << run.strOut;
+        }
+    }
+    EXPECT_TRUE(fs::exists(m_dir / "repo/Sal\u00e9_Room _[2J1.cfg"));
+}
+
+TEST_F(CtlGitFleet, LongUnitNameIsCutLikeTheFleets)
+{
+    const struct
+    {
+        std::string strUnit;
+        std::string strKept;
+    } aCases[] = {
+        {std::string(300, 'u'), std::string(240, 'u')},
+        // Cut on a character boundary: 120 two-byte characters.
+        {[]
+         {
+             std::string str;
+             for (int i = 0; i < 150; ++i)
+                 str += "\u00e9";
+             return str;
+         }(),
+         []
+         {
+             std::string str;
+             for (int i = 0; i < 120; ++i)
+                 str += "\u00e9";
+             return str;
+         }()},
+    };
+    for (const auto& c : aCases)
+    {
+        const stRUN run = Ctl({"--host", Host(0), "backup", "--git", Repo(), "--unit", c.strUnit});
+        EXPECT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_TRUE(fs::exists(m_dir / ("repo/" + c.strKept + ".cfg")));
+    }
+    // The git program can take the repository elsewhere.
+    const stRUN clone = Git(m_dir / ".", "clone -q '" + Repo() + "' '" + m_dir / "clone" + "'");
+    EXPECT_EQ(clone.nStatus, 0) << clone.strOut;
+    EXPECT_TRUE(fs::exists(m_dir / ("clone/" + aCases[0].strKept + ".txt")));
+}
+
 // kordexctl as a program, killed while it runs: the repository stays sound with either the
 // run's whole commit or none of it, and the next run finishes the job.
 class CtlGitKilled : public CtlGitFleet
@@ -522,3 +661,89 @@ TEST_F(CtlGitKilled, TwoRunsAtOnceLoseNoCommit)
     ExpectSound();
 }
 } // namespace
+
+TEST_F(CtlGitKilled, KilledWhileTheWorkingTreeIsWrittenIsMendedNextRun)
+{
+    ASSERT_EQ(Backup().nStatus, 1);
+    ASSERT_EQ(Set(1, {"startup.amp_delay=15 s"}).nStatus, 0);
+    // The branch has moved; the unit's file is being written into the working tree, and the
+    // kill lands as the index is written: its lock file stays behind.
+    const pid_t pid = StopAt("checkout");
+    const std::string strLock = Repo() + "/.git/index.lock";
+    std::ofstream(strLock) << "";
+    Kill(pid);
+    ExpectSound();
+    EXPECT_NE(Git(Repo(), "show HEAD:Hall_102.txt").strOut.find("amp_delay = 15 s\n"),
+              std::string::npos);
+
+    // The next run removes the lock the kill left, says so, and brings index and files to the
+    // branch; its report does not contradict itself.
+    const stRUN next = Backup();
+    EXPECT_EQ(next.nStatus, 1) << next.strErr; // Hall_104 is still not found
+    EXPECT_NE(
+        next.strOut.find("note: removed " + strLock + ", left by a backup run that was killed"),
+        std::string::npos)
+        << next.strOut;
+    EXPECT_EQ(next.strOut.find("not stored"), std::string::npos) << next.strOut;
+    EXPECT_NE(next.strOut.find("3 ok (0 changed), 1 not found, 0 failed; no change, no commit"),
+              std::string::npos)
+        << next.strOut;
+    EXPECT_EQ(Git(Repo(), "status --porcelain").strOut, "");
+    EXPECT_FALSE(fs::exists(Repo() + "/.git/index.lock"));
+    EXPECT_EQ(CommitCount(Repo()), 2u);
+    ExpectSound();
+}
+
+TEST_F(CtlGitKilled, KilledWhileTheBranchMovesIsMendedNextRun)
+{
+    ASSERT_EQ(Backup().nStatus, 1);
+    const std::string strBefore = Head(Repo());
+    ASSERT_EQ(Set(0, {"startup.amp_delay=16 s"}).nStatus, 0);
+    // Killed as it takes the branch's lock: the lock file stays behind.
+    const pid_t pid = StopAt("before-ref");
+    const std::string strBranch = Git(Repo(), "symbolic-ref HEAD").strOut;
+    const std::string strLock =
+        Repo() + "/.git/" + strBranch.substr(0, strBranch.size() - 1) + ".lock";
+    std::ofstream(strLock) << "";
+    Kill(pid);
+    EXPECT_EQ(Head(Repo()), strBefore);
+
+    const stRUN next = Backup();
+    EXPECT_NE(
+        next.strOut.find("note: removed " + strLock + ", left by a backup run that was killed"),
+        std::string::npos)
+        << next.strOut << next.strErr;
+    EXPECT_EQ(CommitCount(Repo()), 2u);
+    EXPECT_NE(Git(Repo(), "log -1 --format=%B").strOut.find("startup.amp_delay: 2 s -> 16 s"),
+              std::string::npos);
+    EXPECT_EQ(Git(Repo(), "status --porcelain").strOut, "");
+    ExpectSound();
+}
+
+TEST_F(CtlGitKilled, LockOfAnotherProgramIsNamedNotRemoved)
+{
+    ASSERT_EQ(Backup().nStatus, 1);
+    ASSERT_EQ(Set(2, {"startup.amp_delay=17 s"}).nStatus, 0);
+    // A git program at work (or one killed): not ours to remove.
+    const std::string strLock = Repo() + "/.git/index.lock";
+    std::ofstream(strLock) << "";
+    const stRUN blocked = Backup();
+    EXPECT_EQ(blocked.nStatus, 1);
+    EXPECT_TRUE(fs::exists(strLock));
+    EXPECT_NE(blocked.strErr.find("remove that file (rm '" + strLock + "')"), std::string::npos)
+        << blocked.strErr;
+    // Every unit that was read says it was not stored, and so does the summary.
+    EXPECT_NE(blocked.strOut.find("Hall_103: failed: read, but not stored"), std::string::npos)
+        << blocked.strOut;
+    EXPECT_EQ(blocked.strOut.find("no change"), std::string::npos) << blocked.strOut;
+    EXPECT_NE(blocked.strOut.find("0 ok (0 changed), 1 not found, 3 failed; nothing stored: "),
+              std::string::npos)
+        << blocked.strOut;
+    EXPECT_EQ(CommitCount(Repo()), 1u);
+
+    fs::remove(strLock);
+    Backup();
+    EXPECT_NE(Git(Repo(), "log -1 --format=%B").strOut.find("startup.amp_delay: 2 s -> 17 s"),
+              std::string::npos);
+    ExpectSound();
+}

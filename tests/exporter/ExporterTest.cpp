@@ -24,6 +24,7 @@
 #include "tests/exporter/PromTool.h"
 #include "tools/kordex-exporter/Exporter.h"
 #include "tools/kordex-exporter/ExporterServer.h"
+#include "tools/kordex-exporter/HttpRequest.h"
 #include "tools/kordex-exporter/Exposition.h"
 #include "tools/kordex-sim/KordexSim.h"
 
@@ -287,7 +288,7 @@ TEST(ExporterTextfile, WrittenInPlaceWithEveryUnit)
     EXPECT_FALSE(ExporterTextfile::Write((dir / "missing").c_str(), strText, &strError));
 }
 
-// The HTTP bounds, through cpp-httplib on a loopback port.
+// The HTTP bounds, through the server on a loopback port and cpp-httplib's client.
 class ExporterHttp : public ::testing::Test
 {
 protected:
@@ -366,6 +367,77 @@ TEST_F(ExporterHttp, SlowRequestIsDropped)
     ::close(hSocket);
 }
 
+TEST(ExporterHttpRequest, ReadAgainstItsBounds)
+{
+    using HttpRequest::stPARSED;
+    const std::string strHeaders(HttpRequest::s_nMaxHeaderBytes, 'a');
+    std::string strManyHeaders;
+    for (size_t i = 0; i <= HttpRequest::s_nMaxHeaders; ++i)
+        strManyHeaders += "X-N: 1\r\n";
+    const struct
+    {
+        const char* pszWhat;
+        std::string strBytes;
+        stPARSED::eSTATE eState;
+        int nStatus; // refused: the status; complete: 1 when the connection stays open
+    } aCases[] = {
+        {"a scrape", "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", stPARSED::Complete, 1},
+        {"bare line ends", "GET /metrics HTTP/1.1\nHost: x\n\n", stPARSED::Complete, 1},
+        {"HTTP/1.0 closes", "GET / HTTP/1.0\r\n\r\n", stPARSED::Complete, 0},
+        {"asked to close", "GET / HTTP/1.1\r\nconnection: Close\r\n\r\n", stPARSED::Complete, 0},
+        {"half a line", "GET /metr", stPARSED::Incomplete, 0},
+        {"headers not ended", "GET / HTTP/1.1\r\nHost: x\r\n", stPARSED::Incomplete, 0},
+        {"body on its way", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", stPARSED::Incomplete,
+         0},
+        {"body whole", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde", stPARSED::Complete, 1},
+        // Bounds hold before the request is complete: nothing more is read for it.
+        {"request line too long", "GET /" + std::string(HttpRequest::s_nMaxRequestLine, 'a'),
+         stPARSED::Refused, 414},
+        {"header bytes too many, unfinished", "GET / HTTP/1.1\r\nX-Pad: " + strHeaders,
+         stPARSED::Refused, 431},
+        {"header lines too many", "GET / HTTP/1.1\r\n" + strManyHeaders, stPARSED::Refused, 431},
+        {"body too long", "POST / HTTP/1.1\r\nContent-Length: 1025\r\n\r\n", stPARSED::Refused,
+         413},
+        {"streamed body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+         stPARSED::Refused, 411},
+        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+         stPARSED::Refused, 400},
+        {"folded header", "GET / HTTP/1.1\r\nHost: x\r\n more\r\n\r\n", stPARSED::Refused, 400},
+        {"no version", "GET /\r\n\r\n", stPARSED::Refused, 400},
+        {"other protocol", "GET / HTTP/2.0\r\n\r\n", stPARSED::Refused, 400},
+        {"absolute target", "GET http://x/ HTTP/1.1\r\n\r\n", stPARSED::Refused, 400},
+        {"control byte in the target", "GET /a\x01b HTTP/1.1\r\n\r\n", stPARSED::Refused, 400},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const stPARSED parsed = HttpRequest::Parse(c.strBytes);
+        EXPECT_EQ(parsed.eState, c.eState);
+        if (c.eState == stPARSED::Refused)
+        {
+            EXPECT_EQ(parsed.nStatus, c.nStatus);
+        }
+        if (c.eState == stPARSED::Complete)
+        {
+            EXPECT_EQ(parsed.nLength, c.strBytes.size());
+            EXPECT_EQ(parsed.bKeepAlive, c.nStatus == 1);
+        }
+    }
+
+    // The target as the exporter's rules read it; a second request waits behind the first.
+    const std::string strTwo = "HEAD /probe?target=Main%2FRoom+204&x=%zz HTTP/1.1\r\n"
+                               "X-Prometheus-Scrape-Timeout-Seconds: 10\r\n\r\nGET / HTTP/1.1";
+    const stPARSED parsed = HttpRequest::Parse(strTwo);
+    ASSERT_EQ(parsed.eState, stPARSED::Complete);
+    EXPECT_TRUE(parsed.bHead);
+    EXPECT_EQ(parsed.request.strMethod, "HEAD");
+    EXPECT_EQ(parsed.request.strPath, "/probe");
+    EXPECT_EQ(parsed.request.strScrapeTimeout, "10");
+    EXPECT_EQ(parsed.request.params,
+              (std::multimap<std::string, std::string>{{"target", "Main/Room 204"}, {"x", "%zz"}}));
+    EXPECT_EQ(strTwo.substr(parsed.nLength), "GET / HTTP/1.1");
+}
+
 TEST(ExporterArgs, BadCommandLinesRefused)
 {
     struct stCASE
@@ -381,6 +453,9 @@ TEST(ExporterArgs, BadCommandLinesRefused)
         {{"--list", "l.csv", "--probe.max-concurrent", "0"}, "whole number 1..1024"},
         {{"--list", "l.csv", "--probe.timeout", "9999"}, "whole number 1..300"},
         {{"--list", "l.csv", "--target", "10.0.0.1"}, "unknown argument --target"},
+        {{"--list", "l.csv", "--web.request-timeout", "0.05"}, "seconds 0.1..300"},
+        {{"--list", "l.csv", "--web.request-timeout", "5s"}, "seconds 0.1..300"},
+        {{"--list", "l.csv", "--web.max-connections", "0"}, "whole number 1..4096"},
         {{"--list"}, "--list needs a value"},
         {{"--list", "l.csv", "--web.listen-address=0.0.0.0:9758"}, nullptr},
     };

@@ -247,4 +247,30 @@ TEST_F(Controls, CaptureOfAWidgetIsSavedAsPng)
               CCaptureImage::SaveWriteFailed);
     EXPECT_EQ(capture.Capture(static_cast<QWidget*>(nullptr)), 0);
 }
+
+// The ink of an area: none on an even background, whatever its colour, nor in faint shades of it;
+// a page of boxes and texts has plenty; an area beyond the picture is empty.
+TEST_F(Controls, InkShareTellsAnEmptyPageFromAFullOne)
+{
+    QImage page(200, 100, QImage::Format_ARGB32);
+    page.fill(QColor(250, 250, 250));
+    const QRect rcAll = page.rect();
+    EXPECT_EQ(CCaptureImage::InkShare(page, rcAll), 0.0);
+    {
+        QPainter painter(&page);
+        painter.fillRect(QRect(0, 0, 200, 50), QColor(240, 240, 245)); // a frame's shade
+    }
+    EXPECT_EQ(CCaptureImage::InkShare(page, rcAll), 0.0);
+    {
+        QPainter painter(&page);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(10, 10, 180, 30), Qt::AlignLeft, QStringLiteral("Amplifier 27 s"));
+        painter.drawRect(QRect(10, 50, 80, 30));
+    }
+    EXPECT_GE(CCaptureImage::InkShare(page, rcAll), 0.01);
+    // Only what lies inside the area counts.
+    EXPECT_EQ(CCaptureImage::InkShare(page, QRect(120, 60, 70, 30)), 0.0);
+    EXPECT_EQ(CCaptureImage::InkShare(page, QRect(300, 300, 50, 50)), 0.0);
+    EXPECT_EQ(CCaptureImage::InkShare(page, QRect()), 0.0);
+}
 } // namespace

@@ -15,5 +15,7 @@ kordex_add_test(test_pages_sim GUI TIMEOUT 120
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_support.h
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_sim.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_sim_pcnet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_pages_sim_ir.cpp
   LIBS kordex_utility kordex_sim Qt6::Test)
 target_compile_definitions(test_pages_sim PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -51,10 +51,12 @@ protected:
                 }
                 return 1;
             });
-        // A PC with two adapters to wake and one without a six-byte address.
+        // A PC with two adapters to wake, one without a six-byte address and one that is down.
         m_vAdapters = {Adapter("eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, "192.168.0.20"),
                        Adapter("wwan0", {0x01, 0x02, 0x03, 0x04}, "10.1.1.1"),
+                       Adapter("ifb0", {0x5A, 0x11, 0x22, 0x33, 0x44, 0x55}, ""),
                        Adapter("eth1", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5F}, "10.0.0.7")};
+        m_vAdapters[2].bDown = true;
     }
     void TearDown() override
     {
@@ -267,7 +269,8 @@ TEST_F(DefPage, AdapterClickWritesSixBytesAndOffTime)
         m_link.Reg(0x0052 + i) = abyStored[i];
     Show();
     RunQueued();
-    // The stored address marks the second row; the adapter without six bytes is left out.
+    // The stored address marks the second row; the adapters without six bytes or down are
+    // left out.
     ASSERT_EQ(List()->topLevelItemCount(), 2);
     EXPECT_EQ(List()->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(List()->topLevelItem(1)->text(2), QStringLiteral("00:1A:2B:3C:4D:5F"));
@@ -301,6 +304,108 @@ TEST_F(DefPage, AdapterClickWritesSixBytesAndOffTime)
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("WOL_HAID=\n"));
+    m_func.AttachSerial(nullptr);
+}
+
+// A number typed into a box (no Tab, no Enter) is taken after the edit timer's pause when it is
+// in range; when the page goes away (FlushEditTimers, as before a link closes) it is taken in
+// any case, clamped as leaving the box would. With wake-on-LAN in use the off wait also
+// reaches the agent's settings.
+TEST_F(DefPage, ATypedNumberIsWrittenAfterThePauseOrWhenThePageGoes)
+{
+    const struct
+    {
+        int nEdit;
+        const char* pszTyped;
+        std::vector<uint8_t> vAfterPause; // empty: nothing yet
+        std::vector<uint8_t> vAtClose;    // empty: nothing more
+        uint32_t dwAddress;
+    } aCases[] = {
+        {3390, "15", {15}, {}, 0x005A},
+        {3390, "75", {}, {60}, 0x005A},
+        {3380, "8", {8, 0}, {}, 0x0058},
+        {3380, "0", {}, {1, 0}, 0x0058},
+    };
+    m_func.AttachNetwork(nullptr);
+    m_func.AttachSerial(&m_link);
+    m_link.Reg(0x005B) = 0x02;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nEdit << " " << c.pszTyped);
+        m_link.Reg(0x005A) = 25;
+        SetWord(0x0058, 9);
+        Show();
+        RunQueued();
+        m_vAgentCalls.clear();
+        auto* pEdit = Get<QLineEdit>(c.nEdit);
+        pEdit->setFocus();
+        pEdit->selectAll();
+        QTest::keyClicks(pEdit, QString::fromLatin1(c.pszTyped));
+        ASSERT_TRUE(m_pPage->IsEditTimerActive(c.nEdit));
+        EXPECT_EQ(m_pPage->EditTimerInterval(c.nEdit), 500);
+        ASSERT_TRUE(m_pPage->FireEditTimer(c.nEdit));
+        auto frames = [&](const std::vector<uint8_t>& v)
+        {
+            return v.empty() ? std::vector<std::vector<uint8_t>>{}
+                             : std::vector<std::vector<uint8_t>>{WriteFrame(c.dwAddress, v)};
+        };
+        EXPECT_EQ(TakeSent(), frames(c.vAfterPause));
+        // Still in the box, the page goes: a number not taken yet is taken now.
+        m_pPage->Binder().FlushEditTimers();
+        EXPECT_EQ(TakeSent(), frames(c.vAtClose));
+        RunQueued();
+        if (c.nEdit == 3390)
+        {
+            ASSERT_FALSE(m_vAgentCalls.empty());
+            EXPECT_EQ(m_vAgentCalls.back(), int(m_link.Reg(0x005A)));
+        }
+    }
+    m_func.AttachSerial(nullptr);
+}
+
+// The keyboard chooses an adapter as a click does: the arrows move to a row, Space or Enter
+// writes its address and hands it over; nothing ticks a row without writing it.
+TEST_F(DefPage, KeyboardChoosesAnAdapterAsAClickDoes)
+{
+    m_func.AttachNetwork(nullptr);
+    m_func.AttachSerial(&m_link);
+    m_link.Reg(0x005B) = 0x02;
+    m_link.Reg(0x005A) = 25;
+    Show();
+    RunQueued();
+    m_vAgentCalls.clear();
+    ASSERT_EQ(List()->topLevelItemCount(), 2);
+    List()->setFocus();
+    List()->setCurrentItem(List()->topLevelItem(0));
+    const struct
+    {
+        Qt::Key eMove;
+        Qt::Key eChoose;
+        int nRow;
+        uint8_t byLast;
+    } aSteps[] = {
+        {Qt::Key_Down, Qt::Key_Space, 1, 0x5F},
+        {Qt::Key_Up, Qt::Key_Return, 0, 0x5E},
+        {Qt::Key_unknown, Qt::Key_Space, 0, 0x5E}, // the chosen row again still writes
+    };
+    for (const auto& step : aSteps)
+    {
+        SCOPED_TRACE(step.nRow);
+        if (step.eMove != Qt::Key_unknown)
+        {
+            QTest::keyClick(List(), step.eMove);
+            EXPECT_TRUE(TakeSent().empty()) << "moving writes nothing";
+        }
+        QTest::keyClick(List(), step.eChoose);
+        EXPECT_EQ(TakeSent(), std::vector<std::vector<uint8_t>>{
+                                  WriteFrame(0x0052, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, step.byLast})});
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(List()->topLevelItem(i)->checkState(0),
+                      i == step.nRow ? Qt::Checked : Qt::Unchecked);
+        RunQueued();
+        EXPECT_EQ(m_vAgentCalls, std::vector<int>{25});
+        m_vAgentCalls.clear();
+    }
     m_func.AttachSerial(nullptr);
 }
 

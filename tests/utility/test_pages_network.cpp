@@ -6,10 +6,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusTipEvent>
+#include <QTest>
 
 #include "protocol/KordexFunc.h"
 #include "tests/utility/test_pages_support.h"
 #include "utility/base/PageAgent.h"
+#include "utility/base/RefusedText.h"
 #include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/IpAddressEdit.h"
 #include "utility/controls/LinkLamp.h"
@@ -323,5 +326,120 @@ TEST_F(NetworkPage, TcpApplyWritesItsBlock)
     EXPECT_EQ(m_link.Reg(0x0202) & 1, 1);
     EXPECT_EQ(Record(0x0205, 2), (std::vector<uint8_t>{0x8C, 0x23}));
     EXPECT_EQ(Record(0x0207, 7), (std::vector<uint8_t>{0xEC, 0x84, 0x9C, 0xEB, 0xB2, 0x84, 0}));
+}
+
+// The status line of the window a page sits in: what the page's notes say, the last one.
+class CStatusLine : public QObject
+{
+public:
+    explicit CStatusLine(QWidget* pPage) { pPage->installEventFilter(this); }
+    QString m_strLast;
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::StatusTip)
+            if (const QString strTip = static_cast<QStatusTipEvent*>(pEvent)->tip();
+                !strTip.isEmpty())
+                m_strLast = strTip;
+        return false;
+    }
+};
+
+// Every box of an address (and the controller's own address bytes) takes its text by one rule:
+// four decimal parts 0-255, a name too for a server, empty only where none is allowed. A
+// section with a refused box writes nothing of itself; the box is marked with the reason, and
+// the status line names the box and says why.
+TEST_F(NetworkPage, AnApplyWithARefusedBoxWritesNothingAndSaysWhy)
+{
+    struct stCASE
+    {
+        int nApply;
+        int nEnable; // the section's check box, clicked first (0: none)
+        int nBox;
+        const char* pszText;
+        bool bRefused;
+    };
+    const stCASE aCases[] = {
+        {2931, 0, 2919, "10.0.0", true},
+        {2931, 0, 2919, "", true},
+        {2931, 0, 2919, "10.0.0.256", true},
+        {2931, 0, 2919, "10..0.1", true},
+        {2931, 0, 2919, "010.0.0.1", true},
+        {2931, 0, 2919, "10.0.0.9", false},
+        {2931, 0, 2921, "", true},
+        {2931, 0, 2921, "255.255.0", true},
+        {2931, 0, 2923, "8.8", true},
+        {2931, 0, 2923, "", false}, // no gateway
+        {2931, 0, 2928, "8.8", true},
+        {2931, 0, 2930, "1.1.1", true},
+        {2931, 0, 2930, "", false}, // no second server
+        {2931, 0, 2910, "", true},
+        {2931, 0, 2910, "G0", true},
+        {2931, 0, 2910, "5", false}, // one digit is the byte 05
+        {2947, 2935, 2941, "10.0.0", true},
+        {2947, 2935, 2941, "10.0.0:8080", true},
+        {2947, 2935, 2941, "", true},
+        {2947, 2935, 2941, "monitor.school.lan:8080", false},
+        {2962, 2951, 2957, "10.0.0", true},
+        {2962, 2951, 2957, "", true},
+        {2962, 2951, 2957, "10.0.0.200", false},
+    };
+    CStatusLine status(m_pPage.get());
+    for (const stCASE& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nBox << " \"" << c.pszText << '"');
+        Show();
+        m_vAgentCalls.clear();
+        status.m_strLast.clear();
+        const std::vector<uint8_t> vBefore = Record(0x0020, 29);
+        const std::vector<uint8_t> vManagers = Record(0x0202, 0xE2);
+        if (c.nEnable != 0)
+            Click(c.nEnable);
+        auto* pBox = Get<QLineEdit>(c.nBox);
+        pBox->clear();
+        QTest::keyClicks(pBox, QString::fromLatin1(c.pszText));
+        ASSERT_EQ(pBox->text(), QString::fromLatin1(c.pszText));
+        Click(c.nApply);
+        QCoreApplication::processEvents();
+        if (!c.bRefused)
+        {
+            EXPECT_EQ(TakeSent().size(), 1u);
+            EXPECT_FALSE(RefusedText::IsMarked(pBox));
+            continue;
+        }
+        EXPECT_TRUE(TakeSent().empty());
+        EXPECT_EQ(Record(0x0020, 29), vBefore);
+        EXPECT_EQ(Record(0x0202, 0xE2), vManagers);
+        EXPECT_TRUE(m_vAgentCalls.empty()) << "LUMOR.ini stays as it is";
+        EXPECT_TRUE(RefusedText::IsMarked(pBox));
+        EXPECT_FALSE(pBox->toolTip().isEmpty());
+        EXPECT_TRUE(status.m_strLast.endsWith(pBox->toolTip())) << status.m_strLast.toStdString();
+        EXPECT_EQ(pBox->text(), QString::fromLatin1(c.pszText)) << "kept for correcting";
+        EXPECT_TRUE(pBox->hasFocus());
+    }
+}
+
+// A refused box says so until its text reads; the record's fill clears the mark.
+TEST_F(NetworkPage, ARefusedAddressIsClearedOnceItReads)
+{
+    Show();
+    auto* pIp = Get<QLineEdit>(2919);
+    pIp->clear();
+    QTest::keyClicks(pIp, QStringLiteral("10.0.0"));
+    Click(2931);
+    ASSERT_TRUE(RefusedText::IsMarked(pIp));
+    QTest::keyClicks(pIp, QStringLiteral(".7"));
+    EXPECT_FALSE(RefusedText::IsMarked(pIp));
+    Click(2931);
+    ASSERT_EQ(TakeSent().size(), 1u);
+    EXPECT_EQ(Record(0x0027, 4), (std::vector<uint8_t>{10, 0, 0, 7}));
+
+    pIp->clear();
+    Click(2931);
+    ASSERT_TRUE(RefusedText::IsMarked(pIp));
+    Show();
+    EXPECT_FALSE(RefusedText::IsMarked(pIp));
+    EXPECT_EQ(Text(2919), QStringLiteral("10.0.0.7"));
 }
 } // namespace

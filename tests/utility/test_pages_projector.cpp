@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "protocol/CommandText.h"
+#include "protocol/IrCodeFile.h"
 #include "protocol/ProjectorSlots.h"
 #include "test_pages_support.h"
 #include "utility/controls/MsgBox.h"
@@ -522,4 +523,191 @@ TEST_F(CProj2Test, SilentProjectorIsSaidSo)
     EXPECT_EQ(pReply->text(), "4F 4E");
     EXPECT_TRUE(pReply->placeholderText().isEmpty());
     EXPECT_FALSE(Serial().ReplyBox()->FireTimeout()) << "the reply ended the wait";
+}
+
+namespace
+{
+// The code of function 1..8 on output 0..3 in the record: 128 bytes from its first register.
+std::vector<uint8_t> IrCode(CRecordingLink& link, int nFunction, int nOutput)
+{
+    std::vector<uint8_t> v;
+    for (uint32_t i = 0; i < IrCodeFile::s_nCodeBytes; ++i)
+        v.push_back(link.Reg(ProjectorSlots::IrCodeAddress(nFunction, nOutput) + i));
+    return v;
+}
+void SetIrCode(CRecordingLink& link, int nFunction, int nOutput, uint8_t byFirst, uint8_t byRest)
+{
+    for (uint32_t i = 0; i < IrCodeFile::s_nCodeBytes; ++i)
+        link.Reg(ProjectorSlots::IrCodeAddress(nFunction, nOutput) + i) = i == 0 ? byFirst : byRest;
+}
+} // namespace
+
+// The IR 1 - IR 4 columns show which codes the controller holds: a code neither cleared (all
+// 0) nor never written (all 0xFF). The page's fill after a code was read back shows it.
+TEST_F(CProj1Test, InfraredColumnsShowTheCodesHeld)
+{
+    English();
+    m_link.Reg(0x716) = 0;
+    for (int f = 1; f <= 8; ++f)
+        for (int c = 0; c < 4; ++c)
+            SetIrCode(m_link, f, c, 0xFF, 0xFF);
+    SetIrCode(m_link, 2, 1, 0x49, 0x33); // power off on IR 2
+    SetIrCode(m_link, 5, 3, 0x00, 0x00); // cleared
+    SetIrCode(m_link, 8, 0, 0x00, 0x01);
+    Show();
+    auto* pList = Get<QTreeWidget>(9003);
+    auto held = [pList]
+    {
+        std::vector<std::pair<int, int>> v;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (!pList->topLevelItem(r)->text(2 + c).isEmpty())
+                    v.push_back({r + 1, c});
+        return v;
+    };
+    EXPECT_EQ(held(), (std::vector<std::pair<int, int>>{{2, 1}, {8, 0}}));
+    EXPECT_EQ(pList->topLevelItem(1)->data(3, Qt::AccessibleTextRole).toString(), "Learned");
+    // A code learned on input 1, IR 3, read back: the form fills the page again.
+    SetIrCode(m_link, 5, 2, 0x49, 0x52);
+    m_pPage->Refresh();
+    EXPECT_EQ(held(), (std::vector<std::pair<int, int>>{{2, 1}, {5, 2}, {8, 0}}));
+}
+
+// Learn and clear need a function and an output, test a function: without them nothing is
+// sent and the editor says what to pick, in the language shown.
+TEST_F(CProj1Test, InfraredButtonsSayWhatIsMissing)
+{
+    m_link.Reg(0x716) = 0;
+    const struct
+    {
+        int nButton;
+        int nFunction;
+        int nOutput;
+        const char* pszKey;
+    } aCases[] = {
+        {9018, -1, 2, "IDS_PIR_PICK_FUNCTION"},  {9018, 3, -1, "IDS_PIR_PICK_OUTPUT"},
+        {9018, -1, -1, "IDS_PIR_PICK_FUNCTION"}, {9019, 3, -1, "IDS_PIR_PICK_OUTPUT"},
+        {9019, -1, 0, "IDS_PIR_PICK_FUNCTION"},  {9017, -1, 1, "IDS_PIR_PICK_FUNCTION"},
+    };
+    for (const char* pszLanguage : {"English.ini", "Korean.ini"})
+    {
+        LangText::SetLanguageFile(QString::fromUtf8(KORDEX_SOURCE_DIR "/language/utility/") +
+                                  QLatin1String(pszLanguage));
+        m_pPage->ApplyTexts();
+        for (const auto& c : aCases)
+        {
+            SCOPED_TRACE(testing::Message() << pszLanguage << " " << c.nButton << " " << c.pszKey);
+            Show();
+            CSubPROJIR& ir = *m_pPage->IrEditor();
+            ir.PickFunction(c.nFunction);
+            for (int i = 0; i < 4; ++i)
+            {
+                // No output checked at all is a state only a fresh editor has.
+                auto* pRadio = Get<QRadioButton>(9013 + i);
+                pRadio->setAutoExclusive(false);
+                pRadio->setChecked(i == c.nOutput);
+                pRadio->setAutoExclusive(true);
+            }
+            Click(c.nButton);
+            EXPECT_TRUE(TakeSent().empty());
+            EXPECT_STREQ(ir.StatusKey(), c.pszKey);
+            EXPECT_FALSE(LangText::Text(c.pszKey).isEmpty());
+            EXPECT_EQ(Get<QLabel>(9020)->text(), LangText::Text(c.pszKey));
+        }
+    }
+}
+
+// With infrared control the file buttons carry the learned codes of the projector: Export
+// writes them, Import takes a file whole (into the record, then one write a function) or
+// refuses it with the reason and changes nothing. It never opens a whole configuration.
+TEST_F(CProj1Test, InfraredCodesFileIsTakenWholeOrRefused)
+{
+    English();
+    m_link.Reg(0x716) = 0;
+    SetIrCode(m_link, 1, 0, 0x49, 0x11);
+    SetIrCode(m_link, 4, 3, 0x49, 0x44);
+    Show();
+    const QString strPath = m_dir.path() + QStringLiteral("/Model-X IR.ini");
+    CMsgBox::SetNextFileName(strPath);
+    Click(2708);
+    ASSERT_TRUE(QFile::exists(strPath));
+    EXPECT_TRUE(TakeSent().empty());
+
+    // The record changes behind it; the file brings the exported codes back.
+    SetIrCode(m_link, 1, 0, 0, 0);
+    SetIrCode(m_link, 6, 2, 0x49, 0x66);
+    Show();
+    CMsgBox::ClearShown();
+    CMsgBox::SetNextFileName(strPath);
+    Click(2707);
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+    std::vector<uint8_t> vExported(128, 0x11);
+    vExported[0] = 0x49;
+    EXPECT_EQ(IrCode(m_link, 1, 0), vExported);
+    EXPECT_EQ(IrCode(m_link, 6, 2), std::vector<uint8_t>(128, 0));
+    const Frames vWrites = TakeSent();
+    ASSERT_EQ(vWrites.size(), 8u) << "one write a function";
+    std::vector<uint8_t> vFunction1;
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto v = IrCode(m_link, 1, c);
+        vFunction1.insert(vFunction1.end(), v.begin(), v.end());
+    }
+    EXPECT_EQ(vWrites[0], WriteFrame(ProjectorSlots::IrCodeAddress(1, 0), vFunction1));
+    EXPECT_STREQ(m_pPage->IrEditor()->StatusKey(), "IDS_PIR_FILE_IMPORTED");
+
+    const std::string strGood = [&]
+    {
+        QFile file(strPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }();
+    auto replaced = [&](const std::string& strFrom, const std::string& strTo)
+    {
+        std::string str = strGood;
+        str.replace(str.find(strFrom), strFrom.size(), strTo);
+        return str;
+    };
+    const std::string strPowerOn = "POWER_ON_IR1=49" + std::string(254, '1');
+    ASSERT_NE(strGood.find(strPowerOn), std::string::npos) << strGood;
+    const struct
+    {
+        const char* pszName;
+        std::string strContent;
+        const char* pszKey;
+        const char* pszMentioned;
+    } aCases[] = {
+        {"none.ini", "", "IDS_MSG_PIRFILE_UNREADABLE", "none.ini"},
+        {"protocol.ini", "[PROJECTOR]\nPOWER_ON=01 02\n", "IDS_MSG_PIRFILE_NOTIR", "protocol.ini"},
+        {"short.ini", replaced(strPowerOn, "POWER_ON_IR1=4911"), "IDS_MSG_PIRFILE_BADCODE",
+         "POWER_ON_IR1"},
+        {"nothex.ini", replaced(strPowerOn, "POWER_ON_IR1=ZZ" + std::string(254, '1')),
+         "IDS_MSG_PIRFILE_BADCODE", "POWER_ON_IR1"},
+        {"missing.ini", replaced("INPUT_04_IR4=", "INPUT_04_IRX="), "IDS_MSG_PIRFILE_MISSING",
+         "INPUT_04_IR4"},
+    };
+    SetIrCode(m_link, 1, 0, 0x22, 0x22);
+    Show();
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const QString strFile = m_dir.path() + QLatin1Char('/') + QLatin1String(c.pszName);
+        if (!c.strContent.empty())
+        {
+            QFile file(strFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray::fromStdString(c.strContent));
+        }
+        CMsgBox::ClearShown();
+        CMsgBox::SetNextAnswer(QMessageBox::Ok);
+        CMsgBox::SetNextFileName(strFile);
+        Click(2707);
+        EXPECT_TRUE(TakeSent().empty());
+        EXPECT_EQ(IrCode(m_link, 1, 0), std::vector<uint8_t>(128, 0x22));
+        const auto vShown = CMsgBox::Shown();
+        ASSERT_EQ(vShown.size(), 1);
+        const QString strTemplate = LangText::Body(c.pszKey);
+        EXPECT_TRUE(vShown[0].strBody.startsWith(strTemplate.left(strTemplate.indexOf(u'%'))))
+            << vShown[0].strBody.toStdString();
+        EXPECT_TRUE(vShown[0].strBody.contains(QLatin1String(c.pszMentioned)));
+    }
 }

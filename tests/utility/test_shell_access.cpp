@@ -148,18 +148,20 @@ TEST_F(ShellAccess, EveryUsableControlOfTheFormIsNamedInBothLanguages)
 } // namespace
 
 
-// Not a check: with KORDEX_WALK_DIR set, walks every page by Tab alone from the tab bar until the
-// focus comes back to it, in each language, and writes what an assistive tool is told at every
-// stop (role, accessible name, description) to LANGUAGE-walk.txt, for reading by a person.
+// Walks every page by Tab alone from the tab bar, the moment its tab is chosen, until the focus
+// comes back to the tab bar, in each language, with the controller connected: every page has
+// stops of its own, all of them usable. What an assistive tool is told at every stop (role,
+// accessible name, description) goes to LANGUAGE-walk.txt, kept in KORDEX_WALK_DIR when it is set,
+// for reading by a person.
 class ShellWalk : public ShellAccess, public ::testing::WithParamInterface<const char*>
 {
 };
 
 TEST_P(ShellWalk, EveryPageByTabAlone)
 {
-    const QString strDir = qEnvironmentVariable("KORDEX_WALK_DIR");
+    QString strDir = qEnvironmentVariable("KORDEX_WALK_DIR");
     if (strDir.isEmpty())
-        GTEST_SKIP() << "KORDEX_WALK_DIR not set";
+        strDir = m_tmp.filePath(QStringLiteral("walk"));
     QDir().mkpath(strDir);
     const QString strLanguage = QLatin1String(GetParam());
     StartReady();
@@ -174,9 +176,16 @@ TEST_P(ShellWalk, EveryPageByTabAlone)
         out << "\n== " << pTabs->tabText(nTab).remove(QLatin1Char('&')) << '\n';
         pTabs->tabBar()->setFocus(Qt::TabFocusReason);
         int nStops = 0;
+        int nOnPage = 0;
         for (Press(Qt::Key_Tab); Focus() != pTabs->tabBar() && nStops < 200; Press(Qt::Key_Tab))
         {
             ++nStops;
+            if (pTabs->widget(nTab)->isAncestorOf(Focus()))
+            {
+                ++nOnPage;
+                EXPECT_TRUE(Focus()->isEnabled())
+                    << "page " << nTab << ": " << Focus()->objectName().toStdString();
+            }
             QAccessibleInterface* pAccess = QAccessible::queryAccessibleInterface(Focus());
             if (pAccess == nullptr)
             {
@@ -194,6 +203,7 @@ TEST_P(ShellWalk, EveryPageByTabAlone)
             << (Focus() == pTabs->tabBar() ? "back at the tab bar" : "NOT back at the tab bar")
             << ")\n";
         EXPECT_EQ(Focus(), pTabs->tabBar()) << "page " << nTab;
+        EXPECT_GT(nOnPage, 0) << "page " << nTab << " has no stop of its own";
     }
 }
 

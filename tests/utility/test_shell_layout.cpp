@@ -18,11 +18,15 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "common/AdapterList.h"
+#include "protocol/ProjectorSlots.h"
 #include "tests/utility/test_shell_support.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "utility/base/RefusedText.h"
+#include "utility/controls/CaptureImage.h"
 #include "utility/pages/projector/SubPROJIR.h"
 #include "utility/pages/TabPage.h"
+#include "utility/shell/ConfigTransfer.h"
 
 namespace
 {
@@ -155,19 +159,21 @@ TEST_F(ShellNotes, PageNotesReachTheStatusLine)
     EXPECT_EQ(form.StatusText(), QStringLiteral("why it was refused"));
 }
 
-// A technician's tour against the simulator, saved as pictures per language for a look under a
-// real display: every tab connected, a larger window, and the states the editors have of their
-// own (a refused command box, a reply wait, a learning wait and its end, a refused protocol
-// row), the indicator after a language switch. Only with KORDEX_SCREENSHOT_DIR set.
+// A technician's tour against the simulator, in pictures per language: every tab connected, a
+// larger window, and the states the editors have of their own (a refused command box, a reply
+// wait, a learning wait and its end, a refused protocol row), the indicator after a language
+// switch. Each picture is taken the moment its tab or state is chosen, as the export takes its
+// pictures, and must hold its page. The pictures stay in KORDEX_SCREENSHOT_DIR when it is set,
+// for a look by a person.
 class ShellTour : public CShellTest, public ::testing::WithParamInterface<const char*>
 {
 };
 
 TEST_P(ShellTour, PicturesOfEveryPage)
 {
-    const QString strShots = qEnvironmentVariable("KORDEX_SCREENSHOT_DIR");
+    QString strShots = qEnvironmentVariable("KORDEX_SCREENSHOT_DIR");
     if (strShots.isEmpty())
-        GTEST_SKIP() << "KORDEX_SCREENSHOT_DIR not set";
+        strShots = m_tmp.filePath(QStringLiteral("tour"));
     QDir().mkpath(strShots);
     const QString strLanguage = QLatin1String(GetParam());
     CKordexSim& sim = StartSim();
@@ -176,6 +182,10 @@ TEST_P(ShellTour, PicturesOfEveryPage)
     stDEVIRLEARN stSilent;
     stSilent.nMode = DEVIR_SILENT;
     sim.SetIrLearn(stSilent);
+    // Codes the controller holds: power on on IR 1 and IR 2, input 3 on IR 4.
+    const std::vector<uint8_t> vCode(128, 0x49);
+    for (const auto& [nFunction, nOutput] : {std::pair{1, 0}, {1, 1}, {7, 3}})
+        sim.WriteRegisters(ProjectorSlots::IrCodeAddress(nFunction, nOutput), vCode);
     CMainForm& form = StartApp();
     CMainFrm* pFrame = m_pApp->Frame();
     const QString strOther =
@@ -187,8 +197,14 @@ TEST_P(ShellTour, PicturesOfEveryPage)
     form.Languages()->setCurrentIndex(form.Languages()->findText(strLanguage));
     auto shot = [&](const QString& strName)
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage image = pFrame->grab().toImage();
+        image.save(QStringLiteral("%1/%2-%3.png").arg(strShots, strLanguage, strName));
+        const QWidget* pPage = form.Tabs()->currentWidget();
+        EXPECT_GE(CCaptureImage::InkShare(image, QRect(pPage->mapTo(pFrame, QPoint()), pPage->size())),
+                  CConfigTransfer::s_dPageInk)
+            << strName.toStdString() << " shows an empty page";
         QApplication::processEvents();
-        pFrame->grab().save(QStringLiteral("%1/%2-%3.png").arg(strShots, strLanguage, strName));
     };
     for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
     {
@@ -223,10 +239,14 @@ TEST_P(ShellTour, PicturesOfEveryPage)
     pProj2->findChild<QPushButton*>(QStringLiteral("8053"))->click();
     shot(QStringLiteral("proj2-reply-wait"));
 
-    // Projector #1 by infrared: learning waits for the remote, then its time runs out.
+    // Projector #1 by infrared: the codes held, Learn without an output, learning waits for
+    // the remote, then its time runs out.
     form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
     auto* pIr = form.Tabs()->currentWidget()->findChild<CSubPROJIR*>();
     ASSERT_NE(pIr, nullptr);
+    pIr->PickFunction(2);
+    pIr->findChild<QPushButton*>(QStringLiteral("9018"))->click();
+    shot(QStringLiteral("proj1-codes-pick-output"));
     pIr->PickFunction(0);
     pIr->findChild<QRadioButton*>(QStringLiteral("9013"))->setChecked(true);
     pIr->findChild<QPushButton*>(QStringLiteral("9018"))->click();
@@ -242,6 +262,44 @@ TEST_P(ShellTour, PicturesOfEveryPage)
     pRow->setText(QString(QStringLiteral("AA ")).repeated(125).trimmed());
     emit pRow->editingFinished();
     shot(QStringLiteral("protocol-refused"));
+
+    // PC power: this PC's adapters (the down one not offered), one chosen by the keyboard.
+    std::vector<stADAPTER> vAdapters(3);
+    const char* apszNames[] = {"enp3s0", "ifb0", "wlp2s0"};
+    for (size_t i = 0; i < vAdapters.size(); ++i)
+    {
+        vAdapters[i].strName = vAdapters[i].strDescription = apszNames[i];
+        vAdapters[i].nAddressLength = 6;
+        const uint8_t aby[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, uint8_t(0x5E + i)};
+        std::copy(aby, aby + 6, vAdapters[i].abyAddress);
+        vAdapters[i].strIpAddress = i == 1 ? "" : "192.168.0." + std::to_string(20 + i);
+    }
+    vAdapters[1].bDown = true;
+    AdapterList::SetSource([vAdapters] { return vAdapters; });
+    for (int nTab = 0; nTab < CMainForm::TAB_COUNT; ++nTab)
+        if (CTabPage* pPage = form.Page(nTab); pPage->DialogId() == 3300)
+        {
+            form.Tabs()->setCurrentIndex(nTab);
+            pPage->findChild<QAbstractButton*>(QStringLiteral("3377"))->click();
+            auto* pList = pPage->findChild<QAbstractItemView*>(QStringLiteral("3395"));
+            ASSERT_NE(pList, nullptr);
+            pList->setFocus();
+            QTest::keyClick(pList, Qt::Key_Down);
+            QTest::keyClick(pList, Qt::Key_Space);
+            shot(QStringLiteral("pc-adapters"));
+        }
+    AdapterList::SetSource({});
+
+    // Network: a half-typed fixed address refused at Apply.
+    form.Tabs()->setCurrentIndex(CMainForm::TAB_NETWORK);
+    QWidget* pNetwork = form.Tabs()->currentWidget();
+    pNetwork->findChild<QRadioButton*>(QStringLiteral("2915"))->click();
+    auto* pIp = pNetwork->findChild<QLineEdit*>(QStringLiteral("2919"));
+    ASSERT_NE(pIp, nullptr);
+    pIp->setText(QStringLiteral("10.0.0"));
+    pNetwork->findChild<QPushButton*>(QStringLiteral("2931"))->click();
+    shot(QStringLiteral("network-refused"));
+    pNetwork->findChild<QPushButton*>(QStringLiteral("2932"))->click();
 
     // A larger window: the tab bar and the pages take the room.
     pFrame->resize(pFrame->size() + QSize(420, 160));

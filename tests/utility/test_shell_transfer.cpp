@@ -22,9 +22,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
+#include "common/AdapterList.h"
 #include "common/IniFile.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/ProjectorSlots.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/pages/TabPage.h"
@@ -291,33 +294,67 @@ TEST_F(ShellTransfer, NetworkBlockOnlyWithConsent)
     EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
 }
 
-// On projector #1 controlled by infrared, the page's Import loads a whole configuration file
-// (the infrared codes live in it) through the form's import.
-TEST_F(ShellTransfer, InfraredProjectorImportRunsTheFormsImport)
+// On projector #1 controlled by infrared, the page's file buttons carry the learned codes from
+// one controller to another: the codes land in the other controller's registers, and nothing
+// else of its configuration is touched (no whole-configuration import).
+TEST_F(ShellTransfer, InfraredProjectorFileCarriesItsCodesOnly)
 {
     CKordexSim& source = StartSim();
     CKordexSim& target = StartSim();
     source.WriteRegisters(0x0003, {0x04});
+    const std::vector<uint8_t> vTargetMode = target.ReadRegisters(0x0003, 1);
+    std::vector<uint8_t> vCode(128, 0x5C);
+    vCode[0] = 0x49;
+    ASSERT_TRUE(source.WriteRegisters(ProjectorSlots::IrCodeAddress(3, 2), vCode));
     CMainForm& form = StartApp();
-    Connect(source);
-    const QString strFile = m_tmp.filePath(QStringLiteral("ir.env"));
-    ASSERT_EQ(ExportNow(strFile), 1);
-    Disconnect();
-
-    Connect(target);
-    ASSERT_EQ(Func().WriteField(*FieldCatalog::Find("projector1.port"), 0), 1); // infrared
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Func().ReadField(*FieldCatalog::Find("projector1.port")) == 0; }, 5000));
-    form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
-    form.Page(CMainForm::TAB_PROJ1)->Refresh();
-    auto* pImport = form.Page(CMainForm::TAB_PROJ1)->findChild<QPushButton*>(QStringLiteral("2707"));
-    ASSERT_NE(pImport, nullptr);
-    ASSERT_TRUE(pImport->isEnabled());
-    target.ClearLog();
-    CMsgBox::SetNextFileName(strFile);
-    CMsgBox::SetNextAnswer(QMessageBox::No);
-    QTest::mouseClick(pImport, Qt::LeftButton);
-    ASSERT_TRUE(WaitApply(target));
-    EXPECT_EQ(target.ReadRegisters(0x0003, 1), std::vector<uint8_t>{0x04});
+    const QString strFile = m_tmp.filePath(QStringLiteral("model-x ir.ini"));
+    const stFIELD& port = *FieldCatalog::Find("projector1.port");
+    auto press = [&](int nId)
+    {
+        auto* pButton =
+            form.Page(CMainForm::TAB_PROJ1)->findChild<QPushButton*>(QString::number(nId));
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_TRUE(pButton->isEnabled());
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    };
+    for (CKordexSim* pSim : {&source, &target})
+    {
+        Connect(*pSim);
+        ASSERT_EQ(Func().WriteField(port, 0), 1); // infrared
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (pSim->ReadRegisters(port.wAddress, 1)[0] & 0x07) == 0; }, 5000));
+        form.Tabs()->setCurrentIndex(CMainForm::TAB_PROJ1);
+        form.Page(CMainForm::TAB_PROJ1)->Refresh();
+        pSim->ClearLog();
+        CMsgBox::SetNextFileName(strFile);
+        press(pSim == &source ? 2708 : 2707);
+        if (pSim == &source)
+        {
+            ASSERT_TRUE(QFileInfo::exists(strFile));
+            Disconnect();
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return target.ReadRegisters(ProjectorSlots::IrCodeAddress(3, 2), 128) == vCode; },
+        5000));
+    EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+    // Eight writes of a function's codes each, and nothing else: no import, no "apply".
+    ASSERT_TRUE(target.WaitForCommand(0x0B, 8, std::chrono::milliseconds(5000)));
+    std::vector<uint32_t> vWrites;
+    for (const stSIMFRAME& frame : target.ReceivedFrames())
+    {
+        EXPECT_NE(frame.Command(), 0x40) << "no apply after the codes";
+        if (frame.Command() == 0x0B)
+            vWrites.push_back(uint32_t(frame.vFrame[3] | frame.vFrame[4] << 8));
+    }
+    std::vector<uint32_t> vExpected;
+    for (int f = 1; f <= 8; ++f)
+        vExpected.push_back(ProjectorSlots::IrCodeAddress(f, 0));
+    EXPECT_EQ(vWrites, vExpected);
+    EXPECT_EQ(target.ReadRegisters(0x0003, 1), vTargetMode);
+    auto* pList = form.Page(CMainForm::TAB_PROJ1)->findChild<QTreeWidget*>(QStringLiteral("9003"));
+    ASSERT_NE(pList, nullptr);
+    EXPECT_FALSE(pList->topLevelItem(2)->text(4).isEmpty()) << "IR 3 of picture cut is held";
 }
 
 TEST_F(ShellTransfer, RefusedFilesWriteNothing)
@@ -698,6 +735,35 @@ TEST_F(ShellTransfer, EveryKeyIsInBothLanguageFiles)
 
 // ---------------------------------------------------------------- agent hand-over
 
+namespace
+{
+// The adapters of this PC as the utility sees them, for as long as it lives: one up with the
+// address given, and a down one when given.
+class CWakeAdapters
+{
+public:
+    explicit CWakeAdapters(const std::vector<uint8_t>& vMac,
+                           const std::vector<uint8_t>& vDownMac = {})
+    {
+        stADAPTER up;
+        up.strName = up.strDescription = "eth0";
+        up.nAddressLength = int(vMac.size());
+        std::copy(vMac.begin(), vMac.end(), up.abyAddress);
+        std::vector<stADAPTER> vAdapters{up};
+        if (!vDownMac.empty())
+        {
+            stADAPTER down = up;
+            down.strName = down.strDescription = "ifb0";
+            std::copy(vDownMac.begin(), vDownMac.end(), down.abyAddress);
+            down.bDown = true;
+            vAdapters.push_back(down);
+        }
+        AdapterList::SetSource([vAdapters] { return vAdapters; });
+    }
+    ~CWakeAdapters() { AdapterList::SetSource({}); }
+};
+} // namespace
+
 TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
 {
     CKordexSim& sim = StartSim();
@@ -706,6 +772,8 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     Connect(sim);
     CMainFrm& frame = *m_pApp->Frame();
     const std::string strIni = (m_strData + QStringLiteral("/LUMOR.ini")).toStdString();
+    // This PC is the one the controller wakes.
+    const CWakeAdapters adapters(sim.ReadRegisters(0x0052, 6));
 
     // No agent running and none to start: the settings are written all the same.
     EXPECT_EQ(frame.AgentRefresh(30), 0);
@@ -751,4 +819,58 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     EXPECT_TRUE(QTest::qWaitFor([&] { return byRequest == "RELOAD\n"; }, 2000));
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(strMarker));
+}
+
+// The agent belongs on the classroom PC the controller wakes. On any other PC (a technician's,
+// where the adapter is not, or is there but down) the settings are written as always, but no
+// agent is started, and the status line says why; a running agent is still asked to reload.
+TEST_F(ShellTransfer, AgentIsStartedOnlyWhereTheWakeAdapterIs)
+{
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x005B, {0x02});
+    sim.WriteRegisters(0x0052, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    StartApp();
+    Connect(sim);
+    CMainFrm& frame = *m_pApp->Frame();
+    const QString strMarker = m_tmp.filePath(QStringLiteral("agent-started"));
+    QFile script(m_strProgram + QStringLiteral("/lumor"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(strMarker).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string strIni = (m_strData + QStringLiteral("/LUMOR.ini")).toStdString();
+
+    const std::vector<uint8_t> vWake = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    const std::vector<uint8_t> vOther = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x99};
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> vUp;
+        std::vector<uint8_t> vDown;
+        bool bStarted;
+    } aCases[] = {
+        {"another PC", vOther, {}, false},
+        {"the adapter is down", vOther, vWake, false},
+        {"the classroom PC", vWake, {}, true},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        QFile::remove(strMarker);
+        QFile::remove(QString::fromStdString(strIni));
+        Form().SetStatus(QString());
+        const CWakeAdapters adapters(c.vUp, c.vDown);
+        EXPECT_EQ(frame.AgentRefresh(12), c.bStarted ? 1 : 0);
+        EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "WOL_HAID"), "00:1A:2B:3C:4D:5E");
+        EXPECT_EQ(Ini::GetString(strIni, "DEFAULT", "OFF_TIME"), "12");
+        EXPECT_TRUE(CMsgBox::Shown().isEmpty());
+        if (c.bStarted)
+        {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(strMarker); }, 5000));
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(strMarker));
+        EXPECT_EQ(Form().StatusText(),
+                  LangText::Format("IDS_LUMOR_OTHERPC", QStringLiteral("00:1A:2B:3C:4D:5E")));
+    }
 }

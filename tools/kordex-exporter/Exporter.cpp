@@ -121,12 +121,27 @@ bool Parse(const std::vector<std::string>& vArgs, stEXPORTEROPTIONS* pOptions, b
                 return false;
             options.strTextfileDir = strValue;
         }
+        else if (strArg == "--web.request-timeout")
+        {
+            double dSeconds = 0;
+            if (!value())
+                return false;
+            if (!ParseSeconds(strValue, &dSeconds) || dSeconds < 0.1 || dSeconds > 300)
+            {
+                *pError = strArg + " takes seconds 0.1..300 (" + strValue + ")";
+                return false;
+            }
+            options.requestTimeout =
+                std::chrono::milliseconds(static_cast<int64_t>(dSeconds * 1000 + 0.5));
+        }
         else if (strArg == "--probe.max-concurrent" || strArg == "--probe.timeout" ||
-                 strArg == "--textfile.jobs")
+                 strArg == "--textfile.jobs" || strArg == "--web.max-connections")
         {
             if (!value())
                 return false;
-            const int nMax = strArg == "--probe.timeout" ? 300 : 1024;
+            const int nMax = strArg == "--probe.timeout"         ? 300
+                             : strArg == "--web.max-connections" ? 4096
+                                                                 : 1024;
             if (!ParseInt(strValue, 1, nMax, &n))
             {
                 *pError = strArg + " takes a whole number 1.." + std::to_string(nMax) + " (" +
@@ -137,6 +152,8 @@ bool Parse(const std::vector<std::string>& vArgs, stEXPORTEROPTIONS* pOptions, b
                 options.nMaxConcurrent = n;
             else if (strArg == "--probe.timeout")
                 options.probeTimeout = std::chrono::seconds(n);
+            else if (strArg == "--web.max-connections")
+                options.nMaxConnections = n;
             else
                 options.nTextfileJobs = n;
         }
@@ -158,6 +175,7 @@ bool Parse(const std::vector<std::string>& vArgs, stEXPORTEROPTIONS* pOptions, b
 void PrintHelp(std::ostream& out)
 {
     out << "usage: kordex-exporter --list ORVENT-LIST.csv [--web.listen-address HOST:PORT]\n"
+           "                      [--web.max-connections N] [--web.request-timeout S]\n"
            "                      [--probe.max-concurrent N] [--probe.timeout S]\n"
            "       kordex-exporter --list ORVENT-LIST.csv --textfile DIR [--textfile.jobs N]\n"
            "       kordex-exporter --help | --version\n"
@@ -204,12 +222,15 @@ const CtlFleet::stFLEETUNIT* CExporter::FindTarget(std::string_view target) cons
     return nullptr;
 }
 
+void CExporter::CountRefused(const char* pszReason)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    ++m_mapRefused[pszReason];
+}
+
 stHTTPANSWER CExporter::Refuse(int nStatus, const char* pszReason, std::string strText)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        ++m_mapRefused[pszReason];
-    }
+    CountRefused(pszReason);
     stHTTPANSWER answer;
     answer.nStatus = nStatus;
     answer.strBody = std::move(strText) + "\n";
@@ -318,7 +339,13 @@ std::string CExporter::HealthText() const
         writer.Sample("kordex_exporter_probes_total", "counter", "Probes run, by result.",
                       {{"result", pszResult}}, it == m_mapProbes.end() ? 0 : double(it->second));
     }
-    for (const char* pszReason : {"method", "not_found", "bad_request", "unknown_target", "busy"})
+    writer.Sample("kordex_exporter_http_connections", "gauge", "HTTP connections open now.", {},
+                  m_nConnections.load());
+    writer.Sample("kordex_exporter_http_connections_max", "gauge",
+                  "HTTP connections allowed at once; the one waiting longest makes room.", {},
+                  m_options.nMaxConnections);
+    for (const char* pszReason : {"method", "not_found", "bad_request", "unknown_target", "busy",
+                                  "timeout", "too_large", "header_too_large", "evicted"})
     {
         const auto it = m_mapRefused.find(pszReason);
         writer.Sample("kordex_exporter_refused_requests_total", "counter",

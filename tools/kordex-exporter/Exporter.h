@@ -18,12 +18,15 @@
 struct stEXPORTEROPTIONS
 {
     static constexpr int s_nDefaultPort = 9758;
+    static constexpr int s_nDefaultMaxConnections = 256;
     std::string strListenAddress = "127.0.0.1:9758"; // HOST:PORT, numeric IPv4; port 0 = any
     std::string strList;                             // the controller list: who may be probed
     std::string strTextfileDir;                      // textfile mode: write DIR/kordex.prom, exit
     int nMaxConcurrent = 32;                         // probes at once; more are answered 503
     std::chrono::milliseconds probeTimeout{8000};    // at most, whatever Prometheus allows
     int nTextfileJobs = 16;                          // textfile mode: units probed at a time
+    std::chrono::milliseconds requestTimeout{5000};  // a whole request arrives within it
+    int nMaxConnections = s_nDefaultMaxConnections;  // HTTP connections open at once
 };
 
 namespace ExporterArgs
@@ -77,6 +80,11 @@ public:
     std::string HealthText() const;
     int InFlight() const { return m_nInFlight.load(); }
 
+    // What the HTTP side refused before a request reached Answer ("timeout", "too_large",
+    // "header_too_large", "bad_request", "evicted": a waiting connection closed to make room).
+    void CountRefused(const char* pszReason);
+    void SetConnections(int n) { m_nConnections = n; }
+
 private:
     stHTTPANSWER Refuse(int nStatus, const char* pszReason, std::string strText);
     stHTTPANSWER Probe(const stHTTPREQUEST& request);
@@ -87,6 +95,7 @@ private:
     ProbeFn m_fnProbe;
     std::ostream* m_pLog;
     std::atomic<int> m_nInFlight{0};
+    std::atomic<int> m_nConnections{0};
     mutable std::mutex m_mtx;                     // counters and the log
     std::map<std::string, uint64_t> m_mapProbes;  // by result
     std::map<std::string, uint64_t> m_mapRefused; // by reason

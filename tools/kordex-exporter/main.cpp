@@ -70,7 +70,8 @@ int main(int argc, char** argv)
     int nPort = 0;
     ExporterArgs::SplitListenAddress(options.strListenAddress, &strHost, &nPort);
     CExporter exporter(vUnits, options, nullptr, &std::cerr);
-    CExporterServer server(exporter, options.nMaxConcurrent);
+    CExporterServer server(exporter, options.nMaxConcurrent, options.requestTimeout,
+                           options.nMaxConnections);
     const int nBound = server.Bind(strHost, nPort);
     if (nBound < 0)
     {

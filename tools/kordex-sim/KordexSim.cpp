@@ -43,9 +43,9 @@ CKordexSim::~CKordexSim()
     Stop();
 }
 
-int CKordexSim::StartUdp(const std::string& strHost, int nPort)
+int CKordexSim::StartUdp(const std::string& strHost, int nPort, CSimUdpPool* pPool)
 {
-    return m_pUdp->Start(strHost, nPort);
+    return m_pUdp->Start(strHost, nPort, pPool);
 }
 
 std::string CKordexSim::StartPty(const std::string& strLinkPath)

@@ -86,6 +86,7 @@ struct stSIMSTATS
 };
 
 class CSimUdp;
+class CSimUdpPool;
 class CSimPty;
 
 // The stand-in controller: the frames of the controller link over UDP and a pseudo-terminal,
@@ -109,9 +110,11 @@ public:
     CKordexSim(const CKordexSim&) = delete;
     CKordexSim& operator=(const CKordexSim&) = delete;
 
-    // Binds a UDP socket (IPv4 address or host name; port 0 picks a free one) and serves it.
-    // Returns the bound port, or -1.
-    int StartUdp(const std::string& strHost = "127.0.0.1", int nPort = 0);
+    // Binds a UDP socket (IPv4 address or host name; port 0 picks a free one) and serves it on
+    // its own threads, or on those of a pool that serves many units. Returns the bound port,
+    // or -1.
+    int StartUdp(const std::string& strHost = "127.0.0.1", int nPort = 0,
+                 CSimUdpPool* pPool = nullptr);
     // Creates a pseudo-terminal in raw mode and serves it. With a link path, also makes a
     // symbolic link there (an existing symbolic link is replaced, any other file is refused).
     // Returns the terminal's path, or "" on failure.

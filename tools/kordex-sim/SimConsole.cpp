@@ -7,6 +7,7 @@
 #include "common/HexDigit.h"
 #include "protocol/ConfigFile.h"
 #include "tools/kordex-sim/KordexSim.h"
+#include "tools/kordex-sim/SimFleet.h"
 
 namespace SimConsole
 {
@@ -271,5 +272,49 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
         return CMD_DONE;
     }
     return Fail("unknown command: " + strLine);
+}
+int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError)
+{
+    std::istringstream stream(strLine);
+    std::vector<std::string> vWords;
+    for (std::string strWord; stream >> strWord;)
+        vWords.push_back(strWord);
+    if (vWords.empty() || vWords[0][0] == '#')
+        return CMD_DONE;
+    if (vWords[0] == "quit" && vWords.size() == 1)
+        return CMD_QUIT;
+    if (vWords[0] == "dump" && vWords.size() == 2)
+    {
+        const size_t nWritten = fleet.DumpAll(vWords[1]);
+        if (nWritten == fleet.Size())
+            return CMD_DONE;
+        strError = "dump: " + std::to_string(fleet.Size() - nWritten) +
+                   " units could not be "
+                   "written into " +
+                   vWords[1];
+        return CMD_ERROR;
+    }
+    if (vWords[0] != "unit" || vWords.size() < 3)
+    {
+        strError = "usage: unit N|NAME COMMAND ... | dump DIR | quit";
+        return CMD_ERROR;
+    }
+    size_t nUnit = fleet.Size();
+    unsigned long n = 0;
+    if (ParseNumber(vWords[1], fleet.Size(), n) && n >= 1)
+        nUnit = n - 1;
+    for (size_t i = 0; i < fleet.Size() && nUnit == fleet.Size(); ++i)
+        if (fleet.Info(i).strName == vWords[1])
+            nUnit = i;
+    if (nUnit == fleet.Size())
+    {
+        strError = "no unit " + vWords[1];
+        return CMD_ERROR;
+    }
+    // The unit's own command is the rest of the line after its number or name.
+    const size_t nAt = strLine.find(vWords[1], strLine.find("unit") + 4) + vWords[1].size();
+    const int nResult = Run(fleet.Unit(nUnit), strLine.substr(nAt), strError);
+    // "quit" ends the program, not one unit.
+    return nResult == CMD_QUIT ? CMD_DONE : nResult;
 }
 } // namespace SimConsole

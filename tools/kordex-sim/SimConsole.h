@@ -4,6 +4,7 @@
 #include <vector>
 
 class CKordexSim;
+class CSimFleet;
 
 // The line commands the simulator program takes on standard input:
 //   dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |
@@ -18,6 +19,10 @@ enum : int
     CMD_QUIT = 2,
 };
 int Run(CKordexSim& sim, const std::string& strLine, std::string& strError);
+// The line commands of a fleet: "unit N COMMAND ..." runs a command above on unit N (1..) or on
+// the unit of that name; "dump DIR" writes every unit's configuration file as DIR/NAME.env;
+// "quit".
+int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError);
 
 // Hex bytes written as pairs of digits, with or without spaces between the pairs.
 bool ParseHexBytes(const std::vector<std::string>& vWords, size_t nFirst,

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -168,7 +170,7 @@ CSimUdp::~CSimUdp()
     Stop();
 }
 
-int CSimUdp::Start(const std::string& strHost, int nPort)
+int CSimUdp::Start(const std::string& strHost, int nPort, CSimUdpPool* pPool)
 {
     if (m_bRunning || nPort < 0 || nPort > 65535)
         return -1;
@@ -186,10 +188,12 @@ int CSimUdp::Start(const std::string& strHost, int nPort)
         stAddr.sin_addr = reinterpret_cast<sockaddr_in*>(pInfo->ai_addr)->sin_addr;
         freeaddrinfo(pInfo);
     }
-    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    m_fdWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | (pPool ? SOCK_NONBLOCK : 0), 0);
+    if (pPool == nullptr)
+        m_fdWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     socklen_t nLen = sizeof stAddr;
-    if (m_fd < 0 || m_fdWake < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&stAddr), nLen) != 0 ||
+    if (m_fd < 0 || (pPool == nullptr && m_fdWake < 0) ||
+        bind(m_fd, reinterpret_cast<sockaddr*>(&stAddr), nLen) != 0 ||
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&stAddr), &nLen) != 0)
     {
         Stop();
@@ -198,6 +202,16 @@ int CSimUdp::Start(const std::string& strHost, int nPort)
     m_nPort = ntohs(stAddr.sin_port);
     m_stLocal = stAddr;
     m_bRunning = true;
+    if (pPool != nullptr)
+    {
+        m_pPool = pPool;
+        if (!pPool->Add(this))
+        {
+            Stop();
+            return -1;
+        }
+        return m_nPort;
+    }
     m_out.Restart();
     m_rxThread = std::thread(&CSimUdp::RxLoop, this);
     m_txThread = std::thread(&CSimUdp::TxLoop, this);
@@ -206,6 +220,12 @@ int CSimUdp::Start(const std::string& strHost, int nPort)
 
 void CSimUdp::Stop()
 {
+    if (m_pPool != nullptr)
+    {
+        m_pPool->Remove(this);
+        m_pPool = nullptr;
+        m_bRunning = false;
+    }
     StopWorkers(m_bRunning, m_fdWake, m_out, m_rxThread, m_txThread);
     if (m_fd >= 0)
         close(m_fd);
@@ -218,6 +238,17 @@ void CSimUdp::Stop()
     m_bHasClient = false;
 }
 
+void CSimUdp::Queue(stSIMOUT&& out)
+{
+    out.pLink = this;
+    if (m_pPool == nullptr)
+        m_out.Push(std::move(out));
+    else if (out.tpDue <= Clock::now())
+        Transmit(out); // the usual answer: sent from the receive thread, no hand-over
+    else
+        m_pPool->Queue(std::move(out));
+}
+
 bool CSimUdp::SendToClient(std::vector<uint8_t>&& vBytes, Clock::time_point tpDue)
 {
     sockaddr_in stPeer{};
@@ -227,7 +258,7 @@ bool CSimUdp::SendToClient(std::vector<uint8_t>&& vBytes, Clock::time_point tpDu
             return false;
         stPeer = m_stClient;
     }
-    m_out.Push({tpDue, std::move(vBytes), stPeer});
+    Queue({tpDue, std::move(vBytes), stPeer});
     return true;
 }
 
@@ -235,7 +266,7 @@ void CSimUdp::Feed(const sockaddr_in& stPeer, stSIMSTREAM& stream, bool bStale)
 {
     const CKordexSim::Reply fnReply = [this, stPeer](std::vector<uint8_t>&& vBytes,
                                                      Clock::time_point tpDue) {
-        m_out.Push({tpDue, std::move(vBytes), stPeer});
+        Queue({tpDue, std::move(vBytes), stPeer});
     };
     CutFrames(m_sim, stream, true, bStale,
               [&](bool bAgent, const uint8_t* p, size_t n)
@@ -250,96 +281,223 @@ void CSimUdp::Feed(const sockaddr_in& stPeer, stSIMSTREAM& stream, bool bStale)
               });
 }
 
+bool CSimUdp::ReadOne(std::vector<uint8_t>& vDatagram)
+{
+    // Senders whose partial frames are kept; the least recently heard is forgotten first.
+    constexpr size_t s_nMaxStreams = 64;
+    sockaddr_in stPeer{};
+    socklen_t nPeer = sizeof stPeer;
+    const ssize_t nGot = recvfrom(m_fd, vDatagram.data(), vDatagram.size(), MSG_DONTWAIT,
+                                  reinterpret_cast<sockaddr*>(&stPeer), &nPeer);
+    if (nGot < 0)
+        return false;
+    if (nGot == 0 || stPeer.sin_family != AF_INET)
+        return true;
+    if (m_sim.Tap().IsOn())
+        m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Received, stPeer, m_stLocal), vDatagram.data(),
+                                static_cast<size_t>(nGot));
+    auto it = m_streams.find(PeerKey(stPeer));
+    if (it == m_streams.end())
+    {
+        if (m_streams.size() >= s_nMaxStreams)
+        {
+            auto itOld = std::min_element(m_streams.begin(), m_streams.end(),
+                                          [](const auto& a, const auto& b)
+                                          { return a.second.tpLast < b.second.tpLast; });
+            m_streams.erase(itOld);
+        }
+        it = m_streams.emplace(PeerKey(stPeer), stSIMSTREAM()).first;
+    }
+    stSIMSTREAM& stream = it->second;
+    // A datagram that carries a whole frame from its first byte on starts afresh: the sender
+    // gave up whatever partial frame it left before.
+    if (!stream.vBuf.empty())
+    {
+        const SimFrame::stSCAN scan =
+            SimFrame::Scan(vDatagram.data(), static_cast<size_t>(nGot), true);
+        if (scan.nKind >= SimFrame::SCAN_REQUEST)
+        {
+            m_sim.CountDiscarded(stream.vBuf.size(), false);
+            stream.vBuf.clear();
+        }
+    }
+    stream.vBuf.insert(stream.vBuf.end(), vDatagram.begin(), vDatagram.begin() + nGot);
+    stream.tpLast = Clock::now();
+    Feed(stPeer, stream, false);
+    return true;
+}
+
+void CSimUdp::ReadReady(std::vector<uint8_t>& vDatagram)
+{
+    // A burst is taken in a bounded number of reads, so that one busy unit does not starve the
+    // others of the pool.
+    for (int n = 0; n < 16 && ReadOne(vDatagram); ++n)
+    {
+    }
+}
+
+bool CSimUdp::FlushStale(Clock::time_point tpNow)
+{
+    bool bPending = false;
+    for (auto& [nKey, stream] : m_streams)
+    {
+        if (!stream.vBuf.empty() &&
+            tpNow - stream.tpLast >= std::chrono::milliseconds(ResyncMs(m_sim)))
+        {
+            sockaddr_in stPeer{};
+            stPeer.sin_family = AF_INET;
+            stPeer.sin_addr.s_addr = static_cast<in_addr_t>(nKey >> 16);
+            stPeer.sin_port = static_cast<in_port_t>(nKey & 0xFFFF);
+            Feed(stPeer, stream, true);
+        }
+        bPending = bPending || !stream.vBuf.empty();
+    }
+    return bPending;
+}
+
 void CSimUdp::RxLoop()
 {
     std::vector<uint8_t> vDatagram(s_nRxDatagram);
-    // Senders whose partial frames are kept; the least recently heard is forgotten first.
-    constexpr size_t s_nMaxStreams = 64;
+    bool bPending = false;
     while (m_bRunning)
     {
-        bool bPending = false;
-        for (const auto& entry : m_streams)
-            bPending = bPending || !entry.second.vBuf.empty();
         pollfd aFds[2] = {{m_fd, POLLIN, 0}, {m_fdWake, POLLIN, 0}};
         const int nReady = poll(aFds, 2, bPending ? ResyncMs(m_sim) : -1);
         if (!m_bRunning)
             break;
         if (nReady < 0 && errno != EINTR)
             break;
-        const Clock::time_point tpNow = Clock::now();
         if (nReady > 0 && (aFds[0].revents & POLLIN))
-        {
-            sockaddr_in stPeer{};
-            socklen_t nPeer = sizeof stPeer;
-            const ssize_t nGot = recvfrom(m_fd, vDatagram.data(), vDatagram.size(), MSG_DONTWAIT,
-                                          reinterpret_cast<sockaddr*>(&stPeer), &nPeer);
-            if (nGot > 0 && stPeer.sin_family == AF_INET)
-            {
-                if (m_sim.Tap().IsOn())
-                    m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Received, stPeer, m_stLocal),
-                                            vDatagram.data(), static_cast<size_t>(nGot));
-                auto it = m_streams.find(PeerKey(stPeer));
-                if (it == m_streams.end())
-                {
-                    if (m_streams.size() >= s_nMaxStreams)
-                    {
-                        auto itOld = std::min_element(m_streams.begin(), m_streams.end(),
-                                                      [](const auto& a, const auto& b) {
-                                                          return a.second.tpLast < b.second.tpLast;
-                                                      });
-                        m_streams.erase(itOld);
-                    }
-                    it = m_streams.emplace(PeerKey(stPeer), stSIMSTREAM()).first;
-                }
-                stSIMSTREAM& stream = it->second;
-                // A datagram that carries a whole frame from its first byte on starts afresh:
-                // the sender gave up whatever partial frame it left before.
-                if (!stream.vBuf.empty())
-                {
-                    const SimFrame::stSCAN scan =
-                        SimFrame::Scan(vDatagram.data(), static_cast<size_t>(nGot), true);
-                    if (scan.nKind >= SimFrame::SCAN_REQUEST)
-                    {
-                        m_sim.CountDiscarded(stream.vBuf.size(), false);
-                        stream.vBuf.clear();
-                    }
-                }
-                stream.vBuf.insert(stream.vBuf.end(), vDatagram.begin(), vDatagram.begin() + nGot);
-                stream.tpLast = tpNow;
-                Feed(stPeer, stream, false);
-            }
-        }
-        for (auto& [nKey, stream] : m_streams)
-        {
-            if (!stream.vBuf.empty() &&
-                tpNow - stream.tpLast >= std::chrono::milliseconds(ResyncMs(m_sim)))
-            {
-                sockaddr_in stPeer{};
-                stPeer.sin_family = AF_INET;
-                stPeer.sin_addr.s_addr = static_cast<in_addr_t>(nKey >> 16);
-                stPeer.sin_port = static_cast<in_port_t>(nKey & 0xFFFF);
-                Feed(stPeer, stream, true);
-            }
-        }
+            ReadOne(vDatagram);
+        bPending = FlushStale(Clock::now());
     }
 }
 
 void CSimUdp::TxLoop()
 {
+    stSIMOUT out;
+    while (m_out.Pop(out))
+        Transmit(out);
+}
+
+void CSimUdp::Transmit(const stSIMOUT& out)
+{
     const size_t nMax = std::max<size_t>(1, std::min<size_t>(m_sim.Options().nMaxDatagram, 65507));
+    for (size_t nPos = 0; nPos < out.vBytes.size(); nPos += nMax)
+    {
+        const size_t nCount = std::min(nMax, out.vBytes.size() - nPos);
+        // Reported before it leaves, so that no reply to it is seen first.
+        if (m_sim.Tap().IsOn())
+            m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Sent, m_stLocal, out.stPeer),
+                                    out.vBytes.data() + nPos, nCount);
+        (void)sendto(m_fd, out.vBytes.data() + nPos, nCount, 0,
+                     reinterpret_cast<const sockaddr*>(&out.stPeer), sizeof out.stPeer);
+    }
+}
+
+// --- many UDP links in one process ---
+
+CSimUdpPool::CSimUdpPool() = default;
+
+CSimUdpPool::~CSimUdpPool()
+{
+    Stop();
+}
+
+bool CSimUdpPool::Start()
+{
+    if (m_bRunning)
+        return false;
+    m_fdEpoll = epoll_create1(EPOLL_CLOEXEC);
+    m_fdWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event stEvent{};
+    stEvent.events = EPOLLIN;
+    stEvent.data.ptr = nullptr; // the wake event
+    if (m_fdEpoll < 0 || m_fdWake < 0 ||
+        epoll_ctl(m_fdEpoll, EPOLL_CTL_ADD, m_fdWake, &stEvent) != 0)
+    {
+        Stop();
+        return false;
+    }
+    m_bRunning = true;
+    m_out.Restart();
+    m_rxThread = std::thread(&CSimUdpPool::RxLoop, this);
+    m_txThread = std::thread(&CSimUdpPool::TxLoop, this);
+    return true;
+}
+
+void CSimUdpPool::Stop()
+{
+    StopWorkers(m_bRunning, m_fdWake, m_out, m_rxThread, m_txThread);
+    if (m_fdEpoll >= 0)
+        close(m_fdEpoll);
+    if (m_fdWake >= 0)
+        close(m_fdWake);
+    m_fdEpoll = m_fdWake = -1;
+}
+
+bool CSimUdpPool::Add(CSimUdp* pLink)
+{
+    std::lock_guard<std::mutex> lock(m_mtxLinks);
+    epoll_event stEvent{};
+    stEvent.events = EPOLLIN;
+    stEvent.data.ptr = pLink;
+    if (m_fdEpoll < 0 || epoll_ctl(m_fdEpoll, EPOLL_CTL_ADD, pLink->Fd(), &stEvent) != 0)
+        return false;
+    m_setLinks.insert(pLink);
+    return true;
+}
+
+void CSimUdpPool::Remove(CSimUdp* pLink)
+{
+    std::lock_guard<std::mutex> lock(m_mtxLinks);
+    if (m_fdEpoll >= 0)
+        epoll_ctl(m_fdEpoll, EPOLL_CTL_DEL, pLink->Fd(), nullptr);
+    m_setLinks.erase(pLink);
+    m_setPartial.erase(pLink);
+}
+
+void CSimUdpPool::RxLoop()
+{
+    std::vector<uint8_t> vDatagram(s_nRxDatagram);
+    std::array<epoll_event, 64> aEvents{};
+    while (m_bRunning)
+    {
+        bool bPartial = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mtxLinks);
+            bPartial = !m_setPartial.empty();
+        }
+        const int nReady = epoll_wait(m_fdEpoll, aEvents.data(), int(aEvents.size()),
+                                      bPartial ? int(m_resync.count()) : -1);
+        if (!m_bRunning)
+            break;
+        if (nReady < 0 && errno != EINTR)
+            break;
+        std::lock_guard<std::mutex> lock(m_mtxLinks);
+        for (int i = 0; i < nReady; ++i)
+        {
+            auto* pLink = static_cast<CSimUdp*>(aEvents[size_t(i)].data.ptr);
+            if (pLink == nullptr || !m_setLinks.contains(pLink))
+                continue;
+            pLink->ReadReady(vDatagram);
+            if (pLink->FlushStale(Clock::now()))
+                m_setPartial.insert(pLink);
+        }
+        const Clock::time_point tpNow = Clock::now();
+        for (auto it = m_setPartial.begin(); it != m_setPartial.end();)
+            it = (*it)->FlushStale(tpNow) ? std::next(it) : m_setPartial.erase(it);
+    }
+}
+
+void CSimUdpPool::TxLoop()
+{
     stSIMOUT out;
     while (m_out.Pop(out))
     {
-        for (size_t nPos = 0; nPos < out.vBytes.size(); nPos += nMax)
-        {
-            const size_t nCount = std::min(nMax, out.vBytes.size() - nPos);
-            // Reported before it leaves, so that no reply to it is seen first.
-            if (m_sim.Tap().IsOn())
-                m_sim.Tap().ReportBytes(UdpTapHead(ETapDir::Sent, m_stLocal, out.stPeer),
-                                        out.vBytes.data() + nPos, nCount);
-            (void)sendto(m_fd, out.vBytes.data() + nPos, nCount, 0,
-                         reinterpret_cast<const sockaddr*>(&out.stPeer), sizeof out.stPeer);
-        }
+        std::lock_guard<std::mutex> lock(m_mtxLinks);
+        if (m_setLinks.contains(out.pLink))
+            out.pLink->Transmit(out);
     }
 }
 

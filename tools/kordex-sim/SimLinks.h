@@ -11,18 +11,23 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "link/FrameTap.h"
 
 class CKordexSim;
+class CSimUdp;
+class CSimUdpPool;
 
-// Bytes waiting to go out on a link at a given time (to a given peer on UDP).
+// Bytes waiting to go out on a link at a given time (to a given peer on UDP, from the socket of
+// pLink when the queue serves several).
 struct stSIMOUT
 {
     std::chrono::steady_clock::time_point tpDue;
     std::vector<uint8_t> vBytes;
     sockaddr_in stPeer{};
+    CSimUdp* pLink = nullptr;
 };
 
 // The send queue of a link, ordered by due time (equal times keep their order). Its sender
@@ -53,24 +58,36 @@ struct stSIMSTREAM
 };
 
 // UDP: one socket for the controller link and the agent frames; every answer goes back to the
-// address and port its request came from.
+// address and port its request came from. On its own a link has a receive and a send thread;
+// started in a pool, the pool's threads serve it (many units in one process).
 class CSimUdp
 {
 public:
     explicit CSimUdp(CKordexSim& sim) : m_sim(sim) {}
     ~CSimUdp();
-    int Start(const std::string& strHost, int nPort);
+    int Start(const std::string& strHost, int nPort, CSimUdpPool* pPool = nullptr);
     void Stop();
     int Port() const { return m_nPort.load(); }
     // To the client that sent the last controller request; false when there is none yet.
     bool SendToClient(std::vector<uint8_t>&& vBytes, std::chrono::steady_clock::time_point tpDue);
 
+    // Used by the pool, on one thread at a time: takes in the datagrams waiting on the socket,
+    // hands the frames held too long in pieces on (true while a partial frame is kept), and
+    // sends queued bytes.
+    void ReadReady(std::vector<uint8_t>& vDatagram);
+    bool FlushStale(std::chrono::steady_clock::time_point tpNow);
+    void Transmit(const stSIMOUT& out);
+    int Fd() const { return m_fd; }
+
 private:
     void RxLoop();
     void TxLoop();
+    bool ReadOne(std::vector<uint8_t>& vDatagram);
     void Feed(const sockaddr_in& stPeer, stSIMSTREAM& stream, bool bStale);
+    void Queue(stSIMOUT&& out);
 
     CKordexSim& m_sim;
+    CSimUdpPool* m_pPool = nullptr;
     int m_fd = -1;
     int m_fdWake = -1;
     std::atomic<int> m_nPort{-1};
@@ -83,6 +100,45 @@ private:
     bool m_bHasClient = false;
     sockaddr_in m_stClient{};
     sockaddr_in m_stLocal{}; // the bound address, as the tap reports it
+};
+
+// Serves many UDP links from one receive thread (one readiness wait over every socket) and one
+// send thread for the answers that are not due at once, so that a thousand simulated units
+// cost two threads, not two thousand.
+class CSimUdpPool
+{
+public:
+    CSimUdpPool();
+    ~CSimUdpPool();
+    CSimUdpPool(const CSimUdpPool&) = delete;
+    CSimUdpPool& operator=(const CSimUdpPool&) = delete;
+
+    // Starts the threads; false when the readiness wait cannot be set up.
+    bool Start();
+    // Stops the threads; the links stay bound until they are stopped themselves.
+    void Stop();
+    // Called by CSimUdp::Start and Stop.
+    bool Add(CSimUdp* pLink);
+    void Remove(CSimUdp* pLink);
+    void Queue(stSIMOUT&& out) { m_out.Push(std::move(out)); }
+    std::chrono::milliseconds ResyncWait() const { return m_resync; }
+    void SetResyncWait(std::chrono::milliseconds wait) { m_resync = wait; }
+
+private:
+    void RxLoop();
+    void TxLoop();
+
+    int m_fdEpoll = -1;
+    int m_fdWake = -1;
+    std::atomic<bool> m_bRunning{false};
+    std::thread m_rxThread;
+    std::thread m_txThread;
+    CSimOutQueue m_out;
+    // Held while a link is served: a link removed meanwhile is no longer in the set.
+    std::mutex m_mtxLinks;
+    std::unordered_set<CSimUdp*> m_setLinks;
+    std::unordered_set<CSimUdp*> m_setPartial; // links holding a partial frame
+    std::chrono::milliseconds m_resync{200};
 };
 
 // Pseudo-terminal: the master side is the controller's serial port. The simulator keeps the

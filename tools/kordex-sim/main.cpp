@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "protocol/ConfigFile.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordex-sim/SimConsole.h"
+#include "tools/kordex-sim/SimFleet.h"
 
 namespace
 {
@@ -30,7 +32,14 @@ const char s_szUsage[] =
     "                  [--loss P] [--dup P] [--corrupt P] [--split P] [--delay-ms N] [--seed N]\n"
     "                  [--ir-learn learn|fail|silent] [--ir-learn-delay-ms N]\n"
     "                  [--no-live-reports] [--debug] [--help] [--version]\n"
-    "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. Line commands on stdin:\n"
+    "       kordex-sim --units N [--udp HOST:BASEPORT] [--name PATTERN] [--place PATTERN]\n"
+    "                  [--room PATTERN] [--per-place K] [--list-out FILE] [--dump DIR] ...\n"
+    "Serves UDP on 127.0.0.1:65535 unless --udp or --pty is given. With --units N, serves N\n"
+    "controllers on UDP ports BASEPORT.. (0, the default: free ports), named by patterns\n"
+    "({n} the unit's number, {p} its place's, {n:04} zero-padded; defaults KDX-{n:04},\n"
+    "\"Building {p:02}\", \"Room {n:04}\", 10 units a place), and writes their controller\n"
+    "list to FILE (else standard output); line commands then are unit N|NAME COMMAND,\n"
+    "dump DIR and quit. Line commands on stdin:\n"
     "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
     "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
     "  faults loss=P dup=P corrupt=P split=P delay=MS ... |\n"
@@ -52,6 +61,9 @@ struct stPROGRAM
     std::string strCapture;       // UDP traffic, as it goes on the wire
     std::string strCaptureSerial; // pseudo-terminal traffic
     unsigned long nCorruptAnswer = 0;
+    stSIMFLEETOPTIONS stFleet; // with --units
+    bool bFleet = false;
+    std::string strListOut;
 };
 
 bool ParseQuad(const std::string& str, std::array<uint8_t, 4>& aby)
@@ -132,7 +144,7 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
             bOk = Value(str) && (prog.stOptions.dMotorTimeScale = std::atof(str.c_str())) > 0.0;
         else if (strArg == "--name")
             bOk = Value(prog.stOptions.stIdent.strName) &&
-                  prog.stOptions.stIdent.strName.size() <= 20;
+                  ((prog.stFleet.strName = prog.stOptions.stIdent.strName), true);
         else if (strArg == "--fw")
             bOk = Value(str) && ParseQuad(str, prog.stOptions.stIdent.abyFwVersion);
         else if (strArg == "--extra")
@@ -179,6 +191,18 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
             bOk = Value(prog.strCaptureSerial) && !prog.strCaptureSerial.empty();
         else if (strArg == "--corrupt-answer")
             bOk = Number(0xFFFFFFFFul, prog.nCorruptAnswer) && prog.nCorruptAnswer > 0;
+        else if (strArg == "--units")
+            bOk = Number(4096, n) && n > 0 &&
+                  ((prog.stFleet.nUnits = static_cast<int>(n)), (prog.bFleet = true));
+        else if (strArg == "--place")
+            bOk = Value(prog.stFleet.strPlace);
+        else if (strArg == "--room")
+            bOk = Value(prog.stFleet.strRoom);
+        else if (strArg == "--per-place")
+            bOk =
+                Number(4096, n) && n > 0 && ((prog.stFleet.nPerPlace = static_cast<int>(n)), true);
+        else if (strArg == "--list-out")
+            bOk = Value(prog.strListOut) && !prog.strListOut.empty();
         else if (strArg == "--no-live-reports")
             prog.stOptions.bLiveReports = false;
         else
@@ -194,12 +218,32 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
     }
     if (!ParseFaults(vFaults, prog.stOptions.stFaults, strError))
         return false;
+    if (prog.bFleet)
+    {
+        // A fleet is many network units: no terminal, no capture; the name is a pattern.
+        if (prog.bPty || !prog.strCapture.empty() || !prog.strCaptureSerial.empty() ||
+            prog.nCorruptAnswer != 0 || !prog.stOptions.strFirmwareOut.empty())
+        {
+            strError = "--units serves UDP only (no --pty, --capture, --corrupt-answer, "
+                       "--firmware-out)";
+            return false;
+        }
+        prog.stFleet.strHost = prog.strHost;
+        prog.stFleet.nBasePort = prog.bUdp ? prog.nPort : 0;
+        return true;
+    }
+    if (!prog.strListOut.empty() || prog.stOptions.stIdent.strName.size() > 20)
+    {
+        strError = prog.strListOut.empty() ? "--name takes at most 20 bytes"
+                                           : "--list-out belongs to --units";
+        return false;
+    }
     if (!prog.bPty)
         prog.bUdp = true;
     return true;
 }
 
-int Serve(CKordexSim& sim, int fdSignal)
+int Serve(const std::function<int(const std::string&, std::string&)>& fnRun, int fdSignal)
 {
     std::string strPending;
     bool bInput = true;
@@ -228,7 +272,7 @@ int Serve(CKordexSim& sim, int fdSignal)
             if (!strLine.empty() && strLine.back() == '\r')
                 strLine.pop_back();
             std::string strError;
-            const int nResult = SimConsole::Run(sim, strLine, strError);
+            const int nResult = fnRun(strLine, strError);
             if (nResult == SimConsole::CMD_QUIT)
                 return 0;
             if (nResult == SimConsole::CMD_ERROR)
@@ -237,6 +281,46 @@ int Serve(CKordexSim& sim, int fdSignal)
         if (strPending.size() > 1u << 20)
             strPending.clear();
     }
+}
+int ServeFleet(stPROGRAM& prog, int fdSignal)
+{
+    prog.stFleet.stUnit = prog.stOptions;
+    CSimFleet fleet;
+    std::string strError;
+    if (!fleet.Start(prog.stFleet, &strError))
+    {
+        std::fprintf(stderr, "kordex-sim: %s\n", strError.c_str());
+        return 1;
+    }
+    if (!prog.strState.empty())
+        for (size_t i = 0; i < fleet.Size(); ++i)
+            if (const int nResult = fleet.Unit(i).LoadState(prog.strState);
+                nResult != ConfigFile::CF_OK)
+            {
+                std::fprintf(stderr, "kordex-sim: cannot load state from %s (%d)\n",
+                             prog.strState.c_str(), nResult);
+                return 1;
+            }
+    const std::string strList = fleet.ListText();
+    if (prog.strListOut.empty())
+        std::fputs(strList.c_str(), stdout);
+    else if (ConfigFile::WriteText(prog.strListOut, strList, false) != 1)
+    {
+        std::fprintf(stderr, "kordex-sim: cannot write %s\n", prog.strListOut.c_str());
+        return 1;
+    }
+    std::printf("kordex-sim: fleet %zu units\n", fleet.Size());
+    std::fflush(stdout);
+    const int nExit = Serve([&fleet](const std::string& strLine, std::string& strError)
+                            { return SimConsole::RunFleet(fleet, strLine, strError); },
+                            fdSignal);
+    fleet.Stop();
+    if (!prog.strDump.empty() && fleet.DumpAll(prog.strDump) != fleet.Size())
+    {
+        std::fprintf(stderr, "kordex-sim: cannot write every unit into %s\n", prog.strDump.c_str());
+        return 1;
+    }
+    return nExit;
 }
 } // namespace
 
@@ -276,6 +360,9 @@ int main(int argc, char** argv)
         std::perror("kordex-sim: signalfd");
         return 1;
     }
+
+    if (prog.bFleet)
+        return ServeFleet(prog, fdSignal);
 
     CKordexSim sim(prog.stOptions);
     if (!prog.strState.empty())
@@ -337,7 +424,9 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    const int nExit = Serve(sim, fdSignal);
+    const int nExit = Serve([&sim](const std::string& strLine, std::string& strError)
+                            { return SimConsole::Run(sim, strLine, strError); },
+                            fdSignal);
     sim.Stop();
     sim.Tap().RemoveObserver(&captureUdp);
     sim.Tap().RemoveObserver(&captureSerial);

@@ -22,7 +22,8 @@ const stCOMMANDHELP s_aCommands[] = {
      0, 0, true},
     {"export", "export FILE",
      "Connects, reads the whole configuration and writes it to FILE (configuration file:\n"
-     "a header line and Intel HEX records of the register blocks).",
+     "a header line and Intel HEX records of the register blocks). A file that already\n"
+     "holds the same text is left as it is. With --json: {\"file\", \"changed\"}.",
      1, 1, true},
     {"import", "import FILE [--network] [--tries N]",
      "Connects, reads the whole configuration, checks that FILE belongs to this controller,\n"
@@ -36,10 +37,19 @@ const stCOMMANDHELP s_aCommands[] = {
      "writes still fail, the blocks that were not written are named; running the import\n"
      "again writes only what still differs.",
      1, 1, true},
-    {"firmware", "firmware PACKAGE.zip",
+    {"firmware", "firmware PACKAGE.zip [--if-different | --check]",
      "Loads the firmware package (its first entry must be a KORDEX firmware image), uploads\n"
-     "it block by block with a progress bar and reports the controller's result.",
+     "it block by block with a progress bar and reports the controller's result.\n"
+     "--if-different uploads only when the controller runs another version than the\n"
+     "package's; --check only tells whether it would (nothing is sent but the identity\n"
+     "request). With --json: {\"running\", \"package\", \"changed\", \"check\"}.",
      1, 1, true},
+    {"status", "status",
+     "One look at the controller without reading its configuration: identity, firmware,\n"
+     "live status and the lamp hours of both projectors, as fleet status shows a unit. With\n"
+     "--json one object (state, reach, rtt_ms, name, firmware, hdmi_model, preset, mode,\n"
+     "projector1, projector1_lamp_hours, ..., motor1, level_..., muted).",
+     0, 0, true},
     {"clock", "clock [--set-now]",
      "Prints the controller's clock, or sets it to this PC's local time with --set-now.", 0, 0,
      true},
@@ -69,7 +79,11 @@ const stCOMMANDHELP s_aCommands[] = {
      "Checks every assignment first (unknown name, value out of range, unknown value name:\n"
      "a one-line reason and nothing is written); then writes the fields, waits for every\n"
      "acknowledgement, reads them back and compares. A number may carry its unit (\"5 s\").\n"
-     "With --file the configuration file is changed instead (rewritten in one piece).",
+     "With --file the configuration file is changed instead (rewritten in one piece).\n"
+     "Only the fields whose value differs are written; each is printed as\n"
+     "\"name: old -> new\". --check reads and prints the same and writes nothing. With\n"
+     "--json: {\"link\", \"check\", \"changed\", \"settings\": [{\"name\", \"old\", \"new\",\n"
+     "\"changed\"}, ...]}.",
      1, SIZE_MAX, false},
     {"diff", "diff A B",
      "Compares two configurations, each a configuration file, \"live\" (the controller of\n"
@@ -104,7 +118,13 @@ const stCOMMANDHELP s_aCommands[] = {
      "                         compared (the network block only with --network)\n"
      "  info                   place, room, address, name, firmware, HDMI model, reachable\n"
      "  set NAME=VALUE...      as set, on every controller (checked once before any)\n"
-     "  firmware PACKAGE.zip   uploads the firmware package to every controller\n"
+     "  firmware PACKAGE.zip [--first N --batch N|P%] [--if-different]\n"
+     "                         uploads the firmware package to every controller; with\n"
+     "                         --first, in stages: the first N units, then batches of N\n"
+     "                         units or P% of the list, each batch after the one before;\n"
+     "                         when a unit of a batch fails, no later batch is started and\n"
+     "                         their units are reported as not started.\n"
+     "                         --if-different skips units that run the package's version\n"
      "  status [--watch S [--count N]]  one line per controller from identity and live status:\n"
      "                         on, standby or offline (no answer, refused, wrong device),\n"
      "                         round trip, name, firmware, preset, mode, projectors with lamp\n"
@@ -245,6 +265,37 @@ bool Parse(const std::vector<std::string>& vArgs, stCTLARGS* pArgs, std::string*
             if (strArg == "--tries")
                 args.bTriesGiven = true;
         }
+        else if (strArg == "--first")
+        {
+            std::string str;
+            if (!value(&str))
+                return false;
+            if (!ParseInt(str, &args.nFirst) || args.nFirst < 1 || args.nFirst > 100000)
+            {
+                *pError = "--first takes a whole number 1..100000 (" + str + ")";
+                return false;
+            }
+        }
+        else if (strArg == "--batch")
+        {
+            std::string str;
+            if (!value(&str))
+                return false;
+            const bool bPercent = str.ends_with('%');
+            int n = 0;
+            if (!ParseInt(bPercent ? str.substr(0, str.size() - 1) : str, &n) || n < 1 ||
+                n > (bPercent ? 100 : 100000))
+            {
+                *pError =
+                    "--batch takes a number of units 1..100000 or a share 1%..100% (" + str + ")";
+                return false;
+            }
+            (bPercent ? args.nBatchPercent : args.nBatch) = n;
+        }
+        else if (strArg == "--check")
+            args.bCheck = true;
+        else if (strArg == "--if-different")
+            args.bIfDifferent = true;
         else if (strArg == "--json")
             args.bJson = true;
         else if (strArg == "--debug")
@@ -383,6 +434,32 @@ bool Validate(const stCTLARGS& args, std::string* pError)
         *pError = "--count needs --watch";
         return false;
     }
+    const bool bFleetFirmware = args.strCommand == "fleet" && args.vArgs[0] == "firmware";
+    if (args.bCheck && args.strCommand != "set" && args.strCommand != "firmware")
+    {
+        *pError = "--check belongs to set and firmware";
+        return false;
+    }
+    if (args.bIfDifferent && args.strCommand != "firmware" && !bFleetFirmware)
+    {
+        *pError = "--if-different belongs to firmware and fleet firmware";
+        return false;
+    }
+    if (args.bIfDifferent && args.bCheck)
+    {
+        *pError = "give either --if-different or --check";
+        return false;
+    }
+    if ((args.nFirst != 0 || args.nBatch != 0 || args.nBatchPercent != 0) && !bFleetFirmware)
+    {
+        *pError = "--first and --batch belong to fleet firmware";
+        return false;
+    }
+    if ((args.nBatch != 0 || args.nBatchPercent != 0) && args.nFirst == 0)
+    {
+        *pError = "--batch needs --first (the first stage)";
+        return false;
+    }
     if (args.bSetNow && args.strCommand != "clock")
     {
         *pError = "--set-now belongs to clock";
@@ -416,7 +493,8 @@ void PrintHelp(std::ostream& out, const std::string& strCommand)
            "for one second. Lost datagrams cost a few round trips, not the run: a frame is\n"
            "repeated until the controller has been silent for 5 s.\n"
            "For import over a serial link it is also the tries per write (default 10).\n"
-           "--json prints the reports of info, names, get, diff and fleet as JSON.\n"
+           "--json prints the reports of info, status, names, get, set, diff, export,\n"
+           "firmware, backup and fleet as JSON.\n"
            "--file FILE lets get, set and diff work on a configuration file (as export writes\n"
            "it) in place of a controller.\n"
            "kordexctl --version prints the version.\n"

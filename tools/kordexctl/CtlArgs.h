@@ -33,6 +33,11 @@ struct stCTLARGS
     std::string strUnit;            // backup: the unit's name in the repository
     int nWatchSec = 0;              // fleet status: repeat every N seconds, showing changes
     int nCount = 0;                 // fleet status --watch: rounds to run (0 = until stopped)
+    bool bCheck = false;            // set, firmware: report what would change, change nothing
+    bool bIfDifferent = false;      // firmware: upload only when the versions differ
+    int nFirst = 0;                 // fleet firmware: units of the first batch (0 = no stages)
+    int nBatch = 0;                 // fleet firmware: units of each later batch
+    int nBatchPercent = 0;          // ... or this share of the list (1..100)
 };
 
 namespace CtlArgs

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "common/DataPaths.h"
 #include "protocol/LiveStatus.h"
@@ -348,10 +350,32 @@ int ExportTo(const stCTLCONTEXT& ctx, const std::string& strFile, int* pnOpenRes
 
 int Export(const stCTLCONTEXT& ctx, const std::string& strFile, std::string* pError)
 {
-    const int nStatus = ExportTo(ctx, strFile, nullptr, pError);
-    if (nStatus == 0 && !ctx.bQuiet)
-        *ctx.pErr << "exported to " << strFile << "\n";
-    return nStatus;
+    stKORDEXIDENT ident{};
+    auto pConfig = std::make_unique<stKORDEXCONFIG>();
+    if (ReadConfirmed(ctx, &ident, pConfig.get(), nullptr, pError) != 0)
+        return 1;
+    // The text holds no date: the same configuration gives the same file, which is then left
+    // alone (its time, and a "changed" that means something to the caller).
+    const std::string strText = ConfigFile::BuildText(ident, *pConfig);
+    std::string strHeld;
+    {
+        std::ifstream in(strFile, std::ios::binary);
+        std::ostringstream text;
+        if (in && (text << in.rdbuf()))
+            strHeld = text.str();
+    }
+    const bool bChanged = strHeld != strText;
+    if (bChanged && ConfigFile::WriteText(strFile, strText) != 1)
+    {
+        *pError = "cannot write " + strFile;
+        return 1;
+    }
+    if (ctx.bJson)
+        *ctx.pOut << "{\"file\": " << CtlJson::Quote(strFile)
+                  << ", \"changed\": " << CtlJson::Bool(bChanged) << "}\n";
+    if (!ctx.bQuiet)
+        *ctx.pErr << (bChanged ? "exported to " : "unchanged: ") << strFile << "\n";
+    return 0;
 }
 
 int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, std::string* pError)
@@ -500,7 +524,8 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
     return 0;
 }
 
-int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string* pError)
+int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, eFWMODE eMode,
+             std::string* pError)
 {
     const std::string strDataFolder = DataFolder();
     if (strDataFolder.empty())
@@ -520,13 +545,43 @@ int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string
         *ctx.pErr << "not extracted: " << strRefused
                   << " (a package may not replace the agent's or the utility's settings)\n";
 
-    CCtlConnection conn(ctx);
+    // The version is all that decides; the configuration is not read for it.
+    stCTLCONTEXT openCtx = ctx;
+    openCtx.bIdentityOnly = eMode != FW_ALWAYS && !ctx.strHost.empty();
+    CCtlConnection conn(openCtx);
     if (OpenReady(conn, false, pError) < 0)
         return 1;
     uint32_t dwRunning = 0;
     {
         auto lock = conn.Func().LockInfo();
         dwRunning = FwVersionValue(*conn.Func().GetIdentity());
+    }
+    const bool bDiffers = dwRunning != fw.Version();
+    auto report = [&](bool bUploaded)
+    {
+        if (ctx.bJson)
+            *ctx.pOut << "{\"link\": " << CtlJson::Quote(conn.Describe())
+                      << ", \"running\": " << CtlJson::Quote(VersionText(dwRunning))
+                      << ", \"package\": " << CtlJson::Quote(VersionText(fw.Version()))
+                      << ", \"check\": " << CtlJson::Bool(eMode == FW_CHECK)
+                      << ", \"changed\": " << CtlJson::Bool(bUploaded) << "}\n";
+    };
+    if (eMode == FW_CHECK || (eMode == FW_IF_DIFFERENT && !bDiffers))
+    {
+        const bool bWould = eMode == FW_CHECK ? bDiffers : false;
+        report(bWould);
+        if (!ctx.bQuiet)
+            *ctx.pErr << "firmware " << VersionText(dwRunning)
+                      << (bDiffers ? (eMode == FW_CHECK ? " would be replaced by " : " -> ")
+                                   : " is the package's version; nothing to upload")
+                      << (bDiffers ? VersionText(fw.Version()) : std::string()) << "\n";
+        return 0;
+    }
+    if (openCtx.bIdentityOnly)
+    {
+        // The upload runs on a link opened the usual way, as a plain upload does.
+        conn.Close();
+        return Firmware(ctx, strPackage, FW_ALWAYS, pError);
     }
     if (!ctx.bQuiet)
     {
@@ -537,7 +592,10 @@ int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string
                          "are reset to their defaults\n";
     }
 
-    return Upload(conn, fw, ctx, pError);
+    const int nStatus = Upload(conn, fw, ctx, pError);
+    if (nStatus == 0)
+        report(true);
+    return nStatus;
 }
 
 int Upload(CCtlConnection& conn, const CSTM32Fw& fw, const stCTLCONTEXT& ctx, std::string* pError)

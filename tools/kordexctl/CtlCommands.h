@@ -17,7 +17,16 @@ int Info(const stCTLCONTEXT& ctx, std::string* pError);
 std::string InfoJson(const std::string& strLink, const stKORDEXIDENT& ident, bool bFirmwareOnly);
 int Export(const stCTLCONTEXT& ctx, const std::string& strFile, std::string* pError);
 int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, std::string* pError);
-int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, std::string* pError);
+// firmware: always uploads, uploads only when the versions differ, or only tells whether it
+// would.
+enum eFWMODE
+{
+    FW_ALWAYS,
+    FW_IF_DIFFERENT,
+    FW_CHECK,
+};
+int Firmware(const stCTLCONTEXT& ctx, const std::string& strPackage, eFWMODE eMode,
+             std::string* pError);
 int Clock(const stCTLCONTEXT& ctx, bool bSetNow, std::string* pError);
 int Read(const stCTLCONTEXT& ctx, const std::string& strAddress, const std::string& strCount,
          std::string* pError);

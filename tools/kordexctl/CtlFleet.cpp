@@ -8,7 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/history/BackupHistory.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlJson.h"
@@ -18,24 +20,6 @@ namespace CtlFleet
 {
 namespace
 {
-std::string SafeNamePart(const std::string& str)
-{
-    std::string strOut;
-    for (char c : str)
-    {
-        const auto by = static_cast<unsigned char>(c);
-        const bool bBad = by < 0x20 || by == 0x7F ||
-                          std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
-        strOut += bBad ? '_' : c;
-    }
-    // No leading dots: the name must not become "..", ".", or a hidden file.
-    while (!strOut.empty() && (strOut.front() == '.' || strOut.front() == ' '))
-        strOut.erase(0, 1);
-    while (!strOut.empty() && (strOut.back() == '.' || strOut.back() == ' '))
-        strOut.pop_back();
-    return strOut;
-}
-
 struct stRESULT
 {
     enum eKIND
@@ -54,22 +38,15 @@ std::string UnitJson(const stFLEETUNIT& unit)
            CtlJson::Quote(unit.strPlace2) + ", \"address\": " + CtlJson::Quote(unit.strAddress);
 }
 
+std::string UnitTag(const stFLEETUNIT& unit)
+{
+    return "[" + Utf8Text::Printable(unit.strPlace1) + "::" + Utf8Text::Printable(unit.strPlace2) +
+           "] " + Utf8Text::Printable(unit.strAddress);
+}
+
 std::string BackupName(const stFLEETUNIT& unit)
 {
-    std::string strName = SafeNamePart(unit.strPlace1);
-    const std::string strPart2 = SafeNamePart(unit.strPlace2);
-    if (!strPart2.empty())
-        strName += (strName.empty() ? "" : "_") + strPart2;
-    if (strName.empty())
-        strName = SafeNamePart(unit.strAddress);
-    // A file system takes 255 bytes a name: a long place is cut on a character boundary, with
-    // room for ".env" and a repeat number.
-    strName.resize(FieldCatalog::Utf8Fit(strName, s_nMaxNameBytes));
-    while (!strName.empty() && (strName.back() == '.' || strName.back() == ' '))
-        strName.pop_back();
-    if (strName.empty())
-        strName = "controller";
-    return strName + ".env";
+    return BackupHistory::UnitName(unit.strPlace1, unit.strPlace2, unit.strAddress) + ".env";
 }
 
 bool LoadList(const std::string& strList, std::vector<stFLEETUNIT>* pvUnits, std::string* pError)
@@ -185,8 +162,8 @@ int Backup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
                                                                      : "failed")
                       << "\", \"text\": " << CtlJson::Quote(vResults[i].strText) << "}";
         else
-            *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
-                      << vUnits[i].strAddress << ": " << vResults[i].strText << "\n";
+            *ctx.pOut << UnitTag(vUnits[i]) << ": " << Utf8Text::Printable(vResults[i].strText)
+                      << "\n";
         (vResults[i].eKind == stRESULT::OK          ? nOk
          : vResults[i].eKind == stRESULT::NOT_FOUND ? nNotFound
                                                     : nFailed)++;

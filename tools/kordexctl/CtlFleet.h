@@ -14,16 +14,18 @@ namespace CtlFleet
 {
 // One controller of the list file "ORVENT-LIST.csv".
 using stFLEETUNIT = UnitList::stUNIT;
-inline std::vector<stFLEETUNIT> ParseList(std::string_view text) { return UnitList::Parse(text); }
+inline std::vector<stFLEETUNIT> ParseList(std::string_view text)
+{
+    return UnitList::Parse(text);
+}
 
 // Reads and parses the list file; false with a reason when it cannot be read or lists nobody.
 bool LoadList(const std::string& strList, std::vector<stFLEETUNIT>* pvUnits, std::string* pError);
 // "place": ..., "room": ..., "address": ... for the JSON reports.
 std::string UnitJson(const stFLEETUNIT& unit);
+// "[place::room] address" for the text reports, with no control character (Utf8Text::Printable).
+std::string UnitTag(const stFLEETUNIT& unit);
 
-// Bytes of a backup file's name before ".env": a file system takes 255, and a repeated name
-// gets a number.
-constexpr size_t s_nMaxNameBytes = 240;
 // The backup file's name inside the folder, from the unit's place: "place1_place2.env", with
 // characters that a file name cannot hold replaced by '_', cut on a character boundary.
 std::string BackupName(const stFLEETUNIT& unit);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/Stm32Fw.h"
@@ -45,18 +46,19 @@ std::string VersionText(const uint8_t* pby)
 
 // Runs fn for every unit on nJobs threads; a unit's failure or slowness only occupies its own
 // thread. fn gets a context for the unit whose output goes nowhere.
-std::vector<stUNITRESULT> RunUnits(const stCTLCONTEXT& ctx, const std::vector<stFLEETUNIT>& vUnits,
-                                   int nJobs, const std::string& strLabel,
-                                   const std::function<stUNITRESULT(size_t, const stCTLCONTEXT&)>& fn)
+// Units nBegin..nEnd-1 only; the other results stay as they are.
+void RunUnits(const stCTLCONTEXT& ctx, const std::vector<stFLEETUNIT>& vUnits, size_t nBegin,
+              size_t nEnd, int nJobs, const std::string& strLabel,
+              const std::function<stUNITRESULT(size_t, const stCTLCONTEXT&)>& fn,
+              std::vector<stUNITRESULT>& vResults)
 {
-    std::vector<stUNITRESULT> vResults(vUnits.size());
-    std::atomic<size_t> nNext{0};
+    std::atomic<size_t> nNext{nBegin};
     std::mutex mtxProgress;
     size_t nDone = 0;
     CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, strLabel);
     auto worker = [&]
     {
-        for (size_t i = nNext++; i < vUnits.size(); i = nNext++)
+        for (size_t i = nNext++; i < nEnd; i = nNext++)
         {
             std::ostringstream sink;
             stCTLCONTEXT unitCtx = ctx;
@@ -70,17 +72,16 @@ std::vector<stUNITRESULT> RunUnits(const stCTLCONTEXT& ctx, const std::vector<st
             unitCtx.pErr = &sink;
             vResults[i] = fn(i, unitCtx);
             std::lock_guard<std::mutex> lock(mtxProgress);
-            progress.Update(++nDone, vUnits.size());
+            progress.Update(++nDone, nEnd - nBegin);
         }
     };
     std::vector<std::thread> vThreads;
-    const size_t nThreads = std::min<size_t>(static_cast<size_t>(nJobs), vUnits.size());
+    const size_t nThreads = std::min<size_t>(static_cast<size_t>(nJobs), nEnd - nBegin);
     for (size_t i = 0; i < nThreads; ++i)
         vThreads.emplace_back(worker);
     for (std::thread& th : vThreads)
         th.join();
     progress.Finish();
-    return vResults;
 }
 
 stUNITRESULT Failed(std::string strReason)
@@ -133,21 +134,33 @@ stUNITRESULT Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vAssig
     return Ok("ok, " + std::to_string(vChanges.size()) + " fields set and verified");
 }
 
-stUNITRESULT Firmware(const stCTLCONTEXT& ctx, const CSTM32Fw& fw)
+std::string VersionText(uint32_t dw)
+{
+    const std::array<uint8_t, 4> aby = {static_cast<uint8_t>(dw >> 24),
+                                        static_cast<uint8_t>(dw >> 16),
+                                        static_cast<uint8_t>(dw >> 8), static_cast<uint8_t>(dw)};
+    return VersionText(aby.data());
+}
+
+stUNITRESULT Firmware(const stCTLCONTEXT& ctx, const CSTM32Fw& fw, bool bIfDifferent)
 {
     CCtlConnection conn(ctx);
     std::string strError;
     if (conn.Open(&strError) < 0)
         return Failed(strError);
+    if (bIfDifferent)
+    {
+        uint32_t dwRunning = 0;
+        {
+            auto lock = conn.Func().LockInfo();
+            dwRunning = FwVersionValue(*conn.Func().GetIdentity());
+        }
+        if (dwRunning == fw.Version())
+            return Ok("ok, runs " + VersionText(dwRunning) + " already");
+    }
     if (CtlCommands::Upload(conn, fw, ctx, &strError) != 0)
         return Failed(strError);
-    return Ok("ok, firmware " + VersionText(std::array<uint8_t, 4>{
-                                                static_cast<uint8_t>(fw.Version() >> 24),
-                                                static_cast<uint8_t>(fw.Version() >> 16),
-                                                static_cast<uint8_t>(fw.Version() >> 8),
-                                                static_cast<uint8_t>(fw.Version())}
-                                                .data()) +
-              " uploaded");
+    return Ok("ok, firmware " + VersionText(fw.Version()) + " uploaded");
 }
 
 void PrintInfoTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
@@ -162,6 +175,9 @@ void PrintInfoTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                          r.bOk ? r.strName : "-", r.bOk ? r.strFirmware : "-",
                          r.bOk ? r.strHdmi : "-", r.bOk ? "yes" : "no: " + r.strText});
     }
+    for (auto& row : vRows)
+        for (std::string& strCell : row)
+            strCell = Utf8Text::Printable(strCell);
     std::array<size_t, 7> anWidth{};
     for (const auto& row : vRows)
         for (size_t c = 0; c < row.size(); ++c)
@@ -180,8 +196,30 @@ void PrintInfoTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
 }
 } // namespace
 
+std::vector<std::pair<size_t, size_t>> Stages(size_t nUnits, const stSTAGES& stages)
+{
+    std::vector<std::pair<size_t, size_t>> vStages;
+    if (stages.nFirst <= 0)
+        return {{0, nUnits}};
+    // A share is of the whole list, rounded up, and never less than one unit.
+    const size_t nBatch =
+        stages.nBatchPercent > 0
+            ? std::max<size_t>(1, (nUnits * size_t(stages.nBatchPercent) + 99) / 100)
+        : stages.nBatch > 0 ? size_t(stages.nBatch)
+                            : size_t(stages.nFirst);
+    size_t nBegin = 0;
+    for (size_t nSize = size_t(stages.nFirst); nBegin < nUnits; nSize = nBatch)
+    {
+        const size_t nEnd = std::min(nUnits, nBegin + nSize);
+        vStages.emplace_back(nBegin, nEnd);
+        nBegin = nEnd;
+    }
+    return vStages;
+}
+
 int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
-        const std::vector<std::string>& vAction, bool bNetwork, std::string* pError)
+        const std::vector<std::string>& vAction, bool bNetwork, const stSTAGES& stages,
+        std::string* pError)
 {
     std::vector<stFLEETUNIT> vUnits;
     if (!CtlFleet::LoadList(strList, &vUnits, pError))
@@ -245,7 +283,8 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             return 1;
         }
         strLabel = "uploading";
-        fn = [&](size_t, const stCTLCONTEXT& unitCtx) { return Firmware(unitCtx, *pFw); };
+        fn = [&](size_t, const stCTLCONTEXT& unitCtx)
+        { return Firmware(unitCtx, *pFw, stages.bIfDifferent); };
     }
     else
     {
@@ -253,7 +292,30 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         return 2;
     }
 
-    const std::vector<stUNITRESULT> vResults = RunUnits(ctx, vUnits, nJobs, strLabel, fn);
+    // A staged rollout runs its batches one after the other and starts none after a batch in
+    // which a unit failed; one batch of everything otherwise.
+    const auto vStages = Stages(vUnits.size(), strAction == "firmware" ? stages : stSTAGES{});
+    std::vector<stUNITRESULT> vResults(vUnits.size());
+    std::vector<size_t> vBatchOf(vUnits.size(), 0);
+    size_t nStopped = 0; // the batch after which the rollout stopped, 1-based; 0 = ran through
+    for (size_t nStage = 0; nStage < vStages.size(); ++nStage)
+    {
+        const auto [nBegin, nEnd] = vStages[nStage];
+        for (size_t i = nBegin; i < nEnd; ++i)
+            vBatchOf[i] = nStage + 1;
+        if (nStopped != 0)
+        {
+            for (size_t i = nBegin; i < nEnd; ++i)
+                vResults[i] = Failed("not started: the rollout stopped after batch " +
+                                     std::to_string(nStopped) + ", in which a unit failed");
+            continue;
+        }
+        RunUnits(ctx, vUnits, nBegin, nEnd, nJobs, strLabel, fn, vResults);
+        if (vStages.size() > 1 &&
+            std::any_of(vResults.begin() + ptrdiff_t(nBegin), vResults.begin() + ptrdiff_t(nEnd),
+                        [](const stUNITRESULT& r) { return !r.bOk; }))
+            nStopped = nStage + 1;
+    }
     const size_t nOk = static_cast<size_t>(
         std::count_if(vResults.begin(), vResults.end(), [](const auto& r) { return r.bOk; }));
     std::ostream& out = *ctx.pOut;
@@ -265,6 +327,8 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             const stUNITRESULT& r = vResults[i];
             out << (i == 0 ? "\n" : ",\n") << "  {" << CtlFleet::UnitJson(vUnits[i])
                 << ", \"ok\": " << CtlJson::Bool(r.bOk);
+            if (vStages.size() > 1)
+                out << ", \"batch\": " << vBatchOf[i];
             if (strAction == "info")
             {
                 out << ", \"reachable\": " << CtlJson::Bool(r.bOk);
@@ -276,7 +340,10 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             out << ", \"" << (r.bOk ? "text" : "reason") << "\": " << CtlJson::Quote(r.strText)
                 << "}";
         }
-        out << "\n], \"ok\": " << nOk << ", \"failed\": " << vUnits.size() - nOk << "}\n";
+        out << "\n], \"ok\": " << nOk << ", \"failed\": " << vUnits.size() - nOk;
+        if (vStages.size() > 1)
+            out << ", \"batches\": " << vStages.size() << ", \"stopped_after_batch\": " << nStopped;
+        out << "}\n";
     }
     else
     {
@@ -284,12 +351,14 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             PrintInfoTable(out, vUnits, vResults);
         else
             for (size_t i = 0; i < vUnits.size(); ++i)
-                out << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
-                    << vUnits[i].strAddress << ": "
-                    << (vResults[i].bOk ? vResults[i].strText : "failed: " + vResults[i].strText)
+                out << CtlFleet::UnitTag(vUnits[i]) << ": "
+                    << Utf8Text::Printable(vResults[i].bOk ? vResults[i].strText
+                                                           : "failed: " + vResults[i].strText)
                     << "\n";
-        out << "fleet " << strAction << ": " << nOk << " ok, " << vUnits.size() - nOk
-            << " failed\n";
+        out << "fleet " << strAction << ": " << nOk << " ok, " << vUnits.size() - nOk << " failed";
+        if (nStopped != 0)
+            out << "; stopped after batch " << nStopped << " of " << vStages.size();
+        out << "\n";
     }
     if (nOk == vUnits.size())
         return 0;

@@ -11,17 +11,24 @@
 #include <sstream>
 #include <thread>
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <git2.h>
 
+#include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlFleet.h"
+#include "tools/kordexctl/CtlGitRun.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
 #include "tools/kordexctl/CtlProgress.h"
+#include "tools/kordexctl/CtlUnitName.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +36,39 @@ namespace CtlGit
 {
 namespace
 {
+// Runs that write one repository take turns, with the repository's folder as the lock (an
+// advisory lock on its descriptor, released when the run ends however it ends): backups at
+// once, as the forks of an Ansible play make them, create the repository once and each puts
+// its commit on top of the other's instead of failing because the branch moved. A run that
+// holds the turn far longer than a commit takes (stopped, hung on a disk) is not waited for:
+// after s_turnWait the run goes on without the turn, and the branch, which moves only from the
+// commit a run started on, still keeps every commit.
+constexpr auto s_turnWait = std::chrono::seconds(10);
+class CRepoTurn
+{
+public:
+    explicit CRepoTurn(const std::string& strDir)
+    {
+        std::error_code ec;
+        fs::create_directories(strDir, ec);
+        m_fd = ::open(strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto tpEnd = std::chrono::steady_clock::now() + s_turnWait;
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 &&
+               (errno == EINTR || errno == EWOULDBLOCK) && std::chrono::steady_clock::now() < tpEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~CRepoTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CRepoTurn(const CRepoTurn&) = delete;
+    CRepoTurn& operator=(const CRepoTurn&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // Changed settings named per unit in a commit message before the rest is counted.
 constexpr size_t s_nMessageSettings = 10;
 // A value longer than this is shortened in messages and history.
@@ -44,22 +84,7 @@ using RefPtr = std::unique_ptr<git_reference, stFREE<git_reference, git_referenc
 using BuilderPtr = std::unique_ptr<git_treebuilder, stFREE<git_treebuilder, git_treebuilder_free>>;
 using SignaturePtr = std::unique_ptr<git_signature, stFREE<git_signature, git_signature_free>>;
 
-// libgit2 is set up once per process. Its own syncing of every object is left off: a run syncs
-// the repository's file system once before the branch moves (and once after), which keeps the
-// same order on the disk at a fraction of the cost.
-void InitLibrary()
-{
-    static std::once_flag s_once;
-    std::call_once(s_once, [] { git_libgit2_init(); });
-}
-
-std::string GitError(const std::string& strWhat)
-{
-    const git_error* pError = git_error_last();
-    return strWhat + (pError != nullptr && pError->message != nullptr
-                          ? std::string(": ") + pError->message
-                          : std::string());
-}
+using BackupHistory::GitError;
 
 // A value as one line: a controller's texts may hold line ends or other control bytes, which
 // would otherwise start a line of their own in UNIT.txt or a commit message.
@@ -96,13 +121,18 @@ std::string Hex4(uint32_t dw)
     return sz;
 }
 
-// A test seam: with KORDEXCTL_TEST_PAUSE=STAGE ("before-ref", "after-ref") the program stops
-// itself there (SIGSTOP), for its parent to see, then kill or continue it.
-void PauseAt(const char* pszStage)
+void (*s_pfnStageHook)(const char*) = nullptr;
+
+void Stage(const char* pszStage)
 {
-    const char* pszPause = std::getenv("KORDEXCTL_TEST_PAUSE");
-    if (pszPause != nullptr && std::strcmp(pszPause, pszStage) == 0)
-        ::raise(SIGSTOP);
+    if (s_pfnStageHook != nullptr)
+        s_pfnStageHook(pszStage);
+}
+
+// The lock files a run may leave when it is killed: git's index, the branch and its logs.
+std::vector<std::string> RefLocks(const std::string& strBranch)
+{
+    return {strBranch + ".lock", "logs/" + strBranch + ".lock", "logs/HEAD.lock"};
 }
 
 std::string HeaderOf(std::string_view text)
@@ -188,9 +218,11 @@ std::string CommitMessage(const std::vector<stSNAPSHOT>& vSnapshots,
     return strMessage;
 }
 
-// The files of a snapshot in the working tree of a non-bare repository follow the branch.
+// The files of a snapshot in the working tree of a non-bare repository follow the branch:
+// first their index entries (a run killed while it wrote the tree can leave the index behind a
+// file that already matches the branch, which a checkout alone would not mend), then the files.
 bool CheckoutUnits(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
-                   std::string* pError)
+                   CGitRunMark& mark, std::string* pError)
 {
     if (git_repository_is_bare(pRepo))
         return true;
@@ -203,18 +235,31 @@ bool CheckoutUnits(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapsh
     std::vector<char*> vPtrs;
     for (std::string& str : vPaths)
         vPtrs.push_back(str.data());
+    const git_strarray paths{vPtrs.data(), vPtrs.size()};
+    git_object* pHeadRaw = nullptr;
+    if (git_revparse_single(&pHeadRaw, pRepo, "HEAD^{commit}") != 0)
+    {
+        *pError = GitError("the working tree could not be brought to the branch");
+        return false;
+    }
+    std::unique_ptr<git_object, stFREE<git_object, git_object_free>> pHead(pHeadRaw);
+    mark.Stage({"index.lock"});
     git_checkout_options opts;
     git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
     // Only this run's files are touched; they belong to the backup, not to an editor.
     opts.checkout_strategy = GIT_CHECKOUT_FORCE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
-    opts.paths.strings = vPtrs.data();
-    opts.paths.count = vPtrs.size();
-    if (git_checkout_head(pRepo, &opts) != 0)
+    opts.paths = paths;
+    opts.progress_cb = [](const char* pszPath, size_t, size_t, void*)
     {
-        *pError = GitError("the commit was made, but the working tree could not be updated");
-        return false;
-    }
-    return true;
+        if (pszPath != nullptr)
+            Stage("checkout");
+    };
+    const bool bOk =
+        git_reset_default(pRepo, pHead.get(), &paths) == 0 && git_checkout_head(pRepo, &opts) == 0;
+    if (!bOk)
+        *pError = GitError("the working tree could not be brought to the branch");
+    mark.Stage({});
+    return bOk;
 }
 
 // Written into a new repository: the configuration files' Intel HEX lines say nothing to a
@@ -223,29 +268,6 @@ constexpr std::string_view s_strAttributes =
     "# kordexctl backups: read the changes in UNIT.txt; UNIT.cfg is the configuration file.\n"
     "*.cfg -diff\n";
 } // namespace
-
-void stREPODELETER::operator()(git_repository* pRepo) const
-{
-    git_repository_free(pRepo);
-}
-
-bool CheckUnitName(const std::string& strUnit, std::string* pError)
-{
-    std::string strWhy;
-    if (strUnit.empty())
-        strWhy = "is empty";
-    else if (strUnit.find('/') != std::string::npos || strUnit.find('\\') != std::string::npos)
-        strWhy = "holds a slash and would name a file outside the repository's top folder";
-    else if (strUnit.front() == '.')
-        strWhy = "starts with a dot";
-    else if (std::any_of(strUnit.begin(), strUnit.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-        strWhy = "holds control characters";
-    else
-        return true;
-    *pError = "the unit name \"" + strUnit + "\" " + strWhy + "; refused";
-    return false;
-}
 
 std::string SettingsText(const stKORDEXCONFIG& config)
 {
@@ -278,89 +300,9 @@ std::vector<std::string> ChangeLines(const CtlDiff::stDIFF& diff, size_t nMax)
     return vLines;
 }
 
-RepoPtr OpenRepo(const std::string& strDir, bool bCreate, std::string* pError)
+void SetStageHook(void (*pfnHook)(const char* pszStage))
 {
-    InitLibrary();
-    std::error_code ec;
-    const bool bExists = fs::exists(strDir, ec);
-    if (bExists && !fs::is_directory(strDir, ec))
-    {
-        *pError = strDir + " is not a folder";
-        return nullptr;
-    }
-    git_repository* pRepo = nullptr;
-    if (bExists)
-    {
-        // Exactly this folder: a folder inside some other repository is not that repository.
-        const int nResult =
-            git_repository_open_ext(&pRepo, strDir.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
-        if (nResult == 0)
-            return RepoPtr(pRepo);
-        if (nResult != GIT_ENOTFOUND)
-        {
-            *pError = GitError("cannot open the repository " + strDir);
-            return nullptr;
-        }
-        if (!bCreate)
-        {
-            *pError = strDir + " is not a git repository";
-            return nullptr;
-        }
-        if (!fs::is_empty(strDir, ec))
-        {
-            *pError = strDir + " is neither a git repository nor empty; refused (give a "
-                               "repository or an empty or new folder)";
-            return nullptr;
-        }
-    }
-    else if (!bCreate)
-    {
-        *pError = "there is no backup repository at " + strDir;
-        return nullptr;
-    }
-    if (git_repository_init(&pRepo, strDir.c_str(), 0) != 0)
-    {
-        *pError = GitError("cannot create a repository in " + strDir);
-        return nullptr;
-    }
-    return RepoPtr(pRepo);
-}
-
-bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pError)
-{
-    if (!strGit.empty())
-    {
-        *pDir = strGit;
-        return true;
-    }
-    if (const char* psz = std::getenv("KORDEX_BACKUP_GIT"); psz != nullptr && *psz != 0)
-    {
-        *pDir = psz;
-        return true;
-    }
-    const char* pszConf = std::getenv("KORDEX_BACKUP_CONF");
-    const std::string strConf =
-        pszConf != nullptr && *pszConf != 0 ? pszConf : "/etc/kordex/backup.conf";
-    std::ifstream in(strConf);
-    for (std::string strLine; std::getline(in, strLine);)
-    {
-        const std::string strKey = "KORDEX_BACKUP_GIT=";
-        if (!strLine.starts_with(strKey))
-            continue;
-        std::string strValue = strLine.substr(strKey.size());
-        while (!strValue.empty() && (strValue.back() == ' ' || strValue.back() == '\r'))
-            strValue.pop_back();
-        if (strValue.size() >= 2 && (strValue.front() == '"' || strValue.front() == '\'') &&
-            strValue.back() == strValue.front())
-            strValue = strValue.substr(1, strValue.size() - 2);
-        if (!strValue.empty())
-        {
-            *pDir = strValue;
-            return true;
-        }
-    }
-    *pError = "give the backup repository with --git DIR (or KORDEX_BACKUP_GIT in " + strConf + ")";
-    return false;
+    s_pfnStageHook = pfnHook;
 }
 
 bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
@@ -368,6 +310,7 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
 {
     *pCommit = stCOMMIT{};
     pCommit->vChanges.resize(vSnapshots.size());
+    CGitRunMark mark(git_repository_path(pRepo));
 
     // The branch HEAD names, and its last commit unless the repository is new.
     git_reference* pHeadRaw = nullptr;
@@ -385,6 +328,10 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         *pError = "the repository's HEAD is detached; check out a branch first";
         return false;
     }
+    std::vector<std::string> vLocks = RefLocks(strBranch);
+    vLocks.push_back("index.lock");
+    if (!mark.Recover(vLocks, &pCommit->vNotes, pError))
+        return false;
     CommitPtr pParent;
     TreePtr pParentTree;
     git_oid oidParent{};
@@ -456,7 +403,10 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
             change.bNew = true;
     }
     if (!bAny)
-        return CheckoutUnits(pRepo, vSnapshots, pError);
+    {
+        CheckoutUnits(pRepo, vSnapshots, mark, &pCommit->strTreeError);
+        return true;
+    }
     git_oid oidAttributes{};
     if (!bHasParent && !insert(".gitattributes", s_strAttributes, &oidAttributes))
     {
@@ -497,17 +447,20 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         *pError = "the new objects could not be written to the disk; the branch was not moved";
         return false;
     }
-    PauseAt("before-ref");
     // Moved only from the commit this run started on: a run beside it fails instead of
     // losing the other's commit.
+    mark.Stage(RefLocks(strBranch));
+    Stage("before-ref");
     git_reference* pNewRaw = nullptr;
     if (git_reference_create_matching(&pNewRaw, pRepo, strBranch.c_str(), &oidCommit,
                                       bHasParent ? 1 : 0, bHasParent ? &oidParent : nullptr,
                                       "kordexctl backup") != 0)
     {
         *pError = GitError("cannot move " + strBranch + " to the new commit");
+        mark.Stage({});
         return false;
     }
+    mark.Stage({});
     git_reference_free(pNewRaw);
     pCommit->bCommitted = true;
     char szId[GIT_OID_HEXSZ + 1];
@@ -517,8 +470,9 @@ bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
         *pError = "the commit was made, but the moved branch could not be written to the disk";
         return false;
     }
-    PauseAt("after-ref");
-    return CheckoutUnits(pRepo, vSnapshots, pError);
+    Stage("after-ref");
+    CheckoutUnits(pRepo, vSnapshots, mark, &pCommit->strTreeError);
+    return true;
 }
 
 namespace
@@ -575,9 +529,29 @@ std::string ChangeText(const stUNITCHANGE& change)
     return str;
 }
 
-std::string CommitText(const stCOMMIT& commit)
+// The run's end as the summary says it: never "no change" when nothing could be stored.
+std::string CommitText(const stCOMMIT& commit, bool bStored, const std::string& strError)
 {
-    return commit.bCommitted ? "commit " + commit.strCommit : "no change, no commit";
+    std::string str = commit.bCommitted ? "commit " + commit.strCommit
+                      : bStored         ? "no change, no commit"
+                                        : "nothing stored: " + strError;
+    if (bStored && !commit.strTreeError.empty())
+        str += "; " + commit.strTreeError;
+    return Utf8Text::Printable(str);
+}
+
+std::string NotesJson(const stCOMMIT& commit)
+{
+    std::string str = "[";
+    for (const std::string& strNote : commit.vNotes)
+        str += (str.size() > 1 ? ", " : "") + CtlJson::Quote(strNote);
+    return str + "]";
+}
+
+void PrintNotes(const stCTLCONTEXT& ctx, const stCOMMIT& commit)
+{
+    for (const std::string& strNote : commit.vNotes)
+        *ctx.pOut << "note: " << Utf8Text::Printable(strNote) << "\n";
 }
 } // namespace
 
@@ -587,13 +561,12 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     std::vector<CtlFleet::stFLEETUNIT> vUnits;
     if (!CtlFleet::LoadList(strList, &vUnits, pError))
         return 1;
-    RepoPtr pRepo = OpenRepo(strDir, true, pError);
-    if (!pRepo)
-        return 1;
-    // The same names as the plain backup's files, without their extension.
-    std::vector<std::string> vNames;
-    for (const std::string& strFile : CtlFleet::BackupFiles(vUnits, ""))
-        vNames.push_back(fs::path(strFile).stem().string());
+    {
+        CRepoTurn turn(strDir);
+        if (!OpenRepo(strDir, true, pError))
+            return 1;
+    }
+    const std::vector<CtlUnitName::stNAME> vNames = CtlUnitName::ForList(vUnits);
 
     std::vector<stREAD> vReads(vUnits.size());
     {
@@ -605,15 +578,20 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         {
             for (size_t i = nNext++; i < vUnits.size(); i = nNext++)
             {
-                std::ostringstream sink;
-                stCTLCONTEXT unitCtx = ctx;
-                unitCtx.strHost = vUnits[i].strAddress;
-                unitCtx.strSerial.clear();
-                unitCtx.bQuiet = true;
-                unitCtx.bTerminal = false;
-                unitCtx.pOut = &sink;
-                unitCtx.pErr = &sink;
-                vReads[i] = ReadUnit(unitCtx);
+                if (!vNames[i].strName.empty())
+                {
+                    std::ostringstream sink;
+                    stCTLCONTEXT unitCtx = ctx;
+                    unitCtx.strHost = vUnits[i].strAddress;
+                    unitCtx.strSerial.clear();
+                    unitCtx.bQuiet = true;
+                    unitCtx.bTerminal = false;
+                    unitCtx.pOut = &sink;
+                    unitCtx.pErr = &sink;
+                    vReads[i] = ReadUnit(unitCtx);
+                }
+                else
+                    vReads[i].strReason = vNames[i].strNote;
                 std::lock_guard<std::mutex> lock(mtxProgress);
                 progress.Update(++nDone, vUnits.size());
             }
@@ -632,22 +610,31 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
     std::vector<std::string> vUnreachable;
     for (size_t i = 0; i < vUnits.size(); ++i)
     {
+        const std::string strName =
+            vNames[i].strName.empty() ? CtlFleet::BackupName(vUnits[i]) : vNames[i].strName;
         if (vReads[i].eKind == stREAD::OK)
         {
             vSnapshotOf[i] = vSnapshots.size();
-            vSnapshots.push_back({vNames[i], vReads[i].ident, std::move(vReads[i].pConfig),
+            vSnapshots.push_back({vNames[i].strName, vReads[i].ident, std::move(vReads[i].pConfig),
                                   std::move(vReads[i].strConfigText),
                                   std::move(vReads[i].strSettingsText)});
         }
         else
-            vUnreachable.push_back(vNames[i] + " (" + vUnits[i].strAddress +
-                                   "): " + vReads[i].strReason);
+            vUnreachable.push_back(strName + " (" + Utf8Text::Printable(vUnits[i].strAddress) +
+                                   "): " + Utf8Text::Printable(vReads[i].strReason));
     }
     stCOMMIT commit;
     std::string strCommitError;
-    const bool bDone = vSnapshots.empty() ||
-                       CommitRun(pRepo.get(), vSnapshots, vUnreachable, &commit, &strCommitError);
-    // A commit that was made holds the backups even when the working tree fell behind.
+    bool bDone = vSnapshots.empty();
+    if (!bDone)
+    {
+        // Opened again in this run's turn: the branch is where the last run left it.
+        CRepoTurn turn(strDir);
+        RepoPtr pRepo = OpenRepo(strDir, true, &strCommitError);
+        bDone = pRepo && CommitRun(pRepo.get(), vSnapshots, vUnreachable, &commit, &strCommitError);
+    }
+    // True when the branch holds every snapshot (committed now, or unchanged since); a commit
+    // that was made holds them even when it could not be synced to the disk.
     const bool bStored = bDone || commit.bCommitted;
 
     int nOk = 0, nChanged = 0, nNotFound = 0, nFailed = 0;
@@ -664,7 +651,7 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
         else if (!bStored)
         {
             strResult = "failed";
-            strText = "failed: not stored (" + strCommitError + ")";
+            strText = "failed: read, but not stored (" + strCommitError + ")";
             ++nFailed;
         }
         else
@@ -675,26 +662,42 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
             ++nOk;
             nChanged += change.bChanged;
         }
+        if (read.eKind == stREAD::OK && !vNames[i].strNote.empty())
+            strText += " (" + vNames[i].strNote + ")";
         if (ctx.bJson)
             *ctx.pOut << (i == 0 ? "{\"action\": \"backup\", \"units\": [\n" : ",\n") << "  {"
-                      << CtlFleet::UnitJson(vUnits[i])
-                      << ", \"unit\": " << CtlJson::Quote(vNames[i]) << ", \"result\": \""
-                      << strResult << "\", \"text\": " << CtlJson::Quote(strText) << "}";
+                      << CtlFleet::UnitJson(vUnits[i]) << ", \"unit\": "
+                      << (vNames[i].strName.empty() ? "null" : CtlJson::Quote(vNames[i].strName))
+                      << ", \"result\": \"" << strResult
+                      << "\", \"text\": " << CtlJson::Quote(strText) << "}";
         else
-            *ctx.pOut << "[" << vUnits[i].strPlace1 << "::" << vUnits[i].strPlace2 << "] "
-                      << vUnits[i].strAddress << " " << vNames[i] << ": " << strText << "\n";
+            *ctx.pOut << CtlFleet::UnitTag(vUnits[i]) << " "
+                      << Utf8Text::Printable(vNames[i].strName.empty() ? "-" : vNames[i].strName)
+                      << ": " << Utf8Text::Printable(strText) << "\n";
     }
     if (ctx.bJson)
         *ctx.pOut << "\n], \"ok\": " << nOk << ", \"changed\": " << nChanged
                   << ", \"not_found\": " << nNotFound << ", \"failed\": " << nFailed
                   << ", \"commit\": "
-                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null") << "}\n";
+                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null")
+                  << ", \"stored\": " << CtlJson::Bool(bStored) << ", \"working_tree\": "
+                  << (commit.strTreeError.empty() ? "null" : CtlJson::Quote(commit.strTreeError))
+                  << ", \"notes\": " << NotesJson(commit) << "}\n";
     else
+    {
+        PrintNotes(ctx, commit);
         *ctx.pOut << "fleet backup: " << nOk << " ok (" << nChanged << " changed), " << nNotFound
-                  << " not found, " << nFailed << " failed; " << CommitText(commit) << "\n";
-    if (!bDone)
+                  << " not found, " << nFailed << " failed; "
+                  << CommitText(commit, bStored, strCommitError) << "\n";
+    }
+    if (!bStored)
     {
         *pError = strCommitError;
+        return 1;
+    }
+    if (!commit.strTreeError.empty())
+    {
+        *pError = commit.strTreeError;
         return 1;
     }
     if (nOk != static_cast<int>(vUnits.size()))
@@ -709,39 +712,56 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
 int Backup(const stCTLCONTEXT& ctx, const std::string& strDir, const std::string& strUnit,
            std::string* pError)
 {
-    if (!strUnit.empty() && !CheckUnitName(strUnit, pError))
+    // A given name is cut like the fleet's names: a file system takes 255 bytes a name.
+    const std::string strGiven = CtlUnitName::Given(strUnit);
+    if (!strUnit.empty() && !CheckUnitName(strGiven, pError))
         return 2;
-    RepoPtr pRepo = OpenRepo(strDir, true, pError);
-    if (!pRepo)
-        return 1;
+    {
+        CRepoTurn turn(strDir);
+        if (!OpenRepo(strDir, true, pError))
+            return 1;
+    }
     stREAD read = ReadUnit(ctx);
     if (read.eKind != stREAD::OK)
     {
         *pError = read.strReason;
         return 1;
     }
-    std::string strName = strUnit;
-    if (strName.empty())
-    {
-        // As the fleet names a unit without a place: by the controller's name, else its address.
-        const CtlFleet::stFLEETUNIT unit{ConfigFile::DeviceNameUtf8(read.ident), "",
-                                         ctx.strHost.empty() ? ctx.strSerial : ctx.strHost};
-        strName = fs::path(CtlFleet::BackupName(unit)).stem().string();
-    }
+    const std::string strName =
+        !strGiven.empty()
+            ? strGiven
+            : CtlUnitName::ForController(ConfigFile::DeviceNameUtf8(read.ident),
+                                         ctx.strHost.empty() ? ctx.strSerial : ctx.strHost);
     std::vector<stSNAPSHOT> vSnapshots;
     vSnapshots.push_back({strName, read.ident, std::move(read.pConfig),
                           std::move(read.strConfigText), std::move(read.strSettingsText)});
     stCOMMIT commit;
-    if (!CommitRun(pRepo.get(), vSnapshots, {}, &commit, pError))
-        return 1;
+    {
+        CRepoTurn turn(strDir);
+        RepoPtr pRepo = OpenRepo(strDir, true, pError);
+        if (!pRepo || !CommitRun(pRepo.get(), vSnapshots, {}, &commit, pError))
+            return 1;
+    }
     const stUNITCHANGE& change = commit.vChanges[0];
     if (ctx.bJson)
         *ctx.pOut << "{\"unit\": " << CtlJson::Quote(strName) << ", \"result\": \""
                   << (change.bChanged ? "changed" : "unchanged")
                   << "\", \"text\": " << CtlJson::Quote(ChangeText(change)) << ", \"commit\": "
-                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null") << "}\n";
+                  << (commit.bCommitted ? CtlJson::Quote(commit.strCommit) : "null")
+                  << ", \"working_tree\": "
+                  << (commit.strTreeError.empty() ? "null" : CtlJson::Quote(commit.strTreeError))
+                  << ", \"notes\": " << NotesJson(commit) << "}\n";
     else
-        *ctx.pOut << strName << ": " << ChangeText(change) << "; " << CommitText(commit) << "\n";
+    {
+        PrintNotes(ctx, commit);
+        *ctx.pOut << Utf8Text::Printable(strName) << ": " << ChangeText(change) << "; "
+                  << CommitText(commit, true, "") << "\n";
+    }
+    if (!commit.strTreeError.empty())
+    {
+        *pError = commit.strTreeError;
+        return 1;
+    }
     return 0;
 }
 } // namespace CtlGit

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "protocol/KordexInfo.h"
+#include "protocol/history/BackupHistory.h"
 #include "tools/kordexctl/CtlConnection.h"
 #include "tools/kordexctl/CtlDiff.h"
 
@@ -16,9 +17,11 @@ struct git_repository;
 // last, so a run that is killed leaves either its whole commit or none.
 namespace CtlGit
 {
-// A unit's name in the repository is a plain file name: no slash or backslash, not empty, not
-// starting with a dot (".", "..", ".git"), no control characters. False with a reason.
-bool CheckUnitName(const std::string& strUnit, std::string* pError);
+// Opening and naming are the history library's (BackupHistory.h).
+using BackupHistory::CheckUnitName;
+using BackupHistory::OpenRepo;
+using BackupHistory::RepoPtr;
+using BackupHistory::ResolveRepo;
 
 // UNIT.txt: every named setting as get prints it, "name = value", sorted by name; control
 // characters and backslashes in a value are written as \xNN and \\, so a line is a setting.
@@ -28,22 +31,6 @@ std::string SettingsText(const stKORDEXCONFIG& config);
 // shortened), then the register ranges outside named fields; at most nMax lines and then
 // "... and N more".
 std::vector<std::string> ChangeLines(const CtlDiff::stDIFF& diff, size_t nMax);
-
-// An open repository; closes it when it goes.
-struct stREPODELETER
-{
-    void operator()(git_repository* pRepo) const;
-};
-using RepoPtr = std::unique_ptr<git_repository, stREPODELETER>;
-
-// Opens the repository at strDir exactly (no search in the folders above). With bCreate a
-// missing or empty folder becomes a new repository; a folder that holds anything but a
-// repository is refused.
-RepoPtr OpenRepo(const std::string& strDir, bool bCreate, std::string* pError);
-
-// The repository of history and diff: --git, else $KORDEX_BACKUP_GIT, else KORDEX_BACKUP_GIT of
-// the scheduled backup's configuration ($KORDEX_BACKUP_CONF, default /etc/kordex/backup.conf).
-bool ResolveRepo(const std::string& strGit, std::string* pDir, std::string* pError);
 
 // One unit's configuration as a run read it.
 struct stSNAPSHOT
@@ -68,15 +55,25 @@ struct stCOMMIT
     bool bCommitted = false;
     std::string strCommit;              // the new commit's id
     std::vector<stUNITCHANGE> vChanges; // one per snapshot, in order
+    std::vector<std::string> vNotes;    // what the run mended first (a killed run's lock files)
+    std::string strTreeError;           // the branch is right, the working tree could not follow
 };
 
 // Stores the snapshots, and commits when any unit differs from the branch's last commit. The
 // message names the changed units and their changed settings, and the units listed in
 // vUnreachable ("place (address): reason"). Non-bare repositories get the files in their
-// working tree too. False with a reason; the branch is then where it was.
+// working tree too, index and files brought to the branch (whatever a killed run left).
+// Lock files that a killed run left are removed first (vNotes). False with a reason; the branch
+// is then where it was. True when the branch holds the snapshots; strTreeError then says when
+// the working tree could not follow.
 bool CommitRun(git_repository* pRepo, const std::vector<stSNAPSHOT>& vSnapshots,
                const std::vector<std::string>& vUnreachable, stCOMMIT* pCommit,
                std::string* pError);
+
+// Tests only: called at the stages of a run that writes the repository ("before-ref": the
+// commit is written, the branch not yet moved; "after-ref"; "checkout": a unit's file is being
+// written into the working tree), so that a test can stop or kill the run there.
+void SetStageHook(void (*pfnHook)(const char* pszStage));
 
 // fleet backup --git DIR: every unit of the list read (nJobs at a time) and committed together.
 int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,

@@ -4,17 +4,21 @@
 #include <string>
 #include <string_view>
 
-// The few pieces of JSON the reports need: a string literal with escapes. Text that is not valid
-// UTF-8 (a controller name cut by the register width) keeps its bytes; the reader decides.
+#include "common/Utf8Text.h"
+
+// The few pieces of JSON the reports need: a string literal with escapes. The literal is always
+// valid UTF-8: a byte that starts no character (a controller name cut by the register width)
+// becomes U+FFFD, and control characters are escaped.
 namespace CtlJson
 {
 inline std::string Quote(std::string_view str)
 {
     std::string strOut = "\"";
-    for (const char ch : str)
+    for (size_t i = 0; i < str.size();)
     {
-        const auto by = static_cast<unsigned char>(ch);
-        switch (ch)
+        const size_t n = Utf8Text::CharLength(str, i);
+        const char32_t cp = n == 0 ? 0xFFFD : Utf8Text::CodePoint(str, i, n);
+        switch (cp)
         {
         case '"':
             strOut += "\\\"";
@@ -32,15 +36,16 @@ inline std::string Quote(std::string_view str)
             strOut += "\\t";
             break;
         default:
-            if (by < 0x20 || by == 0x7F)
+            if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || n == 0)
             {
                 char sz[8];
-                std::snprintf(sz, sizeof(sz), "\\u%.4X", by);
+                std::snprintf(sz, sizeof(sz), "\\u%.4X", static_cast<unsigned>(cp));
                 strOut += sz;
             }
             else
-                strOut += ch;
+                strOut.append(str.substr(i, n));
         }
+        i += n == 0 ? 1 : n;
     }
     return strOut + "\"";
 }

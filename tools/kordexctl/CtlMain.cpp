@@ -89,7 +89,13 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     else if (strCommand == "import")
         nStatus = CtlCommands::Import(ctx, v[0], args.bNetwork, &strError);
     else if (strCommand == "firmware")
-        nStatus = CtlCommands::Firmware(ctx, v[0], &strError);
+        nStatus = CtlCommands::Firmware(ctx, v[0],
+                                        args.bCheck         ? CtlCommands::FW_CHECK
+                                        : args.bIfDifferent ? CtlCommands::FW_IF_DIFFERENT
+                                                            : CtlCommands::FW_ALWAYS,
+                                        &strError);
+    else if (strCommand == "status")
+        nStatus = CtlStatus::One(ctx, &strError);
     else if (strCommand == "clock")
         nStatus = CtlCommands::Clock(ctx, args.bSetNow, &strError);
     else if (strCommand == "read")
@@ -101,7 +107,7 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
     else if (strCommand == "get")
         nStatus = CtlNamed::Get(ctx, v, &strError);
     else if (strCommand == "set")
-        nStatus = CtlNamed::Set(ctx, v, &strError);
+        nStatus = CtlNamed::Set(ctx, v, args.bCheck, &strError);
     else if (strCommand == "diff")
         nStatus = CtlDiff::Diff(ctx, v[0], v[1], &strError);
     else if (strCommand == "backup")
@@ -116,7 +122,9 @@ int KordexCtlMain(const std::vector<std::string>& vArgs, std::ostream& out, std:
         nStatus = CtlStatus::Run(ctx, args.strList, args.nJobs,
                                  CtlStatus::stWATCH{args.nWatchSec, args.nCount, {}}, &strError);
     else if (strCommand == "fleet")
-        nStatus = CtlFleetOps::Run(ctx, args.strList, args.nJobs, v, args.bNetwork, &strError);
+        nStatus = CtlFleetOps::Run(
+            ctx, args.strList, args.nJobs, v, args.bNetwork,
+            {args.nFirst, args.nBatch, args.nBatchPercent, args.bIfDifferent}, &strError);
     // diff ends with 1 and no reason when the two differ.
     if (nStatus != 0 && !strError.empty())
         err << "kordexctl: " << strError << "\n";

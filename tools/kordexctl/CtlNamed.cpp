@@ -475,19 +475,81 @@ int Get(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::str
     return 0;
 }
 
-int Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::string* pError)
+std::vector<stSETITEM> Compare(const stKORDEXCONFIG& before, const stKORDEXCONFIG& after,
+                               const std::vector<stCHANGE>& vChanges,
+                               std::vector<stCHANGE>* pvToWrite)
+{
+    std::vector<stSETITEM> vItems;
+    pvToWrite->clear();
+    for (size_t i = 0; i < vChanges.size(); ++i)
+    {
+        const stFIELD& field = *vChanges[i].pField;
+        // A field given twice counts once, with its last value.
+        if (std::any_of(vChanges.begin() + static_cast<ptrdiff_t>(i) + 1, vChanges.end(),
+                        [&](const stCHANGE& later) { return later.pField == &field; }))
+            continue;
+        stSETITEM item;
+        item.pField = &field;
+        item.strOld = ValueText(before, field);
+        item.strNew = ValueText(after, field);
+        // A number is compared by its own bits; the other bits of its bytes are other fields.
+        item.bChanged =
+            field.IsNumeric()
+                ? FieldCatalog::Load(before, field) != FieldCatalog::Load(after, field)
+                : FieldCatalog::LoadBytes(before, field) != FieldCatalog::LoadBytes(after, field);
+        if (item.bChanged)
+            pvToWrite->push_back(vChanges[i]);
+        vItems.push_back(std::move(item));
+    }
+    return vItems;
+}
+
+void PrintSet(const stCTLCONTEXT& ctx, const std::string& strWhere,
+              const std::vector<stSETITEM>& vItems, bool bCheck)
+{
+    std::ostream& out = *ctx.pOut;
+    const bool bChanged = std::any_of(vItems.begin(), vItems.end(),
+                                      [](const stSETITEM& item) { return item.bChanged; });
+    if (ctx.bJson)
+    {
+        out << "{\"link\": " << CtlJson::Quote(strWhere) << ", \"check\": " << CtlJson::Bool(bCheck)
+            << ", \"changed\": " << CtlJson::Bool(bChanged) << ", \"settings\": [";
+        for (size_t i = 0; i < vItems.size(); ++i)
+            out << (i == 0 ? "\n" : ",\n")
+                << "  {\"name\": " << CtlJson::Quote(vItems[i].pField->strName)
+                << ", \"old\": " << CtlJson::Quote(vItems[i].strOld)
+                << ", \"new\": " << CtlJson::Quote(vItems[i].strNew)
+                << ", \"changed\": " << CtlJson::Bool(vItems[i].bChanged) << "}";
+        out << (vItems.empty() ? "]}\n" : "\n]}\n");
+        return;
+    }
+    for (const stSETITEM& item : vItems)
+        if (item.bChanged)
+            out << item.pField->strName << ": " << item.strOld << " -> " << item.strNew << "\n";
+}
+
+int Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, bool bCheck,
+        std::string* pError)
 {
     std::vector<stCHANGE> vChanges;
+    std::vector<stCHANGE> vToWrite;
     if (!ctx.strFile.empty())
     {
         stCONFIGFILE file;
-        if (!LoadFile(ctx.strFile, &file, pError) ||
-            !Check(vArgs, *file.pConfig, &vChanges, pError))
+        if (!LoadFile(ctx.strFile, &file, pError))
             return 1;
-        if (!SaveFile(ctx.strFile, file, pError))
+        const auto pBefore = std::make_unique<stKORDEXCONFIG>(*file.pConfig);
+        if (!Check(vArgs, *file.pConfig, &vChanges, pError))
             return 1;
+        const auto vItems = Compare(*pBefore, *file.pConfig, vChanges, &vToWrite);
+        if (!bCheck && !vToWrite.empty() && !SaveFile(ctx.strFile, file, pError))
+            return 1;
+        PrintSet(ctx, ctx.strFile, vItems, bCheck);
         if (!ctx.bQuiet)
-            *ctx.pErr << "set " << vChanges.size() << " fields in " << ctx.strFile << "\n";
+            *ctx.pErr << (bCheck ? "would set " : "set ") << vToWrite.size() << " of "
+                      << vItems.size() << " fields in " << ctx.strFile
+                      << (vToWrite.size() < vItems.size() ? " (the others hold their values)" : "")
+                      << "\n";
         return 0;
     }
     // Every value is checked against a copy before the controller is touched; the record read
@@ -505,20 +567,28 @@ int Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::str
         *pError = "the controller's firmware is older than 2.0.0.0 and has no configuration";
         return 1;
     }
+    std::vector<stSETITEM> vItems;
     {
-        auto pWork = std::make_unique<stKORDEXCONFIG>();
+        auto pBefore = std::make_unique<stKORDEXCONFIG>();
         {
             auto lock = conn.Func().LockInfo();
-            *pWork = *conn.Func().GetConfig();
+            *pBefore = *conn.Func().GetConfig();
         }
+        auto pWork = std::make_unique<stKORDEXCONFIG>(*pBefore);
         if (!Check(vArgs, *pWork, &vChanges, pError))
             return 1;
+        vItems = Compare(*pBefore, *pWork, vChanges, &vToWrite);
     }
-    if (WriteLive(conn, vChanges, ctx, pError) != 0)
+    // Only what differs is written: a second run of the same settings writes nothing.
+    if (!bCheck && !vToWrite.empty() && WriteLive(conn, vToWrite, ctx, pError) != 0)
         return 1;
+    PrintSet(ctx, conn.Describe(), vItems, bCheck);
     if (!ctx.bQuiet)
-        *ctx.pErr << "set " << vChanges.size() << " fields on " << conn.Describe()
-                  << ", verified\n";
+        *ctx.pErr << (bCheck ? "would set " : "set ") << vToWrite.size() << " of " << vItems.size()
+                  << " fields on " << conn.Describe()
+                  << (bCheck || vToWrite.empty() ? "" : ", verified")
+                  << (vToWrite.size() < vItems.size() ? " (the others hold their values)" : "")
+                  << "\n";
     return 0;
 }
 } // namespace CtlNamed

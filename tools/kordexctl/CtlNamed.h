@@ -49,6 +49,24 @@ std::string ValueText(const stKORDEXCONFIG& config, const stFIELD& field);
 // The value as a JSON value: numbers as numbers, the rest as strings.
 std::string ValueJson(const stKORDEXCONFIG& config, const stFIELD& field);
 
+// What one assignment of set does: the field's value before and after, and whether it differs.
+struct stSETITEM
+{
+    const stFIELD* pField = nullptr;
+    std::string strOld;
+    std::string strNew;
+    bool bChanged = false;
+};
+// One item per field assigned (the last assignment of a field counts), in the order given, and
+// the changes that alter the configuration (those to write).
+std::vector<stSETITEM> Compare(const stKORDEXCONFIG& before, const stKORDEXCONFIG& after,
+                               const std::vector<stCHANGE>& vChanges,
+                               std::vector<stCHANGE>* pvToWrite);
+// set's report: "name: old -> new" per changed field (text), or one JSON object with every
+// item, "changed" and "check".
+void PrintSet(const stCTLCONTEXT& ctx, const std::string& strWhere,
+              const std::vector<stSETITEM>& vItems, bool bCheck);
+
 // Writes checked changes over an open connection, waits for every acknowledgement, reads the
 // written registers back and compares them. 0 on success.
 int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges,
@@ -60,5 +78,7 @@ bool LoadSource(const stCTLCONTEXT& ctx, const std::string& strWhich, stKORDEXCO
 
 int Names(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::string* pError);
 int Get(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::string* pError);
-int Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::string* pError);
+// set: with bCheck, reads and reports what would change and writes nothing.
+int Set(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, bool bCheck,
+        std::string* pError);
 } // namespace CtlNamed

@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "common/Utf8Text.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlProgress.h"
 
@@ -66,6 +67,9 @@ void PrintTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                          bUp ? Text(r, "motor1") + "/" + Text(r, "motor2") : "-"});
     }
     std::array<size_t, s_nColumns> anWidth{};
+    for (auto& row : vRows)
+        for (std::string& strCell : row)
+            strCell = Utf8Text::Printable(strCell);
     for (const auto& row : vRows)
         for (size_t c = 0; c < row.size(); ++c)
             anWidth[c] = std::max(anWidth[c], row[c].size());
@@ -170,6 +174,42 @@ std::vector<std::string> Changes(const Values& before, const Values& after)
     return vLines;
 }
 
+int One(const stCTLCONTEXT& ctx, std::string* pError)
+{
+    if (ctx.strHost.empty())
+    {
+        *pError = "status asks a controller on the network (--host)";
+        return 2;
+    }
+    CtlProbe::stOPTIONS options;
+    options.timeout =
+        std::min<std::chrono::milliseconds>(ctx.connectTimeout, std::chrono::milliseconds(5000));
+    options.nConnectTries = ctx.nConnectTries;
+    const CtlProbe::stPROBE probe = CtlProbe::Probe(ctx.strHost, options);
+    const Values values = Report(probe);
+    std::ostream& out = *ctx.pOut;
+    if (ctx.bJson)
+    {
+        std::string strLine = "{\"link\": " + CtlJson::Quote(ctx.strHost);
+        for (const stVALUE& value : values)
+            strLine += ", " + CtlJson::Quote(value.strKey) + ": " + JsonValue(value);
+        out << strLine << "}\n";
+    }
+    else
+    {
+        size_t nWidth = 0;
+        for (const stVALUE& value : values)
+            nWidth = std::max(nWidth, value.strKey.size());
+        for (const stVALUE& value : values)
+            out << value.strKey << ":" << std::string(nWidth + 2 - value.strKey.size(), ' ')
+                << value.strText << "\n";
+    }
+    if (probe.IsUp())
+        return 0;
+    *pError = ctx.strHost + ": " + probe.strReason;
+    return 1;
+}
+
 int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs, const stWATCH& watch,
         std::string* pError)
 {
@@ -227,8 +267,8 @@ int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs, const st
                 }
                 else
                     for (const std::string& strChange : vChanges)
-                        strText += "[" + vUnits[i].strPlace1 + "::" + vUnits[i].strPlace2 + "] " +
-                                   vUnits[i].strAddress + " " + strChange + "\n";
+                        strText += CtlFleet::UnitTag(vUnits[i]) + " " +
+                                   Utf8Text::Printable(strChange) + "\n";
             }
             if (!ctx.bJson)
                 out << "--- " << ClockText() << ": "

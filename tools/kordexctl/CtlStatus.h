@@ -38,6 +38,10 @@ struct stWATCH
     std::function<void(std::chrono::milliseconds)> fnSleep;
 };
 
+// "status": the report of the one controller of ctx (network only), as fleet status gives it
+// for a unit: a table of key and value, or one JSON object. 0 when it answered.
+int One(const stCTLCONTEXT& ctx, std::string* pError);
+
 // Probes every unit nJobs at a time and prints the table (or JSON lines); repeats as watch
 // says. Returns 0 when every unit answered in the last round, else 1.
 int Run(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs, const stWATCH& watch,

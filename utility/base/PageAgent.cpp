@@ -1,7 +1,10 @@
 #include "utility/base/PageAgent.h"
 
+#include <vector>
+
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 namespace PageAgent
 {
@@ -12,7 +15,16 @@ Handler& TheHandler()
     static Handler s_fnHandler;
     return s_fnHandler;
 }
-int g_nPending = 0;
+struct stREQUEST
+{
+    QPointer<QObject> pContext;
+    int nOffTime;
+};
+std::vector<stREQUEST>& Queue()
+{
+    static std::vector<stREQUEST> s_vQueue;
+    return s_vQueue;
+}
 } // namespace
 
 void SetHandler(Handler fnHandler)
@@ -22,22 +34,25 @@ void SetHandler(Handler fnHandler)
 
 void Request(QObject* pContext, int nOffTime)
 {
-    ++g_nPending;
-    const bool bQueued = QMetaObject::invokeMethod(
-        pContext,
-        [nOffTime]
-        {
-            --g_nPending;
-            if (TheHandler())
-                TheHandler()(nOffTime);
-        },
-        Qt::QueuedConnection);
-    if (!bQueued)
-        --g_nPending;
+    if (pContext == nullptr)
+        return;
+    Queue().push_back({pContext, nOffTime});
+    // Whatever runs the queue first runs every request in it; a later call finds it empty.
+    QMetaObject::invokeMethod(
+        pContext, [] { RunPending(); }, Qt::QueuedConnection);
+}
+
+void RunPending()
+{
+    std::vector<stREQUEST> vDue;
+    vDue.swap(Queue());
+    for (const stREQUEST& request : vDue)
+        if (request.pContext != nullptr && TheHandler())
+            TheHandler()(request.nOffTime);
 }
 
 int Pending()
 {
-    return g_nPending;
+    return int(Queue().size());
 }
 } // namespace PageAgent

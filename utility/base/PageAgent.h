@@ -18,6 +18,9 @@ using Handler = std::function<int(int nOffTime)>;
 void SetHandler(Handler fnHandler);
 // Queues the hand-over on pContext's thread; dropped when pContext is gone by then.
 void Request(QObject* pContext, int nOffTime);
+// Runs the requests queued so far now, in order (the form before it closes a link, so that a
+// value written last still reaches the agent's settings).
+void RunPending();
 // Requests queued and not yet run.
 int Pending();
 } // namespace PageAgent

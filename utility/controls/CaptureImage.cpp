@@ -1,6 +1,10 @@
 #include "utility/controls/CaptureImage.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPixmap>
@@ -40,4 +44,40 @@ int CCaptureImage::Save(const QString& strFile) const
         return SaveUnknownFormat;
     QImageWriter writer(strFile, byFormat);
     return writer.write(m_image) ? SaveOk : SaveWriteFailed;
+}
+
+double CCaptureImage::InkShare(const QImage& image, const QRect& rcArea)
+{
+    if (rcArea.isEmpty())
+        return 0.0;
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    const QRect rcInside = rcArea.intersected(picture.rect());
+    if (rcInside.isEmpty())
+        return 0.0;
+    QHash<QRgb, int> mapCount;
+    QRgb rgbCommon = 0;
+    int nCommon = 0;
+    for (int y = rcInside.top(); y <= rcInside.bottom(); ++y)
+    {
+        const auto* pLine = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = rcInside.left(); x <= rcInside.right(); ++x)
+            if (const int n = ++mapCount[pLine[x]]; n > nCommon)
+            {
+                nCommon = n;
+                rgbCommon = pLine[x];
+            }
+    }
+    // Anti-aliased edges and shades of the background are not ink.
+    constexpr int s_nClearly = 32;
+    auto differs = [rgbCommon](QRgb rgb)
+    {
+        return std::max({std::abs(qRed(rgb) - qRed(rgbCommon)),
+                         std::abs(qGreen(rgb) - qGreen(rgbCommon)),
+                         std::abs(qBlue(rgb) - qBlue(rgbCommon))}) > s_nClearly;
+    };
+    long long nInk = 0;
+    for (auto it = mapCount.cbegin(); it != mapCount.cend(); ++it)
+        if (differs(it.key()))
+            nInk += it.value();
+    return double(nInk) / (double(rcArea.width()) * double(rcArea.height()));
 }

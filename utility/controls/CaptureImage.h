@@ -30,6 +30,11 @@ public:
 
     const QImage& Image() const { return m_image; }
 
+    // The share (0 to 1) of an area's pixels that differ clearly from the area's most common
+    // colour: none for an empty page, a few hundredths for a page of controls and texts. Parts of
+    // the area outside the picture count as empty.
+    static double InkShare(const QImage& image, const QRect& rcArea);
+
 private:
     QImage m_image;
 };

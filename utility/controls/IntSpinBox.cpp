@@ -57,3 +57,14 @@ int CIntSpinBox::valueFromText(const QString& strText) const
     ParseSaturating(strText, nValue);
     return static_cast<int>(std::clamp<qint64>(nValue, minimum(), maximum()));
 }
+
+bool CIntSpinBox::Commit(bool bFinal)
+{
+    qint64 nValue = 0;
+    if (!ParseSaturating(cleanText(), nValue))
+        return false;
+    if (!bFinal && (nValue < minimum() || nValue > maximum()))
+        return false;
+    setValue(static_cast<int>(std::clamp<qint64>(nValue, minimum(), maximum())));
+    return true;
+}

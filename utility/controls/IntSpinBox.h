@@ -14,6 +14,10 @@ public:
 
     // The leading number of a text, saturated to the 32-bit range; nothing without digits.
     static bool ParseSaturating(const QString& strText, qint64& nValue);
+    // Takes the typed text as the value before the edit is left: a number in range at once;
+    // with bFinal (the page goes away) a number past a limit too, clamped as leaving the edit
+    // would. False when the text holds no number to take.
+    bool Commit(bool bFinal);
 
 protected:
     QValidator::State validate(QString& strText, int& nPos) const override;

@@ -4,6 +4,8 @@
 #include <QRegularExpressionValidator>
 #include <QStringList>
 
+#include "common/AddressText.h"
+
 CIpAddressEdit::CIpAddressEdit(QWidget* pParent) : QLineEdit(pParent)
 {
     // Up to four groups of up to three digits while typing; the groups are checked when read.
@@ -35,20 +37,8 @@ QString CIpAddressEdit::Format(const Bytes& abyAddress)
 
 std::optional<CIpAddressEdit::Bytes> CIpAddressEdit::Parse(const QString& strText)
 {
-    const QString strTrimmed = strText.trimmed();
-    if (strTrimmed.isEmpty())
+    const QByteArray utf8 = strText.trimmed().toUtf8();
+    if (utf8.isEmpty())
         return Bytes{};
-    const QStringList lstParts = strTrimmed.split(u'.');
-    if (lstParts.size() != 4)
-        return std::nullopt;
-    Bytes aby{};
-    for (int i = 0; i < 4; ++i)
-    {
-        bool bOk = false;
-        const uint nValue = lstParts[i].toUInt(&bOk);
-        if (!bOk || nValue > 255 || lstParts[i].size() > 3)
-            return std::nullopt;
-        aby[size_t(i)] = static_cast<uint8_t>(nValue);
-    }
-    return aby;
+    return AddressText::ParseIpv4(std::string_view(utf8.constData(), size_t(utf8.size())));
 }

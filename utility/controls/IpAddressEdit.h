@@ -6,8 +6,8 @@
 
 #include <QLineEdit>
 
-// An IPv4 address edit: four dotted numbers 0-255; an address of four zero bytes shows as an
-// empty edit, and an empty edit stands for 0.0.0.0.
+// An IPv4 address edit: four dotted numbers 0-255 (AddressText); an address of four zero bytes
+// shows as an empty edit, and an empty edit stands for 0.0.0.0 where no address is required.
 class CIpAddressEdit : public QLineEdit
 {
     Q_OBJECT

@@ -20,6 +20,7 @@
 
 #include "protocol/CommandText.h"
 #include "protocol/KordexFunc.h"
+#include "common/TextTrim.h"
 #include "utility/base/RefusedText.h"
 #include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/IntSpinBox.h"
@@ -303,9 +304,20 @@ public:
         {
             binder.RegisterControl(b.bind.nId, pEdit);
             pEdit->setReadOnly(!b.bind.bTyped);
+            // A typed number is taken after the edit timer's pause (Commit), not only when the
+            // edit is left: a number typed and then the window closed is never lost.
+            if (b.bind.bTyped)
+                QObject::connect(pEdit, &QLineEdit::textEdited, &binder,
+                                 [pBinder = &binder, nId = b.bind.nId]
+                                 { pBinder->RestartEditTimer(nId); });
         }
         pSpin->setRange(b.Low(), b.High());
         QObject::connect(pSpin, &QSpinBox::valueChanged, &binder, std::move(fnChanged));
+    }
+    bool Commit(const stBOUND&, QWidget* pWidget, bool bFinal) const override
+    {
+        auto* pSpin = qobject_cast<CIntSpinBox*>(pWidget);
+        return pSpin == nullptr || pSpin->Commit(bFinal);
     }
     void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const override
     {
@@ -442,11 +454,22 @@ public:
         std::string strText;
         if (bConnected && b.pField != nullptr)
             strText = Format(b);
+        RefusedText::Clear(pEdit);
         pEdit->setText(QString::fromStdString(strText));
     }
     std::optional<int32_t> Shown(const stBOUND&, const QWidget*) const override
     {
         return std::nullopt;
+    }
+    // A box whose text its field does not take is marked with the reason; a box the page has
+    // switched off (its value is not in use) is never refused.
+    bool Refuses(const stBOUND& b, QWidget* pWidget) const override
+    {
+        auto* pEdit = qobject_cast<QLineEdit*>(pWidget);
+        if (pEdit == nullptr)
+            return false;
+        const QString strReason = pEdit->isEnabled() ? Reason(b, pEdit->text()) : QString();
+        return RefusedText::Check(pEdit, strReason);
     }
     bool Store(const stBOUND& b, QWidget* pWidget) const override
     {
@@ -465,6 +488,12 @@ protected:
     virtual QLineEdit* NewEdit(const stBIND&, const stCREATE& c) const
     {
         return new QLineEdit(c.pParent);
+    }
+    // Why the text is refused; empty when the field takes it. An address binding follows the
+    // address rule.
+    virtual QString Reason(const stBOUND& b, const QString& strText) const
+    {
+        return RefusedText::AddressReason(strText, b.bind.eAddress);
     }
     // The record's value as the edit shows it.
     virtual std::string Format(const stBOUND& b) const
@@ -487,6 +516,30 @@ private:
             return std::nullopt;
         const QByteArray utf8 = pEdit->text().toUtf8();
         return Parse(b, std::string_view(utf8.constData(), size_t(utf8.size())));
+    }
+};
+
+// Hexadecimal bytes, two digits a byte; the boxes of one byte also take a single digit.
+class CHexKind : public CEditKind
+{
+protected:
+    QString Reason(const stBOUND& b, const QString& strText) const override
+    {
+        if (b.pField != nullptr && b.pField->wBytes == 1)
+            return RefusedText::HexByteReason(strText);
+        const QByteArray utf8 = strText.toUtf8();
+        if (CEditKind::Parse(b, std::string_view(utf8.constData(), size_t(utf8.size()))))
+            return {};
+        const QString strReason = RefusedText::HexByteReason(strText);
+        return !strReason.isEmpty() ? strReason : RefusedText::HexByteReason(QString());
+    }
+    std::optional<std::vector<uint8_t>> Parse(const stBOUND& b,
+                                              std::string_view strText) const override
+    {
+        std::string strTrimmed(TrimText(strText));
+        if (strTrimmed.size() == 1 && b.pField->wBytes == 1)
+            strTrimmed.insert(strTrimmed.begin(), '0');
+        return CEditKind::Parse(b, strTrimmed);
     }
 };
 
@@ -579,6 +632,13 @@ public:
     bool Store(const stBOUND& b, QWidget* pWidget) const override
     {
         return !b.Automatic() && CEditKind::Store(b, pWidget);
+    }
+    bool Refuses(const stBOUND& b, QWidget* pWidget) const override
+    {
+        // An address the controller chooses stores nothing, so it refuses nothing.
+        if (b.Automatic())
+            return RefusedText::Check(qobject_cast<QLineEdit*>(pWidget), QString());
+        return CEditKind::Refuses(b, pWidget);
     }
     bool Differs(const stBOUND& b, const QWidget* pWidget) const override
     {
@@ -892,7 +952,7 @@ const CSpinKind s_spin;
 const CRealSpinKind s_realSpin;
 const CSliderKind s_slider;
 const CTextKind s_text;
-const CEditKind s_edit; // hexadecimal bytes: the catalogue's own text
+const CHexKind s_edit; // hexadecimal bytes: the catalogue's own text
 const CIpKind s_ip;
 const CDigitsKind s_digits;
 const CTimeKind s_time;

@@ -69,6 +69,16 @@ public:
     virtual int ValueId(const stBIND& bind) const { return bind.nId; }
     // Shows the record's value; without a connection the control is cleared.
     virtual void Fill(const stBOUND& b, QWidget* pWidget, bool bConnected) const = 0;
+    // Takes what was typed into the control as its value before the edit is left (a typed
+    // spin's text); bFinal when the page goes away. The change goes the usual way. False when
+    // a typed text is left untaken (a number past a limit before the end).
+    virtual bool Commit(const stBOUND& b, QWidget* pWidget, bool bFinal) const
+    {
+        (void)b;
+        (void)pWidget;
+        (void)bFinal;
+        return true;
+    }
     // The value the control shows in field units; nothing when it shows none.
     virtual std::optional<int32_t> Shown(const stBOUND& b, const QWidget* pWidget) const = 0;
     // Stores what the control shows into the record without writing it: the value and its

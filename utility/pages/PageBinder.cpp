@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "protocol/KordexFunc.h"
@@ -80,6 +81,12 @@ stBIND& stBIND::Through(int nWriterId)
     return *this;
 }
 
+stBIND& stBIND::Address(RefusedText::EAddress eRule)
+{
+    eAddress = eRule;
+    return *this;
+}
+
 stBIND& stBIND::ShowOnly()
 {
     bShowOnly = true;
@@ -152,7 +159,9 @@ stBIND Text(int nId, std::string strField)
 }
 stBIND Ip(int nId, std::string strField)
 {
-    return Make(EBind::Ip, nId, std::move(strField)).Timer();
+    return Make(EBind::Ip, nId, std::move(strField))
+        .Timer()
+        .Address(RefusedText::EAddress::Optional);
 }
 stBIND Hex(int nId, std::string strField)
 {
@@ -357,12 +366,7 @@ CPageBinder::CFilling::~CFilling()
 void CPageBinder::Fill()
 {
     // An edit still waiting for its timer is written first, so a fill never drops it.
-    for (auto it = m_mapTimers.cbegin(); it != m_mapTimers.cend(); ++it)
-        if (it.value()->isActive())
-        {
-            it.value()->stop();
-            OnTimerDue(it.key());
-        }
+    FlushEditTimers();
     CFilling filling(*this);
     const bool bConnected = IsConnected();
     for (size_t i = 0; i < m_vBinds.size(); ++i)
@@ -495,9 +499,29 @@ int CPageBinder::WriteBinding(const stBIND& bind)
                                bind.dwTimeoutMs);
 }
 
+bool CPageBinder::RefusesGroup(int nGroup)
+{
+    // From the last box to the first, so that the status line ends with the first refusal.
+    QWidget* pFirst = nullptr;
+    for (auto it = m_vBinds.rbegin(); it != m_vBinds.rend(); ++it)
+    {
+        const stBIND& bind = *it;
+        if (bind.eWrite != EWrite::Group || bind.nGroup != nGroup)
+            continue;
+        const CBindKind& kind = BindKind(bind.eKind);
+        stSLOT scratch;
+        QWidget* pWidget = Control(kind.ValueId(bind));
+        if (pWidget != nullptr && kind.Refuses(Bound(bind, SlotOf(bind, scratch)), pWidget))
+            pFirst = pWidget;
+    }
+    if (pFirst != nullptr)
+        pFirst->setFocus();
+    return pFirst != nullptr;
+}
+
 int CPageBinder::ApplyGroup(int nGroup)
 {
-    if (!IsConnected())
+    if (!IsConnected() || RefusesGroup(nGroup))
         return 0;
     // Store every member first; a list with no selection keeps what the record holds, so a
     // code the page does not know survives the Apply.
@@ -550,6 +574,8 @@ int CPageBinder::StoreGroup(int nGroup)
 {
     if (!IsConnected())
         return 0;
+    if (RefusesGroup(nGroup))
+        return -1;
     int nStored = 0;
     for (const stBIND& bind : m_vBinds)
     {
@@ -610,6 +636,17 @@ void CPageBinder::OnUserChange(int nId)
             RestartEditTimer(nId);
             break;
         case EWrite::Group:
+        {
+            // A refused box says so until its text reads (or the record fills it again).
+            const CBindKind& kind = BindKind(bind.eKind);
+            QWidget* pWidget = Control(kind.ValueId(bind));
+            if (RefusedText::IsMarked(qobject_cast<QLineEdit*>(pWidget)))
+            {
+                stSLOT scratch;
+                kind.Refuses(Bound(bind, SlotOf(bind, scratch)), pWidget);
+            }
+            break;
+        }
         case EWrite::Never:
             break;
         }
@@ -652,10 +689,25 @@ void CPageBinder::RestartEditTimer(int nId, int nDelayMs)
     pTimer->start();
 }
 
-void CPageBinder::OnTimerDue(int nId)
+void CPageBinder::OnTimerDue(int nId, bool bFinal)
 {
     if (!IsConnected() || !IsLoaded())
         return;
+    // What was typed becomes the value first; a binding that writes at once writes it then.
+    for (size_t i : BindsOf(nId))
+    {
+        const stBIND& bind = m_vBinds[i];
+        const CBindKind& kind = BindKind(bind.eKind);
+        stSLOT scratch;
+        QWidget* pWidget = Control(kind.ValueId(bind));
+        if (pWidget == nullptr || kind.Commit(Bound(bind, SlotOf(bind, scratch)), pWidget, bFinal))
+            m_setUntaken.remove(nId);
+        else
+            m_setUntaken.insert(nId);
+    }
+    // The value's own change restarted the timer; it is due now.
+    if (QTimer* pTimer = m_mapTimers.value(nId, nullptr))
+        pTimer->stop();
     for (size_t i : BindsOf(nId))
     {
         const stBIND& bind = m_vBinds[i];
@@ -664,9 +716,10 @@ void CPageBinder::OnTimerDue(int nId)
         const CBindKind& kind = BindKind(bind.eKind);
         stSLOT scratch;
         const stBOUND b = Bound(bind, SlotOf(bind, scratch));
-        const QWidget* pWidget = Control(kind.ValueId(bind));
-        // Only a value that differs from the record is written.
-        if (b.pField != nullptr && pWidget != nullptr && kind.Differs(b, pWidget))
+        QWidget* pWidget = Control(kind.ValueId(bind));
+        // Only a value that differs from the record is written, and never a refused text.
+        if (b.pField != nullptr && pWidget != nullptr && !kind.Refuses(b, pWidget) &&
+            kind.Differs(b, pWidget))
             WriteBinding(bind);
     }
     emit ControlEvent(nId, int(EControlEvent::TimerDue));
@@ -692,6 +745,22 @@ bool CPageBinder::FireEditTimer(int nId)
     pTimer->stop();
     OnTimerDue(nId);
     return true;
+}
+
+void CPageBinder::FlushEditTimers()
+{
+    // The timers still running, and the edits whose text a timer could not take yet.
+    QSet<int> setDue = m_setUntaken;
+    for (auto it = m_mapTimers.cbegin(); it != m_mapTimers.cend(); ++it)
+        if (it.value()->isActive())
+            setDue.insert(it.key());
+    for (int nId : setDue)
+    {
+        if (QTimer* pTimer = m_mapTimers.value(nId, nullptr))
+            pTimer->stop();
+        OnTimerDue(nId, true);
+    }
+    m_setUntaken.clear();
 }
 
 void CPageBinder::StopTimers()

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "protocol/catalog/FieldCatalog.h"
+#include "utility/base/RefusedText.h"
 
 class CKordexFunc;
 class QTimer;
@@ -111,6 +113,9 @@ struct stBIND
     std::function<std::optional<int32_t>(const CKordexFunc&)> fnLive;
     bool bShowOnly = false; // command buttons: a click never checks it, only the live value
     std::shared_ptr<const stCMDTEXT> pCmdText; // command texts: the codec of the registers
+    // Edits of an address (Ip: optional unless given; texts: none unless given): what the box
+    // takes, checked before anything of it is stored.
+    RefusedText::EAddress eAddress = RefusedText::EAddress::None;
     // A change of this control is written by the binding of control nThrough (a part of a row
     // that another binding writes whole).
     int nThrough = 0;
@@ -134,6 +139,7 @@ struct stBIND
     stBIND& Live(std::function<std::optional<int32_t>(const CKordexFunc&)> fn);
     stBIND& ShowOnly();
     stBIND& Through(int nWriterId);
+    stBIND& Address(RefusedText::EAddress eRule);
 };
 
 // Builders for the page tables.
@@ -259,8 +265,13 @@ public:
     // Returns the number of writes sent.
     int ApplyGroup(int nGroup);
     // Stores every binding of an Apply group into the record without writing (a page that
-    // writes the group's registers in one piece of its own). Returns the bindings stored.
+    // writes the group's registers in one piece of its own). Returns the bindings stored, or
+    // -1 (nothing stored) when a box of the group refuses its text.
     int StoreGroup(int nGroup);
+    // Marks every box of an Apply group that refuses its text (an address that is none, a
+    // byte that is no byte) and says why; the first of them takes the focus. True when any
+    // refuses: the group must write nothing.
+    bool RefusesGroup(int nGroup);
     // True when a bound field lies in the registers (a page shows them anew after a merged
     // write read them from the controller).
     bool Covers(uint32_t dwAddress, int nCount) const;
@@ -273,6 +284,9 @@ public:
     int EditTimerInterval(int nId) const;
     bool FireEditTimer(int nId);
     void StopTimers();
+    // Runs every pending edit timer now and takes what is typed but not yet taken, as leaving
+    // the edits would (the form before it closes a link, a fill before it replaces the text).
+    void FlushEditTimers();
 
 signals:
     // A control changed (user or program, not a fill); bound writes have been done already.
@@ -284,7 +298,8 @@ private:
     // The name with "{row}" replaced by the binder's row.
     std::string Resolved(const std::string& strName) const;
     void OnUserChange(int nId);
-    void OnTimerDue(int nId);
+    // bFinal: the edits go away, so a typed number past a limit is taken clamped.
+    void OnTimerDue(int nId, bool bFinal = false);
     void FillOne(size_t nIndex, bool bConnected);
     std::vector<size_t> BindsOf(int nId) const;
     // The binding's rows for the binder's row; a binding that is not one of this binder's is
@@ -302,6 +317,7 @@ private:
     mutable std::vector<stSLOT> m_vSlots; // one for each binding, in the same order
     std::vector<stRULE> m_vRules;
     QHash<int, QTimer*> m_mapTimers;
+    QSet<int> m_setUntaken; // edits whose typed text their timer could not take yet
 };
 
 // What happened to a control; the binder's ControlEvent carries it as an int.

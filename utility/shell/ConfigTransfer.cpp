@@ -1,5 +1,8 @@
 #include "utility/shell/ConfigTransfer.h"
 
+#include <memory>
+
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -91,8 +94,9 @@ void CConfigTransfer::Export()
     if (QFileInfo(strFile).suffix().isEmpty() && !strExtension.isEmpty())
         strFile += QLatin1Char('.') + strExtension;
     CMainForm* pForm = &m_form;
+    auto pvPictures = std::make_shared<QStringList>();
     StartExport(strFile,
-                [pForm, strFile](int nResult, const QString& strReason)
+                [pForm, strFile, pvPictures](int nResult, const QString& strReason)
                 {
                     if (nResult != 1)
                     {
@@ -102,12 +106,9 @@ void CConfigTransfer::Export()
                                                QMessageBox::Critical);
                         return;
                     }
-                    // Done is said only once the file and every page picture are there.
-                    QStringList lstMissing;
-                    for (int n = 1; n <= s_nPictures; ++n)
-                        if (const QFileInfo info(PictureName(strFile, n));
-                            !info.isFile() || info.size() == 0)
-                            lstMissing << QString::number(n);
+                    // Done is said only once the file is there and every picture holds its
+                    // page.
+                    const QStringList lstMissing = MissingPictures(strFile, *pvPictures);
                     if (lstMissing.isEmpty())
                         CMsgBox::ShowFormatted(pForm, "IDS_MSG_EXPORT_DONE",
                                                LangText::Format("IDS_MSG_EXPORT_DONE",
@@ -121,7 +122,17 @@ void CConfigTransfer::Export()
                                              QDir::toNativeSeparators(strFile),
                                              lstMissing.join(QStringLiteral(", "))),
                             QMessageBox::Warning);
-                });
+                },
+                pvPictures.get());
+}
+
+QStringList CConfigTransfer::MissingPictures(const QString& strFile, const QStringList& vPictures)
+{
+    QStringList lstMissing;
+    for (int n = 1; n <= s_nPictures; ++n)
+        if (!vPictures.contains(PictureName(strFile, n)))
+            lstMissing << QString::number(n);
+    return lstMissing;
 }
 
 void CConfigTransfer::StartExport(const QString& strFile,
@@ -143,11 +154,21 @@ int CConfigTransfer::WriteExport(const QString& strFile, const stKORDEXIDENT& id
     auto capture = [&]
     {
         ++nNumber;
+        // What the choice of a tab or a view asked of the layouts is done before the picture.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         m_form.repaint();
         const QString strPicture = PictureName(strFile, nNumber);
         CCaptureImage image;
-        if (image.Capture(&m_form) != 0 && image.Save(strPicture) == CCaptureImage::SaveOk &&
-            pvPictures != nullptr)
+        if (image.Capture(&m_form) == 0)
+            return;
+        // A picture counts only when it holds its page, not just the tab bar over an empty one.
+        const QWidget* pShown = pTab->currentWidget();
+        const bool bHoldsPage =
+            pShown != nullptr && pShown->isVisible() &&
+            CCaptureImage::InkShare(image.Image(),
+                                    QRect(pShown->mapTo(&m_form, QPoint()), pShown->size())) >=
+                s_dPageInk;
+        if (image.Save(strPicture) == CCaptureImage::SaveOk && bHoldsPage && pvPictures != nullptr)
             pvPictures->append(strPicture);
     };
     for (int nTab = 0; nTab <= CMainForm::TAB_UPDATE; ++nTab)

@@ -19,6 +19,8 @@ class CConfigTransfer
 public:
     // Pictures of one export: tabs 0-7, six views of the sound page, tabs 9-11.
     static constexpr int s_nPictures = 17;
+    // The least share of a page's area a picture of it holds in ink; an empty page holds none.
+    static constexpr double s_dPageInk = 0.01;
     // Exports go into this folder of the data folder unless the user picks another.
     static constexpr const char* s_pszExportFolder = "export";
     // An import names at most this many differing registers.
@@ -36,8 +38,8 @@ public:
                      std::function<void(int nResult, const QString& strReason)> fnDone,
                      QStringList* pvPictures = nullptr);
     // Writes the configuration file from a confirmed record and the pictures. Returns 1 when
-    // the file was written (a picture that fails only costs its number); the pictures' names
-    // go to pvPictures.
+    // the file was written (a picture that fails only costs its number); the names of the
+    // pictures that were saved and hold their page go to pvPictures.
     int WriteExport(const QString& strFile, const stKORDEXIDENT& ident,
                     const stKORDEXCONFIG& config, QStringList* pvPictures = nullptr);
     // Asks for a file and imports it.
@@ -61,6 +63,9 @@ public:
 
     // "name (NN).png" beside the configuration file, from its name without the extension.
     static QString PictureName(const QString& strFile, int nNumber);
+    // The numbers of the export's pictures that are not among vPictures (those that hold their
+    // page), as text.
+    static QStringList MissingPictures(const QString& strFile, const QStringList& vPictures);
     // The file dialog filter of the text key "IDS_FILTER" (Windows form "text|pattern|...")
     // in the form the Qt dialogs take, and the default extension.
     static QString DialogFilter(const QString& strWindowsFilter);

@@ -1,5 +1,7 @@
 #include "utility/shell/LumorAgent.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -62,6 +64,25 @@ bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
     if (nOffTime != -1)
         bWritten &= Ini::WriteString(sFile, s_pszSection, "OFF_TIME", std::to_string(nOffTime));
     return bWritten;
+}
+
+QString WakeAddress(const stKORDEXCONFIG& config)
+{
+    static const stFIELD& s_wolMac = *FieldCatalog::Find("pc.wol.mac");
+    return FormatMac(FieldCatalog::LoadBytes(config, s_wolMac).data());
+}
+
+bool HoldsWakeAdapter(const stKORDEXCONFIG& config, const std::vector<stADAPTER>& vAdapters)
+{
+    static const stFIELD& s_wolEnable = *FieldCatalog::Find("pc.wol.enable");
+    static const stFIELD& s_wolMac = *FieldCatalog::Find("pc.wol.mac");
+    if (FieldCatalog::Load(config, s_wolEnable) == 0)
+        return false;
+    const std::vector<uint8_t> vWolMac = FieldCatalog::LoadBytes(config, s_wolMac);
+    for (const stADAPTER& adapter : AdapterList::WakeTargets(vAdapters))
+        if (std::equal(vWolMac.begin(), vWolMac.end(), adapter.abyAddress))
+            return true;
+    return false;
 }
 
 bool RequestReload()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QString>
+
+#include "common/AdapterList.h"
 
 #include "protocol/KordexInfo.h"
 
@@ -27,6 +30,13 @@ QString FormatMac(const uint8_t* pbyMac);
 // Returns false when the file could not be written.
 bool WriteSettings(const QString& strFile, const stKORDEXCONFIG& config,
                    const QString& strProgramPath, const QString& strTitle, int nOffTime);
+
+// The agent belongs on the classroom PC the controller wakes: wake-on-LAN is on and one of
+// this PC's adapters (AdapterList::WakeTargets) has the wake-on-LAN address. Anywhere else a
+// started agent would poll by broadcast and power this PC off when the controller asks.
+bool HoldsWakeAdapter(const stKORDEXCONFIG& config, const std::vector<stADAPTER>& vAdapters);
+// The wake-on-LAN address of the record ("AA:BB:CC:DD:EE:FF").
+QString WakeAddress(const stKORDEXCONFIG& config);
 
 // Sends the reload request to a running agent. False when no agent listens.
 bool RequestReload();

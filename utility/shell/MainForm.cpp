@@ -374,7 +374,9 @@ void CMainForm::CreatePage(int nTab)
     pPage->SetControlsEnabled(IsControllerReady());
     pPage->Refresh();
     AccessKit::Apply(this);
-    // Laid out now: an export pictures the page as soon as its tab is chosen.
+    // Shown and laid out now: a layout shows a widget added to a shown holder only later, from
+    // the event loop, and an export pictures the page as soon as its tab is chosen.
+    pPage->show();
     pHolder->layout()->activate();
 }
 

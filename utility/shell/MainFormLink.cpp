@@ -20,7 +20,9 @@
 #include "protocol/DeviceLink.h"
 #include "protocol/KordexFunc.h"
 #include "utility/base/LangText.h"
+#include "utility/base/PageAgent.h"
 #include "utility/controls/MsgBox.h"
+#include "utility/pages/PageBinder.h"
 #include "utility/shell/ControllerList.h"
 
 namespace
@@ -223,6 +225,14 @@ void CMainForm::CloseLink(std::function<void()> fnDone)
     const bool bSerial = IsSerialAttached() || m_comm.IsOpen();
     const bool bNetwork = IsNetworkAttached() || m_sock.IsOpen();
     m_timerClock.stop();
+    // A number typed and not yet written goes out before the link does (the disconnect frame
+    // queues behind it), and its hand-over to the agent runs while the record is there.
+    if (IsControllerReady())
+    {
+        for (CPageBinder* pBinder : findChildren<CPageBinder*>())
+            pBinder->FlushEditTimers();
+        PageAgent::RunPending();
+    }
     // Detached first, so that no page writes into a link that is going away; the links send
     // their disconnect frame themselves.
     m_flow.Detach();

@@ -2,13 +2,18 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "common/AdapterList.h"
 #include "link/SerialPort.h"
+#include "protocol/ConfigFile.h"
 #include "protocol/KordexFunc.h"
+#include "protocol/catalog/FieldCatalog.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/base/PageAgent.h"
 #include "utility/shell/LumorAgent.h"
@@ -17,6 +22,9 @@
 #include "utility/shell/OfflineSession.h"
 #include "utility/base/LangText.h"
 #include "utility/base/UiFonts.h"
+#include "utility/report/CompareDialog.h"
+#include "utility/report/RoomReport.h"
+#include "utility/shell/ConfigTransfer.h"
 #include "utility/traffic/TrafficWindow.h"
 
 CMainFrm* g_pMainFrm = nullptr;
@@ -79,6 +87,19 @@ void CMainFrm::BuildMenu()
     m_pSaveAction->setObjectName(QStringLiteral("SaveConfigurationFile"));
     m_pSaveAction->setShortcut(QKeySequence::Save);
     m_pSaveAction->setEnabled(false);
+    m_pFileMenu->addSeparator();
+    m_pCompareAction = m_pFileMenu->addAction(QString(), this, &CMainFrm::ShowCompare);
+    m_pCompareAction->setObjectName(QStringLiteral("CompareConfiguration"));
+    m_pReportAction = m_pFileMenu->addAction(QString(), this, &CMainFrm::OnRoomReport);
+    m_pReportAction->setObjectName(QStringLiteral("RoomReport"));
+    // Both need a configuration to read: a ready controller or an open file.
+    connect(m_pFileMenu, &QMenu::aboutToShow, this,
+            [this]
+            {
+                const bool bReady = m_app.Func().IsReady() && !m_pForm->IsRereading();
+                m_pCompareAction->setEnabled(bReady);
+                m_pReportAction->setEnabled(bReady && m_pReport == nullptr);
+            });
     m_pViewMenu = menuBar()->addMenu(QString());
     m_pTrafficAction = m_pViewMenu->addAction(QString(), this, &CMainFrm::ShowTraffic);
     m_pTrafficAction->setObjectName(QStringLiteral("ShowTraffic"));
@@ -93,6 +114,8 @@ void CMainFrm::ApplyMenuTexts()
     m_pFileMenu->setTitle(LangText::Text("IDS_MENU_FILE"));
     m_pOpenAction->setText(LangText::Text("IDS_MENU_OPENFILE"));
     m_pSaveAction->setText(LangText::Text("IDS_MENU_SAVEFILE"));
+    m_pCompareAction->setText(LangText::Text("IDS_MENU_COMPARE"));
+    m_pReportAction->setText(LangText::Text("IDS_MENU_REPORT"));
     m_pViewMenu->setTitle(LangText::Text("IDS_MENU_VIEW"));
     m_pTrafficAction->setText(LangText::Text("IDS_MENU_TRAFFIC"));
     if (m_pTraffic != nullptr)
@@ -131,6 +154,63 @@ void CMainFrm::OnSaveFile()
     QString strError;
     if (!m_pOffline->Save(&strError))
         CMsgBox::ShowText(this, strError, m_app.Title(), QMessageBox::Warning);
+}
+
+void CMainFrm::ShowCompare()
+{
+    if (m_pCompare == nullptr)
+        m_pCompare = new CCompareDialog(*m_pForm, this);
+    m_pCompare->show();
+    m_pCompare->raise();
+    m_pCompare->activateWindow();
+}
+
+void CMainFrm::OnRoomReport()
+{
+    if (m_pReport != nullptr || !m_app.Func().IsReady())
+        return;
+    QString strController;
+    {
+        auto lock = m_app.Func().LockInfo();
+        if (const stKORDEXIDENT* pIdent = m_app.Func().GetIdentity())
+            strController = QString::fromStdString(ConfigFile::DeviceNameUtf8(*pIdent));
+    }
+    const QString strFolder =
+        m_app.DataFolder().isEmpty()
+            ? QDir::homePath()
+            : m_app.DataFolder() + QLatin1String(CConfigTransfer::s_pszExportFolder);
+    QDir().mkpath(strFolder);
+    QString strFile = CMsgBox::GetSaveFileName(
+        this, LangText::Text("IDS_MENU_REPORT").remove(QLatin1Char('&')),
+        strFolder + QLatin1Char('/') +
+            CConfigTransfer::DefaultFileName(strController, QDate::currentDate(),
+                                             QStringLiteral("pdf")),
+        LangText::Text("IDS_REPORT_FILTER"));
+    if (strFile.isEmpty())
+        return;
+    if (QFileInfo(strFile).suffix().isEmpty())
+        strFile += QStringLiteral(".pdf");
+    m_pReport = new CRoomReport(*m_pForm, this);
+    m_pForm->SetStatus(LangText::Text("IDS_MSG_REPORT_WRITING"));
+    m_pReport->Start(
+        strFile,
+        [this, strFile](int nResult, const QString& strReason)
+        {
+            m_pReport->deleteLater();
+            m_pReport = nullptr;
+            m_pForm->ClearStatus();
+            if (nResult == 1)
+                CMsgBox::ShowFormatted(
+                    this, "IDS_MSG_REPORT_DONE",
+                    LangText::Format("IDS_MSG_REPORT_DONE", QDir::toNativeSeparators(strFile)),
+                    QMessageBox::Information);
+            else
+                CMsgBox::ShowFormatted(this, "IDS_MSG_REPORT_FAILED",
+                                       LangText::Format("IDS_MSG_REPORT_FAILED",
+                                                        QDir::toNativeSeparators(strFile),
+                                                        strReason),
+                                       QMessageBox::Critical);
+        });
 }
 
 void CMainFrm::OnFileChanged(const QString& strFile)
@@ -220,21 +300,34 @@ void CMainFrm::closeEvent(QCloseEvent* pEvent)
 
 int CMainFrm::AgentRefresh(int nOffTime)
 {
+    CKordexFunc& func = m_app.Func();
+    stKORDEXCONFIG config{};
+    {
+        auto lock = func.LockInfo();
+        const stKORDEXCONFIG* pConfig = func.GetConfig();
+        // A hand-over asked for while the link was going away finds no record: an empty one
+        // would clear the agent's settings.
+        if (pConfig == nullptr)
+            return 0;
+        config = *pConfig;
+    }
     const QString strDataFolder = m_app.DataFolder();
     if (!strDataFolder.isEmpty())
-    {
-        CKordexFunc& func = m_app.Func();
-        stKORDEXCONFIG config{};
-        {
-            auto lock = func.LockInfo();
-            if (const stKORDEXCONFIG* pConfig = func.GetConfig())
-                config = *pConfig;
-        }
         LumorAgent::WriteSettings(strDataFolder + QLatin1String(LumorAgent::s_pszFileName), config,
                                   m_app.ProgramPath(), m_app.Title(), nOffTime);
-    }
+    // A running agent rereads the file: on another PC it ends by itself.
     if (LumorAgent::RequestReload())
         return 1;
+    // Without wake-on-LAN there is nothing to start; on a PC that is not the one woken an
+    // agent would poll by broadcast and switch this PC off when the controller asks.
+    if (!LumorAgent::HoldsWakeAdapter(config, AdapterList::System()))
+    {
+        static const stFIELD& s_wolEnable = *FieldCatalog::Find("pc.wol.enable");
+        if (FieldCatalog::Load(config, s_wolEnable) != 0 && m_pForm != nullptr)
+            m_pForm->SetStatus(
+                LangText::Format("IDS_LUMOR_OTHERPC", LumorAgent::WakeAddress(config)));
+        return 0;
+    }
     if (LumorAgent::StartAgent(m_app.ProgramFolder()))
         return 1;
     CMsgBox::Show(this, "IDS_MSGBOX_LUMOR_NOTFOUND", QMessageBox::Critical);

@@ -46,10 +46,17 @@ public:
     bool OpenFile(const QString& strFile);
     void OnOpenFile();
     void OnSaveFile();
+    // File > Compare: the controller against the factory settings, a file or a backup.
+    void ShowCompare();
+    class CCompareDialog* Compare() const { return m_pCompare; }
+    // File > Room Report: asks for a PDF file name and writes the room report into it.
+    void OnRoomReport();
 
     // Writes LUMOR.ini from the active record and makes a running agent reload, or starts the
-    // agent; "IDS_MSGBOX_LUMOR_NOTFOUND" when it cannot be started. nOffTime -1 leaves
-    // "OFF_TIME" as it is. Returns 1 when an agent was reached or started.
+    // agent when this PC holds the wake-on-LAN adapter (else the status line says why none was
+    // started); "IDS_MSGBOX_LUMOR_NOTFOUND" when it cannot be started. nOffTime -1 leaves
+    // "OFF_TIME" as it is. Without an active record nothing is written. Returns 1 when an agent
+    // was reached or started.
     int AgentRefresh(int nOffTime = -1);
 
     // The traffic window (menu View > Traffic, "kordex --traffic"); made when first shown.
@@ -78,6 +85,10 @@ private:
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pOpenAction = nullptr;
     QAction* m_pSaveAction = nullptr;
+    QAction* m_pCompareAction = nullptr;
+    QAction* m_pReportAction = nullptr;
+    class CCompareDialog* m_pCompare = nullptr;
+    class CRoomReport* m_pReport = nullptr;
     QMenu* m_pViewMenu = nullptr;
     QAction* m_pTrafficAction = nullptr;
     CTrafficWindow* m_pTraffic = nullptr;

@@ -4,11 +4,12 @@
 
 #include <QPointer>
 
+#include "utility/report/RoomReport.h"
 #include "utility/shell/ConfigTransfer.h"
 
 CScriptExport::CScriptExport(CMainForm& form, QString strAddress, QString strFile,
-                             int nReadyLimitMs)
-    : m_form(form), m_strAddress(std::move(strAddress)), m_strFile(std::move(strFile))
+                             int nReadyLimitMs, EJob eJob)
+    : m_form(form), m_strAddress(std::move(strAddress)), m_strFile(std::move(strFile)), m_eJob(eJob)
 {
     m_timerLimit.setSingleShot(true);
     m_timerLimit.setInterval(nReadyLimitMs);
@@ -48,8 +49,31 @@ void CScriptExport::OnReady(bool bFirmwareOnly)
                       .arg(m_strAddress));
         return;
     }
-    // The file is written once a second read confirmed the configuration.
     QPointer<CScriptExport> pSelf(this);
+    if (m_eJob == EJob::Report)
+    {
+        m_timerLimit.stop();
+        m_pReport = new CRoomReport(m_form, this);
+        m_pReport->Start(
+            m_strFile,
+            [pSelf](int nResult, const QString& strReason)
+            {
+                if (pSelf.isNull() || pSelf->m_bDone)
+                    return;
+                if (nResult != 1)
+                {
+                    pSelf->Finish(
+                        1,
+                        QStringLiteral("%1 was not written: %2").arg(pSelf->m_strFile, strReason));
+                    return;
+                }
+                std::printf("kordex: wrote the room report %s\n", qPrintable(pSelf->m_strFile));
+                std::fflush(stdout);
+                pSelf->Finish(0, {});
+            });
+        return;
+    }
+    // The file is written once a second read confirmed the configuration.
     CConfigTransfer(m_form).StartExport(
         m_strFile,
         [pSelf](int nResult, const QString& strReason)
@@ -60,6 +84,16 @@ void CScriptExport::OnReady(bool bFirmwareOnly)
             {
                 pSelf->Finish(1, QStringLiteral("%1 was not written: %2")
                                      .arg(pSelf->m_strFile, strReason));
+                return;
+            }
+            // Success is a file and every page in its picture.
+            if (const QStringList lstMissing =
+                    CConfigTransfer::MissingPictures(pSelf->m_strFile, pSelf->m_vPictures);
+                !lstMissing.isEmpty())
+            {
+                pSelf->Finish(1, QStringLiteral("%1 was written, but pictures %2 do not show "
+                                                "their page")
+                                     .arg(pSelf->m_strFile, lstMissing.join(QStringLiteral(", "))));
                 return;
             }
             std::printf("kordex: exported %s and %d pictures\n", qPrintable(pSelf->m_strFile),

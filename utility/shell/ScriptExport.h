@@ -9,8 +9,8 @@
 
 // The administrator's unattended export, "kordex /ip=HOST[:PORT] /export=FILE": the form
 // connects as "/ip=" makes it, and once the controller is ready the configuration file and the
-// page pictures are written without any dialog. The program then ends with status 0, or 1 with
-// the reason on standard error.
+// page pictures are written without any dialog. "/report=FILE.pdf" writes the room report the
+// same way. The program then ends with status 0, or 1 with the reason on standard error.
 class CScriptExport : public QObject
 {
     Q_OBJECT
@@ -20,8 +20,14 @@ public:
     // not keep a script waiting for ever.
     static constexpr int s_nReadyLimitMs = 60000;
 
+    enum class EJob
+    {
+        Export,
+        Report,
+    };
+
     CScriptExport(CMainForm& form, QString strAddress, QString strFile,
-                  int nReadyLimitMs = s_nReadyLimitMs);
+                  int nReadyLimitMs = s_nReadyLimitMs, EJob eJob = EJob::Export);
 
     // Watches the form; the connection itself was posted by the form's creation.
     void Start();
@@ -47,4 +53,6 @@ private:
     QString m_strReason;
     QStringList m_vPictures;
     bool m_bDone = false;
+    EJob m_eJob;
+    class CRoomReport* m_pReport = nullptr;
 };

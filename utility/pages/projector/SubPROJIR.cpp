@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "protocol/IrCodeFile.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/ProjectorSlots.h"
 #include "utility/base/LangText.h"
@@ -77,6 +78,17 @@ QString TextOr(const char* pszKey, const char* pszBuiltIn)
     const QString str = LangText::Text(pszKey);
     return str.isEmpty() ? QString::fromUtf8(pszBuiltIn) : str;
 }
+
+// The catalogue's name of the code of function 1..8 on output 0..3, and of a function's four.
+std::string CodeField(int nFunction, int nOutput)
+{
+    return FieldName("ir.%s.out%d.code", ProjectorSlots::IrFunctionName(nFunction), nOutput + 1);
+}
+std::string FunctionCodes(int nFunction)
+{
+    return FieldName("ir.%s", ProjectorSlots::IrFunctionName(nFunction));
+}
+constexpr int s_nFirstOutputColumn = 2;
 } // namespace
 
 CSubPROJIR::CSubPROJIR(CKordexFunc* pFunc, QWidget* pParent) : CBoundWidget(pFunc, pParent)
@@ -202,6 +214,78 @@ void CSubPROJIR::RebuildList()
         pItem->setText(1, QStringLiteral("%1").arg(ProjectorSlots::IrTestCode(nRow + 1), 2, 16,
                                                    QLatin1Char('0')).toUpper());
     }
+    ShowCodes();
+}
+
+void CSubPROJIR::ShowCodes()
+{
+    const QString strHeld = TextOr("IDS_PIR_CODE_HELD", "Learned");
+    for (int nRow = 0; nRow < m_pList->topLevelItemCount(); ++nRow)
+    {
+        QTreeWidgetItem* pItem = m_pList->topLevelItem(nRow);
+        for (int nOutput = 0; nOutput < IrCodeFile::s_nOutputs; ++nOutput)
+        {
+            bool bHeld = false;
+            if (IsConnected())
+                if (const stFIELD* pField = Binder().Field(CodeField(nRow + 1, nOutput)))
+                    bHeld = IrCodeFile::IsHeld(
+                        Func()->ReadFieldBytes(*pField).value_or(std::vector<uint8_t>{}));
+            // A mark to see, a word to hear and to point at.
+            const int nColumn = s_nFirstOutputColumn + nOutput;
+            pItem->setText(nColumn, bHeld ? QStringLiteral("\u25CF") : QString());
+            pItem->setTextAlignment(nColumn, Qt::AlignCenter);
+            pItem->setToolTip(nColumn, bHeld ? strHeld : QString());
+            pItem->setData(nColumn, Qt::AccessibleTextRole, bHeld ? strHeld : QString());
+        }
+    }
+}
+
+QString CSubPROJIR::ImportFile(const QString& strPath)
+{
+    if (!IsConnected())
+        return {};
+    const IrCodeFile::stREAD file = IrCodeFile::Read(strPath.toStdString());
+    switch (file.eResult)
+    {
+    case IrCodeFile::ERead::Ok:
+        break;
+    case IrCodeFile::ERead::CannotRead:
+        return LangText::Format("IDS_MSG_PIRFILE_UNREADABLE", strPath);
+    case IrCodeFile::ERead::NotIrFile:
+        return LangText::Format("IDS_MSG_PIRFILE_NOTIR", strPath);
+    case IrCodeFile::ERead::Missing:
+        return LangText::Format("IDS_MSG_PIRFILE_MISSING", file.strKey);
+    case IrCodeFile::ERead::BadCode:
+        return LangText::Format("IDS_MSG_PIRFILE_BADCODE", file.strKey);
+    }
+    // The whole file is in the record before the first write; then one write a function.
+    for (int nFunction = 1; nFunction <= IrCodeFile::s_nFunctions; ++nFunction)
+        for (int nOutput = 0; nOutput < IrCodeFile::s_nOutputs; ++nOutput)
+            if (const stFIELD* pField = Binder().Field(CodeField(nFunction, nOutput)))
+            {
+                const auto& code = file.codes[IrCodeFile::Index(nFunction, nOutput)];
+                Func()->StoreFieldBytes(*pField, std::vector<uint8_t>(code.begin(), code.end()));
+            }
+    for (int nFunction = 1; nFunction <= IrCodeFile::s_nFunctions; ++nFunction)
+        Func()->WriteSpan(Binder().SpanOf(FunctionCodes(nFunction)), 2000);
+    ShowCodes();
+    SetStatus("IDS_PIR_FILE_IMPORTED");
+    return {};
+}
+
+bool CSubPROJIR::ExportFile(const QString& strPath) const
+{
+    IrCodeFile::Codes codes{};
+    for (int nFunction = 1; nFunction <= IrCodeFile::s_nFunctions; ++nFunction)
+        for (int nOutput = 0; nOutput < IrCodeFile::s_nOutputs; ++nOutput)
+            if (const stFIELD* pField = Binder().Field(CodeField(nFunction, nOutput)))
+            {
+                const std::vector<uint8_t> vCode =
+                    Func()->ReadFieldBytes(*pField).value_or(std::vector<uint8_t>{});
+                auto& code = codes[IrCodeFile::Index(nFunction, nOutput)];
+                std::copy_n(vCode.begin(), std::min(vCode.size(), code.size()), code.begin());
+            }
+    return IrCodeFile::Write(strPath.toStdString(), codes);
 }
 
 void CSubPROJIR::ApplyTexts()
@@ -335,7 +419,7 @@ void CSubPROJIR::OnControl(int nId, EControlEvent)
         break;
     case 9018:
         if (nFunction < 0 || nOutput < 0)
-            return;
+            return SetStatus(nFunction < 0 ? "IDS_PIR_PICK_FUNCTION" : "IDS_PIR_PICK_OUTPUT");
         if (Func()->IrLearn(uint8_t(nFunction + 1), uint8_t(1 << nOutput)) == 0)
             return;
         m_eOperation = EOperation::Learn;
@@ -345,7 +429,7 @@ void CSubPROJIR::OnControl(int nId, EControlEvent)
         break;
     case 9019:
         if (nFunction < 0 || nOutput < 0)
-            return;
+            return SetStatus(nFunction < 0 ? "IDS_PIR_PICK_FUNCTION" : "IDS_PIR_PICK_OUTPUT");
         m_eOperation = EOperation::Clear;
         Func()->IrClear(uint8_t(nFunction + 1), uint8_t(1 << nOutput));
         SetStatus(nullptr);
@@ -355,8 +439,9 @@ void CSubPROJIR::OnControl(int nId, EControlEvent)
             EndLearning("IDS_PIR_LEARN_CANCELLED");
         break;
     case 9017:
-        if (nFunction >= 0)
-            Func()->IrTest(nFunction + 1);
+        if (nFunction < 0)
+            return SetStatus("IDS_PIR_PICK_FUNCTION");
+        Func()->IrTest(nFunction + 1);
         break;
     default:
         break;

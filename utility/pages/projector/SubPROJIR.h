@@ -37,6 +37,12 @@ public:
     int Function() const;
     int Output() const;
     void PickFunction(int nRow);
+    // The IR 1 - IR 4 columns show which codes the controller holds (the record's codes).
+    void ShowCodes();
+    // A file of the infrared codes (IrCodeFile): written from the record, or taken whole into
+    // the record and written to the controller. An empty message: done; else why it was not.
+    QString ImportFile(const QString& strPath);
+    bool ExportFile(const QString& strPath) const;
 
 protected:
     void OnControl(int nId, EControlEvent eEvent) override;

@@ -15,7 +15,6 @@
 #include "common/DataPaths.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/ProjectorSlots.h"
-#include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/projector/SubPROJIR.h"
@@ -127,6 +126,7 @@ void CTabPagePROJ::Refresh()
         m_pIr->SetControlsEnabled(bIr);
         if (bIr)
         {
+            m_pIr->ShowCodes();
             m_pIr->Binder().RunRules();
             m_pIr->ShowWaiting(m_pIr->IsLearning());
         }
@@ -183,26 +183,35 @@ QString CTabPagePROJ::ProtocolFolder()
     return strFolder;
 }
 
-QString CTabPagePROJ::FileFilter() const
+QString CTabPagePROJ::FileFilter(const char* pszKey) const
 {
     // The text holds the filter, a line break and the default extension.
-    const QString strText = LangText::Text("IDS_FILTER_PROJ232");
+    const QString strText = LangText::Text(pszKey);
     const qsizetype nBreak = strText.lastIndexOf(u'\n');
     const QString strFilter = nBreak >= 0 ? strText.left(nBreak) : strText;
-    return strFilter.isEmpty() ? QStringLiteral("Protocol files (*.ini)") : strFilter;
+    return strFilter.isEmpty() ? QStringLiteral("*.ini") : strFilter;
 }
 
 void CTabPagePROJ::Import()
 {
     const std::optional<int32_t> nType = ReadField("projector1.port");
+    // With infrared control the file holds the learned codes, never a whole configuration.
     if (m_nProjector == 0 && nType == s_nIr)
     {
-        ConfigImport::Request();
+        const QString strPath =
+            CMsgBox::GetOpenFileName(this, {}, ProtocolFolder(), FileFilter("IDS_FILTER_PIR"));
+        if (strPath.isEmpty())
+            return;
+        const QString strMessage = m_pIr->ImportFile(strPath);
+        if (!strMessage.isEmpty())
+            CMsgBox::ShowText(this, LangText::BodyOf(strMessage), LangText::CaptionOf(strMessage),
+                              QMessageBox::Warning);
         return;
     }
     if (m_nProjector == 0 && nType != s_nSerial1)
         return;
-    const QString strPath = CMsgBox::GetOpenFileName(this, {}, ProtocolFolder(), FileFilter());
+    const QString strPath =
+        CMsgBox::GetOpenFileName(this, {}, ProtocolFolder(), FileFilter("IDS_FILTER_PROJ232"));
     if (strPath.isEmpty())
         return;
     const CSubPROJSerial::stIMPORT result = m_pSerial->ImportFile(strPath);
@@ -218,9 +227,22 @@ void CTabPagePROJ::Import()
 
 void CTabPagePROJ::Export()
 {
+    if (m_nProjector == 0 && ReadField("projector1.port") == s_nIr)
+    {
+        QString strPath =
+            CMsgBox::GetSaveFileName(this, {}, ProtocolFolder(), FileFilter("IDS_FILTER_PIR"));
+        if (strPath.isEmpty())
+            return;
+        if (QFileInfo(strPath).suffix().isEmpty())
+            strPath += QLatin1String(".ini");
+        if (!m_pIr->ExportFile(strPath))
+            CMsgBox::Show(this, "IDS_MSG_PIRFILE_FAILED", QMessageBox::Warning);
+        return;
+    }
     if (m_nProjector == 0 && ReadField("projector1.port") != s_nSerial1)
         return;
-    QString strPath = CMsgBox::GetSaveFileName(this, {}, ProtocolFolder(), FileFilter());
+    QString strPath =
+        CMsgBox::GetSaveFileName(this, {}, ProtocolFolder(), FileFilter("IDS_FILTER_PROJ232"));
     if (strPath.isEmpty())
         return;
     if (QFileInfo(strPath).suffix().isEmpty())

@@ -34,7 +34,8 @@ protected:
 private:
     void Import();
     void Export();
-    QString FileFilter() const;
+    // The file filter of a language key (the filter, a line break, the default extension).
+    QString FileFilter(const char* pszKey) const;
 
     int m_nProjector;
     CSubPROJSerial* m_pSerial = nullptr;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -120,7 +121,9 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int nIndent = PageLayo
     return PageLayout::Row(widgets, nIndent, 10);
 }
 // The adapter list: a click anywhere picks the row under it (or none below the rows); a double
-// click does nothing of its own.
+// click does nothing of its own. From the keyboard the arrows move to a row and Space or Enter
+// picks it as a click does; a row's tick is never changed any other way, so what is ticked is
+// what was written.
 class CAdapterList : public QTreeWidget
 {
 public:
@@ -133,9 +136,27 @@ protected:
     void mousePressEvent(QMouseEvent* pEvent) override
     {
         const QModelIndex index = indexAt(pEvent->position().toPoint());
+        if (index.isValid())
+            setCurrentIndex(index);
         m_fnChoose(index.isValid() ? index.row() : -1);
     }
     void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent* pEvent) override
+    {
+        switch (pEvent->key())
+        {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Select:
+            if (currentIndex().isValid())
+                m_fnChoose(currentIndex().row());
+            pEvent->accept();
+            return;
+        default:
+            QTreeWidget::keyPressEvent(pEvent);
+        }
+    }
 
 private:
     std::function<void(int)> m_fnChoose;
@@ -174,7 +195,8 @@ void CTabPageDEF::Initialise()
     m_pAdapters->setHeaderHidden(true);
     m_pAdapters->setRootIsDecorated(false);
     m_pAdapters->setAllColumnsShowFocus(true);
-    m_pAdapters->setSelectionMode(QAbstractItemView::NoSelection);
+    // The row the arrows are on is highlighted; the tick is the adapter chosen.
+    m_pAdapters->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pAdapters->setMinimumHeight(110);
 
     std::vector<stRULE> vRules = {
@@ -318,6 +340,8 @@ void CTabPageDEF::UpdateWolSection()
             pItem->setText(2, QString::fromStdString(AdapterList::FormatMac(adapter.abyAddress)));
             pItem->setText(3, QString::fromStdString(adapter.strIpAddress));
             pItem->setCheckState(0, Qt::Unchecked);
+            // Ticked by the page alone, after it wrote the row's address.
+            pItem->setFlags(pItem->flags() & ~Qt::ItemIsUserCheckable);
             pItem->setToolTip(1, pItem->text(1));
             uint8_t abyRow[6] = {};
             if (AdapterList::ParseMac(pItem->text(2).toStdString(), abyRow) &&

@@ -12,6 +12,7 @@
 #include "protocol/KordexFunc.h"
 #include "protocol/LiveStatus.h"
 #include "utility/base/PageAgent.h"
+#include "utility/base/RefusedText.h"
 #include "utility/controls/ByteLimitValidator.h"
 #include "utility/controls/LinkLamp.h"
 #include "utility/controls/MsgBox.h"
@@ -82,8 +83,15 @@ std::vector<stBIND> Bindings()
         Radio(s_nDhcp, "network.dhcp", 1).Group(s_nNetApply),
         Radio(s_nManualDns, "network.auto_dns", 0).Group(s_nNetApply),
         Radio(s_nAutoDns, "network.auto_dns", 1).Group(s_nNetApply),
-        Ip(2919, "network.ip").InUseWhen(s_nDhcp, InUse(&A::abyIp)).Group(s_nNetApply),
-        Ip(2921, "network.subnet").InUseWhen(s_nDhcp, InUse(&A::abyMask)).Group(s_nNetApply),
+        // A fixed address needs its address and mask; gateway and DNS servers may be none.
+        Ip(2919, "network.ip")
+            .Address(RefusedText::EAddress::Required)
+            .InUseWhen(s_nDhcp, InUse(&A::abyIp))
+            .Group(s_nNetApply),
+        Ip(2921, "network.subnet")
+            .Address(RefusedText::EAddress::Required)
+            .InUseWhen(s_nDhcp, InUse(&A::abyMask))
+            .Group(s_nNetApply),
         Ip(2923, "network.gateway").InUseWhen(s_nDhcp, InUse(&A::abyGateway)).Group(s_nNetApply),
         Ip(2928, "network.dns1").InUseWhen(s_nAutoDns, InUse(&A::abyDns1)).Group(s_nNetApply),
         Ip(2930, "network.dns2").InUseWhen(s_nAutoDns, InUse(&A::abyDns2)).Group(s_nNetApply),
@@ -95,7 +103,10 @@ std::vector<stBIND> Bindings()
 
         Check(2951, "tcpman.enable").Group(s_nTcpApply),
         Spin(2954, 2955, "tcpman.local_port").Typed().Group(s_nTcpApply),
-        Text(2957, "tcpman.server").KeepNul().Group(s_nTcpApply),
+        Text(2957, "tcpman.server")
+            .KeepNul()
+            .Address(RefusedText::EAddress::Host)
+            .Group(s_nTcpApply),
         Spin(2959, 2960, "tcpman.server_port").Typed().Group(s_nTcpApply),
     };
 }
@@ -178,6 +189,13 @@ void CTabPageNETWORK::Initialise()
         Control(nId)->setFixedWidth(150);
     auto* pWebHost = Register(s_nWebHost, new QLineEdit(this));
     pWebHost->setValidator(new CByteLimitValidator(s_nHostEditBytes, pWebHost));
+    // A refused host says so until it reads.
+    connect(pWebHost, &QLineEdit::textEdited, this,
+            [this, pWebHost]
+            {
+                if (RefusedText::IsMarked(pWebHost))
+                    HostRefused();
+            });
     for (int nId : {2913, 2939, 2955, 2960})
         Control(nId)->setMinimumWidth(90);
     m_pWebLamp = Register(2946, new CLinkLamp(this));
@@ -340,7 +358,9 @@ void CTabPageNETWORK::FillHost()
         strHost.assign(v.begin(), std::find(v.begin(), v.end(), uint8_t(0)));
     }
     const int nPort = ReadField("webman.server_port").value_or(0);
-    ControlAs<QLineEdit>(s_nWebHost)->setText(HostText(QString::fromStdString(strHost), nPort));
+    auto* pHost = ControlAs<QLineEdit>(s_nWebHost);
+    RefusedText::Clear(pHost);
+    pHost->setText(HostText(QString::fromStdString(strHost), nPort));
 }
 
 QString CTabPageNETWORK::HostText(const QString& strHost, int nPort)
@@ -400,34 +420,48 @@ void CTabPageNETWORK::Apply(int nSection)
 {
     if (!IsConnected())
         return;
+    const stSECTION& section = SectionOf(nSection);
+    // A section with a refused box writes nothing; every refused box says why.
+    const bool bHostRefused = nSection == SectionWeb && HostRefused();
+    if (Binder().RefusesGroup(section.nApply) || bHostRefused)
+        return;
     if (nSection == SectionNetwork)
         return ApplyNetwork();
-    const stSECTION& section = SectionOf(nSection);
     if (nSection == SectionWeb && !StoreHost())
         return;
-    Binder().StoreGroup(section.nApply);
+    if (Binder().StoreGroup(section.nApply) < 0)
+        return;
     Func()->WriteSpan(FieldCatalog::SpanOf(section.pszBlock), section.dwTimeoutMs);
+}
+
+bool CTabPageNETWORK::HostRefused()
+{
+    auto* pHost = ControlAs<QLineEdit>(s_nWebHost);
+    QString strReason;
+    // A port that does not read is said by its own message when the section is applied.
+    if (pHost->isEnabled())
+        if (const std::optional<stHOSTPORT> hostPort = ParseHost(pHost->text()))
+            strReason = RefusedText::AddressReason(hostPort->strHost, RefusedText::EAddress::Host);
+    if (RefusedText::Check(pHost, strReason))
+    {
+        pHost->setFocus();
+        return true;
+    }
+    return false;
 }
 
 void CTabPageNETWORK::ApplyNetwork()
 {
     const stSECTION& section = SectionOf(SectionNetwork);
-    // An empty or invalid address byte counts as 0.
-    for (int i = 0; i < 6; ++i)
-    {
-        auto* pByte = ControlAs<QLineEdit>(2905 + i);
-        bool bOk = false;
-        const uint nValue = pByte->text().toUInt(&bOk, 16);
-        if (!bOk || nValue > 0xFF)
-            pByte->setText(QStringLiteral("00"));
-    }
     const stFIELD* pMac = Binder().Field("network.mac");
     const auto vOldMac = pMac != nullptr ? Func()->ReadFieldBytes(*pMac) : std::nullopt;
     const bool bDhcpChanged = ReadField("network.dhcp").value_or(0) != (Checked(s_nDhcp) ? 1 : 0);
     const bool bDnsChanged =
         ReadField("network.auto_dns").value_or(0) != (Checked(s_nAutoDns) ? 1 : 0);
     // Addresses the controller chooses store nothing: their static fields stay as they were.
-    Binder().StoreGroup(section.nApply);
+    // A refused byte or address (checked by Apply) stores nothing at all.
+    if (Binder().StoreGroup(section.nApply) < 0)
+        return;
     {
         // The addresses in use are the controller's to report again.
         auto lock = Func()->LockInfo();

@@ -57,6 +57,8 @@ private:
     // The web manager's host and port from the host edit; false (and a message) for a port
     // the field cannot hold.
     bool StoreHost();
+    // The web manager's host is neither an address nor a name: the box is marked and says why.
+    bool HostRefused();
     bool Checked(int nId) const;
 
     CLinkLamp* m_pWebLamp = nullptr;
