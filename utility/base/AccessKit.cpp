@@ -35,6 +35,7 @@
 #include <QTextEdit>
 
 #include "utility/base/AccessibleCombo.h"
+#include "utility/base/AccessiblePages.h"
 #include "utility/base/LangText.h"
 
 namespace
@@ -548,6 +549,7 @@ void NameControls(QWidget* pRoot)
 {
     // Lists tell assistive tools the names given here, not only their current entry.
     AccessibleCombo::Install();
+    AccessiblePages::Install();
     const stWALK walk = WalkFrom(pRoot);
     // A dialog inside the root (a page, a sub-dialog) names its own controls with its own texts;
     // its labels name nothing outside it.
