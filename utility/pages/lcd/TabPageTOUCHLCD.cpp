@@ -283,10 +283,10 @@ void CTabPageTOUCHLCD::UpdateClock()
         if (strTemplate.isEmpty())
             strTemplate = BuiltInText(s_nClock);
         const QString strText = LangText::FormatText(
-            strTemplate, {LangText::MakeFormatArg(clock.nYear), LangText::MakeFormatArg(clock.nMonth),
-                          LangText::MakeFormatArg(clock.nDay), LangText::MakeFormatArg(clock.nHour),
-                          LangText::MakeFormatArg(clock.nMinute),
-                          LangText::MakeFormatArg(clock.nSecond)});
+            strTemplate,
+            {LangText::MakeFormatArg(clock.nYear), LangText::MakeFormatArg(clock.nMonth),
+             LangText::MakeFormatArg(clock.nDay), LangText::MakeFormatArg(clock.nHour),
+             LangText::MakeFormatArg(clock.nMinute), LangText::MakeFormatArg(clock.nSecond)});
         pButton->setText(strText);
         if (!pButton->hasFocus())
             pButton->setAccessibleName(AccessKit::CleanLabel(strText));
