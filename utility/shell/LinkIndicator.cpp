@@ -1,7 +1,5 @@
 #include "utility/shell/LinkIndicator.h"
 
-#include <algorithm>
-
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
@@ -34,11 +32,11 @@ void CLinkIndicator::SetState(EState eState)
     const bool bChanged = eState != m_eState;
     m_eState = eState;
     Show();
-    // Where the link has come to is spoken: by the bar's control that has the focus (its
-    // description changed with Show), else as a notice; the steps on the way are only shown.
-    const bool bOnBar = std::any_of(m_vDescribed.begin(), m_vDescribed.end(),
-                                    [](const QWidget* p) { return p->hasFocus(); });
-    if (bChanged && eState != EState::Searching && eState != EState::Reading && !bOnBar)
+    // Where the link has come to is spoken as a notice, and by the bar's control that has the
+    // focus (its description changed with Show): a screen reader drops notices while pages
+    // that lock or unlock flood it with events, and says a change of the same object's
+    // description only once. The steps on the way are only shown.
+    if (bChanged && eState != EState::Searching && eState != EState::Reading)
         Announcer::Say(&m_label, Text());
 }
 

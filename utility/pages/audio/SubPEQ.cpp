@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/Announcer.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/WndPEQ.h"
 
@@ -209,15 +210,22 @@ void CSubPEQ::DescribeBand(int nBand, const stBAND& band)
         return c < lstCaptions.size() && !lstCaptions[c].isEmpty() ? lstCaptions[c]
                                                                    : QString::fromUtf8(pszBuiltIn);
     };
-    Curve()->setAccessibleName(QStringLiteral("%1: %2 #%3, %4 %5, %6 %7, %8")
-                                   .arg(LangText::Text("IDS_PEQ_CURVE"))
-                                   .arg(caption(0, "Band"))
-                                   .arg(nBand + 1)
-                                   .arg(caption(1, "Hz"))
-                                   .arg(band.nHz)
-                                   .arg(caption(3, "Q"))
-                                   .arg(band.nQ)
-                                   .arg(caption(2, "dB")));
+    const QString strBand = QStringLiteral("%1 #%2, %3 %4, %5 %6")
+                                .arg(caption(0, "Band"))
+                                .arg(nBand + 1)
+                                .arg(caption(1, "Hz"))
+                                .arg(band.nHz)
+                                .arg(caption(3, "Q"))
+                                .arg(band.nQ);
+    const QString strName = QStringLiteral("%1: %2, %3")
+                                .arg(LangText::Text("IDS_PEQ_CURVE"), strBand, caption(2, "dB"));
+    if (strName == Curve()->accessibleName())
+        return;
+    Curve()->setAccessibleName(strName);
+    // A screen reader says a name change of the focused control once only: a band chosen or
+    // moved by the keys is told as a notice as well (its gain is the curve's value).
+    if (Curve()->hasFocus())
+        Announcer::Say(Curve(), strBand);
 }
 
 bool CSubPEQ::StoreBand(int nBand, const stBAND& band)
