@@ -5,7 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "common/AtomicFile.h"
 
 #ifndef LUMOR_AUTOSTART_DEFAULT_DIR
 #define LUMOR_AUTOSTART_DEFAULT_DIR "/etc/xdg/autostart"
@@ -189,14 +190,14 @@ int Ensure(const std::string& sExePath, const std::string& sFolder)
     const std::string sText = EntryText(sExePath);
     if (sText.empty())
         return 0;
-    QSaveFile out(sEntry);
-    if (!out.open(QIODevice::WriteOnly))
+    // An entry in the system folder is read by every user's session: a new one is made
+    // readable by all; a rewritten one keeps what the administrator gave it.
+    const bool bNew = !QFileInfo::exists(sEntry);
+    if (!AtomicFile::Write(EntryPath(sFolder), sText))
         return 0;
-    out.write(sText.data(), static_cast<qint64>(sText.size()));
-    if (!out.commit())
-        return 0;
-    QFile::setPermissions(sEntry, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (bNew)
+        QFile::setPermissions(sEntry, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return 1;
 }
 } // namespace LumorAutostart

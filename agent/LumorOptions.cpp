@@ -17,6 +17,13 @@ bool StartsWith(const std::string& s, const char* pszPrefix)
 {
     return s.rfind(pszPrefix, 0) == 0;
 }
+
+int OwnArgumentTakes(const std::string& sArg)
+{
+    const bool bOwn = StartsWith(sArg, s_pszTarget) || StartsWith(sArg, s_pszDryRun) ||
+                      CmdLine::HasDebugSwitch({"", sArg});
+    return bOwn ? 0 : -1;
+}
 } // namespace
 
 bool ParseTarget(const std::string& sText, uint32_t& dwAddress, int& nPort)
@@ -42,8 +49,8 @@ stLumorOptions Parse(const std::vector<std::string>& vArgs)
 {
     stLumorOptions st;
     st.bDebug = CmdLine::HasDebugSwitch(vArgs);
-    st.bHelp = CmdLine::HasSwitch(vArgs, {"--help", "-h", "/?"});
-    st.bVersion = CmdLine::HasSwitch(vArgs, {"--version"});
+    st.bHelp = CmdLine::WantsHelp(vArgs);
+    st.bVersion = CmdLine::WantsVersion(vArgs);
 
     std::string sTarget;
     if (const char* psz = std::getenv("LUMOR_TARGET"); psz != nullptr && *psz != '\0')
@@ -57,7 +64,10 @@ stLumorOptions Parse(const std::vector<std::string>& vArgs)
         else if (StartsWith(vArgs[i], s_pszDryRun))
             st.sDryRunFile = vArgs[i].substr(std::char_traits<char>::length(s_pszDryRun));
     }
-    if (!sTarget.empty() && !ParseTarget(sTarget, st.dwTarget, st.nTargetPort))
+    const std::string sUnknown = CmdLine::FirstUnknown(vArgs, OwnArgumentTakes);
+    if (!sUnknown.empty())
+        st.sError = "unknown option " + sUnknown + " (see lumor --help)";
+    else if (!sTarget.empty() && !ParseTarget(sTarget, st.dwTarget, st.nTargetPort))
         st.sError = "invalid --target (expected HOST:PORT, e.g. 127.0.0.1:65535): " + sTarget;
     return st;
 }
@@ -79,7 +89,9 @@ const char* HelpText()
            "                              instead of switching the PC off (also\n"
            "                              LUMOR_DRY_RUN_POWEROFF)\n"
            "  --debug, /debug             write the debug trace to standard error\n"
-           "  --help                      this text\n"
-           "  --version                   the version of the agent and of Qt\n";
+           "  /help, --help               this text\n"
+           "  /version, --version         the version of the agent and of Qt\n"
+           "\n"
+           "Exit status: 0 ended normally, 2 a bad command line.\n";
 }
 } // namespace LumorOptions

@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 
 #include "common/DebugTrace.h"
+#include "common/InstanceName.h"
 
 namespace
 {
@@ -11,8 +12,8 @@ namespace
 constexpr qint64 s_nMaxRequest = 64;
 } // namespace
 
-CLumorServer::CLumorServer(const QString& sName, QObject* pParent)
-    : QObject(pParent), m_sName(sName)
+CLumorServer::CLumorServer(const QString& sPath, QObject* pParent)
+    : QObject(pParent), m_sName(sPath.isEmpty() ? QString::fromStdString(AgentSocketPath()) : sPath)
 {
 }
 
@@ -30,6 +31,11 @@ bool CLumorServer::IsRunning(const QString& sName, int nTimeoutMs)
 
 bool CLumorServer::Listen()
 {
+    if (m_sName.isEmpty())
+    {
+        DebugTrace(true, "CLumorServer::Listen: the user has no runtime folder\n");
+        return false;
+    }
     if (IsRunning(m_sName))
         return false;
     m_pServer = new QLocalServer(this);

@@ -6,18 +6,16 @@
 class QLocalServer;
 class QLocalSocket;
 
-// The agent's local socket "LUMOR": a running agent listens on it, so a second copy that can
-// connect ends at once, and the utility sends "RELOAD\n" through it to make the agent read
-// its settings again.
+// The agent's local socket "LUMOR" in the user's runtime folder: a running agent listens on
+// it, so a second copy that can connect ends at once, and the utility sends "RELOAD\n" through
+// it to make the agent read its settings again.
 class CLumorServer : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr const char* s_pszName = "LUMOR";
-
-    explicit CLumorServer(const QString& sName = QString::fromLatin1(s_pszName),
-                          QObject* pParent = nullptr);
+    // The socket at sPath; the user's agent socket when none is given.
+    explicit CLumorServer(const QString& sPath = QString(), QObject* pParent = nullptr);
     ~CLumorServer() override;
 
     // True when another agent answers on the name.

@@ -182,12 +182,12 @@ void CSockLumor::WatcherThread()
         if (m_bQuit)
             break;
         m_bWatchStart = false;
-        const bool bArrived =
-            m_cvWatch.wait_for(lk, std::chrono::milliseconds(m_timing.nReplyTimeoutMs),
-                               [this] { return m_bReplyArrived || m_bQuit; });
+        m_cvWatch.wait_for(lk, std::chrono::milliseconds(m_timing.nReplyTimeoutMs),
+                           [this] { return m_bReplyArrived || m_bQuit || m_bExpireReply; });
         if (m_bQuit)
             break;
-        if (bArrived)
+        m_bExpireReply = false;
+        if (m_bReplyArrived)
             continue;
         const int nPending = m_nPending.load();
         int nNotify = -1;
@@ -211,6 +211,13 @@ void CSockLumor::WatcherThread()
             lk.lock();
         }
     }
+}
+
+void CSockLumor::ExpireReply()
+{
+    std::lock_guard<std::mutex> lk(m_mtx);
+    m_bExpireReply = true;
+    m_cvWatch.notify_all();
 }
 
 void CSockLumor::OnDataAppended()

@@ -75,6 +75,9 @@ public:
     bool ControllerIsZero() const { return m_bControllerZero; }
     // Local UDP port (host order) once the first datagram went out; 0 before.
     int LocalPort() const;
+    // The awaited poll reply counts as missed now, as if its time had run out. For tests, which
+    // set the reply time long so that only they decide when a reply is missed.
+    void ExpireReply();
 
 protected:
     void OnDataAppended() override;
@@ -114,6 +117,7 @@ private:
     bool m_bQuit = false;       // the object is going away
     bool m_bWatchStart = false; // a poll went out: watch for its reply
     bool m_bReplyArrived = false;
+    bool m_bExpireReply = false; // ExpireReply: the watcher takes the reply as missed
     std::thread m_thPoll;
     std::thread m_thWatch;
 };

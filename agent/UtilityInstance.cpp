@@ -6,8 +6,11 @@
 
 bool UtilityInstance::AskToShow(const QString& sTitle, int nTimeoutMs)
 {
+    const std::string sPath = InstanceSocketPath(sTitle.toStdString());
+    if (sPath.empty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(InstanceSocketName(sTitle.toStdString())));
+    socket.connectToServer(QString::fromStdString(sPath));
     if (!socket.waitForConnected(nTimeoutMs))
         return false;
     socket.write(g_pszInstanceShow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,4 +17,13 @@ std::optional<std::string> FindIpSwitch(const std::vector<std::string>& vArgs);
 std::optional<std::string> FindValue(const std::vector<std::string>& vArgs,
                                      const std::vector<std::string>& vPrefixes);
 bool HasSwitch(const std::vector<std::string>& vArgs, const std::vector<std::string>& vNames);
+// The first argument (after the program name) that is neither one of the program's own nor
+// one of the options every Qt program takes (-platform NAME, -style NAME, -reverse, ...);
+// empty when there is none. fnTakes tells of one argument whether it is the program's own:
+// -1 it is not, 0 it stands alone, 1 the next argument is its value.
+std::string FirstUnknown(const std::vector<std::string>& vArgs,
+                         const std::function<int(const std::string&)>& fnTakes);
+// "--help", "-h", "/?" and "/help"; "--version" and "/version".
+bool WantsHelp(const std::vector<std::string>& vArgs);
+bool WantsVersion(const std::vector<std::string>& vArgs);
 } // namespace CmdLine

@@ -1,15 +1,14 @@
 #include "common/IniFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/AtomicFile.h"
 #include "common/TextTrim.h"
 
 namespace
@@ -89,21 +88,6 @@ int ParseProfileInt(const std::string& s)
     if (bNegative)
         nValue = 0u - nValue;
     return static_cast<int>(nValue);
-}
-
-bool WriteAll(int fd, const std::string& s)
-{
-    size_t nDone = 0;
-    while (nDone < s.size())
-    {
-        const ssize_t n = ::write(fd, s.data() + nDone, s.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nDone += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 bool ReadAll(const std::string& sPath, std::string& sData)
@@ -186,38 +170,7 @@ bool CIniFile::Save(const std::string& sPath) const
         sData += pszEol;
     }
 
-    // Write through a symbolic link to its target rather than replacing the link.
-    std::filesystem::path target(sPath);
-    struct stat stLink
-    {
-    };
-    if (::lstat(sPath.c_str(), &stLink) == 0 && S_ISLNK(stLink.st_mode))
-    {
-        std::error_code ec;
-        target = std::filesystem::weakly_canonical(target, ec);
-        if (ec)
-            return false;
-    }
-
-    static std::atomic<unsigned> s_nSerial{0};
-    const std::string sTarget = target.string();
-    const std::string sTemp = sTarget + ".tmp." + std::to_string(::getpid()) + "." +
-                              std::to_string(s_nSerial.fetch_add(1));
-    const int fd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    bool bOk = true;
-    if (::stat(sTarget.c_str(), &st) == 0)
-        bOk = ::fchmod(fd, st.st_mode & 07777) == 0;
-    bOk = bOk && WriteAll(fd, sData) && ::fsync(fd) == 0;
-    bOk = ::close(fd) == 0 && bOk;
-    bOk = bOk && ::rename(sTemp.c_str(), sTarget.c_str()) == 0;
-    if (!bOk)
-        ::unlink(sTemp.c_str());
-    return bOk;
+    return AtomicFile::Write(sPath, sData);
 }
 
 void CIniFile::Reindex() const

@@ -21,7 +21,7 @@ class CIniFile
 public:
     // False when the file is missing or unreadable; the object is empty then.
     bool Load(const std::string& sPath);
-    // Writes atomically: a temporary file beside the target, then a rename over it.
+    // Writes through the one atomic file writer (AtomicFile): mode, owner and links kept.
     bool Save(const std::string& sPath) const;
 
     // At most nMaxLen bytes of the value (never a partial UTF-8 character); sDefault when the

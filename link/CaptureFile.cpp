@@ -1,8 +1,12 @@
 #include "link/CaptureFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <pcap/pcap.h>
+
+#include "common/AtomicFile.h"
 
 namespace
 {
@@ -134,12 +138,35 @@ std::vector<uint8_t> CCaptureFile::Packet(const stTAPFRAME& frame, bool bControl
 bool CCaptureFile::WriteFile(const std::string& strPath, const std::vector<stTAPFRAME>& vFrames,
                              bool bController, std::string& strError)
 {
-    CCaptureFile file;
-    if (!file.Open(strPath, vFrames.empty() ? ETapLink::Udp : vFrames.front().eLink, bController,
-                   strError))
+    // Built in memory and then written by the one file writer, so that saving over an
+    // existing capture keeps its mode and links and never leaves half a file.
+    char* pBuffer = nullptr;
+    size_t nBuffer = 0;
+    FILE* pStream = ::open_memstream(&pBuffer, &nBuffer);
+    if (pStream == nullptr)
+    {
+        strError = "cannot start the capture writer";
         return false;
+    }
+    CCaptureFile file;
+    file.m_eLink = vFrames.empty() ? ETapLink::Udp : vFrames.front().eLink;
+    file.m_bController = bController;
+    file.m_pPcap =
+        pcap_open_dead(file.m_eLink == ETapLink::Udp ? s_nLinkUdp : s_nLinkSerial, s_nSnapLength);
+    if (file.m_pPcap != nullptr)
+        file.m_pDumper = pcap_dump_fopen(file.m_pPcap, pStream);
+    if (file.m_pDumper == nullptr)
+    {
+        std::fclose(pStream);
+        std::free(pBuffer);
+        strError = "cannot start the capture writer";
+        return false;
+    }
     for (const stTAPFRAME& frame : vFrames)
         file.OnTapFrame(frame);
-    file.Close();
-    return true;
+    file.Close(); // closes the stream, which completes the buffer
+    const bool bOk =
+        AtomicFile::Write(strPath, std::string_view(pBuffer, nBuffer), true, &strError);
+    std::free(pBuffer);
+    return bOk;
 }

@@ -1,6 +1,7 @@
 # The device links: serial port, serial transport, network transport, and the event loop that
 # programs without a GUI drive them with.
 add_library(kordex_link STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/AddressCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnswerScan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameSender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReplyTimer.cpp

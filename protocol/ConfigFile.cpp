@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/AtomicFile.h"
 #include "common/HexDigit.h"
 
 namespace ConfigFile
@@ -207,34 +208,7 @@ std::string BuildText(const stKORDEXIDENT& ident, const stKORDEXCONFIG& config)
 
 int WriteText(const std::string& strPath, std::string_view text, bool bSync)
 {
-    static std::atomic<unsigned> s_nSerial{0};
-    const std::string strTemp =
-        strPath + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(s_nSerial.fetch_add(1));
-    const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return 0;
-    size_t nDone = 0;
-    bool bOk = true;
-    while (nDone < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + nDone, text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            bOk = false;
-            break;
-        }
-        nDone += static_cast<size_t>(n);
-    }
-    if (bOk && bSync && ::fsync(fd) != 0)
-        bOk = false;
-    if (::close(fd) != 0)
-        bOk = false;
-    if (bOk && std::rename(strTemp.c_str(), strPath.c_str()) == 0)
-        return 1;
-    ::unlink(strTemp.c_str());
-    return 0;
+    return AtomicFile::Write(strPath, text, bSync) ? 1 : 0;
 }
 
 int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKORDEXCONFIG& config,
@@ -245,12 +219,7 @@ int WriteFile(const std::string& strPath, const stKORDEXIDENT& ident, const stKO
 
 int SyncFolder(const std::string& strFolder)
 {
-    const int fd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const bool bOk = ::syncfs(fd) == 0;
-    ::close(fd);
-    return bOk ? 1 : 0;
+    return AtomicFile::SyncFolder(strFolder) ? 1 : 0;
 }
 
 bool ParseRecord(std::string_view line, stHEXRECORD* pRecord)
@@ -303,7 +272,18 @@ int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* 
     if (!reader.Next(&piece))
         return CF_EMPTY;
     if (pszDeviceName != nullptr && piece.find(pszDeviceName) == std::string_view::npos)
-        return CF_WRONG_CONTROLLER;
+    {
+        // Another controller's file has a header comment line or records; what has neither
+        // is no configuration file at all, which the user is told instead.
+        const size_t nStart = piece.find_first_not_of(" \t");
+        if (nStart != std::string_view::npos && piece.substr(nStart).starts_with("/*"))
+            return CF_WRONG_CONTROLLER;
+        stHEXRECORD record;
+        while (reader.Next(&piece))
+            if (ParseRecord(piece, &record))
+                return CF_WRONG_CONTROLLER;
+        return CF_NOT_CONFIG;
+    }
 
     // Each import starts from base 0: a base left over from another file would move all of
     // this file's data out of the register space.
@@ -359,6 +339,8 @@ const char* ResultText(int nResult)
         return "not a regular file";
     case CF_TOO_LARGE:
         return "larger than any configuration file";
+    case CF_NOT_CONFIG:
+        return "not a configuration file";
     default:
         return "cannot read the file";
     }

@@ -23,6 +23,7 @@ enum : int
     CF_UNREADABLE = -2,       // the file could not be opened or read
     CF_NOT_A_FILE = -3,       // a folder, a device, a pipe: only regular files are read
     CF_TOO_LARGE = -4,        // larger than any configuration file can be
+    CF_NOT_CONFIG = -5,       // names no controller and holds no record: no configuration file
 };
 // Short English reason for a result code.
 const char* ResultText(int nResult);
@@ -79,7 +80,8 @@ struct stCONFIGPARSE
 };
 // Parses a whole file text into pConfig. When pszDeviceName is given, the first line must
 // contain it (plain substring test) or nothing is stored. The extended address base starts at
-// 0 for every call. Returns CF_OK, CF_EMPTY or CF_WRONG_CONTROLLER.
+// 0 for every call. Returns CF_OK, CF_EMPTY, CF_WRONG_CONTROLLER (a header comment line, or
+// records, of another controller) or CF_NOT_CONFIG (neither: random bytes, another kind of file).
 int ParseText(std::string_view text, const char* pszDeviceName, stKORDEXCONFIG* pConfig,
               stCONFIGPARSE* pResult = nullptr);
 // Reads the file and parses it as ParseText; CF_UNREADABLE when it cannot be read. Anything

@@ -119,6 +119,8 @@ stROWVIEW ShowRow(std::span<const uint8_t, s_nRowBytes> row)
     stROWVIEW view;
     if (IsPort(row[0]))
         view.nPort = row[0];
+    // Above the baud rates the serial settings were never set: none of the four lists shows
+    // a choice (the other bits of the row are no settings then).
     if (row[1] < s_nBaudRates)
     {
         view.nBaud = row[1];
@@ -126,13 +128,6 @@ stROWVIEW ShowRow(std::span<const uint8_t, s_nRowBytes> row)
         view.nStopBits = row[2] >> 1 & 0x03;
         if (const int nParity = row[2] >> 3 & 0x03; nParity < int(std::size(s_apszParity)))
             view.nParity = nParity;
-    }
-    else
-    {
-        // Never set: the lists show the settings a store would write.
-        view.nDataBits = 0;
-        view.nStopBits = 0;
-        view.nParity = 0;
     }
     if (row[3] <= s_nDataBytes)
         view.strText = CommandText::Format(row.subspan(4, row[3]), false);

@@ -53,8 +53,9 @@ void PutText(std::vector<uint8_t>& v, const std::string& str, size_t nField)
 }
 } // namespace
 
-CKordexDevice::CKordexDevice(const stDEVFACTORY& factory)
-    : m_factory(factory), m_regs(factory.regs), m_abyStatus(factory.abyStatus)
+CKordexDevice::CKordexDevice(const stDEVFACTORY& factory, std::shared_ptr<const IDeviceClock> pTime)
+    : m_pTime(pTime ? std::move(pTime) : std::make_shared<CSteadyDeviceClock>()),
+      m_factory(factory), m_regs(factory.regs), m_abyStatus(factory.abyStatus)
 {
     SetClockNow();
 }
@@ -487,7 +488,7 @@ void CKordexDevice::Motor(uint8_t bySelect, uint8_t byAction)
         if (nAction == 3)
             continue;
         stMOTOR& motor = m_aMotors[size_t(nMotor)];
-        const auto tpNow = std::chrono::steady_clock::now();
+        const auto tpNow = m_pTime->Now();
         if (motor.nAction != 0 && motor.dTravelSeconds > 0.0)
         {
             // Where a running motor got to before this command.
@@ -508,7 +509,7 @@ void CKordexDevice::Motor(uint8_t bySelect, uint8_t byAction)
 
 void CKordexDevice::SettleMotors() const
 {
-    const auto tpNow = std::chrono::steady_clock::now();
+    const auto tpNow = m_pTime->Now();
     for (int nMotor = 0; nMotor < 2; ++nMotor)
     {
         stMOTOR& motor = m_aMotors[size_t(nMotor)];
@@ -652,8 +653,7 @@ std::vector<uint8_t> CKordexDevice::ClockBytes() const
 {
     if (!m_bClockSet)
         return {0xC1, 0xC2, 0xC3, 0, 0, 0, 0};
-    const sys_seconds tp =
-        m_tpClockBase + duration_cast<seconds>(steady_clock::now() - m_tpClockSetAt);
+    const sys_seconds tp = m_tpClockBase + duration_cast<seconds>(m_pTime->Now() - m_tpClockSetAt);
     const sys_days tpDay = floor<days>(tp);
     const year_month_day ymd{tpDay};
     const hh_mm_ss<seconds> hms{tp - tpDay};
@@ -680,7 +680,7 @@ bool CKordexDevice::SetClockBytes(const uint8_t* pBytes)
         {
             m_bClockSet = true;
             m_tpClockBase = sys_days{year{2000} / January / 1};
-            m_tpClockSetAt = steady_clock::now();
+            m_tpClockSetAt = m_pTime->Now();
         }
         return true;
     }
@@ -690,7 +690,7 @@ bool CKordexDevice::SetClockBytes(const uint8_t* pBytes)
     m_bClockSet = true;
     m_tpClockBase = sys_days{year{nYear} / month{pBytes[1]} / day{pBytes[2]}} + hours{pBytes[4]} +
                     minutes{pBytes[5]} + seconds{pBytes[6]};
-    m_tpClockSetAt = steady_clock::now();
+    m_tpClockSetAt = m_pTime->Now();
     return true;
 }
 

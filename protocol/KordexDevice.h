@@ -3,11 +3,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "protocol/DeviceClock.h"
 #include "protocol/KordexFunc.h"
 
 // Register addresses 0x0000..0x37FF: every register block and area of the controller.
@@ -75,7 +77,9 @@ class CKordexDevice
 {
 public:
     // A unit as it leaves the factory (all zero when nothing is given), its clock set to now.
-    explicit CKordexDevice(const stDEVFACTORY& factory = stDEVFACTORY());
+    // Its motors and clock run on the given time (the steady clock when none is given).
+    explicit CKordexDevice(const stDEVFACTORY& factory = stDEVFACTORY(),
+                           std::shared_ptr<const IDeviceClock> pTime = nullptr);
     CKordexDevice(const CKordexDevice&) = delete;
     CKordexDevice& operator=(const CKordexDevice&) = delete;
 
@@ -192,6 +196,7 @@ private:
     uint8_t FirmwareEnd(uint32_t dwSize, stDEVEVENT* pEvent);
 
     mutable std::mutex m_mtx;
+    const std::shared_ptr<const IDeviceClock> m_pTime;
     stDEVIDENT m_stIdent;
     const stDEVFACTORY m_factory;
     DeviceRegisters m_regs;
@@ -203,7 +208,7 @@ private:
         int nAction = 0;
         double dPosition = 0.0;
         double dTravelSeconds = 0.0; // scaled; 0 = until stopped
-        std::chrono::steady_clock::time_point tpStart{};
+        IDeviceClock::TimePoint tpStart{};
     };
     mutable std::array<stMOTOR, 2> m_aMotors{};
     double m_dMotorTimeScale = 1.0;
@@ -213,7 +218,7 @@ private:
     int m_nLastShutdownSeconds = -1;
     bool m_bClockSet = true;
     std::chrono::sys_seconds m_tpClockBase{};
-    std::chrono::steady_clock::time_point m_tpClockSetAt{};
+    IDeviceClock::TimePoint m_tpClockSetAt{};
     uint32_t m_nIrLearned = 0;
     stDEVIRLEARN m_stIrLearn;
     // [projector 1/2][power/lamp]; unset = from the state.

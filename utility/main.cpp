@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <QFile>
 
 #include "common/CmdLine.h"
+#include "link/AddressCheck.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
@@ -70,44 +72,76 @@ const char s_szUsage[] =
     "                        with /ip=: write the room report (PDF) without any dialog,\n"
     "                        then exit (0, or 1 and the reason)\n"
     "  --open FILE           edit a configuration file with no controller\n"
+    "  /traffic, --traffic   open the traffic window at start\n"
     "  /debug, --debug       trace every frame to standard error\n"
-    "  --help                this text\n"
-    "  --version             the version of the utility and of Qt\n"
+    "  /help, --help         this text\n"
+    "  /version, --version   the version of the utility and of Qt\n"
     "\n"
     "Environment:\n"
     "  ORVENT_DATA_DIR       the data folder shared with the agent and kordexctl (default\n"
     "                        $XDG_DATA_HOME/ORVENT, else ~/.local/share/ORVENT)\n"
     "  KORDEX_FONT_FILE      a font file to load when the interface face is missing\n"
     "  KORDEX_SERIAL_EXTRA   further serial devices to search, separated by ':'\n"
-    "  QT_QPA_PLATFORM       the display platform (offscreen without a display)\n";
+    "  QT_QPA_PLATFORM       the display platform (offscreen without a display)\n"
+    "\n"
+    "Exit status: 0 done, 1 the work failed, 2 a bad command line.\n";
+
+// The utility's own arguments: how many values follow each, -1 for one that is not.
+int OwnArgumentTakes(const std::string& strArg)
+{
+    std::string strLower = strArg;
+    for (char& c : strLower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // "/ip=" and "/export=" may stand anywhere inside an argument.
+    for (const char* pszValue : {"/ip=", "--ip=", "/export=", "--export=", "/report=", "--report="})
+        if (strLower.find(pszValue) != std::string::npos)
+            return 0;
+    if (strArg == "--open")
+        return 1;
+    if (strArg.rfind("--open=", 0) == 0 || strArg == "--traffic" || strArg == "/traffic" ||
+        strLower == "/debug" || strLower == "--debug")
+        return 0;
+    return -1;
+}
+
+int Usage(const std::string& strProblem)
+{
+    std::fprintf(stderr, "kordex: %s (see kordex --help)\n", strProblem.c_str());
+    return 2;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> vArgs(argv, argv + argc);
     // Answered before any window or display is needed.
-    if (CmdLine::HasSwitch(vArgs, {"--help", "-h", "/?"}))
+    if (CmdLine::WantsHelp(vArgs))
     {
         std::fputs(s_szUsage, stdout);
         return 0;
     }
-    if (CmdLine::HasSwitch(vArgs, {"--version"}))
+    if (CmdLine::WantsVersion(vArgs))
     {
         std::printf("kordex %s (Qt %s)\n", KORDEX_VERSION_TEXT, qVersion());
         return 0;
     }
+    if (const std::string strUnknown = CmdLine::FirstUnknown(vArgs, OwnArgumentTakes);
+        !strUnknown.empty())
+        return Usage("unknown option " + strUnknown);
+    if (CmdLine::HasSwitch(vArgs, {"--open"}) && vArgs.back() == "--open")
+        return Usage("--open needs a file");
     const auto reportFile = CmdLine::FindValue(vArgs, {"--report=", "/report="});
     const auto exportFile =
         reportFile ? reportFile : CmdLine::FindValue(vArgs, {"--export=", "/export="});
     const auto ip = CmdLine::FindIpSwitch(vArgs);
+    if (ip && !ip->empty())
+        if (const std::string strProblem = AddressCheck::Problem(*ip); !strProblem.empty())
+            return Usage("/ip=: " + strProblem);
     if (exportFile)
     {
         if (!ip || ip->empty() || exportFile->empty())
-        {
-            std::fprintf(stderr, reportFile ? "usage: kordex /ip=HOST[:PORT] /report=FILE.pdf\n"
-                                            : "usage: kordex /ip=HOST[:PORT] /export=FILE\n");
-            return 1;
-        }
+            return Usage(reportFile ? "the unattended report takes /ip=HOST[:PORT] /report=FILE.pdf"
+                                    : "the unattended export takes /ip=HOST[:PORT] /export=FILE");
         // The unattended export needs no screen: without a display it draws offscreen.
         if (qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

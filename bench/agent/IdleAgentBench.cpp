@@ -118,7 +118,7 @@ void BM_IdleAgent(benchmark::State& state)
         vEnv.emplace_back(*p);
     vEnv.push_back("ORVENT_DATA_DIR=" + sDir);
     vEnv.push_back("LUMOR_AUTOSTART_DIR=" + sDir);
-    vEnv.push_back("TMPDIR=" + sDir);
+    vEnv.push_back("XDG_RUNTIME_DIR=" + sDir);
     vEnv.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> vEnvp;
     for (auto& s : vEnv)

@@ -2,4 +2,4 @@
 # same simulator.
 kordex_add_bench(bench_update
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_update.cpp
-  LIBS kordex_utility kordex_sim kordexctl_core kordex_ctl_testzip Qt6::Test)
+  LIBS kordex_utility kordex_sim kordexctl_core kordex_testzip Qt6::Test)

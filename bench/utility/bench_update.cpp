@@ -18,7 +18,7 @@
 
 #include "link/SerialPort.h"
 #include "protocol/firmware/Stm32Fw.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlConnection.h"

@@ -18,10 +18,11 @@ int CFwUpload::Start(const CSTM32Fw& fw)
     if (fw.Size() == 0 || m_func.ActiveLink() == nullptr)
         return 0;
     Stop();
+    uint32_t dwBlocks = 0;
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         m_pFw = &fw;
-        m_dwBlocks = FwPackage::BlockCount(fw.Size());
+        m_dwBlocks = dwBlocks = FwPackage::BlockCount(fw.Size());
         m_dwOffset = 0;
         m_dwLength = std::min(FwPackage::s_dwBlockSize, fw.Size());
         // A fresh upload starts with a clean slate, also after a reset by six failures.
@@ -39,34 +40,46 @@ int CFwUpload::Start(const CSTM32Fw& fw)
             pIdent->byAddress = KordexFrame::s_byAddress;
     }
     if (m_fnProgress)
-        m_fnProgress(0, m_dwBlocks);
+        m_fnProgress(0, dwBlocks);
     SetState(FWU_SENDING);
+    // The first block goes out once the worker runs; an answer that ends the upload before
+    // then finds the stop flag set and the handle in place.
+    std::lock_guard<std::mutex> lock(m_mtx);
     m_worker = std::thread(&CFwUpload::Worker, this);
     return 1;
 }
 
 void CFwUpload::Stop()
 {
+    std::thread worker;
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         m_bStop = true;
+        worker = std::move(m_worker);
     }
     m_cvBlock.notify_all();
-    if (m_worker.joinable())
-        m_worker.join();
+    // Joined without the lock: the worker takes it on its way out.
+    if (worker.joinable())
+        worker.join();
     std::lock_guard<std::mutex> lock(m_mtx);
     if (m_eState == FWU_SENDING || m_eState == FWU_FINISHING)
         m_eState = FWU_IDLE;
 }
 
-void CFwUpload::SendBlock(uint32_t dwOffset, uint32_t dwLength)
+void CFwUpload::EndWorker()
+{
+    m_bStop = true;
+    m_cvBlock.notify_all();
+}
+
+void CFwUpload::SendBlock(const uint8_t* pImage, uint32_t dwOffset, uint32_t dwLength)
 {
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         ++m_nCopies;
         m_tpLastSend = std::chrono::steady_clock::now();
     }
-    m_func.FirmwareData(dwOffset, m_pFw->Image() + dwOffset, static_cast<int>(dwLength));
+    m_func.FirmwareData(dwOffset, pImage + dwOffset, static_cast<int>(dwLength));
 }
 
 void CFwUpload::Worker()
@@ -80,10 +93,11 @@ void CFwUpload::Worker()
         const uint64_t nWake = m_nWake;
         if (bSend)
         {
+            const uint8_t* pImage = m_pFw->Image();
             const uint32_t dwOffset = m_dwOffset;
             const uint32_t dwLength = m_dwLength;
             lock.unlock();
-            SendBlock(dwOffset, dwLength);
+            SendBlock(pImage, dwOffset, dwLength);
             lock.lock();
         }
         const bool bWoken = m_cvBlock.wait_for(lock, std::chrono::milliseconds(m_dwSilenceMs),
@@ -118,14 +132,18 @@ void CFwUpload::OnBlockReply(uint32_t dwNextOffset)
     bool bFinish = false;
     bool bFail = false;
     bool bSend = false;
+    const uint8_t* pImage = nullptr;
     uint32_t dwSize = 0;
+    uint32_t dwBlocks = 0;
     uint32_t dwOffset = 0;
     uint32_t dwLength = 0;
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         if (m_eState != FWU_SENDING || m_pFw == nullptr)
             return;
+        pImage = m_pFw->Image();
         dwSize = m_pFw->Size();
+        dwBlocks = m_dwBlocks;
         const auto tpNow = std::chrono::steady_clock::now();
         if (dwNextOffset == m_dwOffset)
         {
@@ -173,9 +191,9 @@ void CFwUpload::OnBlockReply(uint32_t dwNextOffset)
         dwLength = m_dwLength;
     }
     if (bSend)
-        SendBlock(dwOffset, dwLength);
+        SendBlock(pImage, dwOffset, dwLength);
     if (m_fnProgress)
-        m_fnProgress(FwPackage::BlockCount(std::min(dwNextOffset, dwSize)), m_dwBlocks);
+        m_fnProgress(FwPackage::BlockCount(std::min(dwNextOffset, dwSize)), dwBlocks);
     if (bFail)
         Fail();
     else if (bFinish)
@@ -209,14 +227,17 @@ void CFwUpload::OnFinishReply(int nStatus)
         std::lock_guard<std::mutex> lock(m_mtx);
         if (m_eState != FWU_FINISHING)
             return;
+        EndWorker();
     }
-    Stop();
     SetState(nStatus == 0 ? FWU_DONE : FWU_FAILED, nStatus);
 }
 
 void CFwUpload::Fail()
 {
-    Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        EndWorker();
+    }
     SetState(FWU_RESET);
 }
 
@@ -246,4 +267,10 @@ int CFwUpload::RetryCount() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
     return m_nRetry;
+}
+
+uint32_t CFwUpload::Blocks() const
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_dwBlocks;
 }

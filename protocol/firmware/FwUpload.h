@@ -18,8 +18,10 @@ class CKordexFunc;
 // for an offset at or past the end, the finish command 0x0F goes out with the image size and
 // its answer 0x8F carries the result.
 //
-// The worker never holds a lock while it sends, and it is stopped cooperatively: Stop() wakes it
-// and joins it.
+// The worker never holds a lock while it sends. Its handle belongs to whoever starts and stops
+// the upload (Start, Stop, the destructor), which joins it without holding the lock. An answer
+// that ends the upload (the finish result, six failures) only tells the worker to end, on the
+// thread that delivers it; the next Start or Stop joins it.
 class CFwUpload
 {
 public:
@@ -63,7 +65,8 @@ public:
     // Starts sending the image from offset 0. The image must stay unchanged until the upload
     // ends or is stopped. Returns 0 when there is no image or no link.
     int Start(const CSTM32Fw& fw);
-    // Stops the worker and returns to idle; no message goes out.
+    // Stops the worker and returns to idle; no message goes out. Not on the thread that feeds
+    // the answers while the worker may be sending on it.
     void Stop();
 
     // Answers, fed by the owner of the notifications (message 0x0E with the next offset, the
@@ -73,28 +76,31 @@ public:
     void OnFinishReply(int nStatus);
 
     eSTATE State() const;
-    uint32_t Blocks() const { return m_dwBlocks; }
+    uint32_t Blocks() const;
     uint32_t CurrentOffset() const;
     int RetryCount() const;
 
 private:
     void Worker();
     void Wake();
+    // Tells the worker to end (the caller holds m_mtx); it is joined by the next Start or Stop.
+    void EndWorker();
     void Fail();
     void SetState(eSTATE eState, int nStatus = 0);
     // Sends the block at the current offset; counts the copy. Called without m_mtx held.
-    void SendBlock(uint32_t dwOffset, uint32_t dwLength);
+    void SendBlock(const uint8_t* pImage, uint32_t dwOffset, uint32_t dwLength);
 
     CKordexFunc& m_func;
-    const CSTM32Fw* m_pFw = nullptr;
-    uint32_t m_dwBlocks = 0;
     bool m_bSendOnReply = false;
     uint32_t m_dwSilenceMs = s_dwSilenceMs;
     ProgressFn m_fnProgress;
     StateFn m_fnState;
 
+    // Everything below is under m_mtx.
     mutable std::mutex m_mtx;
     std::condition_variable m_cvBlock;
+    const CSTM32Fw* m_pFw = nullptr;
+    uint32_t m_dwBlocks = 0;
     uint64_t m_nWake = 0; // counts wake-ups, so a wake before the wait is never lost
     bool m_bStop = false;
     eSTATE m_eState = FWU_IDLE;
@@ -113,5 +119,5 @@ private:
     int m_nStale = 0;
     std::chrono::steady_clock::time_point m_tpLastSend;
     std::chrono::steady_clock::time_point m_tpStaleUntil;
-    std::thread m_worker;
+    std::thread m_worker; // moved out under the lock, joined outside it
 };

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -47,7 +48,8 @@ protected:
         m_sTarget = QStringLiteral("127.0.0.1:%1").arg(m_sink.Port());
         m_sDryRun = m_dir.filePath("poweroff.txt");
         m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("TMPDIR", m_dir.filePath("tmp")); // the local socket "LUMOR" lives here
+        m_env.insert("XDG_RUNTIME_DIR",
+                     m_dir.filePath("tmp")); // the local socket "LUMOR" lives here
         m_env.insert("ORVENT_DATA_DIR", m_dir.filePath("data"));
         m_env.insert("LUMOR_AUTOSTART_DIR", m_dir.filePath("autostart"));
         m_env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -180,6 +182,23 @@ TEST_F(LumorProcessTest, RunsAloneRegistersAutostartAndEndsOnClearedKeys)
     EXPECT_FALSE(QFile::exists(m_sDryRun));
 }
 
+// Another user of the PC runs an agent (in their runtime folder, or an older one in the shared
+// temporary folder): this user's agent starts all the same, in its own runtime folder.
+TEST_F(LumorProcessTest, AnotherUsersAgentDoesNotHoldThisUsersPlace)
+{
+    for (const char* psz : {"other", "shared"})
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromLatin1(psz)));
+    m_env.insert("TMPDIR", m_dir.filePath("shared"));
+    QLocalServer otherAgent;
+    QLocalServer sharedAgent;
+    ASSERT_TRUE(otherAgent.listen(m_dir.filePath("other/LUMOR")));
+    ASSERT_TRUE(sharedAgent.listen(m_dir.filePath("shared/LUMOR")));
+    WriteSettings(true);
+    QProcess* pAgent = Launch();
+    ASSERT_TRUE(WaitListening(pAgent));
+    EXPECT_EQ(pAgent->state(), QProcess::Running);
+}
+
 TEST_F(LumorProcessTest, InvalidSettingsEndAtOnceWithoutTrace)
 {
     for (const bool bFile : {false, true})
@@ -213,9 +232,9 @@ TEST_F(LumorProcessTest, HelpNamesTheSafetyOptions)
 // The utility's hand-over: it reaches a running agent, and starts one when none runs.
 TEST_F(LumorProcessTest, UtilityRefreshReachesOrStartsTheAgent)
 {
-    // The utility looks the agent up by the fixed name, under this process's TMPDIR; the
+    // The utility looks the agent up by the fixed name, in this process's runtime folder; the
     // agent it starts inherits the loopback target and the dry run from this environment.
-    const QStringList vKeys = {"TMPDIR",          "ORVENT_DATA_DIR", "LUMOR_AUTOSTART_DIR",
+    const QStringList vKeys = {"XDG_RUNTIME_DIR", "ORVENT_DATA_DIR", "LUMOR_AUTOSTART_DIR",
                                "QT_QPA_PLATFORM", "LUMOR_TARGET",    "LUMOR_DRY_RUN_POWEROFF"};
     std::vector<std::pair<QByteArray, QByteArray>> vSaved;
     for (const QString& sKey : vKeys)

@@ -187,10 +187,13 @@ TEST_F(LumorSimTest, PowerRequestCountsDownOnceAndWithdrawalStops)
     EXPECT_EQ(m_sim.LastShutdownSeconds(), 0x2C);
 
     // Further requests neither restart the countdown nor send another notice.
+    agent.OnCountdownTick();
+    const int nCounter = agent.Counter();
+    ASSERT_LT(nCounter, 300);
     ASSERT_TRUE(WaitPolls(4));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_sim.ShutdownNotices(), 1);
-    EXPECT_LT(agent.Counter(), 299);
+    EXPECT_LE(agent.Counter(), nCounter) << "not counted down afresh";
 
     m_sim.SetPowerRequest(0);
     ASSERT_TRUE(AgentTest::WaitFor([&] { return !agent.CountdownMark(); }));
@@ -244,15 +247,16 @@ TEST_F(LumorSimTest, DryRunFileGetsThePowerOffAfterOffTime)
 {
     const QString sDryRun = m_dir.filePath("poweroff.txt");
     m_config.fnPowerOff = PowerOff::DryRun(sDryRun);
-    m_config.nTickMs = 20; // a countdown second, shortened
+    m_config.nTickMs = 3600 * 1000; // the test gives the countdown its seconds
     WriteSettings(1);
     CLumorAgent& agent = StartLinked();
     m_sim.SetPowerRequest(1);
-    // The countdown comes first (its ticks run on this thread's event loop, so none can pass
-    // between the two checks); the power-off follows on its last tick.
+    // The countdown comes first, showing its one second; the power-off follows on the next
+    // tick.
     ASSERT_TRUE(AgentTest::WaitFor([&] { return agent.CountdownRunning(); }));
     EXPECT_FALSE(QFile::exists(sDryRun));
-    ASSERT_TRUE(AgentTest::WaitFor([&] { return QFile::exists(sDryRun); }));
+    agent.OnCountdownTick();
+    ASSERT_TRUE(QFile::exists(sDryRun));
     QFile file(sDryRun);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();

@@ -87,10 +87,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_controller.IsOpen());
-        stLumorTiming timing;
-        timing.nPeriodMs = 100;
-        timing.nReplyTimeoutMs = 50;
-        timing.nStepMs = 20;
+        const stLumorTiming timing = Timing();
         m_pLink = std::make_unique<CSockLumor>(&m_rec, 1, s_abyController, s_dwLoopback,
                                                m_controller.Port(), timing);
         ASSERT_EQ(m_pLink->Open(), 1);
@@ -98,6 +95,16 @@ protected:
         ASSERT_EQ(m_controller.Receive(1000), LumorFrame::BuildSearch());
         m_nAgentPort = m_pLink->LocalPort();
         ASSERT_NE(m_nAgentPort, 0);
+    }
+
+    // Quick polls whose answers are missed after 50 ms.
+    virtual stLumorTiming Timing() const
+    {
+        stLumorTiming timing;
+        timing.nPeriodMs = 100;
+        timing.nReplyTimeoutMs = 50;
+        timing.nStepMs = 20;
+        return timing;
     }
 
     // Linked to the test controller; polls follow.
@@ -201,13 +208,27 @@ TEST_F(SockLumorTest, OversizedDatagramDoesNotSilenceTheLink)
     EXPECT_TRUE(NextPoll());
 }
 
-TEST_F(SockLumorTest, FourthMissedPollLosesTheLink)
+// Replies are missed only when the test says so: an answer may take as long as a stalled test
+// needs, and a miss comes at the test's word (the reply time is long, the test expires it).
+class SockLumorCued : public SockLumorTest
+{
+protected:
+    stLumorTiming Timing() const override
+    {
+        stLumorTiming timing = SockLumorTest::Timing();
+        timing.nReplyTimeoutMs = 60000;
+        return timing;
+    }
+};
+
+TEST_F(SockLumorCued, FourthMissedPollLosesTheLink)
 {
     Link();
     // Three misses change nothing.
     for (int i = 1; i <= 3; ++i)
     {
         ASSERT_TRUE(NextPoll());
+        m_pLink->ExpireReply();
         ASSERT_TRUE(WaitUntil([&] { return m_pLink->MissCount() == i; }));
         EXPECT_TRUE(m_pLink->IsLinked());
     }
@@ -219,6 +240,15 @@ TEST_F(SockLumorTest, FourthMissedPollLosesTheLink)
     EXPECT_TRUE(m_pLink->IsLinked());
 
     // Four misses in a row: lost, reported once, and searching again.
+    for (int i = 1; i <= 4; ++i)
+    {
+        ASSERT_TRUE(NextPoll());
+        m_pLink->ExpireReply();
+        if (i < 4)
+        {
+            ASSERT_TRUE(WaitUntil([&] { return m_pLink->MissCount() == i; }));
+        }
+    }
     ASSERT_TRUE(m_rec.Wait([](CRecorder& r) { return !r.m_vTimeouts.empty(); }, 3000ms));
     EXPECT_EQ(m_rec.Timeouts(), std::vector<int>{0x11});
     EXPECT_FALSE(m_pLink->IsLinked());
@@ -229,7 +259,7 @@ TEST_F(SockLumorTest, FourthMissedPollLosesTheLink)
     EXPECT_EQ(v, LumorFrame::BuildSearch());
 }
 
-TEST_F(SockLumorTest, AnsweredPollsAreNoMisses)
+TEST_F(SockLumorCued, AnsweredPollsAreNoMisses)
 {
     // Replies that come back before the poll thread runs on are still matched.
     Link();

@@ -1,10 +1,12 @@
 #include "common/DataPaths.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -117,5 +119,64 @@ TEST_F(CProgramFilesFolder, NeitherGivesTheProgramFolder)
 {
     MakeFolder("usr/share/kordex/samples");
     EXPECT_EQ(DataPaths::ProgramFilesFolder(Bin(), "language"), Bin());
+}
+// The runtime folder: the session's when there is one, else a folder of this user's own in
+// the temporary folder, never one that another user could have made or could enter.
+class CUserRuntimeFolder : public CProgramFilesFolder
+{
+protected:
+    std::string Runtime(const std::map<std::string, std::string>& mapEnv) const
+    {
+        return DataPaths::UserRuntimeFolder(
+            [&mapEnv](const char* pszName) -> const char*
+            {
+                const auto it = mapEnv.find(pszName);
+                return it != mapEnv.end() ? it->second.c_str() : nullptr;
+            });
+    }
+    std::string Own() const { return (m_root / ("kordex-" + std::to_string(::getuid()))).string(); }
+    static unsigned Mode(const std::string& sPath)
+    {
+        struct stat st
+        {
+        };
+        return ::lstat(sPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+};
+
+TEST_F(CUserRuntimeFolder, SessionFolderElseOneOfTheUsersOwn)
+{
+    MakeFolder("session");
+    const std::string sSession = (m_root / "session").string();
+    const std::string sTemp = m_root.string();
+    EXPECT_EQ(Runtime({{"XDG_RUNTIME_DIR", sSession + "/"}, {"TMPDIR", sTemp}}), sSession);
+    EXPECT_FALSE(fs::exists(Own())) << "nothing is made while the session has a folder";
+
+    const std::map<std::string, std::string> aFallbacks[] = {
+        {{"TMPDIR", sTemp}},
+        {{"XDG_RUNTIME_DIR", "relative/run"}, {"TMPDIR", sTemp}},
+        {{"XDG_RUNTIME_DIR", sTemp + "/gone"}, {"TMPDIR", sTemp}},
+    };
+    for (const auto& mapEnv : aFallbacks)
+    {
+        EXPECT_EQ(Runtime(mapEnv), Own());
+        EXPECT_EQ(Mode(Own()), 0700u);
+    }
+    // A folder of this user's that others may enter is closed first.
+    ASSERT_EQ(::chmod(Own().c_str(), 0755), 0);
+    EXPECT_EQ(Runtime({{"TMPDIR", sTemp}}), Own());
+    EXPECT_EQ(Mode(Own()), 0700u);
+}
+
+TEST_F(CUserRuntimeFolder, FolderThatIsNotTheUsersOwnIsRefused)
+{
+    MakeFolder("elsewhere");
+    fs::create_directory_symlink(m_root / "elsewhere", Own());
+    EXPECT_EQ(Runtime({{"TMPDIR", m_root.string()}}), "") << "a symbolic link";
+    fs::remove(Own());
+    {
+        std::ofstream file(Own());
+    }
+    EXPECT_EQ(Runtime({{"TMPDIR", m_root.string()}}), "") << "a file";
 }
 } // namespace

@@ -321,6 +321,10 @@ TEST(ConfigFileParse, ControllerCheckAndEmptyFiles)
         {"another controller", strText, "Y", CF_WRONG_CONTROLLER},
         {"name found elsewhere in the first line", strText, "Configuration", CF_OK},
         {"name only in a later line", "/* header */\r\n/* Y */\r\n", "Y", CF_WRONG_CONTROLLER},
+        {"records of another controller without a header", strText.substr(strText.find(':')), "Y",
+         CF_WRONG_CONTROLLER},
+        {"random bytes", std::string("\x8f\x02\xfe\r\nZ\x01:\x7f\n\xc3", 11), "Y", CF_NOT_CONFIG},
+        {"another kind of text", "[PROJECTOR]\r\nNAME=X\r\n", "Y", CF_NOT_CONFIG},
         {"no check asked for", strText, nullptr, CF_OK},
         {"empty text", "", "X", CF_EMPTY},
     };

@@ -25,6 +25,7 @@
 #include "protocol/catalog/FieldCatalog.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tests/ctl/CtlTestUtil.h"
+#include "tests/support/SilentPort.h"
 #include "tools/kordexctl/CtlMain.h"
 
 namespace fs = std::filesystem;
@@ -87,18 +88,6 @@ std::string Head(const std::string& strRepo)
     return Git(strRepo, "rev-parse HEAD").strOut;
 }
 
-int UnusedUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t nLen = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // kordexctl with the test's stage hook (PausingCtl.cpp).
 std::string KordexCtlProgram()
@@ -128,7 +117,7 @@ protected:
             ASSERT_GT(nPort, 0);
             list << "Hall," << 101 + i << ",127.0.0.1:" << nPort << "\r\n";
         }
-        list << "Hall,104,127.0.0.1:" << UnusedUdpPort() << "\r\n";
+        list << "Hall,104,127.0.0.1:" << TestPorts::SilentUdpPort() << "\r\n";
     }
     std::string Host(size_t i) const
     {
@@ -215,6 +204,20 @@ TEST_F(CtlGitFleet, CommitsOnlyWhatChangedAndNamesTheSetting)
     const stRUN other = Ctl({"history", "Hall_101", "--git", Repo()});
     EXPECT_EQ(Lines(other.strOut).size(), 2u) << other.strOut; // its first backup only
 
+    // The unit as the controller list names it, or by its room alone, gives the same history;
+    // a name that matches none lists the near ones.
+    for (const char* pszAsked : {"Hall/102", "102", "hall_102"})
+    {
+        const stRUN run = Ctl({"history", pszAsked, "--git", Repo()});
+        EXPECT_EQ(run.nStatus, 0) << pszAsked << ": " << run.strErr;
+        EXPECT_EQ(run.strOut, history.strOut) << pszAsked;
+    }
+    const stRUN none = Ctl({"history", "Hall/105", "--git", Repo()});
+    EXPECT_EQ(none.nStatus, 1);
+    EXPECT_NE(none.strErr.find("holds no backup of Hall/105 (near: Hall_101, Hall_102, Hall_103"),
+              std::string::npos)
+        << none.strErr;
+
     // diff against a revision agrees: the older commit differs from the controller by that
     // setting, the newer one not at all, and the two commits by that setting.
     const struct
@@ -231,6 +234,7 @@ TEST_F(CtlGitFleet, CommitsOnlyWhatChangedAndNamesTheSetting)
          1,
          "startup.amp_delay: 2 s -> 7 s\n"},
         {{"--host", Host(0), "diff", "live", "Hall_101@HEAD"}, 0, ""},
+        {{"--host", Host(0), "diff", "live", "Hall/101@HEAD"}, 0, ""},
     };
     for (const auto& d : aDiffs)
     {
@@ -346,7 +350,8 @@ TEST_F(CtlGitFleet, RefusedInput)
         {{"--host", Host(0), "backup", "--git", m_dir / "plain"}, 1, "is not a folder"},
         {{"history", "../x", "--git", Repo()}, 2, "holds a slash"},
         {{"history", "/abs", "--git", Repo()}, 2, "holds a slash"},
-        {{"history", "a/b", "--git", Repo()}, 2, "holds a slash"},
+        {{"history", "a/.b", "--git", Repo()}, 2, "holds a slash"},
+        {{"history", "a/b/c", "--git", Repo()}, 2, "holds a slash"},
         {{"history", ".git", "--git", Repo()}, 2, "starts with a dot"},
         {{"history", "..", "--git", Repo()}, 2, "starts with a dot"},
         {{"diff", "../x@HEAD", "defaults", "--git", Repo()}, 2, "holds a slash"},

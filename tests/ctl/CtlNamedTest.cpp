@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,12 +26,14 @@
 #include <QJsonObject>
 #endif
 
+#include "protocol/ConfigFile.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/catalog/FieldCatalog.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlDiff.h"
 #include "tests/ctl/CtlTestUtil.h"
+#include "tests/support/SilentPort.h"
 #include "tools/kordexctl/CtlMain.h"
 #include "tools/kordexctl/CtlNamed.h"
 
@@ -72,19 +75,6 @@ std::string HostOf(const CKordexSim& sim)
     return "127.0.0.1:" + std::to_string(sim.UdpPort());
 }
 
-// A loopback port with nobody behind it: bound once to learn a free number, then let go.
-int UnusedUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t nLen = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 size_t Writes(const CKordexSim& sim)
 {
@@ -319,6 +309,24 @@ TEST(CtlNamed, FileEditImportsToTheSameDump)
     EXPECT_EQ(ReadText(dir / "dump.env"), strAfter);
 }
 
+// The file holds the panel password: an edit keeps its mode, and a link stays a link to the
+// file it names.
+TEST(CtlNamed, FileEditKeepsModeAndLink)
+{
+    CTempDir dir;
+    ASSERT_EQ(ConfigFile::WriteFile(dir / "room.cfg", stKORDEXIDENT{}, stKORDEXCONFIG{}), 1);
+    ASSERT_EQ(::chmod((dir / "room.cfg").c_str(), 0600), 0);
+    fs::create_symlink("room.cfg", dir / "current.cfg");
+    const stRUN run = Ctl({"--file", dir / "current.cfg", "-q", "set", "startup.amp_delay=9"});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_TRUE(fs::is_symlink(dir / "current.cfg"));
+    EXPECT_EQ(fs::status(dir / "room.cfg").permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(Ctl({"--file", dir / "room.cfg", "get", "startup.amp_delay"}).strOut,
+              "startup.amp_delay = 9 s\n");
+    // Nothing but the file and its link: no temporary file is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / ""), fs::directory_iterator()), 2);
+}
+
 TEST(CtlNamed, NamesAndSelection)
 {
     const stRUN all = Ctl({"names"});
@@ -400,6 +408,13 @@ TEST(CtlNamed, ArgumentsAreChecked)
         {{"fleet", "--list", "x", "info", "extra"}, "usage"},
         {{"--tries", "0", "info", "--host", "127.0.0.1:1"}, "whole number"},
         {{"--network", "fleet", "--list", "x", "info"}, "--network belongs to"},
+        // Refused before any link opens: nothing is sent anywhere.
+        {{"--host", "10.0.0", "info"}, "--host: the address 10.0.0 is incomplete"},
+        {{"--host", "10.0.0:5000", "info"}, "the address 10.0.0:5000 is incomplete"},
+        {{"--host", "127.0.0.1:0", "info"}, "port 0 in 127.0.0.1:0 is no controller's port"},
+        {{"--host", "127.0.0.1:", "info"}, "the port in 127.0.0.1: is not a number"},
+        {{"--host", "10.0.0.256", "info"}, "is not four decimal parts 0-255"},
+        {{"--host", ":5000", "info"}, "names no host"},
     };
     for (const auto& c : aCases)
     {
@@ -447,7 +462,7 @@ TEST(CtlConnect, ExportsSurviveLossAndDuplication)
 
 TEST(CtlConnect, UnreachableAfterItsTries)
 {
-    const std::string strHost = "127.0.0.1:" + std::to_string(UnusedUdpPort());
+    const std::string strHost = "127.0.0.1:" + std::to_string(TestPorts::SilentUdpPort());
     const stRUN run = Ctl({"--host", strHost, "-q", "--tries", "2", "info"});
     EXPECT_EQ(run.nStatus, 1);
     EXPECT_NE(run.strErr.find("controller not found at " + strHost), std::string::npos)
@@ -467,7 +482,7 @@ protected:
             list << "Hall " << i / 5 << "," << 100 + i << "," << HostOf(*m_vSims.back())
                  << "\r\n";
         }
-        list << "Annex,9/9,127.0.0.1:" << UnusedUdpPort() << "\r\n";
+        list << "Annex,9/9,127.0.0.1:" << TestPorts::SilentUdpPort() << "\r\n";
         std::ofstream(m_dir / "list.csv") << list.str();
     }
 

@@ -22,9 +22,10 @@
 
 #include "link/SerialPort.h"
 #include "protocol/ConfigFile.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tests/ctl/CtlTestUtil.h"
+#include "tests/support/SilentPort.h"
 #include "tests/link/LinkTimingUtil.h"
 #include "tools/kordexctl/CtlMain.h"
 
@@ -98,19 +99,6 @@ size_t CountCommand(const CKordexSim& sim, uint8_t byCommand)
     return static_cast<size_t>(std::count(v.begin(), v.end(), byCommand));
 }
 
-// A loopback port with nobody behind it: bound once to learn a free number, then let go.
-int UnusedUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t nLen = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 } // namespace
 
 TEST(CtlConfig, ExportMatchesTheSimulatorsDump)
@@ -556,7 +544,7 @@ TEST(CtlFleet, BackupOfTenWithOneUnreachable)
         Scramble(*vSims.back(), 10 + i);
         list << "Hall " << i / 5 << " , " << 100 + i << " ," << HostOf(*vSims.back()) << "\r\n";
     }
-    list << "Annex,9/9,127.0.0.1:" << UnusedUdpPort() << "\r\n";
+    list << "Annex,9/9,127.0.0.1:" << TestPorts::SilentUdpPort() << "\r\n";
     list << "not a controller line\r\n";
     std::ofstream(dir / "ORVENT-LIST.csv") << list.str();
 
@@ -595,7 +583,7 @@ TEST(CtlProgram, ExitStatusAndOneLineReason)
         const char* pszErr;
     } aCases[] = {
         {HostOf(*pSim), 0, ""},
-        {"127.0.0.1:" + std::to_string(UnusedUdpPort()), 1, "kordexctl: controller not found"},
+        {"127.0.0.1:" + std::to_string(TestPorts::SilentUdpPort()), 1, "kordexctl: controller not found"},
     };
     for (const auto& c : aCases)
     {

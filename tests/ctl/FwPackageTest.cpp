@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 
 namespace fs = std::filesystem;
 using namespace FwPackage;

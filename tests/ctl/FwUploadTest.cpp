@@ -3,13 +3,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "protocol/KordexFunc.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 
 namespace
 {
@@ -19,10 +20,18 @@ class CRecordingLink : public IKordexLink
 public:
     int TxD(int nMsg, int nLength, const uint8_t* pFrame, uint32_t) override
     {
-        std::lock_guard<std::mutex> lock(m_mtx);
+        std::unique_lock<std::mutex> lock(m_mtx);
         m_vFrames.push_back({nMsg, std::vector<uint8_t>(pFrame, pFrame + nLength)});
         m_cv.notify_all();
+        // A held block stays in the send, as on a link that is slow to take it.
+        m_cv.wait(lock, [&] { return nMsg != KMSG_FW_DATA || !m_bHold; });
         return 1;
+    }
+    void Hold(bool bHold)
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_bHold = bHold;
+        m_cv.notify_all();
     }
     stKORDEXINFO& Info() override { return m_info; }
     std::recursive_mutex& InfoLock() override { return m_mtxInfo; }
@@ -51,6 +60,7 @@ private:
     std::mutex m_mtx;
     std::condition_variable m_cv;
     std::vector<stSENT> m_vFrames;
+    bool m_bHold = false;
     stKORDEXINFO m_info{};
     std::recursive_mutex m_mtxInfo;
 };
@@ -280,4 +290,30 @@ TEST(FwUpload, StopAndStartConditions)
     CKordexFunc unlinked;
     CFwUpload noLink(unlinked);
     EXPECT_EQ(noLink.Start(f.fw), 0);
+}
+
+// Six failures end the upload on the thread that delivers the answers, while the worker may
+// still be in a send: the answer ends the upload there and then, and the worker follows once
+// its send returns.
+TEST(FwUpload, SixFailuresDoNotWaitForTheWorkersSend)
+{
+    CUploadFixture f(100);
+    f.link.Hold(true);
+    ASSERT_EQ(f.upload.Start(f.fw), 1);
+    f.ExpectBlock(0, 0, 100);
+    auto answers = std::async(std::launch::async,
+                              [&]
+                              {
+                                  for (int i = 0; i < CFwUpload::s_nMaxFailures; ++i)
+                                      f.upload.OnBlockReply(0);
+                              });
+    const bool bAnswered = answers.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    f.link.Hold(false);
+    answers.wait();
+    EXPECT_TRUE(bAnswered) << "the answer waited for the held send";
+    EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET);
+    EXPECT_TRUE(f.WaitState(CFwUpload::FWU_RESET));
+    f.upload.Stop();
+    EXPECT_EQ(f.upload.State(), CFwUpload::FWU_RESET) << "stopping keeps the reset";
+    EXPECT_EQ(f.link.Frames().size(), 1u) << "the worker sent nothing more";
 }

@@ -112,9 +112,14 @@ TEST(ExtProtocolRow, ShowsTheStoredRow)
     };
     const stSHOWROW aRows[] = {
         {"a full row", Row(6, 4, 0x01 | 2 << 1 | 1 << 3, {0xFA, 0x13}), {6, 4, 1, 2, 1, "FA 13"}},
-        {"never set: no port, no baud, serial defaults", Row(0xFF, 0xFF, 0x1F, {}),
-         {{}, {}, 0, 0, 0, ""}},
-        {"an unknown port and an invalid parity show no choice", Row(5, 0, 3 << 3, {0x0D}),
+        {"never set: no port and no serial settings",
+         Row(0xFF, 0xFF, 0x1F, {}),
+         {{}, {}, {}, {}, {}, ""}},
+        {"never set whatever its format byte holds",
+         Row(3, 0x20, 0x00, {}),
+         {3, {}, {}, {}, {}, ""}},
+        {"an unknown port and an invalid parity show no choice",
+         Row(5, 0, 3 << 3, {0x0D}),
          {{}, 0, 0, 0, {}, "0D"}},
         {"a length beyond the row shows no text", Overlong(), {3, 4, 0, 0, 0, ""}},
     };

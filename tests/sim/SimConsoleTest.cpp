@@ -168,6 +168,38 @@ TEST(SimConsole, MalformedCommandsGetAnErrorAndChangeNothing)
     }
 }
 
+// Commands that answer the user print and change nothing; the others print nothing.
+TEST(SimConsole, HelpAndStatusPrint)
+{
+    const struct
+    {
+        const char* pszLine;
+        const char* pszPrinted; // a piece of the output; nullptr: nothing printed
+    } aCases[] = {
+        {"help", "status [BYTE HEX]"}, {"?", "fw-faults repeat="}, {"status", " 0: "},
+        {"status", " AA BB CC\n16: "}, {"status", "\n32: "},       {"status", "48: 7F (tail)\n"},
+        {"status 14 02", nullptr},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszLine);
+        CKordexSim sim;
+        std::string strError;
+        for (const char* pszSet : {"status 13 aa", "status 14 bb", "status 15 cc", "status 48 7f"})
+            ASSERT_EQ(SimConsole::Run(sim, pszSet, strError), SimConsole::CMD_DONE);
+        const stSNAPSHOT before = Snapshot(sim);
+        std::string strOutput;
+        EXPECT_EQ(SimConsole::Run(sim, c.pszLine, strError, strOutput), SimConsole::CMD_DONE);
+        if (c.pszPrinted == nullptr)
+        {
+            EXPECT_EQ(strOutput, "");
+            continue;
+        }
+        EXPECT_NE(strOutput.find(c.pszPrinted), std::string::npos) << strOutput;
+        EXPECT_TRUE(Snapshot(sim) == before);
+    }
+}
+
 TEST(SimConsole, DumpWritesTheConfigurationFile)
 {
     SimTest::CTempDir dir;

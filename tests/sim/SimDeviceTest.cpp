@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "protocol/DeviceClock.h"
 #include "protocol/KordexInfo.h"
 #include "protocol/LumorFrame.h"
 #include "tests/sim/SimTestUtil.h"
@@ -287,6 +290,51 @@ TEST(KordexDevice, ClockAnswersMarkersWhileUnsetAndKeepsValidDates)
     v = One(device, Request(0x4D, {g_abyRtcEnableCode[0], g_abyRtcEnableCode[1],
                                    g_abyRtcEnableCode[2], 0, 0, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(&v[3], &v[6]), (std::vector<uint8_t>{0, 1, 1})) << "RTC enable";
+}
+
+// The motors and the clock run on the device's time: on a clock the test moves, a travel
+// runs exactly as long as its registers say, however slowly the test itself runs.
+TEST(KordexDevice, MotorsAndClockRunOnTheGivenTime)
+{
+    using namespace std::chrono_literals;
+    auto pTime = std::make_shared<CManualDeviceClock>();
+    CKordexDevice device(SimTest::Factory(), pTime);
+    const uint8_t abyTravel[] = {4, 0, 6, 0}; // motor #1: up 4 s, down 6 s
+    ASSERT_EQ(device.WriteRegisters(0x0042, abyTravel, sizeof abyTravel), sizeof abyTravel);
+    const struct
+    {
+        const char* pszName;
+        std::optional<uint8_t> byAction; // motor #1 action sent, if any
+        std::chrono::milliseconds advance;
+        int nAction;
+        double dPosition;
+    } aSteps[] = {
+        {"down", 0x02, 0ms, 2, 0.0},
+        {"halfway down", std::nullopt, 3s, 2, 0.0},
+        {"a moment before the bottom", std::nullopt, 2999ms, 2, 0.0},
+        {"stops by itself at the bottom", std::nullopt, 1ms, 0, 1.0},
+        {"up", 0x01, 1s, 1, 1.0},
+        {"stopped a quarter up", 0x00, 0ms, 0, 0.75},
+        {"stays where it stopped", std::nullopt, 10s, 0, 0.75},
+    };
+    for (const auto& step : aSteps)
+    {
+        if (step.byAction)
+        {
+            ASSERT_FALSE(One(device, Request(0x52, {0x01, *step.byAction})).empty())
+                << step.pszName;
+        }
+        pTime->Advance(step.advance);
+        const CKordexDevice::stMOTORSTATE state = device.MotorState(0);
+        EXPECT_EQ(state.nAction, step.nAction) << step.pszName;
+        EXPECT_EQ(state.dPosition, step.dPosition) << step.pszName;
+        EXPECT_EQ(device.Status()[9] >> 4 & 0x03, step.nAction) << step.pszName << " (status)";
+    }
+
+    std::vector<uint8_t> v = One(device, Request(0x4D, {0x18, 3, 5, 1, 14, 7, 9}));
+    pTime->Advance(61s);
+    v = One(device, Request(0x4C));
+    EXPECT_EQ(std::vector<uint8_t>(&v[7], &v[10]), (std::vector<uint8_t>{14, 8, 10}));
 }
 
 TEST(KordexDevice, FirmwareBlocksAreTakenInOrderAndFinishChecksTheSize)

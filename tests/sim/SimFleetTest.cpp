@@ -129,6 +129,15 @@ TEST(SimFleet, ConsoleCommandsGoToTheUnitNamedOrNumbered)
         EXPECT_EQ(SimConsole::RunFleet(fleet, c.pszLine, strError), c.nResult) << c.pszLine;
     EXPECT_EQ(fleet.Unit(1).ReadRegisters(0x0001, 1), std::vector<uint8_t>{0x0A});
     EXPECT_EQ(fleet.Unit(2).ReadRegisters(0x0001, 1), std::vector<uint8_t>{0x0B});
+    // What a unit's command prints reaches the console, and help names both kinds of command.
+    for (const auto& [pszLine, pszPrinted] :
+         {std::pair{"unit 2 status", "48: "}, std::pair{"help", "unit N|NAME COMMAND"},
+          std::pair{"help", "status [BYTE HEX]"}})
+    {
+        std::string strOutput;
+        EXPECT_EQ(SimConsole::RunFleet(fleet, pszLine, strError, strOutput), SimConsole::CMD_DONE);
+        EXPECT_NE(strOutput.find(pszPrinted), std::string::npos) << pszLine << ": " << strOutput;
+    }
 
     ASSERT_EQ(SimConsole::RunFleet(fleet, "dump " + dir.Path(""), strError), SimConsole::CMD_DONE)
         << strError;

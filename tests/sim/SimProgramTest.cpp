@@ -163,7 +163,7 @@ TEST(SimProgram, ServesUdpTakesLineCommandsAndDumpsOnQuit)
     ASSERT_EQ(client.Exchange(WriteRequest(0x0400, {2, 2, 2})).size(), 6u);
 
     child.Write("set 0405 06 06\nbogus command\n");
-    EXPECT_EQ(child.ReadLine(true), "kordex-sim: unknown command: bogus command");
+    EXPECT_EQ(child.ReadLine(true), "kordex-sim: unknown command: bogus command (help lists the commands)");
     child.Write("power-request 1\n");
     child.Write("dump " + dir.Path("live.cfg") + "\nquit\n");
     EXPECT_EQ(child.Wait(), 0);

@@ -63,6 +63,34 @@ TEST_F(Texts, BodyAndCaptionOfMessageTexts)
     }
 }
 
+TEST_F(Texts, TitlesLoseTheAccessKey)
+{
+    const struct
+    {
+        const char* pszText;
+        const char* pszTitle;
+    } aCases[] = {
+        {"&Export All Settings", "Export All Settings"},
+        {"전체 설정값 가져오기(&I)", "전체 설정값 가져오기"},
+        {"텍스트로 저장(&T)...", "텍스트로 저장"},
+        {"Save as &text\u2026", "Save as text"},
+        {"Tom && Jerry", "Tom & Jerry"},
+        {"Open (&O) file", "Open file"},
+        {"Ends in &", "Ends in"},
+        {"No key", "No key"},
+        {"", ""},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(LangText::TitleOf(QString::fromUtf8(c.pszText)), QString::fromUtf8(c.pszTitle))
+            << c.pszText;
+    // Message boxes whose caption is a button's text show it as a title.
+    CMsgBox::ClearShown();
+    CMsgBox::SetNextAnswer(QMessageBox::Ok);
+    CMsgBox::ShowText(nullptr, QStringLiteral("body"), QStringLiteral("가져오기(&I)"));
+    ASSERT_EQ(CMsgBox::Shown().size(), 1);
+    EXPECT_EQ(CMsgBox::Shown()[0].strCaption, QStringLiteral("가져오기"));
+}
+
 TEST_F(Texts, MissingFilesSectionsAndKeysGiveEmptyTexts)
 {
     LangText::SetLanguageFile(WriteLanguage("KEY_B=present\n"));

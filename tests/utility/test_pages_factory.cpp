@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 
 #include "common/IniFile.h"
@@ -134,6 +137,71 @@ TEST(PageFactory, EveryPageTableIsConsistent)
         }
     }
     EXPECT_GT(nSubDialogs, 0) << "the sub-dialogs were walked";
+}
+
+// Texts a technician met untranslated or differing between the two projector pages, as each
+// shipped language shows them.
+TEST(PageFactory, TextsInBothLanguages)
+{
+    TestApp();
+    CKordexFunc func;
+    QWidget host;
+    const std::vector<CTabPage*> vPages = CreateTabPages(&func, &host);
+    enum EWhat
+    {
+        Text,
+        Entry0,
+        Entry2,
+        Placeholder,
+    };
+    const struct
+    {
+        int nTab;
+        int nId;
+        EWhat eWhat;
+        const char* pszEnglish;
+        const char* pszKorean;
+    } aCases[] = {
+        {6, 2705, Text, "Control :", "제어 방식 :"},
+        {7, 2705, Text, "Control :", "제어 방식 :"},
+        {7, 2706, Entry0, "UNUSED", "사용 안 함"},
+        {8, 7003, Text, "Default All", "전체 기본값"},
+        {8, 7004, Text, "Flatten All", "전체 평탄화"},
+        {8, 5076, Text, "Compressor :", "컴프레서 :"},
+        {8, 5075, Text, "Both microphones (MIC #1 and MIC #2)", "두 마이크 공통 (MIC #1, MIC #2)"},
+        {9, 5213, Entry0, "NO MAPPING", "동작 없음"},
+        {9, 5213, Entry2, "POWER ON", "전원 켜기"},
+        {10, 5363, Entry2, "POWER ON", "전원 켜기"},
+        {9, 5212, Placeholder, "unset", "미설정"},
+        {10, 5365, Placeholder, "unset", "미설정"},
+    };
+    for (const char* pszLanguage : {"English", "Korean"})
+    {
+        LangText::SetLanguageFile(QStringLiteral(KORDEX_SOURCE_DIR "/language/utility/") +
+                                  QLatin1String(pszLanguage) + QStringLiteral(".ini"));
+        for (CTabPage* pPage : vPages)
+            pPage->ApplyTexts();
+        for (const auto& c : aCases)
+        {
+            SCOPED_TRACE(std::string(pszLanguage) + " " + std::to_string(c.nId));
+            auto* pControl = vPages[size_t(c.nTab)]->findChild<QWidget*>(QString::number(c.nId));
+            ASSERT_NE(pControl, nullptr);
+            QString strShown;
+            if (auto* pList = qobject_cast<QComboBox*>(pControl))
+                strShown = c.eWhat == Placeholder ? pList->placeholderText()
+                                                  : pList->itemText(c.eWhat == Entry0 ? 0 : 2);
+            else if (auto* pButton = qobject_cast<QAbstractButton*>(pControl))
+                strShown = pButton->text();
+            else if (auto* pGroup = qobject_cast<QGroupBox*>(pControl))
+                strShown = pGroup->title();
+            else if (auto* pLabel = qobject_cast<QLabel*>(pControl))
+                strShown = pLabel->text();
+            EXPECT_EQ(strShown,
+                      QString::fromUtf8(std::string_view(pszLanguage) == "English" ? c.pszEnglish
+                                                                                   : c.pszKorean));
+        }
+    }
+    LangText::SetLanguageFile({});
 }
 
 TEST(PageFactory, EveryKeyThePagesLookUpIsInBothLanguageFiles)

@@ -96,7 +96,7 @@ TEST_F(PcControlEndToEnd, UtilityWritesSettingsAndTheStartedAgentLinks)
             if (m_pAgent)
                 return 1;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("TMPDIR", m_dir.filePath("tmp"));
+            env.insert("XDG_RUNTIME_DIR", m_dir.filePath("tmp"));
             env.insert("ORVENT_DATA_DIR", m_dir.filePath("data"));
             env.insert("LUMOR_AUTOSTART_DIR", m_dir.filePath("autostart"));
             env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -153,19 +153,24 @@ TEST_F(ProtocolPage, ListChangesStoreTheWholeRow)
     }
 }
 
-// A row never set shows no port and no baud rate, and the serial defaults it would store; a
-// port or trigger code the lists do not know shows no choice and survives a store.
+// A row never set shows no port and no serial settings, and says they were never set, whatever
+// the bytes of an erased row hold; a port or trigger code the lists do not know shows no choice
+// and survives a store.
 TEST_F(ProtocolPage, UnsetAndUnknownCodesShowNoChoice)
 {
     SetRow(1, Image(0x07, 0x20, 0x1F, {}));
+    SetRow(2, Image(0xFF, 0xFF, 0x00, {}));
     m_link.Reg(0x0301) = 45;
     m_link.Reg(0x0302) = 8;
     Show();
-    EXPECT_EQ(Get<QComboBox>(PortId(1))->currentIndex(), -1);
-    EXPECT_EQ(Get<QComboBox>(BaudId(1))->currentIndex(), -1);
-    EXPECT_EQ(Shown(5216 + 10), "8");
-    EXPECT_EQ(Shown(5217 + 10), "1");
-    EXPECT_EQ(Shown(5218 + 10), "NONE");
+    // (The port and baud lists say "not set" in the language's words; the others a dash.)
+    for (int r : {1, 2})
+    {
+        for (int nId : {PortId(r), BaudId(r), 5216 + 10 * r, 5217 + 10 * r, 5218 + 10 * r})
+            EXPECT_EQ(Get<QComboBox>(nId)->currentIndex(), -1) << nId;
+        for (int nId : {5216 + 10 * r, 5217 + 10 * r, 5218 + 10 * r})
+            EXPECT_EQ(Get<QComboBox>(nId)->placeholderText(), QStringLiteral("\u2013")) << nId;
+    }
     EXPECT_EQ(Get<QComboBox>(TriggerId(1))->currentIndex(), -1);
     EXPECT_EQ(Shown(TriggerId(2)), "PC ON");
 

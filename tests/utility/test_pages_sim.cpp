@@ -1,6 +1,7 @@
 // The start-up page in the running utility against the stand-in controller on loopback: what a
 // click or a number does to the controller's registers.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "link/SerialPort.h"
+#include "protocol/DeviceClock.h"
 #include "protocol/KordexFunc.h"
 #include "tests/link/LinkTimingUtil.h"
 #include "tests/utility/test_pages_support.h"
@@ -64,7 +66,8 @@ protected:
     bool WaitRegisters(uint32_t dwAddress, const std::vector<uint8_t>& vExpected)
     {
         return QTest::qWaitFor(
-            [&] { return Sim().ReadRegisters(dwAddress, vExpected.size()) == vExpected; }, 3000);
+            [&] { return Sim().ReadRegisters(dwAddress, vExpected.size()) == vExpected; },
+            s_nWaitMs);
     }
     // Register writes that reached the controller since the log was cleared.
     size_t Writes() const
@@ -73,13 +76,19 @@ protected:
         return static_cast<size_t>(std::count(vCommands.begin(), vCommands.end(), 0x0B));
     }
 
-    static stSIMOPTIONS Options()
+    // How long a request may take to reach the controller on a busy, stalled machine; a wait
+    // ends as soon as it arrives.
+    static constexpr int s_nWaitMs = 10000;
+
+    stSIMOPTIONS Options() const
     {
         stSIMOPTIONS options;
-        options.dMotorTimeScale = 0.01; // a 7 s travel takes 70 ms
+        options.pTime = m_pTime;
         return options;
     }
 
+    // The controller's motors run on this clock: a travel ends when the test moves it on.
+    std::shared_ptr<CManualDeviceClock> m_pTime = std::make_shared<CManualDeviceClock>();
 };
 
 TEST_F(StartupPageOnSim, PageShowsTheControllersSettings)
@@ -131,7 +140,8 @@ TEST_F(StartupPageOnSim, AClickKeepsWhatAnotherProgramWroteToTheSameRegister)
 
     Click(3032); // pad beep muted
     EXPECT_TRUE(WaitRegisters(0x0001, {0x0A})) << "lamp bit kept, beep bit cleared";
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Get<QAbstractButton>(3023)->isChecked(); }, 3000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return Get<QAbstractButton>(3023)->isChecked(); }, s_nWaitMs))
         << "the page shows the other program's choice";
     EXPECT_TRUE(Get<QAbstractButton>(3032)->isChecked());
     EXPECT_TRUE(Get<QAbstractButton>(3013)->isChecked()) << "power-on preset #1 unchanged";
@@ -174,16 +184,19 @@ TEST_F(StartupPageOnSim, MotorTravelIsMeasuredOnTheController)
         pButton->click();
     };
     click(2812); // up
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 1; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 1; }, s_nWaitMs));
+    m_pTime->Advance(std::chrono::seconds(7));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, s_nWaitMs))
         << "stops by itself at the top";
     EXPECT_EQ(Sim().MotorState(1).dPosition, 0.0);
 
     click(2813); // check: lower and count
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 2; }, s_nWaitMs));
     for (int i = 0; i < 7; ++i)
         pMotors->Tick(1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, 3000));
+    EXPECT_EQ(Sim().MotorState(1).nAction, 2) << "the travel lasts 7 s of the controller's time";
+    m_pTime->Advance(std::chrono::seconds(7));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().MotorState(1).nAction == 0; }, s_nWaitMs));
     EXPECT_EQ(Sim().MotorState(1).dPosition, 1.0);
     click(2814); // done
     EXPECT_TRUE(WaitRegisters(0x0046, {8}));

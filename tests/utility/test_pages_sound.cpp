@@ -2,6 +2,10 @@
 // channel, the graphic equaliser's one-byte writes and the parametric equaliser's curve.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+
+#include <QRadioButton>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,6 +16,7 @@
 
 #include "protocol/KordexFrame.h"
 #include "tests/utility/test_pages_support.h"
+#include "utility/base/LangText.h"
 #include "utility/controls/NumSpinCtrl.h"
 #include "utility/controls/PeqCurve.h"
 #include "utility/controls/WndPEQ.h"
@@ -118,6 +123,27 @@ TEST_F(SoundPage, ChannelButtonsShowTheirViews)
         EXPECT_EQ(Visible(23059), c.bMainOut);
         EXPECT_EQ(m_pPage->Graphic()->isVisible(), c.bGraphic);
         EXPECT_EQ(m_pPage->Parametric()->isVisible(), c.bParametric);
+        // The equaliser's frame stands only where there is an equaliser to show.
+        EXPECT_EQ(Visible(5011), c.bGraphic || c.bParametric);
+    }
+}
+
+// The compressor and the equaliser type are one setting of both microphones: set on MIC #2,
+// MIC #1 shows it too, and each view's frame says it serves both.
+TEST_F(SoundPage, MicrophoneOptionsAreShared)
+{
+    m_link.Reg(0x0004) = 0x00;
+    ShowChannel(6);
+    Click(5077); // compressor on
+    EXPECT_EQ(AnswerReads(), Reads{0x0004});
+    EXPECT_EQ(TakeSent(), (std::vector<std::vector<uint8_t>>{WriteFrame(0x0004, {0x04})}));
+    for (int nChannel : {5, 6})
+    {
+        SCOPED_TRACE(nChannel);
+        Click(CTabPageSOUND::ButtonId(nChannel));
+        EXPECT_TRUE(Get<QRadioButton>(5077)->isChecked());
+        EXPECT_TRUE(Visible(5075));
+        EXPECT_EQ(Get<QGroupBox>(5075)->title(), LangText::Text("IDC_STATIC_SOUNDOPT_MICSHARED"));
     }
 }
 

@@ -5,5 +5,5 @@ kordex_add_test(test_pages_update GUI TIMEOUT 180
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_support.h
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_update.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_pages_update_sim.cpp
-  LIBS kordex_utility kordex_sim kordex_ctl_testzip Qt6::Test)
+  LIBS kordex_utility kordex_sim kordex_testzip Qt6::Test)
 target_compile_definitions(test_pages_update PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/firmware/FwPackage.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tests/utility/test_pages_support.h"
 #include "utility/base/ConfigReread.h"
 #include "utility/controls/MsgBox.h"

@@ -15,7 +15,7 @@
 
 #include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 #include "tests/utility/test_pages_support.h"
 #include "tests/utility/test_shell_support.h"
 #include "tools/kordex-sim/KordexSim.h"

@@ -24,6 +24,7 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/FactoryDefaults.h"
 #include "protocol/catalog/FieldCatalog.h"
+#include "tests/support/SilentPort.h"
 #include "tests/utility/test_shell_support.h"
 #include "protocol/history/BackupHistory.h"
 #include "utility/base/AccessKit.h"
@@ -677,12 +678,7 @@ TEST_F(CShellTest, ScriptedRoomReport)
     const QString strProgram =
         qEnvironmentVariable("KORDEX_TEST_BINARY_DIR") + QStringLiteral("/utility/kordex");
     CKordexSim& sim = StartSim();
-    int nFreePort = 0;
-    {
-        CKordexSim gone;
-        nFreePort = gone.StartUdp("127.0.0.1", 0);
-        gone.Stop();
-    }
+    const int nFreePort = TestPorts::SilentUdpPort();
     const QString strFile = m_tmp.filePath(QStringLiteral("cli.pdf"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_DATA_DIR"), m_strData);
@@ -700,7 +696,7 @@ TEST_F(CShellTest, ScriptedRoomReport)
     } aCases[] = {
         {{QStringLiteral("/ip=") + Address(sim), strReport}, 0, ""},
         {{QStringLiteral("/ip=127.0.0.1:%1").arg(nFreePort), strReport}, 1, "controller not found"},
-        {{strReport}, 1, "usage"},
+        {{strReport}, 2, "takes /ip=HOST[:PORT] /report=FILE.pdf"},
     };
     for (const auto& c : aCases)
     {

@@ -27,6 +27,32 @@
 #include "utility/shell/MainForm.h"
 #include "utility/shell/MainFrm.h"
 
+// Sets an environment variable for the life of the guard, then puts back what was there.
+class CEnvGuard
+{
+public:
+    CEnvGuard(const char* pszName, const QString& strValue)
+        : m_pszName(pszName), m_bWasSet(qEnvironmentVariableIsSet(pszName)),
+          m_byOld(qgetenv(pszName))
+    {
+        qputenv(pszName, strValue.toUtf8());
+    }
+    ~CEnvGuard()
+    {
+        if (m_bWasSet)
+            qputenv(m_pszName, m_byOld);
+        else
+            qunsetenv(m_pszName);
+    }
+    CEnvGuard(const CEnvGuard&) = delete;
+    CEnvGuard& operator=(const CEnvGuard&) = delete;
+
+private:
+    const char* m_pszName;
+    bool m_bWasSet;
+    QByteArray m_byOld;
+};
+
 // One QApplication for the whole test binary (offscreen platform, set by the test runner).
 inline QApplication& ShellTestApp()
 {
@@ -64,7 +90,9 @@ protected:
                                         QLatin1String(pszName),
                                     strLanguage + QLatin1Char('/') + QLatin1String(pszName)));
         qputenv("ORVENT_DATA_DIR", m_strData.toUtf8());
-        // Local sockets (the agent's "LUMOR") live in the temporary folder of the test.
+        // Local sockets (the utility's own, the agent's "LUMOR") live in the runtime folder of
+        // the test; other temporary files in its temporary folder.
+        m_pRuntimeEnv = std::make_unique<CEnvGuard>("XDG_RUNTIME_DIR", m_strRuntime);
         qputenv("TMPDIR", m_strRuntime.toUtf8());
         qunsetenv("KORDEX_SERIAL_EXTRA");
         // Never a real serial device: only the simulator's terminals the test adds.
@@ -81,6 +109,7 @@ protected:
             pSim->Stop();
         m_vSims.clear();
         qunsetenv("TMPDIR");
+        m_pRuntimeEnv.reset();
     }
 
     // A simulator serving UDP on 127.0.0.1 at a free port.
@@ -153,6 +182,7 @@ protected:
     QString m_strProgram;
     QString m_strData;
     QString m_strRuntime;
+    std::unique_ptr<CEnvGuard> m_pRuntimeEnv;
     std::vector<std::unique_ptr<CKordexSim>> m_vSims;
     std::unique_ptr<CMainApp> m_pApp;
 };

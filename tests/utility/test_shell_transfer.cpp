@@ -21,14 +21,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "common/AdapterList.h"
 #include "common/IniFile.h"
+#include "common/InstanceName.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/ProjectorSlots.h"
 #include "protocol/catalog/FieldCatalog.h"
+#include "tests/support/SilentPort.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/pages/TabPage.h"
 #include "utility/shell/ConfigTransfer.h"
@@ -383,6 +386,17 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         ASSERT_TRUE(cr.open(QIODevice::WriteOnly));
         cr.write(own.readAll().replace('\n', QByteArray()));
     }
+    // Bytes of no file the utility writes: said to be no configuration file at all, not one
+    // of another controller.
+    const QString strRandom = m_tmp.filePath(QStringLiteral("random.env"));
+    {
+        QFile random(strRandom);
+        ASSERT_TRUE(random.open(QIODevice::WriteOnly));
+        QByteArray byNoise;
+        for (int i = 0; i < 4096; ++i)
+            byNoise += char((i * 7919 + 13) % 251);
+        random.write(byNoise);
+    }
     const struct
     {
         QString strFile;
@@ -393,6 +407,7 @@ TEST_F(ShellTransfer, RefusedFilesWriteNothing)
         {m_tmp.filePath(QStringLiteral("missing.env")), "IDS_MSG_ENVFILE_UNREADABLE"},
         {m_tmp.filePath(QStringLiteral(".")), "IDS_MSG_ENVFILE_UNREADABLE"},
         {strCrOnly, "IDS_MSG_ENVFILE_NORECORD"},
+        {strRandom, "IDS_MSG_ENVFILE_NOTCONFIG"},
     };
     sim.ClearLog();
     CMsgBox::ClearShown();
@@ -512,12 +527,7 @@ TEST_F(ShellTransfer, ScriptedExport)
 
 TEST_F(ShellTransfer, ScriptedExportFailures)
 {
-    int nFreePort = 0;
-    {
-        CKordexSim gone;
-        nFreePort = gone.StartUdp("127.0.0.1", 0);
-        gone.Stop();
-    }
+    const int nFreePort = TestPorts::SilentUdpPort();
     stSIMOPTIONS old;
     old.stIdent.abyFwVersion = {1, 9, 0, 0};
     CKordexSim& sim = StartSim(old);
@@ -544,42 +554,74 @@ TEST_F(ShellTransfer, ScriptedExportFailures)
     EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("x.env"))));
 }
 
-// Every program answers --help and --version on standard output and ends with 0, without a
-// display and without opening a window.
-TEST(ProgramSwitches, HelpAndVersion)
+// The command lines every program answers by itself, without a display and before it opens
+// a window: help and version on standard output with 0, a bad command line on standard error
+// with 2. QT_QPA_PLATFORM is unset too, so that a program that made its application object
+// first would abort instead.
+TEST(ProgramSwitches, AnsweredWithoutADisplay)
 {
     const QString strBuild = qEnvironmentVariable("KORDEX_TEST_BINARY_DIR");
+    const char* const pszKordex = "utility/kordex";
+    const char* const pszLumor = "agent/lumor";
     const struct
     {
         const char* pszProgram;
-        const char* pszHelp;    // a piece of the usage text
-        const char* pszVersion; // the start of the version line
+        QStringList vArgs;
+        int nExit;
+        const char* pszOut; // a piece of standard output (exit 0) or standard error (exit 2)
     } aCases[] = {
-        {"utility/kordex", "--open FILE", "kordex 2."},
-        {"agent/lumor", "--dry-run-poweroff", "lumor 2."},
-        {"tools/kordexctl/kordexctl", "fleet", "kordexctl 2."},
-        {"tools/kordex-sim/kordex-sim", "--udp", "kordex-sim 2."},
+        {pszKordex, {"--help"}, 0, "--open FILE"},
+        {pszKordex, {"/help"}, 0, "--open FILE"},
+        {pszKordex, {"/?"}, 0, "/traffic, --traffic"},
+        {pszKordex, {"--version"}, 0, "kordex 2."},
+        {pszKordex, {"/version"}, 0, "kordex 2."},
+        {pszKordex, {"/ip=10.0.0.5", "--help"}, 0, "Exit status"},
+        {pszKordex, {"--bogus"}, 2, "kordex: unknown option --bogus (see kordex --help)"},
+        {pszKordex, {"/debugx"}, 2, "unknown option /debugx"},
+        {pszKordex, {"room.env"}, 2, "unknown option room.env"},
+        {pszKordex, {"-style", "fusion", "--bogus"}, 2, "unknown option --bogus"},
+        {pszKordex, {"/ip=10.0.0"}, 2, "/ip=: the address 10.0.0 is incomplete"},
+        {pszKordex, {"--ip=127.0.0.1:0"}, 2, "port 0 in 127.0.0.1:0"},
+        {pszKordex, {"/ip=10.0.0.999"}, 2, "not four decimal parts"},
+        {pszKordex, {"--open"}, 2, "--open needs a file"},
+        {pszKordex, {"/export=x.env"}, 2, "takes /ip=HOST[:PORT] /export=FILE"},
+        {pszLumor, {"--help"}, 0, "--dry-run-poweroff"},
+        {pszLumor, {"/help"}, 0, "--dry-run-poweroff"},
+        {pszLumor, {"--version"}, 0, "lumor 2."},
+        {pszLumor, {"/version"}, 0, "lumor 2."},
+        {pszLumor, {"--bogus"}, 2, "lumor: unknown option --bogus (see lumor --help)"},
+        {pszLumor, {"/debug", "extra"}, 2, "unknown option extra"},
+        {pszLumor, {"--target=10.0.0:1"}, 2, "invalid --target"},
+        {"tools/kordexctl/kordexctl", {"--help"}, 0, "fleet"},
+        {"tools/kordexctl/kordexctl", {"--version"}, 0, "kordexctl 2."},
+        {"tools/kordexctl/kordexctl", {"--host", "10.0.0", "info"}, 2, "is incomplete"},
+        {"tools/kordex-sim/kordex-sim", {"--help"}, 0, "help | quit"},
+        {"tools/kordex-sim/kordex-sim", {"--version"}, 0, "kordex-sim 2."},
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(pszName));
+    // Should a case start the program after all, nothing of it lands outside the test.
+    QTemporaryDir tmp;
+    env.insert(QStringLiteral("ORVENT_DATA_DIR"), tmp.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.path());
+    env.insert(QStringLiteral("LUMOR_AUTOSTART_DIR"), tmp.filePath(QStringLiteral("autostart")));
+    env.insert(QStringLiteral("LUMOR_TARGET"), QStringLiteral("127.0.0.1:9"));
     for (const auto& c : aCases)
-        for (const char* pszSwitch : {"--help", "--version"})
-        {
-            SCOPED_TRACE(std::string(c.pszProgram) + " " + pszSwitch);
-            QProcess process;
-            process.setProcessEnvironment(env);
-            process.start(strBuild + u'/' + QString::fromLatin1(c.pszProgram),
-                          {QString::fromLatin1(pszSwitch)});
-            ASSERT_TRUE(process.waitForFinished(20000));
-            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-            const QString strOut = QString::fromUtf8(process.readAllStandardOutput());
-            if (std::strcmp(pszSwitch, "--help") == 0)
-                EXPECT_TRUE(strOut.contains(QLatin1String(c.pszHelp))) << strOut.toStdString();
-            else
-                EXPECT_TRUE(strOut.startsWith(QLatin1String(c.pszVersion))) << strOut.toStdString();
-        }
+    {
+        SCOPED_TRACE(std::string(c.pszProgram) + " " + c.vArgs.join(u' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(strBuild + u'/' + QString::fromLatin1(c.pszProgram), c.vArgs);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const QString strOut = QString::fromUtf8(process.readAllStandardOutput());
+        const QString strErr = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.nExit) << strErr.toStdString();
+        const QString& strWhere = c.nExit == 0 ? strOut : strErr;
+        EXPECT_TRUE(strWhere.contains(QLatin1String(c.pszOut))) << strWhere.toStdString();
+    }
 }
 
 TEST_F(ShellTransfer, ScriptedExportProgram)
@@ -588,12 +630,7 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
         qEnvironmentVariable("KORDEX_TEST_BINARY_DIR") + QStringLiteral("/utility/kordex");
     ASSERT_TRUE(QFileInfo(strProgram).isExecutable()) << strProgram.toStdString();
     CKordexSim& sim = StartSim();
-    int nFreePort = 0;
-    {
-        CKordexSim gone;
-        nFreePort = gone.StartUdp("127.0.0.1", 0);
-        gone.Stop();
-    }
+    const int nFreePort = TestPorts::SilentUdpPort();
     const QString strFile = m_tmp.filePath(QStringLiteral("cli.env"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVENT_DATA_DIR"), m_strData);
@@ -610,12 +647,12 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
     } aCases[] = {
         {{strIp, strExport}, 0, "", false},
         {{strIp, strExport, QStringLiteral("/DEBUG")}, 0, byTrace, true},
-        {{strIp, strExport, QStringLiteral("/debugx")}, 0, "", false},
+        {{strIp, strExport, QStringLiteral("/debugx")}, 2, "unknown option /debugx", false},
         {{QStringLiteral("/ip=127.0.0.1:%1").arg(nFreePort), strExport},
          1,
          "controller not found",
          false},
-        {{strExport}, 1, "usage", false},
+        {{strExport}, 2, "takes /ip=HOST[:PORT] /export=FILE", false},
     };
     for (const auto& c : aCases)
     {
@@ -635,6 +672,35 @@ TEST_F(ShellTransfer, ScriptedExportProgram)
 }
 
 // ---------------------------------------------------------------- languages
+
+// The file dialogs take their titles from the buttons, without the buttons' access keys, in
+// both languages.
+TEST_F(ShellTransfer, FileDialogTitlesHaveNoAccessKeys)
+{
+    CMainForm& form = StartApp();
+    Connect(StartSim());
+    const struct
+    {
+        const char* pszLanguage;
+        int nButton;
+        const char* pszTitle;
+    } aCases[] = {
+        {"English", CMainForm::IDC_EXPORT, "Export All Settings"},
+        {"English", CMainForm::IDC_IMPORT, "Import All Settings"},
+        {"Korean", CMainForm::IDC_EXPORT, "전체 설정값 내보내기"},
+        {"Korean", CMainForm::IDC_IMPORT, "전체 설정값 가져오기"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pszLanguage) + " " + std::to_string(c.nButton));
+        QComboBox* pLanguages = form.Languages();
+        pLanguages->setCurrentIndex(pLanguages->findText(QString::fromLatin1(c.pszLanguage)));
+        CMsgBox::SetNextFileName({}); // cancelled
+        Click(c.nButton);
+        EXPECT_EQ(CMsgBox::LastFileDialogTitle(), QString::fromUtf8(c.pszTitle));
+        EXPECT_TRUE(Control<QPushButton>(c.nButton)->text().contains(u'&'));
+    }
+}
 
 TEST_F(ShellTransfer, LanguageSwitchChangesTheTitles)
 {
@@ -805,7 +871,7 @@ TEST_F(ShellTransfer, AgentRefreshReloadsStartsOrComplains)
     ASSERT_TRUE(QFile::remove(m_strProgram + QStringLiteral("/lumor")));
     CMsgBox::ClearShown();
     QLocalServer agent;
-    ASSERT_TRUE(agent.listen(QStringLiteral("LUMOR")));
+    ASSERT_TRUE(agent.listen(QString::fromStdString(AgentSocketPath())));
     QByteArray byRequest;
     QObject::connect(&agent, &QLocalServer::newConnection,
                      [&]

@@ -1,7 +1,10 @@
 // The shell's rules that need no controller: controller list file, progress, COM names, edge
 // snapping, picture names, dialog filters, the agent settings file and the agent start.
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +15,14 @@
 #include <QTest>
 
 #include "common/IniFile.h"
+#include "common/InstanceName.h"
 #include "protocol/KordexInfo.h"
 #include "tests/utility/test_shell_support.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
+#include "utility/shell/InstanceServer.h"
 #include "utility/shell/LumorAgent.h"
+#include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 #include "utility/shell/MainFrm.h"
 
@@ -211,28 +217,111 @@ TEST_F(ShellAgent, WolPortIsLittleEndian)
     EXPECT_EQ(Key("WOL_PORT"), "4660");
 }
 
-TEST_F(ShellAgent, ReloadReachesARunningAgent)
+// A local server that keeps what its clients send: a stand-in for a running program.
+class CListener
 {
-    const QString strRun = m_tmp.filePath(QStringLiteral("run"));
-    ASSERT_TRUE(QDir().mkpath(strRun));
-    qputenv("TMPDIR", strRun.toUtf8());
-    EXPECT_FALSE(LumorAgent::RequestReload());
+public:
+    explicit CListener(const QString& strName)
+    {
+        m_bListening = m_server.listen(strName);
+        QObject::connect(&m_server, &QLocalServer::newConnection,
+                         [this]
+                         {
+                             QLocalSocket* pClient = m_server.nextPendingConnection();
+                             QObject::connect(pClient, &QLocalSocket::readyRead,
+                                              [this, pClient]
+                                              { m_byReceived += pClient->readAll(); });
+                         });
+    }
+    bool IsListening() const { return m_bListening; }
+    const QByteArray& Received() const { return m_byReceived; }
 
-    QLocalServer server;
-    ASSERT_TRUE(server.listen(QString::fromLatin1(LumorAgent::s_pszServerName)));
-    QByteArray byReceived;
-    QObject::connect(&server, &QLocalServer::newConnection,
-                     [&]
-                     {
-                         QLocalSocket* pClient = server.nextPendingConnection();
-                         QObject::connect(pClient, &QLocalSocket::readyRead,
-                                          [&byReceived, pClient]
-                                          { byReceived += pClient->readAll(); });
-                     });
+private:
+    QLocalServer m_server;
+    bool m_bListening = false;
+    QByteArray m_byReceived;
+};
+
+// Two users on one PC: the other user's programs listen in their runtime folder, and an older
+// program of theirs in the shared temporary folder. This user's runtime folder is m_strMine.
+class ShellUsers : public ShellAgent
+{
+protected:
+    void SetUp() override
+    {
+        ShellAgent::SetUp();
+        m_strMine = m_tmp.filePath(QStringLiteral("run"));
+        m_strOther = m_tmp.filePath(QStringLiteral("other-run"));
+        const QString strShared = m_tmp.filePath(QStringLiteral("tmp"));
+        for (const QString& str : {m_strMine, m_strOther, strShared})
+            ASSERT_TRUE(QDir().mkpath(str));
+        m_pTemp = std::make_unique<CEnvGuard>("TMPDIR", strShared);
+        m_pRuntime = std::make_unique<CEnvGuard>("XDG_RUNTIME_DIR", m_strOther);
+    }
+    void TearDown() override
+    {
+        m_pRuntime.reset();
+        m_pTemp.reset();
+    }
+    // From here on the programs run as this user.
+    void BeMe() { qputenv("XDG_RUNTIME_DIR", m_strMine.toUtf8()); }
+
+    QString m_strMine;
+    QString m_strOther;
+    std::unique_ptr<CEnvGuard> m_pTemp;
+    std::unique_ptr<CEnvGuard> m_pRuntime;
+};
+
+TEST_F(ShellUsers, ReloadReachesThisUsersAgentOnly)
+{
+    CListener otherAgent(QString::fromStdString(AgentSocketPath()));
+    CListener sharedAgent(QString::fromLatin1(g_pszAgentSocketName)); // in the temporary folder
+    ASSERT_TRUE(otherAgent.IsListening());
+    ASSERT_TRUE(sharedAgent.IsListening());
+    BeMe();
+    EXPECT_FALSE(LumorAgent::RequestReload()) << "no agent of this user runs";
+
+    CListener agent(QString::fromStdString(AgentSocketPath()));
+    ASSERT_TRUE(agent.IsListening());
+    EXPECT_TRUE(agent.Received().isEmpty());
     EXPECT_TRUE(LumorAgent::RequestReload());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return byReceived == "RELOAD\n"; }, 2000))
-        << byReceived.data();
-    qunsetenv("TMPDIR");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agent.Received() == "RELOAD\n"; }, 2000))
+        << agent.Received().data();
+    EXPECT_TRUE(otherAgent.Received().isEmpty());
+    EXPECT_TRUE(sharedAgent.Received().isEmpty());
+}
+
+TEST_F(ShellUsers, EachUserHasAUtilityOfTheirOwn)
+{
+    const QString strTitle = QString::fromLatin1(CMainApp::s_pszTitle);
+    CInstanceServer other(strTitle);
+    ASSERT_TRUE(other.Listen());
+    CListener shared(QString::fromStdString(InstanceSocketName(strTitle.toStdString())));
+    ASSERT_TRUE(shared.IsListening());
+    int nOtherShown = 0;
+    QObject::connect(&other, &CInstanceServer::showRequested, [&] { ++nOtherShown; });
+    // Asked from another thread, as a second start would, while this one answers.
+    const auto askToShow = [&strTitle]
+    {
+        auto asked = std::async(std::launch::async,
+                                [strTitle] { return CInstanceServer::AskToShow(strTitle, 2000); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            5000));
+        return asked.get();
+    };
+
+    BeMe();
+    EXPECT_FALSE(askToShow()) << "no utility of this user runs";
+    CInstanceServer mine(strTitle);
+    ASSERT_TRUE(mine.Listen()) << "another user's utility does not hold this user's name";
+    EXPECT_TRUE(mine.Name().startsWith(m_strMine + QLatin1Char('/'))) << mine.Name().toStdString();
+    int nShown = 0;
+    QObject::connect(&mine, &CInstanceServer::showRequested, [&] { ++nShown; });
+    EXPECT_TRUE(askToShow());
+    EXPECT_EQ(nShown, 1);
+    EXPECT_EQ(nOtherShown, 0);
+    EXPECT_TRUE(shared.Received().isEmpty());
 }
 
 TEST_F(ShellAgent, StartsTheAgentOfTheProgramFolder)

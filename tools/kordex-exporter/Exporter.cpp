@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/AtomicFile.h"
 #include "link/KordexSock.h"
 #include "tools/kordex-exporter/Exposition.h"
 
@@ -371,43 +372,14 @@ std::string Text(const std::vector<CtlFleet::stFLEETUNIT>& vUnits,
 
 bool Write(const std::string& strDir, const std::string& strText, std::string* pError)
 {
-    namespace fs = std::filesystem;
-    const fs::path final = fs::path(strDir) / "kordex.prom";
-    // The collector reads only *.prom files: the temporary name is never read half-written.
-    const fs::path temp =
-        fs::path(strDir) / (".kordex.prom." + std::to_string(::getpid()) + ".tmp");
-    const int hFile = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (hFile < 0)
+    // The collector reads only *.prom files, and the writer's temporary name is hidden and ends
+    // in ".tmp": the file is never read half-written.
+    const std::string strFinal = (std::filesystem::path(strDir) / "kordex.prom").string();
+    std::string strReason;
+    if (!AtomicFile::Write(strFinal, strText, true, &strReason))
     {
-        *pError = "cannot write " + temp.string();
+        *pError = "cannot write " + strReason;
         return false;
-    }
-    size_t nDone = 0;
-    bool bOk = true;
-    while (nDone < strText.size())
-    {
-        const ssize_t n = ::write(hFile, strText.data() + nDone, strText.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            bOk = false;
-            break;
-        }
-        nDone += static_cast<size_t>(n);
-    }
-    bOk = bOk && ::fsync(hFile) == 0;
-    bOk = ::close(hFile) == 0 && bOk;
-    if (!bOk || ::rename(temp.c_str(), final.c_str()) != 0)
-    {
-        ::unlink(temp.c_str());
-        *pError = "cannot write " + final.string();
-        return false;
-    }
-    if (const int hDir = ::open(strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); hDir >= 0)
-    {
-        ::fsync(hDir);
-        ::close(hDir);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/AtomicFile.h"
 #include "common/DebugTrace.h"
 #include "protocol/FrameDecode.h"
 #include "protocol/ConfigFile.h"
@@ -25,7 +26,7 @@ const char* LinkName(int nLink)
 
 CKordexSim::CKordexSim(const stSIMOPTIONS& stOptions)
     : m_stOptions(stOptions),
-      m_device(stDEVFACTORY{SimFactory::Registers(), SimFactory::Status()}),
+      m_device(stDEVFACTORY{SimFactory::Registers(), SimFactory::Status()}, stOptions.pTime),
       m_faults(stOptions.nSeed)
 {
     m_device.SetIdentity(stOptions.stIdent);
@@ -332,17 +333,10 @@ void CKordexSim::WriteFirmwareOut()
     if (m_stOptions.strFirmwareOut.empty())
         return;
     const std::vector<uint8_t> vImage = m_device.FirmwareImage();
-    const std::string strTemp = m_stOptions.strFirmwareOut + ".part";
-    FILE* pFile = std::fopen(strTemp.c_str(), "wb");
-    bool bOk = pFile && std::fwrite(vImage.data(), 1, vImage.size(), pFile) == vImage.size();
-    if (pFile)
-        bOk = std::fclose(pFile) == 0 && bOk;
-    if (!bOk || std::rename(strTemp.c_str(), m_stOptions.strFirmwareOut.c_str()) != 0)
-    {
-        std::remove(strTemp.c_str());
+    const std::string_view data(reinterpret_cast<const char*>(vImage.data()), vImage.size());
+    if (!AtomicFile::Write(m_stOptions.strFirmwareOut, data))
         std::fprintf(stderr, "kordex-sim: cannot write firmware image to %s\n",
                      m_stOptions.strFirmwareOut.c_str());
-    }
 }
 
 void CKordexSim::CountDiscarded(uint64_t nBytes, bool bWrongBaud)

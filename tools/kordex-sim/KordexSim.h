@@ -39,6 +39,9 @@ struct stSIMOPTIONS
     bool bClockUnset = false;   // the clock answers with the "never set" markers
     // Motor travel times run this many times as long (0.01: a 7 s travel takes 70 ms).
     double dMotorTimeScale = 1.0;
+    // The time the motors and the clock run on; none = the steady clock. A test that must see
+    // a motor running holds a clock of its own and moves it on.
+    std::shared_ptr<const IDeviceClock> pTime;
     size_t nMaxDatagram = 2048; // longer answers go out in several datagrams
     uint32_t dwResyncMs = 200;  // a partial frame with no new bytes for this long is dropped
     std::string strFirmwareOut; // every complete firmware image is written here

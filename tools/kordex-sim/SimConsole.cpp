@@ -1,5 +1,6 @@
 #include "tools/kordex-sim/SimConsole.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -95,7 +96,48 @@ bool ParseHexBytes(const std::vector<std::string>& vWords, size_t nFirst,
     return true;
 }
 
+const char* HelpText()
+{
+    return "commands:\n"
+           "  dump FILE | set ADDR HEXBYTES | status [BYTE HEX] | power-request 0|1 |\n"
+           "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 |\n"
+           "  clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
+           "  faults loss=P dup=P corrupt=P split=P delay=MS ... |\n"
+           "  projector-reply 1|2 power|lamp HEXBYTES|auto|silent | lamp-hours 1|2 HOURS |\n"
+           "  ir-learn learn|fail|silent [DELAY_MS] | drop CMD [ADDR] [times=N] | drop off |\n"
+           "  fw-faults repeat=OFFSET:N odd=OFFSET:REQUESTED drop=OFFSET:N finish=STATUS | off |\n"
+           "  help | quit\n"
+           "status alone prints the 48 status bytes and the tail (byte 48) in hex.\n";
+}
+
+std::string StatusText(const CKordexSim& sim)
+{
+    const std::array<uint8_t, 48> abyStatus = sim.Status();
+    std::string str;
+    char sz[8];
+    for (size_t i = 0; i < abyStatus.size(); ++i)
+    {
+        if (i % 16 == 0)
+        {
+            std::snprintf(sz, sizeof(sz), "%2zu:", i);
+            str += sz;
+        }
+        std::snprintf(sz, sizeof(sz), " %.2X", abyStatus[i]);
+        str += sz;
+        if (i % 16 == 15)
+            str += '\n';
+    }
+    std::snprintf(sz, sizeof(sz), "%.2X", sim.StatusTail());
+    return str + "48: " + sz + " (tail)\n";
+}
+
 int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
+{
+    std::string strIgnored;
+    return Run(sim, strLine, strError, strIgnored);
+}
+
+int Run(CKordexSim& sim, const std::string& strLine, std::string& strError, std::string& strOutput)
 {
     std::istringstream stream(strLine);
     std::vector<std::string> vWords;
@@ -116,6 +158,11 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
 
     if (strCmd == "quit" && nArgs == 0)
         return CMD_QUIT;
+    if ((strCmd == "help" || strCmd == "?") && nArgs == 0)
+    {
+        strOutput = HelpText();
+        return CMD_DONE;
+    }
     if (strCmd == "dump")
     {
         if (nArgs != 1)
@@ -135,8 +182,13 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
     }
     if (strCmd == "status")
     {
+        if (nArgs == 0)
+        {
+            strOutput = StatusText(sim);
+            return CMD_DONE;
+        }
         if (nArgs != 2 || !ParseNumber(vWords[1], 48, n) || !ParseHex(vWords[2], 0xFF, nValue))
-            return Fail("usage: status BYTE HEX (BYTE 0..47, 48 = tail)");
+            return Fail("usage: status [BYTE HEX] (BYTE 0..47, 48 = tail)");
         sim.SetStatusByte(static_cast<int>(n), static_cast<uint8_t>(nValue));
         return CMD_DONE;
     }
@@ -271,9 +323,16 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
         sim.SetFirmwareFaults(stFaults);
         return CMD_DONE;
     }
-    return Fail("unknown command: " + strLine);
+    return Fail("unknown command: " + strLine + " (help lists the commands)");
 }
 int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError)
+{
+    std::string strIgnored;
+    return RunFleet(fleet, strLine, strError, strIgnored);
+}
+
+int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError,
+             std::string& strOutput)
 {
     std::istringstream stream(strLine);
     std::vector<std::string> vWords;
@@ -283,6 +342,13 @@ int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError
         return CMD_DONE;
     if (vWords[0] == "quit" && vWords.size() == 1)
         return CMD_QUIT;
+    if ((vWords[0] == "help" || vWords[0] == "?") && vWords.size() == 1)
+    {
+        strOutput = std::string("fleet commands: unit N|NAME COMMAND ... | dump DIR | help | quit\n"
+                                "a unit's ") +
+                    HelpText();
+        return CMD_DONE;
+    }
     if (vWords[0] == "dump" && vWords.size() == 2)
     {
         const size_t nWritten = fleet.DumpAll(vWords[1]);
@@ -313,7 +379,7 @@ int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError
     }
     // The unit's own command is the rest of the line after its number or name.
     const size_t nAt = strLine.find(vWords[1], strLine.find("unit") + 4) + vWords[1].size();
-    const int nResult = Run(fleet.Unit(nUnit), strLine.substr(nAt), strError);
+    const int nResult = Run(fleet.Unit(nUnit), strLine.substr(nAt), strError, strOutput);
     // "quit" ends the program, not one unit.
     return nResult == CMD_QUIT ? CMD_DONE : nResult;
 }

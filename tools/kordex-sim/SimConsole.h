@@ -7,9 +7,9 @@ class CKordexSim;
 class CSimFleet;
 
 // The line commands the simulator program takes on standard input:
-//   dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |
+//   dump FILE | set ADDR HEXBYTES | status [BYTE HEX] | power-request 0|1 |
 //   port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |
-//   faults key=value ... | quit
+//   faults key=value ... | help | quit   (and the others HelpText lists)
 namespace SimConsole
 {
 enum : int
@@ -19,10 +19,15 @@ enum : int
     CMD_QUIT = 2,
 };
 int Run(CKordexSim& sim, const std::string& strLine, std::string& strError);
+// The same; what the command prints for the user ("help", "status" alone) lands in strOutput.
+int Run(CKordexSim& sim, const std::string& strLine, std::string& strError, std::string& strOutput);
+const char* HelpText();
 // The line commands of a fleet: "unit N COMMAND ..." runs a command above on unit N (1..) or on
 // the unit of that name; "dump DIR" writes every unit's configuration file as DIR/NAME.env;
 // "quit".
 int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError);
+int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError,
+             std::string& strOutput);
 
 // Hex bytes written as pairs of digits, with or without spaces between the pairs.
 bool ParseHexBytes(const std::vector<std::string>& vWords, size_t nFirst,

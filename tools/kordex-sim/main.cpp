@@ -39,14 +39,14 @@ const char s_szUsage[] =
     "({n} the unit's number, {p} its place's, {n:04} zero-padded; defaults KDX-{n:04},\n"
     "\"Building {p:02}\", \"Room {n:04}\", 10 units a place), and writes their controller\n"
     "list to FILE (else standard output); line commands then are unit N|NAME COMMAND,\n"
-    "dump DIR and quit. Line commands on stdin:\n"
-    "  dump FILE | set ADDR HEXBYTES | status BYTE HEX | power-request 0|1 |\n"
+    "dump DIR, help and quit. Line commands on stdin:\n"
+    "  dump FILE | set ADDR HEXBYTES | status [BYTE HEX] | power-request 0|1 |\n"
     "  port-data 20|40 HEXBYTES | unsolicited 81|83|84 | clock unset|now|YYYY-MM-DD HH:MM:SS |\n"
     "  faults loss=P dup=P corrupt=P split=P delay=MS ... |\n"
     "  projector-reply 1|2 power|lamp HEXBYTES|auto|silent | lamp-hours 1|2 HOURS |\n"
     "  ir-learn learn|fail|silent [DELAY_MS] | drop CMD [ADDR] [times=N] | drop off |\n"
     "  fw-faults repeat=OFFSET:N odd=OFFSET:REQUESTED drop=OFFSET:N finish=STATUS | off |\n"
-    "  quit\n";
+    "  help | quit\n";
 
 struct stPROGRAM
 {
@@ -243,7 +243,8 @@ bool ParseArgs(int argc, char** argv, stPROGRAM& prog, std::string& strError)
     return true;
 }
 
-int Serve(const std::function<int(const std::string&, std::string&)>& fnRun, int fdSignal)
+int Serve(const std::function<int(const std::string&, std::string&, std::string&)>& fnRun,
+          int fdSignal)
 {
     std::string strPending;
     bool bInput = true;
@@ -272,9 +273,15 @@ int Serve(const std::function<int(const std::string&, std::string&)>& fnRun, int
             if (!strLine.empty() && strLine.back() == '\r')
                 strLine.pop_back();
             std::string strError;
-            const int nResult = fnRun(strLine, strError);
+            std::string strOutput;
+            const int nResult = fnRun(strLine, strError, strOutput);
             if (nResult == SimConsole::CMD_QUIT)
                 return 0;
+            if (!strOutput.empty())
+            {
+                std::fputs(strOutput.c_str(), stdout);
+                std::fflush(stdout);
+            }
             if (nResult == SimConsole::CMD_ERROR)
                 std::fprintf(stderr, "kordex-sim: %s\n", strError.c_str());
         }
@@ -311,9 +318,10 @@ int ServeFleet(stPROGRAM& prog, int fdSignal)
     }
     std::printf("kordex-sim: fleet %zu units\n", fleet.Size());
     std::fflush(stdout);
-    const int nExit = Serve([&fleet](const std::string& strLine, std::string& strError)
-                            { return SimConsole::RunFleet(fleet, strLine, strError); },
-                            fdSignal);
+    const int nExit =
+        Serve([&fleet](const std::string& strLine, std::string& strError, std::string& strOutput)
+              { return SimConsole::RunFleet(fleet, strLine, strError, strOutput); },
+              fdSignal);
     fleet.Stop();
     if (!prog.strDump.empty() && fleet.DumpAll(prog.strDump) != fleet.Size())
     {
@@ -424,9 +432,10 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    const int nExit = Serve([&sim](const std::string& strLine, std::string& strError)
-                            { return SimConsole::Run(sim, strLine, strError); },
-                            fdSignal);
+    const int nExit =
+        Serve([&sim](const std::string& strLine, std::string& strError, std::string& strOutput)
+              { return SimConsole::Run(sim, strLine, strError, strOutput); },
+              fdSignal);
     sim.Stop();
     sim.Tap().RemoveObserver(&captureUdp);
     sim.Tap().RemoveObserver(&captureSerial);

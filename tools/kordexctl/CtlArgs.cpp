@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "link/AddressCheck.h"
+
 namespace
 {
 struct stCOMMANDHELP
@@ -104,8 +106,10 @@ const stCOMMANDHELP s_aCommands[] = {
      0, 0, true},
     {"history", "history UNIT [--git DIR]",
      "Lists the commits of the backup repository that changed UNIT's backup, newest first,\n"
-     "each with its id, time and the settings it changed. The repository is --git DIR, else\n"
-     "KORDEX_BACKUP_GIT (environment, or /etc/kordex/backup.conf).",
+     "each with its id, time and the settings it changed. UNIT is the unit's name in the\n"
+     "repository (PLACE_ROOM), PLACE/ROOM as the controller list writes it, or the room alone\n"
+     "when one unit has it; when none matches, the near names are listed. The repository is\n"
+     "--git DIR, else KORDEX_BACKUP_GIT (environment, or /etc/kordex/backup.conf).",
      1, 1, false},
     {"fleet", "fleet --list ORVENT-LIST.csv [--jobs N] ACTION ...",
      "Runs one action on every controller of the list file, N at a time, and prints one line\n"
@@ -371,6 +375,13 @@ bool Validate(const stCTLARGS& args, std::string* pError)
                                  : "give the controller with --host or --serial";
         return false;
     }
+    // A half-typed address or port 0 is a usage fault, said before any link is opened.
+    if (!args.strHost.empty())
+        if (const std::string strProblem = AddressCheck::Problem(args.strHost); !strProblem.empty())
+        {
+            *pError = "--host: " + strProblem;
+            return false;
+        }
     if (args.strCommand == "fleet")
     {
         if (args.strList.empty())

@@ -10,11 +10,14 @@
 namespace CtlHistory
 {
 // history UNIT: the commits that changed the unit's backup, newest first, each with the
-// settings it changed (all of them). 0, or 1 with a reason.
+// settings it changed (all of them). UNIT is taken as CtlUnitMatch::Find takes it (the unit's
+// name, PLACE/ROOM, or the room alone when it is unique). 0, or 1 with a reason (which names
+// near units when none matched); 2 for a name that could reach outside the repository.
 int History(const stCTLCONTEXT& ctx, const std::string& strUnit, std::string* pError);
 
-// The unit's configuration at a revision (anything git names a commit by: an id or its
-// beginning, HEAD~2, a branch) in the repository of ctx (see CtlGit::ResolveRepo).
+// The unit's configuration at a revision (the unit matched among that revision's units) (anything
+// git names a commit by: an id or its beginning, HEAD~2, a branch) in the repository of ctx (see
+// CtlGit::ResolveRepo).
 bool LoadRevision(const stCTLCONTEXT& ctx, const std::string& strUnit, const std::string& strRev,
                   stKORDEXCONFIG* pConfig, std::string* pError);
 

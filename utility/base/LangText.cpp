@@ -7,6 +7,7 @@
 #include <set>
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include "common/IniFile.h"
 
@@ -116,6 +117,32 @@ QString CaptionOf(const QString& strText)
 {
     const qsizetype nAt = LastBreak(strText);
     return nAt < 0 ? QString() : strText.mid(nAt + 1);
+}
+
+QString TitleOf(const QString& strText)
+{
+    // The access key written after the text in brackets, as Korean and other scripts without
+    // the letter in the word show it.
+    static const QRegularExpression s_reBracketed(QStringLiteral("\\s*\\(&[^&()]\\)"));
+    QString strPlain = strText;
+    strPlain.remove(s_reBracketed);
+    QString strTitle;
+    strTitle.reserve(strPlain.size());
+    for (qsizetype i = 0; i < strPlain.size(); ++i)
+    {
+        if (strPlain[i] == u'&')
+        {
+            if (i + 1 < strPlain.size() && strPlain[i + 1] == u'&')
+                strTitle += strPlain[++i];
+            continue;
+        }
+        strTitle += strPlain[i];
+    }
+    strTitle = strTitle.trimmed();
+    for (const QString& strEllipsis : {QStringLiteral("..."), QStringLiteral("\u2026")})
+        if (strTitle.endsWith(strEllipsis))
+            strTitle.chop(strEllipsis.size());
+    return strTitle.trimmed();
 }
 
 QString Body(const char* pszKey)

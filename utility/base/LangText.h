@@ -29,6 +29,9 @@ QString Caption(const char* pszKey);
 // The same split on a text already looked up.
 QString BodyOf(const QString& strText);
 QString CaptionOf(const QString& strText);
+// A control's text made a window title: without its access key ("&Export" and "내보내기(&E)"
+// give "Export" and "내보내기"; "&&" stays one "&") and without a trailing ellipsis.
+QString TitleOf(const QString& strText);
 
 // Every key asked for since the start (or the last ClearLookedUpKeys), so a test can check
 // that both shipped language files hold all of them.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QGuiApplication>
@@ -10,6 +12,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+
+#include "common/AtomicFile.h"
 
 int CCaptureImage::Capture(QWidget* pWidget)
 {
@@ -42,8 +46,17 @@ int CCaptureImage::Save(const QString& strFile) const
     const QByteArray byFormat = QFileInfo(strFile).suffix().toLower().toLatin1();
     if (byFormat.isEmpty() || !QImageWriter::supportedImageFormats().contains(byFormat))
         return SaveUnknownFormat;
-    QImageWriter writer(strFile, byFormat);
-    return writer.write(m_image) ? SaveOk : SaveWriteFailed;
+    QByteArray byData;
+    QBuffer buffer(&byData);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, byFormat);
+    if (!writer.write(m_image))
+        return SaveWriteFailed;
+    // Not forced to the disk one by one: a caller saving many syncs their folder once.
+    return AtomicFile::Write(QFile::encodeName(strFile).toStdString(),
+                             std::string_view(byData.constData(), size_t(byData.size())), false)
+               ? SaveOk
+               : SaveWriteFailed;
 }
 
 double CCaptureImage::InkShare(const QImage& image, const QRect& rcArea)

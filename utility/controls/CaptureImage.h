@@ -25,7 +25,8 @@ public:
     // Copies a screen area, with whatever windows lie over it.
     int Capture(const QRect& rcScreen);
     // Writes the picture in the format of the file name's extension (".png" gives PNG).
-    // Returns SaveOk or a failure code.
+    // Returns SaveOk or a failure code. Written whole or not at all (AtomicFile), not yet
+    // forced to the disk (AtomicFile::SyncFolder does that for many pictures at once).
     int Save(const QString& strFile) const;
 
     const QImage& Image() const { return m_image; }

@@ -34,12 +34,12 @@ CMsgBox::Button Ask(QWidget* pParent, const QString& strKey, const QString& strB
         eAnswer = FirstButton(buttons, eDefault);
     else
     {
-        QMessageBox box(eIcon, strCaption, strBody, buttons, pParent);
+        QMessageBox box(eIcon, LangText::TitleOf(strCaption), strBody, buttons, pParent);
         if (eDefault != QMessageBox::NoButton)
             box.setDefaultButton(eDefault);
         eAnswer = static_cast<CMsgBox::Button>(box.exec());
     }
-    g_lstShown.append({strKey, strBody, strCaption, eIcon, eAnswer, eDefault});
+    g_lstShown.append({strKey, strBody, LangText::TitleOf(strCaption), eIcon, eAnswer, eDefault});
     return eAnswer;
 }
 
@@ -58,6 +58,7 @@ bool TakeFileName(QString& strName)
     return false;
 }
 QString g_strLastProposed;
+QString g_strLastTitle;
 } // namespace
 
 CMsgBox::Button CMsgBox::Show(QWidget* pParent, const char* pszKey, QMessageBox::Icon eIcon,
@@ -88,9 +89,11 @@ QString CMsgBox::GetOpenFileName(QWidget* pParent, const QString& strCaption,
 {
     QString strName;
     g_strLastProposed = strFolder;
+    // The caption is often a button's text: its access key is no part of a title.
+    g_strLastTitle = LangText::TitleOf(strCaption);
     if (TakeFileName(strName))
         return strName;
-    return QFileDialog::getOpenFileName(pParent, strCaption, strFolder, strFilter);
+    return QFileDialog::getOpenFileName(pParent, g_strLastTitle, strFolder, strFilter);
 }
 
 QString CMsgBox::GetSaveFileName(QWidget* pParent, const QString& strCaption,
@@ -98,9 +101,11 @@ QString CMsgBox::GetSaveFileName(QWidget* pParent, const QString& strCaption,
 {
     QString strName;
     g_strLastProposed = strFolder;
+    // The caption is often a button's text: its access key is no part of a title.
+    g_strLastTitle = LangText::TitleOf(strCaption);
     if (TakeFileName(strName))
         return strName;
-    return QFileDialog::getSaveFileName(pParent, strCaption, strFolder, strFilter);
+    return QFileDialog::getSaveFileName(pParent, g_strLastTitle, strFolder, strFilter);
 }
 
 void CMsgBox::SetNextAnswer(Button eAnswer)
@@ -121,6 +126,11 @@ void CMsgBox::SetNonInteractive(bool bOn)
 QString CMsgBox::LastProposedName()
 {
     return g_strLastProposed;
+}
+
+QString CMsgBox::LastFileDialogTitle()
+{
+    return g_strLastTitle;
 }
 
 QList<CMsgBox::stSHOWN> CMsgBox::Shown()

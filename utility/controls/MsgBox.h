@@ -48,6 +48,8 @@ public:
     static void SetNonInteractive(bool bOn);
     // The folder or file name the last file dialog proposed.
     static QString LastProposedName();
+    // The title the last file dialog had (or would have had).
+    static QString LastFileDialogTitle();
 
     // One message shown (or answered in advance), for tests to inspect.
     struct stSHOWN

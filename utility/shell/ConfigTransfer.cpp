@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "common/AtomicFile.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/ConfigImport.h"
 #include "protocol/KordexFunc.h"
@@ -191,6 +193,7 @@ int CConfigTransfer::WriteExport(const QString& strFile, const stKORDEXIDENT& id
             pNotices->SelectPictureView(-1);
     }
     pTab->setCurrentIndex(nActive);
+    AtomicFile::SyncFolder(QFile::encodeName(QFileInfo(strFile).absolutePath()).toStdString());
     return 1;
 }
 
@@ -298,9 +301,12 @@ int CConfigTransfer::ImportFrom(const QString& strFile)
     ConfigFile::stCONFIGPARSE parse;
     stKORDEXCONFIG config{};
     const int nResult = ParseImport(func, strPath, &config, &parse);
-    if (nResult == ConfigFile::CF_WRONG_CONTROLLER)
+    if (nResult == ConfigFile::CF_WRONG_CONTROLLER || nResult == ConfigFile::CF_NOT_CONFIG)
     {
-        CMsgBox::Show(&m_form, "IDC_MSG_ENVFILE_ERROR", QMessageBox::Critical);
+        CMsgBox::Show(&m_form,
+                      nResult == ConfigFile::CF_NOT_CONFIG ? "IDS_MSG_ENVFILE_NOTCONFIG"
+                                                           : "IDC_MSG_ENVFILE_ERROR",
+                      QMessageBox::Critical);
         return 0;
     }
     if (nResult != ConfigFile::CF_OK || parse.nStored == 0)

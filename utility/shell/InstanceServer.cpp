@@ -6,7 +6,8 @@
 #include "common/InstanceName.h"
 
 CInstanceServer::CInstanceServer(const QString& strTitle, QObject* pParent)
-    : QObject(pParent), m_strName(QString::fromStdString(InstanceSocketName(strTitle.toStdString())))
+    : QObject(pParent),
+      m_strName(QString::fromStdString(InstanceSocketPath(strTitle.toStdString())))
 {
 }
 
@@ -14,8 +15,11 @@ CInstanceServer::~CInstanceServer() = default;
 
 bool CInstanceServer::AskToShow(const QString& strTitle, int nTimeoutMs)
 {
+    const std::string sPath = InstanceSocketPath(strTitle.toStdString());
+    if (sPath.empty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(InstanceSocketName(strTitle.toStdString())));
+    socket.connectToServer(QString::fromStdString(sPath));
     if (!socket.waitForConnected(nTimeoutMs))
         return false;
     socket.write(g_pszInstanceShow);
@@ -31,6 +35,8 @@ bool CInstanceServer::Listen()
 {
     if (m_pServer != nullptr)
         return true;
+    if (m_strName.isEmpty())
+        return false;
     auto* pServer = new QLocalServer(this);
     // Only this user may ask.
     pServer->setSocketOptions(QLocalServer::UserAccessOption);

@@ -9,10 +9,7 @@
 #include "utility/base/Announcer.h"
 #include "utility/base/LangText.h"
 
-CLinkIndicator::CLinkIndicator(const CKordexFunc& func, QLabel& label)
-    : m_func(func), m_label(label)
-{
-}
+CLinkIndicator::CLinkIndicator(QLabel& label) : m_label(label) {}
 
 int CLinkIndicator::ReadProgress(int nReadIndex)
 {
@@ -45,9 +42,7 @@ void CLinkIndicator::Follow(int nMsg, int32_t nResult, bool bLinked)
     if ((nMsg == KMSG_CONNECT && nResult == 1) || nMsg == KMSG_READ)
         m_bAnswered = true;
     if (m_eState == EState::Searching && m_bAnswered && bLinked)
-        m_eState = EState::Reading;
-    if (m_eState == EState::Reading)
-        Show();
+        SetState(EState::Reading);
 }
 
 QString CLinkIndicator::Place() const
@@ -69,14 +64,8 @@ QString CLinkIndicator::Text() const
     case EState::Searching:
         return LangText::Format("IDS_LINK_SEARCHING", strPlace);
     case EState::Reading:
-    {
-        int nPercent = 0;
-        auto lock = m_func.LockInfo();
-        if (const stKORDEXIDENT* pIdent = m_func.GetIdentity())
-            if (pIdent->bReadDone == 0)
-                nPercent = ReadProgress(pIdent->nReadIndex);
-        return LangText::Format("IDS_LINK_READING", strPlace, nPercent);
-    }
+        // The status line shows how far the read has come; one figure is enough.
+        return LangText::Format("IDS_LINK_READING", strPlace);
     case EState::Ready:
         return LangText::Format("IDS_LINK_READY", strPlace);
     case EState::Lost:

@@ -5,13 +5,13 @@
 
 #include <QString>
 
-class CKordexFunc;
 class QLabel;
 class QWidget;
 
-// The lasting state of the connection under the connection bar ("● Reading 10.0.4.21:65535
-// 42 %"), which no message clears: where the link goes, as a text key and its argument, so that
-// it follows a language switch, and what the link has come to.
+// The lasting state of the connection under the connection bar ("● Reading the settings from
+// 10.0.4.21:65535"), which no message clears: where the link goes, as a text key and its
+// argument, so that it follows a language switch, and what the link has come to. How far a read
+// has come is the status line's alone, so that one figure shows.
 class CLinkIndicator
 {
 public:
@@ -25,7 +25,7 @@ public:
         NotFound,
     };
 
-    CLinkIndicator(const CKordexFunc& func, QLabel& label);
+    explicit CLinkIndicator(QLabel& label);
     // The connection bar's controls describe the link's state for assistive tools: a screen
     // reader says it when one of them takes the focus (pages that lock give it to them), and
     // says a change of it while one has the focus (a connect or disconnect just pressed).
@@ -37,8 +37,8 @@ public:
     // A new attempt to the place named by the text key and its argument (may be empty).
     void Begin(const char* pszPlaceKey, const QString& strPlaceArg);
     void SetState(EState eState);
-    // A notice of the link: the first answer turns a search into reading, and reading shows
-    // its progress. bLinked: a link is there and not closing.
+    // A notice of the link: the first answer turns a search into reading. bLinked: a link is
+    // there and not closing.
     void Follow(int nMsg, int32_t nResult, bool bLinked);
     // Shows the texts again (after a language switch).
     void Show();
@@ -49,7 +49,6 @@ public:
     QString Place() const;
 
 private:
-    const CKordexFunc& m_func;
     QLabel& m_label;
     std::vector<QWidget*> m_vDescribed;
     EState m_eState = EState::Idle;

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "common/IniFile.h"
+#include "common/InstanceName.h"
 #include "protocol/KordexInfo.h"
 #include "protocol/catalog/FieldCatalog.h"
 
@@ -87,8 +88,11 @@ bool HoldsWakeAdapter(const stKORDEXCONFIG& config, const std::vector<stADAPTER>
 
 bool RequestReload()
 {
+    const std::string sPath = AgentSocketPath();
+    if (sPath.empty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromLatin1(s_pszServerName));
+    socket.connectToServer(QString::fromStdString(sPath));
     if (!socket.waitForConnected(s_nLocalTimeoutMs))
         return false;
     socket.write(s_pszReloadRequest);

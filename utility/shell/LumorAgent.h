@@ -16,8 +16,6 @@ namespace LumorAgent
 {
 inline constexpr const char* s_pszFileName = "LUMOR.ini";
 inline constexpr const char* s_pszSection = "DEFAULT";
-// The agent's local server; the same name is its single-instance test.
-inline constexpr const char* s_pszServerName = "LUMOR";
 inline constexpr const char* s_pszReloadRequest = "RELOAD\n";
 inline constexpr const char* s_pszProgramName = "lumor";
 
@@ -38,7 +36,8 @@ bool HoldsWakeAdapter(const stKORDEXCONFIG& config, const std::vector<stADAPTER>
 // The wake-on-LAN address of the record ("AA:BB:CC:DD:EE:FF").
 QString WakeAddress(const stKORDEXCONFIG& config);
 
-// Sends the reload request to a running agent. False when no agent listens.
+// Sends the reload request to a running agent of this user (its socket in the user's runtime
+// folder). False when no agent listens.
 bool RequestReload();
 
 // Starts the agent program of the program folder, detached, without arguments.

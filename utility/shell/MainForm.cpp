@@ -232,7 +232,7 @@ void CMainForm::BuildControls()
     m_pLinkState->setObjectName(QString::number(IDC_LINKSTATE));
     m_pLinkState->setTextFormat(Qt::PlainText);
     m_pLinkState->setFont(UiFonts::Bold());
-    m_pIndicator = std::make_unique<CLinkIndicator>(m_func, *m_pLinkState);
+    m_pIndicator = std::make_unique<CLinkIndicator>(*m_pLinkState);
     m_pIndicator->DescribeOn({m_pControllers, m_pConnect});
     pBar->addWidget(m_pStatus, 0, 0);
     pBar->addWidget(m_pControllers, 0, 1);

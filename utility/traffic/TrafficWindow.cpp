@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/AtomicFile.h"
 #include "link/CaptureFile.h"
 #include "protocol/FrameNames.h"
 #include "utility/base/LangText.h"
@@ -214,21 +215,18 @@ void CTrafficWindow::ApplyFilter()
 
 bool CTrafficWindow::SaveText(const QString& strPath, QString* pError) const
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-    {
-        *pError = file.errorString();
-        return false;
-    }
     QStringList header;
     for (int nColumn = 0; nColumn < CTrafficModel::COL_COUNT; ++nColumn)
         header << m_model.headerData(nColumn, Qt::Horizontal, Qt::DisplayRole).toString();
-    file.write(header.join(QLatin1Char('\t')).toUtf8() + '\n');
+    QByteArray byText = header.join(QLatin1Char('\t')).toUtf8() + '\n';
     for (int nRow = 0; nRow < m_model.rowCount(); ++nRow)
-        file.write(m_model.RowText(nRow).toUtf8() + '\n');
-    if (!file.flush())
+        byText += m_model.RowText(nRow).toUtf8() + '\n';
+    std::string strError;
+    if (!AtomicFile::Write(strPath.toStdString(),
+                           std::string_view(byText.constData(), size_t(byText.size())), true,
+                           &strError))
     {
-        *pError = file.errorString();
+        *pError = QString::fromStdString(strError);
         return false;
     }
     return true;

@@ -20,8 +20,8 @@ constexpr int s_nColumns = 4;
 
 const stTEXTITEM s_aTexts[] = {
     {7001, "IDC_SUBPEQ_STATIC_BAND", "Current View"},
-    {7003, nullptr, "Default All"},
-    {7004, nullptr, "Flatten All"},
+    {7003, "IDC_SUBPEQ_BUTTON_DEFAULT", "Default All"},
+    {7004, "IDC_SUBPEQ_BUTTON_FLAT", "Flatten All"},
 };
 
 std::string BandField(int nBand, const char* pszPart)

@@ -106,6 +106,9 @@ const stTEXTITEM s_aTexts[] = {
     {5072, "IDC_STATIC_SOUNDOPT_PHPWR", "Phantom 48V :"},
     {5074, "IDC_RADIO_SOUNDOPT_PHPWR1", "ON"},
     {5073, "IDC_RADIO_SOUNDOPT_PHPWR0", "OFF"},
+    // One compressor and one equaliser type serve both microphones: the frame says so on
+    // each microphone's view.
+    {s_nFrameMic, "IDC_STATIC_SOUNDOPT_MICSHARED", "MIC #1, MIC #2 공통"},
     {5076, "IDC_STATIC_SOUNDOPT_MICCOMP", "Compressor :"},
     {5077, "IDC_RADIO_SOUNDOPT_MICCOMP1", "ON"},
     {5078, "IDC_RADIO_SOUNDOPT_MICCOMP0", "OFF"},

@@ -114,6 +114,10 @@ void CTabPageSOUND::ShowViews(int nChannel)
     m_pSND->ShowChannel(nChannel);
     m_pGEQ->ShowChannel(nChannel);
     m_pPEQ->ShowChannel(nChannel);
+    // Only the microphones have an equaliser: for the others the frame would stand empty,
+    // and the options take the room.
+    if (QWidget* pLower = Control(5011))
+        pLower->setVisible(!m_pGEQ->isHidden() || !m_pPEQ->isHidden());
 }
 
 void CTabPageSOUND::SelectChannel(int nChannel)

@@ -34,7 +34,7 @@ const stTEXTITEM s_aTexts2[] = {
     {2701, "IDC_PAGEPROJ_HEADER", "프로젝터 제어 방식을 선택해서 설정할 수 있습니다."},
     {2703, "IDC_STATIC_PROJ_NAME", "이름 :"},
     {2705, "IDC_STATIC_PROJ_PORT", "제어 방식 :"},
-    {2706, nullptr, "UNUSED|RS-232|RS-485|PJ-CTRL"},
+    {2706, "IDC_COMBO_PROJ_PORT", "UNUSED|RS-232|RS-485|PJ-CTRL"},
     {2707, "IDC_BUTTON_PROJ_FILEIMPORT", "파일에서 가져오기"},
     {2708, "IDC_BUTTON_PROJ_FILEEXPORT", "파일로 내보내기"},
 };

@@ -107,7 +107,9 @@ std::vector<int32_t> Positions(int nCount)
     return v;
 }
 
-// The list entries have no language keys: they are the codes' own names.
+// The list entries are the codes' own names; the triggers are words, which the language file
+// gives in its language (IDC_COMBO_PROTOCOL_FUNCMAP), the other lists are names of ports and
+// numbers.
 struct stLISTTEXTS
 {
     std::string strPorts = Joined(ExtProtocol::Ports());
@@ -138,7 +140,8 @@ std::vector<stTEXTITEM> Texts()
     for (int r = 0; r < s_nRows; ++r)
     {
         v.push_back({RowId(r, COL_PORT), nullptr, s_lists.strPorts.c_str()});
-        v.push_back({RowId(r, COL_TRIGGER), nullptr, s_lists.strTriggers.c_str()});
+        v.push_back(
+            {RowId(r, COL_TRIGGER), "IDC_COMBO_PROTOCOL_FUNCMAP", s_lists.strTriggers.c_str()});
         v.push_back({RowId(r, COL_BAUD), nullptr, s_lists.strBauds.c_str()});
         v.push_back({RowId(r, COL_DATABITS), nullptr, s_lists.strDataBits.c_str()});
         v.push_back({RowId(r, COL_STOPBITS), nullptr, s_lists.strStopBits.c_str()});
@@ -309,6 +312,15 @@ void CTabPagePROTOCOL::ApplyTexts()
             pLabel->setText(strLabel);
     }
     CTabPage::ApplyTexts();
+    // A list without a choice says why: the row's port or serial settings were never set (or
+    // hold a code the list does not know). The narrow lists show a dash.
+    const QString strNotSet = LangText::Text("IDS_PROTOCOL_NOTSET");
+    for (int r = 0; r < s_nRows; ++r)
+        for (int nColumn : {COL_PORT, COL_BAUD, COL_DATABITS, COL_STOPBITS, COL_PARITY})
+            if (auto* pList = ControlAs<QComboBox>(RowId(r, nColumn)))
+                pList->setPlaceholderText(nColumn == COL_PORT || nColumn == COL_BAUD
+                                              ? strNotSet
+                                              : QStringLiteral("\u2013"));
 }
 
 void CTabPagePROTOCOL::Refresh()
@@ -317,7 +329,7 @@ void CTabPagePROTOCOL::Refresh()
     CTabPage::Refresh();
     if (!IsConnected())
         return;
-    // A row whose serial settings were never set shows what storing it would write.
+    // The serial lists show the row's format byte only while its baud rate is set.
     for (int r = 0; r < s_nRows; ++r)
     {
         const auto vRow = Func()->ReadSpan(RowSpan(TableRow(r)));

@@ -1,4 +1,4 @@
-#include "tests/ctl/TestZip.h"
+#include "tests/support/TestZip.h"
 
 #include <zip.h>
 
