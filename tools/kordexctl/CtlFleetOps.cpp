@@ -16,12 +16,12 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/Stm32Fw.h"
+#include "tools/fleet/CtlPool.h"
+#include "tools/fleet/CtlProgress.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlFleet.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
-#include "tools/kordexctl/CtlProgress.h"
-#include "tools/kordexctl/CtlPool.h"
 
 namespace CtlFleetOps
 {

@@ -6,7 +6,7 @@
 
 #include "protocol/KordexInfo.h"
 #include "protocol/history/BackupHistory.h"
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
 #include "tools/kordexctl/CtlDiff.h"
 
 struct git_repository;

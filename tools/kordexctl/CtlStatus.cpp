@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "common/Utf8Text.h"
+#include "tools/fleet/CtlProgress.h"
 #include "tools/kordexctl/CtlJson.h"
-#include "tools/kordexctl/CtlProgress.h"
 
 namespace CtlStatus
 {
