@@ -1,10 +1,8 @@
 #include "tools/kordexctl/CtlGit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -16,10 +14,11 @@
 
 #include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
+#include "tools/fleet/CtlPool.h"
+#include "tools/fleet/CtlProgress.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlFleet.h"
 #include "tools/kordexctl/CtlJson.h"
-#include "tools/kordexctl/CtlProgress.h"
 #include "tools/kordexctl/CtlUnitName.h"
 
 namespace fs = std::filesystem;
@@ -154,38 +153,27 @@ int FleetBackup(const stCTLCONTEXT& ctx, const std::string& strList, int nJobs,
 
     std::vector<stREAD> vReads(vUnits.size());
     {
-        std::atomic<size_t> nNext{0};
-        std::mutex mtxProgress;
-        size_t nDone = 0;
         CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "backing up");
-        auto worker = [&]
-        {
-            for (size_t i = nNext++; i < vUnits.size(); i = nNext++)
+        CtlPool::Run(
+            0, vUnits.size(), nJobs,
+            [&](size_t i)
             {
-                if (!vNames[i].strName.empty())
+                if (vNames[i].strName.empty())
                 {
-                    std::ostringstream sink;
-                    stCTLCONTEXT unitCtx = ctx;
-                    unitCtx.strHost = vUnits[i].strAddress;
-                    unitCtx.strSerial.clear();
-                    unitCtx.bQuiet = true;
-                    unitCtx.bTerminal = false;
-                    unitCtx.pOut = &sink;
-                    unitCtx.pErr = &sink;
-                    vReads[i] = ReadUnit(unitCtx);
-                }
-                else
                     vReads[i].strReason = vNames[i].strNote;
-                std::lock_guard<std::mutex> lock(mtxProgress);
-                progress.Update(++nDone, vUnits.size());
-            }
-        };
-        std::vector<std::thread> vThreads;
-        const size_t nThreads = std::min<size_t>(static_cast<size_t>(nJobs), vUnits.size());
-        for (size_t i = 0; i < nThreads; ++i)
-            vThreads.emplace_back(worker);
-        for (std::thread& th : vThreads)
-            th.join();
+                    return;
+                }
+                std::ostringstream sink;
+                stCTLCONTEXT unitCtx = ctx;
+                unitCtx.strHost = vUnits[i].strAddress;
+                unitCtx.strSerial.clear();
+                unitCtx.bQuiet = true;
+                unitCtx.bTerminal = false;
+                unitCtx.pOut = &sink;
+                unitCtx.pErr = &sink;
+                vReads[i] = ReadUnit(unitCtx);
+            },
+            [&](size_t nDone, size_t nAll) { progress.Update(nDone, nAll); });
         progress.Finish();
     }
 

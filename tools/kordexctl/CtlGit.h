@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
 #include "tools/kordexctl/CtlGitStore.h"
 
 // The backup commands that keep their backups in a git repository (CtlGitStore.h).
