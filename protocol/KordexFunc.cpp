@@ -1,7 +1,8 @@
 #include "protocol/KordexFunc.h"
 
-#include <algorithm>
 #include <mutex>
+
+#include "protocol/FieldWritePlan.h"
 
 IKordexLink* CKordexFunc::ActiveLink() const
 {
@@ -202,17 +203,7 @@ int CKordexFunc::WriteField(const stFIELD& field, int32_t nValue, uint32_t dwTim
 
 int CKordexFunc::WriteFields(std::span<const stFIELD* const> fields, uint32_t dwTimeoutMs)
 {
-    uint32_t dwStart = UINT32_MAX;
-    uint32_t dwEnd = 0;
-    for (const stFIELD* pField : fields)
-    {
-        dwStart = std::min<uint32_t>(dwStart, pField->wAddress);
-        dwEnd = std::max<uint32_t>(dwEnd, uint32_t(pField->wAddress) + pField->wBytes);
-    }
-    if (dwEnd <= dwStart)
-        return 0;
-    std::vector<uint8_t> vOwned(dwEnd - dwStart, 0);
-    for (const stFIELD* pField : fields)
-        FieldCatalog::AddBits(*pField, dwStart, vOwned);
-    return WriteOwned(dwStart, vOwned, dwTimeoutMs);
+    // One frame from the first field's register to the last one's, gaps included.
+    const auto vWrites = FieldWritePlan::PlanFields(fields, {.bAcrossGaps = true});
+    return vWrites.empty() ? 0 : WriteOwned(vWrites[0].dwAddress, vWrites[0].vOwned, dwTimeoutMs);
 }

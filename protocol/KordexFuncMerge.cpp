@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/FieldWritePlan.h"
 #include "protocol/KordexFuncFrames.h"
 
 using KordexFuncFrames::BlockFrame;
@@ -37,11 +38,7 @@ int CKordexFunc::WriteOwned(uint32_t dwAddress, std::span<const uint8_t> owned,
     const int nCount = static_cast<int>(owned.size());
     if (nCount <= 0 || nCount > KordexFrame::s_nMaxWriteData)
         return 0;
-    const std::vector<uint8_t> vNamed = FieldCatalog::NamedBits(dwAddress, owned.size());
-    bool bShared = false;
-    for (size_t i = 0; i < owned.size(); ++i)
-        bShared = bShared || (vNamed[i] & ~owned[i]) != 0;
-    if (!bShared)
+    if (!FieldWritePlan::SharesBytes(dwAddress, owned))
         return WriteRange(dwAddress, nCount, dwTimeoutMs);
 
     IKordexLink* pLink = ActiveLink();

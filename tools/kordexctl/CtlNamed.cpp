@@ -10,6 +10,7 @@
 #include "common/TextFormat.h"
 #include "common/TextTrim.h"
 #include "protocol/ConfigFile.h"
+#include "protocol/FieldWritePlan.h"
 #include "tools/fleet/CtlProgress.h"
 #include "tools/fleet/CtlWriteAcks.h"
 #include "tools/kordexctl/CtlJson.h"
@@ -112,36 +113,6 @@ std::string_view WithoutUnit(const stFIELD& field, std::string_view strValue)
     return strNumber.empty() ? strValue : strNumber;
 }
 
-// The register ranges that hold the changed fields, merged where they touch inside one block.
-std::vector<std::pair<uint16_t, uint16_t>> WriteRanges(const std::vector<stCHANGE>& vChanges)
-{
-    std::vector<std::pair<uint16_t, uint16_t>> vRanges;
-    for (const stCHANGE& change : vChanges)
-        vRanges.emplace_back(change.pField->wAddress, change.pField->wBytes);
-    std::sort(vRanges.begin(), vRanges.end());
-    std::vector<std::pair<uint16_t, uint16_t>> vMerged;
-    for (const auto& [wAddress, wCount] : vRanges)
-    {
-        if (!vMerged.empty())
-        {
-            auto& [wLast, wLastCount] = vMerged.back();
-            const uint32_t dwEnd = uint32_t(wLast) + wLastCount;
-            const stREGBLOCK* pBlock = nullptr;
-            for (const stREGBLOCK& block : g_aRegBlocks)
-                if (wLast >= block.wAddress && wLast < block.wAddress + block.wCount)
-                    pBlock = &block;
-            if (wAddress <= dwEnd && pBlock != nullptr &&
-                uint32_t(wAddress) + wCount <= uint32_t(pBlock->wAddress) + pBlock->wCount)
-            {
-                wLastCount = static_cast<uint16_t>(
-                    std::max<uint32_t>(dwEnd, uint32_t(wAddress) + wCount) - wLast);
-                continue;
-            }
-        }
-        vMerged.emplace_back(wAddress, wCount);
-    }
-    return vMerged;
-}
 } // namespace
 
 bool LoadFile(const std::string& strPath, stCONFIGFILE* pFile, std::string* pError)
@@ -282,43 +253,44 @@ int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges, const
             FieldCatalog::StoreBytes(*pConfig, *change.pField, change.vBytes);
         *pWant = *pConfig;
     }
-    const auto vRanges = WriteRanges(vChanges);
+    // Neighbouring changes inside one register block go in one frame; bits of their bytes that
+    // belong to fields not being set are taken from the controller just before the write, not
+    // from the record read on connecting.
+    std::vector<const stFIELD*> vFields;
+    for (const stCHANGE& change : vChanges)
+        vFields.push_back(change.pField);
+    const auto vWrites = FieldWritePlan::PlanFields(vFields, {.bInOneBlock = true});
     const size_t nRxBefore = conn.RxCount();
-    for (const auto& [wAddress, wCount] : vRanges)
+    for (const FieldWritePlan::stWRITE& write : vWrites)
     {
-        // Bits of these bytes that belong to fields not being set are taken from the controller
-        // just before the write, not from the record read on connecting.
-        std::vector<uint8_t> vOwned(wCount, 0);
-        for (const stCHANGE& change : vChanges)
-            FieldCatalog::AddBits(*change.pField, wAddress, vOwned);
-        if (func.WriteOwned(wAddress, vOwned) != 1)
+        if (func.WriteOwned(write.dwAddress, write.vOwned) != 1)
         {
-            *pError = "cannot queue the write of " + Hex4(wAddress);
+            *pError = "cannot queue the write of " + Hex4(write.dwAddress);
             return 1;
         }
     }
     {
         CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
-        CCtlWriteAcks acks(nRxBefore, vRanges.size());
+        CCtlWriteAcks acks(nRxBefore, vWrites.size());
         auto countAcks = [&]
         {
             acks.Catch(conn);
-            progress.Update(acks.Count(), vRanges.size());
+            progress.Update(acks.Count(), vWrites.size());
             return acks.IsDone();
         };
-        if (!conn.Wait(countAcks, std::chrono::milliseconds(vRanges.size() * 3200 + 2000), pError))
+        if (!conn.Wait(countAcks, std::chrono::milliseconds(vWrites.size() * 3200 + 2000), pError))
         {
             *pError = "writing: " + *pError + " after " + std::to_string(acks.Count()) + " of " +
-                      std::to_string(vRanges.size()) + " writes";
+                      std::to_string(vWrites.size()) + " writes";
             return 1;
         }
     }
 
     // Read back: a write answered with a damaged frame may still have changed something else.
     std::set<uint32_t> setPending;
-    for (const auto& [wAddress, wCount] : vRanges)
-        if (setPending.insert(wAddress).second)
-            func.ReadBlock(wAddress, wCount);
+    for (const FieldWritePlan::stWRITE& write : vWrites)
+        if (setPending.insert(write.dwAddress).second)
+            func.ReadBlock(write.dwAddress, int(write.vOwned.size()));
     size_t nSeen = conn.RxCount();
     auto allRead = [&]
     {
@@ -327,7 +299,7 @@ int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges, const
                 setPending.erase(static_cast<uint32_t>(conn.Rx(nSeen).nResult));
         return setPending.empty();
     };
-    if (!conn.Wait(allRead, std::chrono::milliseconds(vRanges.size() * 3200 + 2000), pError))
+    if (!conn.Wait(allRead, std::chrono::milliseconds(vWrites.size() * 3200 + 2000), pError))
     {
         *pError = "reading back: " + *pError;
         return 1;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "protocol/FieldWritePlan.h"
 #include "protocol/KordexFunc.h"
 #include "utility/pages/BindKinds.h"
 
@@ -525,14 +526,7 @@ int CPageBinder::ApplyGroup(int nGroup)
         return 0;
     // Store every member first; a list with no selection keeps what the record holds, so a
     // code the page does not know survives the Apply.
-    struct stPART
-    {
-        uint32_t dwStart;
-        uint32_t dwEnd;
-        std::vector<uint8_t> vOwned;
-        bool operator<(const stPART& other) const { return dwStart < other.dwStart; }
-    };
-    std::vector<stPART> vSpans;
+    std::vector<FieldWritePlan::stPART> vParts;
     uint32_t dwTimeoutMs = 1000;
     for (const stBIND& bind : m_vBinds)
     {
@@ -547,26 +541,13 @@ int CPageBinder::ApplyGroup(int nGroup)
         if (QWidget* pWidget = Control(kind.ValueId(bind)))
             kind.Store(b, pWidget);
         const FieldCatalog::stSPAN span = kind.Covers(b);
-        vSpans.push_back({span.wAddress, uint32_t(span.wAddress) + span.wCount,
-                          OwnedBitsOf(b, span)});
+        vParts.push_back({span.wAddress, OwnedBitsOf(b, span)});
     }
     // One write per contiguous run of registers; a run that leaves bits of its bytes to fields
     // outside the group is merged with the controller's bytes.
-    std::stable_sort(vSpans.begin(), vSpans.end());
     int nWrites = 0;
-    for (size_t i = 0; i < vSpans.size();)
-    {
-        const uint32_t dwStart = vSpans[i].dwStart;
-        uint32_t dwEnd = vSpans[i].dwEnd;
-        const size_t nFirst = i++;
-        while (i < vSpans.size() && vSpans[i].dwStart <= dwEnd)
-            dwEnd = std::max(dwEnd, vSpans[i++].dwEnd);
-        std::vector<uint8_t> vOwned(dwEnd - dwStart, 0);
-        for (size_t j = nFirst; j < i; ++j)
-            for (size_t k = 0; k < vSpans[j].vOwned.size(); ++k)
-                vOwned[vSpans[j].dwStart - dwStart + k] |= vSpans[j].vOwned[k];
-        nWrites += m_pFunc->WriteOwned(dwStart, vOwned, dwTimeoutMs);
-    }
+    for (const FieldWritePlan::stWRITE& write : FieldWritePlan::Plan(std::move(vParts), {}))
+        nWrites += m_pFunc->WriteOwned(write.dwAddress, write.vOwned, dwTimeoutMs);
     return nWrites;
 }
 
