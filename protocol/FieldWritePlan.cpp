@@ -25,6 +25,8 @@ bool Joins(uint32_t dwStart, uint32_t dwEnd, const stPART& next, stJOIN join)
 {
     if (!join.bAcrossGaps && next.dwAddress > dwEnd)
         return false;
+    if (join.nMaxSpan != 0 && std::max(dwEnd, EndOf(next)) - dwStart > join.nMaxSpan)
+        return false;
     if (!join.bInOneBlock)
         return true;
     const stREGBLOCK* pBlock = BlockAt(dwStart);

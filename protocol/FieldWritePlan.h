@@ -20,12 +20,13 @@ struct stPART
 };
 
 // How parts join into one write. Parts that overlap or touch always join; across a gap only
-// when bAcrossGaps; and with bInOneBlock only while the run stays inside the register block
-// that holds its first register.
+// when bAcrossGaps; with bInOneBlock only while the run stays inside the register block that
+// holds its first register; with nMaxSpan only while the run spans at most that many registers.
 struct stJOIN
 {
     bool bAcrossGaps = false;
     bool bInOneBlock = false;
+    uint32_t nMaxSpan = 0; // 0: no limit
 };
 
 struct stWRITE

@@ -125,6 +125,11 @@ TEST(FieldWritePlan, PartsJoinWhereTheyOverlapOrTouch)
          {{0x0010, {0xFF, 0xFF}}, {0x0012, {0xFF}}},
          s_touching,
          {{0x0010, {0xFF, 0xFF, 0xFF}}}},
+        // A run may span at most so many registers; the part that would pass it starts anew.
+        {"a span limit",
+         {{0x0200, {0xFF}}, {0x0203, {0xFF}}, {0x0204, {0xFF}}},
+         {.bAcrossGaps = true, .nMaxSpan = 4},
+         {{0x0200, {0xFF, 0x00, 0x00, 0xFF}}, {0x0204, {0xFF}}}},
         {"inside a block",
          {{0x0010, {0xFF}}, {0x0011, {0xFF}}},
          s_inBlock,

@@ -17,6 +17,7 @@
 
 #include "protocol/ConfigFile.h"
 #include "protocol/FactoryDefaults.h"
+#include "protocol/FieldWritePlan.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/catalog/FieldCatalog.h"
 #include "protocol/history/BackupHistory.h"
@@ -442,20 +443,14 @@ int CCompareDialog::PutBack()
             lstRefused << LangText::Format("IDS_COMPARE_REFUSED_VALUE", pRow->strLabel,
                                            RowValue(*pRow, *m_pOther));
     }
+    // In address order: the read-back names what the controller did not take in this order.
     std::sort(vFields.begin(), vFields.end(),
               [](const stFIELD* a, const stFIELD* b) { return a->wAddress < b->wAddress; });
     // Neighbours in one block go in one frame, as a page's group does.
-    for (size_t i = 0; i < vFields.size();)
-    {
-        const stREGBLOCK* pBlock = FieldCatalog::BlockOf(*vFields[i]);
-        size_t j = i + 1;
-        while (j < vFields.size() && FieldCatalog::BlockOf(*vFields[j]) == pBlock &&
-               uint32_t(vFields[j]->wAddress) + vFields[j]->wBytes - vFields[i]->wAddress <=
-                   s_nMaxWriteSpan)
-            ++j;
-        func.WriteFields(std::span<const stFIELD* const>(vFields.data() + i, j - i));
-        i = j;
-    }
+    const FieldWritePlan::stJOIN join{
+        .bAcrossGaps = true, .bInOneBlock = true, .nMaxSpan = s_nMaxWriteSpan};
+    for (const FieldWritePlan::stWRITE& write : FieldWritePlan::PlanFields(vFields, join))
+        func.WriteOwned(write.dwAddress, write.vOwned);
     if (!lstRefused.isEmpty())
         ShowResult(LangText::Format("IDS_COMPARE_REFUSED", lstRefused.join(QStringLiteral("; "))),
                    true);
