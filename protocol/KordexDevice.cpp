@@ -12,6 +12,7 @@
 #include "protocol/ExtProtocol.h"
 #include "protocol/KordexFrame.h"
 #include "protocol/LumorFrame.h"
+#include "protocol/ProjectorSlots.h"
 #include "protocol/StatusTable.h"
 #include "protocol/catalog/FieldCatalog.h"
 
@@ -274,7 +275,7 @@ std::vector<uint8_t> CKordexDevice::StatusFrame(int nMsg) const
 
 std::vector<uint8_t> CKordexDevice::PortData(uint8_t byPort, const std::vector<uint8_t>& vData)
 {
-    const size_t nCount = std::min<size_t>(vData.size(), 0xFFFF);
+    const size_t nCount = std::min<size_t>(vData.size(), UINT16_MAX);
     std::vector<uint8_t> vPayload(4 + nCount);
     vPayload[0] = byPort;
     vPayload[2] = static_cast<uint8_t>(nCount);
@@ -429,8 +430,12 @@ CKordexDevice::Frames CKordexDevice::ProjectorQuery(uint8_t byTarget, uint8_t by
         // From the stored slots: ON (9) / OFF (10) pattern, lamp pattern (13) and the hours.
         const bool bOn = StatusOf(StatusTable::ProjectorPower(byTarget)) != 0;
         const int nSlot = nQuery == DEVPROJ_LAMP ? 13 : bOn ? 9 : 10;
-        const uint8_t* pSlot = &m_regs[(byTarget == 2 ? 0x3400u : 0x3000u) + 64u * nSlot];
-        vReply.assign(pSlot + 3, pSlot + 3 + std::min<size_t>(pSlot[2], 61));
+        const char* pszSlot = ProjectorSlots::SlotAt(nSlot)->pszName;
+        const auto data = FieldCatalog::LoadBytes(
+            m_regs, FieldCatalog::Named(FieldName("projector%d.%s.data", byTarget, pszSlot)));
+        const auto nLength = static_cast<size_t>(FieldCatalog::Load(
+            m_regs, FieldCatalog::Named(FieldName("projector%d.%s.length", byTarget, pszSlot))));
+        vReply.assign(data.begin(), data.begin() + ptrdiff_t(std::min(nLength, data.size())));
         if (nQuery == DEVPROJ_LAMP)
         {
             const std::string strHours =
