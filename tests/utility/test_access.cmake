@@ -20,3 +20,15 @@ if(KORDEX_XVFB AND KORDEX_DBUS_RUN_SESSION)
   set_tests_properties(utility_atspi_value_and_action PROPERTIES TIMEOUT 120
     ENVIRONMENT "LANG=C.UTF-8")
 endif()
+
+# What a screen reader hears, through the same bus: lists say the entries the simulator held
+# and follow a key, names are the controls' own labels, the equaliser curve is a slider with
+# its keys told, and the link's state is told when it is ready and when the simulator stops.
+# Xvfb and dbus-run-session come from scripts/setup; the script fails when they are missing.
+add_test(NAME utility_atspi_speech
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/atspi/atspi_speech.py
+          --xvfb ${KORDEX_XVFB} --dbus-run-session ${KORDEX_DBUS_RUN_SESSION}
+          --kordex $<TARGET_FILE:kordex> --sim $<TARGET_FILE:kordex-sim>
+          --kordexctl $<TARGET_FILE:kordexctl>
+          --languages ${CMAKE_SOURCE_DIR}/language/utility)
+set_tests_properties(utility_atspi_speech PROPERTIES TIMEOUT 240 ENVIRONMENT "LANG=C.UTF-8")

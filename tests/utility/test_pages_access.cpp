@@ -300,15 +300,18 @@ TEST_F(AccessStartup, NamesFollowTheLabelsAndTheLanguage)
         // The amplifier delay has its label on the line above.
         EXPECT_EQ(AccessibleText(Get(3134), QAccessible::Name),
                   AccessKit::CleanLabel(Get<QLabel>(3132)->text()));
-        // A short radio text goes with its row's label; the section describes it.
+        // A short radio text goes with its row's label; the section describes its first group
+        // (every radio of it), and the groups after it do not say it again.
         const QString strRadio = AccessibleText(Get(3054), QAccessible::Name);
         EXPECT_TRUE(strRadio.startsWith(AccessKit::CleanLabel(Get<QLabel>(3052)->text())))
             << strRadio.toStdString();
         EXPECT_TRUE(strRadio.endsWith(AccessKit::CleanLabel(Get<QAbstractButton>(3054)->text())));
-        for (int nRadio : {3054, 3062, 3100})
+        for (int nRadio : {3053, 3054, 3055})
             EXPECT_EQ(AccessibleText(Get(nRadio), QAccessible::Description),
-                      AccessKit::CleanLabel(Get<QLabel>(nRadio < 3081 ? 3051 : 3081)->text()))
+                      AccessKit::CleanLabel(Get<QLabel>(3051)->text()))
                 << nRadio;
+        for (int nRadio : {3057, 3062, 3100})
+            EXPECT_EQ(AccessibleText(Get(nRadio), QAccessible::Description), QString()) << nRadio;
         EXPECT_EQ(Get<QLabel>(3116)->buddy(), Get<QSpinBox>(3118));
     }
     LangText::SetLanguageFile({});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,6 +214,28 @@ TEST_F(LcdPage, SchedulePickersShowAndKeepTheErasedMarker)
     EXPECT_EQ(AnswerReads(), Reads{0x80});
     EXPECT_EQ(TakeSent().size(), 1u);
     EXPECT_EQ(Word(0x80), 0x8000 | 0x4000 | (2 << 11) | (6 << 6) | 30);
+}
+
+// The clock ticks into its button only while the page is shown, and the button's name holds
+// while it has the focus: assistive tools are told no new name every second.
+TEST_F(LcdPage, ClockButtonTicksOnlyWhereItIsSeen)
+{
+    Show();
+    ClockAnswer({24, 3, 5, 3, 8, 9, 10});
+    auto* pButton = Get<QPushButton>(3552);
+    const QString strShown = pButton->text();
+    m_pPage->hide();
+    ClockAnswer({24, 3, 5, 3, 8, 9, 11});
+    EXPECT_EQ(pButton->text(), strShown) << "renamed while the page was hidden";
+    m_pPage->show();
+    EXPECT_EQ(pButton->text(), QStringLiteral("시간 (2024/03/05  08:09:11) 재설정"));
+    QApplication::setActiveWindow(pButton->window());
+    pButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pButton->hasFocus());
+    const QString strName = pButton->accessibleName();
+    ClockAnswer({24, 3, 5, 3, 8, 9, 12});
+    EXPECT_EQ(pButton->text(), QStringLiteral("시간 (2024/03/05  08:09:12) 재설정"));
+    EXPECT_EQ(pButton->accessibleName(), strName);
 }
 
 TEST_F(LcdPage, ClockGroupFollowsTheClockNotice)

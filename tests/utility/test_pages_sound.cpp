@@ -451,7 +451,7 @@ TEST_F(ParametricEqualiser, KeysWriteWhatTheSameDragWrites)
     ASSERT_EQ(vKeyed.size(), 3u);
     EXPECT_EQ(vKeyed.back(), WriteFrame(0x0123, {uint8_t(wHz), uint8_t(wHz >> 8), 10, 2}));
     EXPECT_EQ(m_pPage->Parametric()->List()->item(2, 2)->text(), "2");
-    const QString strTold = pCurve->accessibleDescription();
+    const QString strTold = pCurve->accessibleName();
     EXPECT_TRUE(strTold.contains(QStringLiteral("#3")) && strTold.contains(QString::number(wHz)))
         << strTold.toStdString();
 

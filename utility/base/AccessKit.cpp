@@ -35,6 +35,8 @@
 #include <QTextEdit>
 
 #include "utility/base/AccessibleCombo.h"
+#include "utility/base/AccessiblePages.h"
+#include "utility/base/LangText.h"
 
 namespace
 {
@@ -42,6 +44,7 @@ namespace
 constexpr const char* s_pszKitName = "kordexAccessName";
 constexpr const char* s_pszKitDescription = "kordexAccessDescription";
 constexpr const char* s_pszStops = "kordexRadioStops";
+constexpr const char* s_pszColumnKey = "kordexAccessColumnKey";
 
 // The dialog whose own pass names a widget: the nearest marked ancestor below the root.
 const QWidget* ScopeOf(const QWidget* pWidget, const QWidget* pRoot)
@@ -71,6 +74,8 @@ struct stWALK
     QWidget* pRoot = nullptr;
     std::vector<QWidget*> vOrder;
     QHash<const QWidget*, stROWKEY> mapRows;
+    // The layout that places each widget (none for one placed by position).
+    QHash<const QWidget*, const QLayout*> mapLayoutOf;
     QSet<const QWidget*> setSeen;
 };
 
@@ -82,7 +87,7 @@ bool IsHorizontal(const QBoxLayout* pBox)
            pBox->direction() == QBoxLayout::RightToLeft;
 }
 
-void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row);
+void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row, const QLayout* pIn);
 
 void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
 {
@@ -130,7 +135,7 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
             // A row inside a grid cell or another row belongs to that row.
             const stROWKEY key = inherited.pLayout != nullptr ? inherited : stROWKEY{pLayout, 0};
             for (const stCELL& cell : vCells)
-                WalkItem(walk, cell.pItem, key);
+                WalkItem(walk, cell.pItem, key, pLayout);
             return;
         }
     }
@@ -140,15 +145,19 @@ void WalkLayout(stWALK& walk, QLayout* pLayout, const stROWKEY& inherited)
     const bool bGrid = qobject_cast<QGridLayout*>(pLayout) != nullptr;
     for (const stCELL& cell : vCells)
         WalkItem(walk, cell.pItem,
-                 stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1, cell.nColumns});
+                 stROWKEY{pLayout, cell.nRow, bGrid ? cell.nColumn : -1, cell.nColumns}, pLayout);
 }
 
-void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row)
+void WalkItem(stWALK& walk, QLayoutItem* pItem, const stROWKEY& row, const QLayout* pIn)
 {
     if (pItem == nullptr)
         return;
     if (QWidget* pWidget = pItem->widget())
+    {
+        if (!walk.mapLayoutOf.contains(pWidget))
+            walk.mapLayoutOf.insert(pWidget, pIn);
         Walk(walk, pWidget, row);
+    }
     else if (QLayout* pInner = pItem->layout())
         WalkLayout(walk, pInner, row);
 }
@@ -220,6 +229,43 @@ stWALK WalkFrom(QWidget* pRoot)
     return walk;
 }
 
+// Whether a label before a control heads it: the label's layout, or a layout above it in the
+// same widget, holds the control too (in a row, grid or box inside it), and the label is not
+// down inside another column of a row (the slider labels beside a sound channel's options name
+// nothing in them). A label inside a box of its own heads nothing outside that box. A label
+// placed by position heads what its widget holds.
+bool Heads(const stWALK& walk, const QWidget* pLabel, const QWidget* pControl)
+{
+    const QLayout* pLabelIn = walk.mapLayoutOf.value(pLabel);
+    if (pLabelIn == nullptr)
+        return pLabel->parentWidget() != nullptr && pLabel->parentWidget()->isAncestorOf(pControl);
+    // The layouts that hold the control, inner to outer, across the boxes that hold them.
+    QSet<const QLayout*> setHolding;
+    for (const QObject* p = walk.mapLayoutOf.value(pControl); p != nullptr;)
+    {
+        if (const auto* pLayout = qobject_cast<const QLayout*>(p))
+        {
+            setHolding.insert(pLayout);
+            p = pLayout->parent();
+        }
+        else if (p->isWidgetType() && p != walk.pRoot)
+            p = walk.mapLayoutOf.value(static_cast<const QWidget*>(p));
+        else
+            p = nullptr;
+    }
+    bool bNested = false;
+    for (const QLayout* p = pLabelIn; p != nullptr; p = qobject_cast<const QLayout*>(p->parent()))
+    {
+        if (setHolding.contains(p))
+        {
+            const auto* pBox = qobject_cast<const QBoxLayout*>(p);
+            return !(bNested && pBox != nullptr && IsHorizontal(pBox));
+        }
+        bNested = true;
+    }
+    return false;
+}
+
 QString LabelText(const QWidget* pWidget)
 {
     const auto* pLabel = qobject_cast<const QLabel*>(pWidget);
@@ -265,6 +311,18 @@ QString RangeText(const QWidget* pWidget)
     if (varMin.isValid() && varMax.isValid())
         return QStringLiteral("%1 – %2").arg(varMin.toDouble()).arg(varMax.toDouble());
     return {};
+}
+
+// The exclusive group a radio belongs to (its button group, or its parent for radios without
+// one); none for other controls.
+const QObject* ExclusiveGroupOf(const QWidget* pWidget)
+{
+    const auto* pRadio = qobject_cast<const QRadioButton*>(pWidget);
+    if (pRadio == nullptr)
+        return nullptr;
+    if (const QButtonGroup* pGroup = pRadio->group())
+        return pGroup->exclusive() ? pGroup : nullptr;
+    return pRadio->autoExclusive() ? pRadio->parentWidget() : nullptr;
 }
 
 QString JoinParts(const QStringList& lstParts)
@@ -491,6 +549,7 @@ void NameControls(QWidget* pRoot)
 {
     // Lists tell assistive tools the names given here, not only their current entry.
     AccessibleCombo::Install();
+    AccessiblePages::Install();
     const stWALK walk = WalkFrom(pRoot);
     // A dialog inside the root (a page, a sub-dialog) names its own controls with its own texts;
     // its labels name nothing outside it.
@@ -535,13 +594,17 @@ void NameControls(QWidget* pRoot)
         // The label beside it (before it in its row), the label after it in its row (a unit),
         // the nearest label before it, and the nearest one outside its row (its section).
         QLabel* pRowLabel = nullptr;
-        QString strRowLabel, strAfter, strBefore, strSection;
+        QString strRowLabel, strAfter, strBefore, strSection, strRowChoice;
         for (size_t j = i; j-- > 0;)
         {
             const QString& strText = vLabels[j];
-            if (strText.isEmpty())
-                continue;
             const bool bSameRow = bRow && vCells[j] == row;
+            // A number or list after a choice in its row belongs to that choice ("set the volume
+            // at start" [40]).
+            if (bSameRow && strRowChoice.isEmpty() && strRowLabel.isEmpty() && IsChoice(v[j]))
+                strRowChoice = CleanLabel(static_cast<QAbstractButton*>(v[j])->text());
+            if (strText.isEmpty() || !Heads(walk, v[j], pWidget))
+                continue;
             if (bSameRow && strRowLabel.isEmpty())
                 strRowLabel = strText, pRowLabel = qobject_cast<QLabel*>(v[j]);
             if (strBefore.isEmpty())
@@ -585,6 +648,9 @@ void NameControls(QWidget* pRoot)
             }
             strColumn = !strAbove.isEmpty() ? strAbove : strBelow;
         }
+        if (const QByteArray byKey = pWidget->property(s_pszColumnKey).toByteArray();
+            strColumn.isEmpty() && !byKey.isEmpty())
+            strColumn = CleanLabel(LangText::Text(byKey.constData()));
         const QGroupBox* pGroup = GroupOf(pWidget, pRoot);
         const QString strGroup = pGroup != nullptr ? CleanLabel(pGroup->title()) : QString();
 
@@ -629,7 +695,7 @@ void NameControls(QWidget* pRoot)
         {
             strName = JoinParts({strRowLabel, strColumn});
             for (const QString& strCandidate :
-                 {strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
+                 {strRowChoice, strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
                 if (strName.isEmpty())
                     strName = strCandidate;
             const QString strRange = RangeText(pWidget);
@@ -663,11 +729,35 @@ void NameControls(QWidget* pRoot)
         vNamed.push_back({pWidget, strName, strDescription, pRowLabel, lstApart});
     }
     TellApart(vNamed);
+    // A description shared by neighbours (the help of a group of lists) is told with the first
+    // of them only: a screen reader would say it again at every step through the group.
+    // The radios of one exclusive group are one Tab stop: they all keep it.
+    QString strPrevious;
+    const QObject* pPreviousGroup = nullptr;
+    bool bRepeated = false; // the group's first radio repeated its neighbour's description
+    for (stNAMED& named : vNamed)
+    {
+        // Radios of a group that are no Tab stop now may be one when checked.
+        const QObject* pGroup = ExclusiveGroupOf(named.pWidget);
+        if (named.pWidget->focusPolicy() == Qt::NoFocus && pGroup == nullptr)
+            continue;
+        if (named.strDescription == named.strName)
+            named.strDescription.clear();
+        const bool bSameStop = pGroup != nullptr && pGroup == pPreviousGroup;
+        const QString strOwn = named.strDescription;
+        if (!bSameStop)
+            bRepeated = !strOwn.isEmpty() && strOwn == strPrevious;
+        if (bRepeated && strOwn == strPrevious)
+            named.strDescription.clear();
+        if (!bSameStop)
+            strPrevious = strOwn;
+        pPreviousGroup = pGroup;
+    }
     for (const stNAMED& named : vNamed)
     {
         QWidget* pWidget = named.pWidget;
         SetKitText(pWidget, s_pszKitName, named.strName, true);
-        if (!named.strDescription.isEmpty() && named.strDescription != named.strName)
+        if (named.strDescription != named.strName)
             SetKitText(pWidget, s_pszKitDescription, named.strDescription, false);
         // The label beside a control is its label for assistive tools and for its mnemonic.
         QLabel* pRowLabel = named.pRowLabel;
@@ -675,6 +765,12 @@ void NameControls(QWidget* pRoot)
             pWidget->focusPolicy() != Qt::NoFocus && qobject_cast<QPushButton*>(pWidget) == nullptr)
             pRowLabel->setBuddy(pWidget);
     }
+}
+
+void SetColumnKey(QWidget* pWidget, const char* pszKey)
+{
+    if (pWidget != nullptr)
+        pWidget->setProperty(s_pszColumnKey, QByteArray(pszKey));
 }
 
 void OrderControls(QWidget* pRoot)

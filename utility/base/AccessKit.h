@@ -47,6 +47,10 @@ void Apply(QWidget* pRoot);
 // root's focusNextPrevChild().
 bool WrapFocus(QWidget* pRoot, bool bNext);
 
+// A control in a grid without column labels (the serial settings of each port) takes its
+// column's text from this language key, after its row label: "485: Bits/s".
+void SetColumnKey(QWidget* pWidget, const char* pszKey);
+
 // A label's text as a name: mnemonic marks and a closing colon removed, white space folded.
 QString CleanLabel(const QString& strText);
 } // namespace AccessKit

@@ -8,6 +8,7 @@
 
 #include "common/AddressText.h"
 #include "common/HexDigit.h"
+#include "utility/base/Announcer.h"
 #include "utility/base/LangText.h"
 
 namespace RefusedText
@@ -162,5 +163,7 @@ void Say(QWidget* pFrom, const QString& strText)
         return;
     QStatusTipEvent tip(strText);
     QCoreApplication::sendEvent(pFrom, &tip);
+    // Heard as well as shown: the user's focus stays in the box.
+    Announcer::Say(pFrom, strText);
 }
 } // namespace RefusedText

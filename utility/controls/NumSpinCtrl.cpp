@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QAccessible>
 #include <QLineEdit>
 
 namespace
@@ -99,7 +100,17 @@ double Step(double dValue, int nDelta, const stPARAMS& params, bool bWrap)
 
 CNumSpinCtrl::CNumSpinCtrl(QWidget* pParent) : QAbstractSpinBox(pParent)
 {
-    connect(lineEdit(), &QLineEdit::textChanged, this, &CNumSpinCtrl::TextChanged);
+    connect(lineEdit(), &QLineEdit::textChanged, this,
+            [this]
+            {
+                // The value is the text: assistive tools hear of every change of it.
+                if (QAccessible::isActive())
+                {
+                    QAccessibleValueChangeEvent event(this, GetValue());
+                    QAccessible::updateAccessibility(&event);
+                }
+                emit TextChanged();
+            });
     ApplyParams();
 }
 

@@ -44,6 +44,9 @@ class CNumSpinCtrl : public QAbstractSpinBox
     Q_OBJECT
     // The page binder reads and sets the value through this property.
     Q_PROPERTY(double value READ GetValue WRITE SetValue)
+    // Assistive tools read the range from these (Qt's spin box interface asks for them).
+    Q_PROPERTY(double minimum READ Minimum)
+    Q_PROPERTY(double maximum READ Maximum)
 
 public:
     explicit CNumSpinCtrl(QWidget* pParent = nullptr);
@@ -55,6 +58,8 @@ public:
     void SetTrimZeros(bool bTrim) { m_params.bTrimZeros = bTrim; }
     void SetFormat(const QString& strFormat) { m_params.strFormat = strFormat; }
     const NumSpin::stPARAMS& Params() const { return m_params; }
+    double Minimum() const { return m_params.dMin; }
+    double Maximum() const { return m_params.dMax; }
 
     double GetValue() const;
     // Shows the formatted value and moves the arrow position to it.

@@ -24,6 +24,9 @@ CSliderSpin::CSliderSpin(QWidget* pParent)
     : QWidget(pParent), m_pSlider(new QSlider(Qt::Vertical, this)), m_pSpin(new CNumSpinCtrl(this))
 {
     m_pSlider->setTickPosition(QSlider::TicksBothSides);
+    // One level, one control for the keyboard and assistive tools: the number (it steps with
+    // the arrow keys, takes a typed value and tells its range); the slider follows the mouse.
+    m_pSlider->setFocusPolicy(Qt::NoFocus);
     m_pSpin->SetPrecision(1);
     m_pSpin->SetTrimZeros(false);
     m_pSpin->setMinimumWidth(64);

@@ -17,7 +17,8 @@ std::optional<int> ValueOfText(const QString& strText, int nLow, int nHigh);
 
 // A vertical slider over a numeric spin box that show one whole value: the top of the slider is
 // the largest value, the spin shows it with one decimal place. Moving either changes the other
-// and reports the value once; setting it from the program reports nothing.
+// and reports the value once; setting it from the program reports nothing. The spin box is the
+// keyboard's and the screen reader's control of the pair; the slider is for the mouse.
 class CSliderSpin : public QWidget
 {
     Q_OBJECT

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "utility/controls/AccessiblePeqCurve.h"
 
 using namespace PeqCurve;
 
@@ -28,6 +31,7 @@ CWndPEQ::CWndPEQ(QWidget* pParent) : QWidget(pParent), m_imgBackground(Backgroun
     setFixedSize(s_nColumns, s_nRows);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    AccessiblePeqCurve::Install();
     for (int b = 0; b < s_nBands; ++b)
         SetBand(b, 1000, 10, 0);
 }
@@ -72,9 +76,37 @@ void CWndPEQ::SetBand(int nBand, int nHz, int nQ, int nGain)
 {
     if (nBand < 0 || nBand >= s_nBands)
         return;
+    const bool bGainChanged = m_aBands[size_t(nBand)].nGain != nGain;
     m_aBands[size_t(nBand)] = {nHz, nQ, nGain};
     BandLevels(nHz, nQ, nGain, m_aLevels[size_t(nBand)]);
     m_aPoints[size_t(nBand)] = BandPoints(nHz, nQ, nGain);
+    if (bGainChanged && nBand == m_nHighlight)
+        TellGain();
+}
+
+void CWndPEQ::SetHighlight(int nBand)
+{
+    if (nBand == m_nHighlight)
+        return;
+    m_nHighlight = nBand;
+    TellGain();
+}
+
+void CWndPEQ::TellGain()
+{
+    // The curve's value for assistive tools is the chosen band's gain.
+    if (!QAccessible::isActive() || m_nHighlight < 0 || m_nHighlight >= s_nBands)
+        return;
+    QAccessibleValueChangeEvent event(this, m_aBands[size_t(m_nHighlight)].nGain);
+    QAccessible::updateAccessibility(&event);
+}
+
+void CWndPEQ::AskGain(int nGain)
+{
+    if (m_nHighlight < 0 || m_nHighlight >= s_nBands)
+        return;
+    emit CentreDragged(m_nHighlight, m_aBands[size_t(m_nHighlight)].nHz,
+                       std::clamp(nGain, s_nMinGain, s_nMaxGain));
 }
 
 float CWndPEQ::SumAt(int nColumn) const

@@ -33,7 +33,7 @@ public:
 
     // Takes a band's values and recomputes its response and handles (no redraw).
     void SetBand(int nBand, int nHz, int nQ, int nGain);
-    void SetHighlight(int nBand) { m_nHighlight = nBand; }
+    void SetHighlight(int nBand);
     int Highlight() const { return m_nHighlight; }
     int DragBand() const { return m_nDragBand; }
     int DragKind() const { return m_nDragKind; }
@@ -49,6 +49,9 @@ public:
     // Draws grid, curve and handles (the paint event draws this into the window).
     void Render(QPainter& painter) const;
     static QImage Background();
+    // Asks for the chosen band at this gain, its frequency kept (as the Up and Down keys do);
+    // assistive tools set the curve's value through it.
+    void AskGain(int nGain);
 
 signals:
     // The pointer went down on a band's handle.
@@ -68,6 +71,9 @@ protected:
     void focusOutEvent(QFocusEvent* pEvent) override;
 
 private:
+    // Tells assistive tools the chosen band's gain, the curve's value.
+    void TellGain();
+
     QImage m_imgBackground;
     std::array<PeqCurve::Levels, s_nBands> m_aLevels{};
     std::array<PeqCurve::stBANDPOINTS, s_nBands> m_aPoints{};

@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
+#include <QWidget>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/Announcer.h"
 #include "utility/base/LangText.h"
 
 CLinkIndicator::CLinkIndicator(QLabel& label) : m_label(label) {}
@@ -24,8 +26,15 @@ void CLinkIndicator::Begin(const char* pszPlaceKey, const QString& strPlaceArg)
 
 void CLinkIndicator::SetState(EState eState)
 {
+    const bool bChanged = eState != m_eState;
     m_eState = eState;
     Show();
+    // Where the link has come to is spoken as a notice, and by the bar's control that has the
+    // focus (its description changed with Show): a screen reader drops notices while pages
+    // that lock or unlock flood it with events, and says a change of the same object's
+    // description only once. The steps on the way are only shown.
+    if (bChanged && eState != EState::Searching && eState != EState::Reading)
+        Announcer::Say(&m_label, Text());
 }
 
 void CLinkIndicator::Follow(int nMsg, int32_t nResult, bool bLinked)
@@ -90,4 +99,8 @@ void CLinkIndicator::Show()
     pal.setColor(QPalette::WindowText, clr);
     m_label.setPalette(pal);
     m_label.setText(QStringLiteral("\u25CF ") + Text());
+    // Not every step of the reading: a screen reader would say each one.
+    if (m_eState != EState::Reading)
+        for (QWidget* pWidget : m_vDescribed)
+            pWidget->setAccessibleDescription(Text());
 }

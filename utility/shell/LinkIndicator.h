@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 // The lasting state of the connection under the connection bar ("● Reading the settings from
 // 10.0.4.21:65535"), which no message clears: where the link goes, as a text key and its
@@ -24,6 +26,10 @@ public:
     };
 
     explicit CLinkIndicator(QLabel& label);
+    // The connection bar's controls describe the link's state for assistive tools: a screen
+    // reader says it when one of them takes the focus (pages that lock give it to them), and
+    // says a change of it while one has the focus (a connect or disconnect just pressed).
+    void DescribeOn(std::vector<QWidget*> vWidgets) { m_vDescribed = std::move(vWidgets); }
 
     // Progress of the read-all sequence in percent, rounded half up.
     static int ReadProgress(int nReadIndex);
@@ -44,6 +50,7 @@ public:
 
 private:
     QLabel& m_label;
+    std::vector<QWidget*> m_vDescribed;
     EState m_eState = EState::Idle;
     const char* m_pszPlaceKey = nullptr;
     QString m_strPlaceArg;

@@ -15,6 +15,7 @@
 #include "link/LinkFlow.h"
 #include "protocol/KordexFunc.h"
 #include "utility/base/AccessibleCombo.h"
+#include "utility/base/AccessiblePages.h"
 #include "utility/shell/ControllerList.h"
 #include "utility/shell/GuiLinkLoop.h"
 #include "utility/shell/MainFrm.h"
@@ -79,6 +80,7 @@ int CMainApp::InitInstance(bool bShow)
 {
     // Before the first list exists (see AccessibleCombo).
     AccessibleCombo::Install();
+    AccessiblePages::Install();
     const QString strBaseName = QFileInfo(ProgramPath()).completeBaseName();
     m_strDataFolder = FindDataFolder();
     if (!m_strDataFolder.isEmpty())

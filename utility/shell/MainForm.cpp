@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -232,6 +233,7 @@ void CMainForm::BuildControls()
     m_pLinkState->setTextFormat(Qt::PlainText);
     m_pLinkState->setFont(UiFonts::Bold());
     m_pIndicator = std::make_unique<CLinkIndicator>(*m_pLinkState);
+    m_pIndicator->DescribeOn({m_pControllers, m_pConnect});
     pBar->addWidget(m_pStatus, 0, 0);
     pBar->addWidget(m_pControllers, 0, 1);
     pBar->addWidget(m_pConnect, 0, 2);
@@ -444,6 +446,10 @@ void CMainForm::SetUiState(bool bFirmwareOnly)
     const bool bReady = IsControllerReady();
     // A file's model has no unit behind it to update, test live or reset.
     const bool bUnit = !IsLocalAttached();
+    // Pages that lock take the focus with them: it goes to the connection bar, the next thing
+    // to use, and not to a control that is no longer there.
+    QWidget* pFocus = QApplication::focusWidget();
+    const bool bFocusInPages = pFocus != nullptr && m_pTab->isAncestorOf(pFocus);
     m_pTab->setEnabled(bReady);
     m_pExport->setEnabled(bReady);
     m_pImport->setEnabled(bReady);
@@ -462,6 +468,20 @@ void CMainForm::SetUiState(bool bFirmwareOnly)
         pPage->SetControlsEnabled(bReady);
         pPage->Refresh();
     }
+    if (!bReady && bFocusInPages)
+        FocusOutsidePages();
+}
+
+void CMainForm::FocusOutsidePages()
+{
+    // Where to connect next, else the connect button.
+    for (QWidget* pWidget :
+         {static_cast<QWidget*>(m_pControllers), static_cast<QWidget*>(m_pConnect)})
+        if (pWidget->isEnabled())
+        {
+            pWidget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void CMainForm::FillControllerList()

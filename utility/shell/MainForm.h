@@ -111,6 +111,8 @@ public:
     // Enables everything that needs a ready controller; firmware-only controllers show only
     // the update and maintenance tab. Then every page is refreshed.
     void SetUiState(bool bFirmwareOnly);
+    // Gives the focus to the connection bar (the controller list, else the connect button).
+    void FocusOutsidePages();
     void FillControllerList();
     // Chooses a language by name (a file of the language folder), saves the choice and sets
     // every text.

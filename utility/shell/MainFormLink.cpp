@@ -243,6 +243,10 @@ void CMainForm::CloseLink(std::function<void()> fnDone)
         m_pLocal = nullptr;
     }
     m_bClosing = true;
+    // The button rests while the link closes; the focus would fall to the next control, a page
+    // that is about to lock.
+    if (m_pConnect->hasFocus())
+        FocusOutsidePages();
     m_pConnect->setEnabled(false);
     if (m_thClose.joinable())
         m_thClose.join();

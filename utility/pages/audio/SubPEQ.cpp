@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/Announcer.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/WndPEQ.h"
 
@@ -27,10 +28,28 @@ std::string BandField(int nBand, const char* pszPart)
 {
     return FieldName("sound.mic{row}.peq.band%d.%s", nBand + 1, pszPart);
 }
+
+// The band list. A table tells assistive tools that its current cell has the focus whenever
+// the cell changes; a band chosen on the curve moves the cell while the curve keeps the focus,
+// so the list tells it only while it has the focus itself.
+class CBandTable : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (hasFocus())
+            QTableWidget::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);
+    }
+};
 } // namespace
 
 CSubPEQ::CSubPEQ(CKordexFunc* pFunc, QWidget* pParent)
-    : CBoundWidget(pFunc, pParent), m_pList(new QTableWidget(s_nBands, s_nColumns, this)),
+    : CBoundWidget(pFunc, pParent), m_pList(new CBandTable(s_nBands, s_nColumns, this)),
       m_pFrame(new CPeqFrame(this))
 {
     setObjectName(QStringLiteral("7000"));
@@ -95,6 +114,9 @@ void CSubPEQ::ApplyTexts()
     for (int c = 0; c < s_nColumns; ++c)
         lstHeader << (c < lstCaptions.size() ? lstCaptions[c] : QString());
     m_pList->setHorizontalHeaderLabels(lstHeader);
+    // The curve's name until a band is shown on it, and its keys.
+    Curve()->setAccessibleName(LangText::Text("IDS_PEQ_CURVE"));
+    Curve()->setAccessibleDescription(LangText::Text("IDS_PEQ_KEYS"));
     m_pList->setColumnWidth(0, 40);
     const int nRest = (m_pList->width() - 2 * m_pList->frameWidth() - 40) / 3;
     for (int c = 1; c < s_nColumns; ++c)
@@ -180,23 +202,30 @@ void CSubPEQ::RefreshList()
 
 void CSubPEQ::DescribeBand(int nBand, const stBAND& band)
 {
-    // What a screen reader says of the curve: the chosen band and its values, captioned like
-    // the list's columns.
+    // What a screen reader says of the curve: the chosen band, its frequency and Q, captioned
+    // like the list's columns, and then its value, the gain.
     const QStringList lstCaptions = LangText::Text("IDC_SUBPEQ_LIST_BAND_HDR").split(u'|');
     auto caption = [&lstCaptions](int c, const char* pszBuiltIn)
     {
         return c < lstCaptions.size() && !lstCaptions[c].isEmpty() ? lstCaptions[c]
                                                                    : QString::fromUtf8(pszBuiltIn);
     };
-    Curve()->setAccessibleDescription(QStringLiteral("%1 #%2: %3 %4, %5 %6, %7 %8")
-                                          .arg(caption(0, "Band"))
-                                          .arg(nBand + 1)
-                                          .arg(caption(1, "Hz"))
-                                          .arg(band.nHz)
-                                          .arg(caption(2, "dB"))
-                                          .arg(band.nGain)
-                                          .arg(caption(3, "Q"))
-                                          .arg(band.nQ));
+    const QString strBand = QStringLiteral("%1 #%2, %3 %4, %5 %6")
+                                .arg(caption(0, "Band"))
+                                .arg(nBand + 1)
+                                .arg(caption(1, "Hz"))
+                                .arg(band.nHz)
+                                .arg(caption(3, "Q"))
+                                .arg(band.nQ);
+    const QString strName = QStringLiteral("%1: %2, %3")
+                                .arg(LangText::Text("IDS_PEQ_CURVE"), strBand, caption(2, "dB"));
+    if (strName == Curve()->accessibleName())
+        return;
+    Curve()->setAccessibleName(strName);
+    // A screen reader says a name change of the focused control once only: a band chosen or
+    // moved by the keys is told as a notice as well (its gain is the curve's value).
+    if (Curve()->hasFocus())
+        Announcer::Say(Curve(), strBand);
 }
 
 bool CSubPEQ::StoreBand(int nBand, const stBAND& band)

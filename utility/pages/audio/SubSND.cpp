@@ -70,18 +70,20 @@ struct stGROUPROW
 {
     const char* pszField; // s_pszLiveVolume: the channel's live volume, 0 - 99
     int nTick;
+    const char* pszUnit = nullptr; // text key of the unit assistive tools tell with the range
 };
 constexpr const char* s_pszLiveVolume = "live volume";
+constexpr const char* s_pszDecibel = "IDS_UNIT_DB";
 constexpr stGROUPROW s_aModeGroups[CSubSND::s_nGroups] = {
     {s_pszLiveVolume, 10},
-    {"sound.channel{row}.gain", 5},
+    {"sound.channel{row}.gain", 5, s_pszDecibel},
 };
 constexpr stGROUPROW s_aMicGroups[CSubSND::s_nGroups] = {
     {s_pszLiveVolume, 10},
-    {"sound.channel{row}.gain", 5},
-    {"sound.mic{mic}.bass", 7},
-    {"sound.mic{mic}.mid", 7},
-    {"sound.mic{mic}.treble", 7},
+    {"sound.channel{row}.gain", 5, s_pszDecibel},
+    {"sound.mic{mic}.bass", 7, s_pszDecibel},
+    {"sound.mic{mic}.mid", 7, s_pszDecibel},
+    {"sound.mic{mic}.treble", 7, s_pszDecibel},
 };
 constexpr stGROUPROW s_aMainOutGroups[CSubSND::s_nGroups] = {
     {"sound.main.p1", 10},
@@ -198,8 +200,16 @@ void CSubSND::ApplyTexts()
         LangText::Text(m_nChannel == s_nMainOut ? "IDC_STATIC_SND02" : "IDC_STATIC_SND01")
             .split(u'|');
     for (int g = 0; g < s_nGroups; ++g)
+    {
         if (auto* pLabel = ControlAs<QLabel>(LabelId(g)))
             pLabel->setText(g < lstLabels.size() ? lstLabels[g] : QString());
+        // The number tells its range with the unit of the level.
+        const stGROUPFIELD group = GroupField(g);
+        QString strRange = QStringLiteral("%1 – %2").arg(group.nLow).arg(group.nHigh);
+        if (group.pszUnit != nullptr)
+            strRange += u' ' + LangText::Text(group.pszUnit);
+        m_apGroups[size_t(g)]->Spin()->setAccessibleDescription(strRange);
+    }
     UpdateNames();
 }
 
@@ -212,6 +222,7 @@ CSubSND::stGROUPFIELD CSubSND::GroupField(int nGroup) const
     stGROUPFIELD group;
     group.bShown = row.pszField != nullptr;
     group.nTick = row.nTick;
+    group.pszUnit = row.pszUnit;
     if (row.pszField == s_pszLiveVolume)
     {
         group.bLiveVolume = true;

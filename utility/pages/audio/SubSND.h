@@ -51,6 +51,7 @@ private:
         int nLow = 0;
         int nHigh = 0;
         int nTick = 1;
+        const char* pszUnit = nullptr; // text key of the level's unit
     };
     stGROUPFIELD GroupField(int nGroup) const;
     std::optional<int32_t> GroupValue(const stGROUPFIELD& group) const;

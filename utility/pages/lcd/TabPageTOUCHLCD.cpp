@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/KordexFunc.h"
+#include "utility/base/AccessKit.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/lcd/ClockSchedules.h"
@@ -273,20 +274,32 @@ void CTabPageTOUCHLCD::UpdateClock()
             Control(nId)->setVisible(bGroup);
     auto* pButton = ControlAs<QPushButton>(s_nClock);
     const bool bButton = bGroup && ClockSchedules::HasDate(clock);
-    if (bButton)
+    // The clock ticks into the button's text only while the page is shown (it is made anew when
+    // the page shows); while the button has the focus its name for assistive tools stays, or a
+    // screen reader would say it again every second.
+    if (bButton && isVisible())
     {
         QString strTemplate = LangText::Text("IDC_BUTTON_RTC_TIMESET");
         if (strTemplate.isEmpty())
             strTemplate = BuiltInText(s_nClock);
-        pButton->setText(LangText::FormatText(
-            strTemplate, {LangText::MakeFormatArg(clock.nYear), LangText::MakeFormatArg(clock.nMonth),
-                          LangText::MakeFormatArg(clock.nDay), LangText::MakeFormatArg(clock.nHour),
-                          LangText::MakeFormatArg(clock.nMinute),
-                          LangText::MakeFormatArg(clock.nSecond)}));
+        const QString strText = LangText::FormatText(
+            strTemplate,
+            {LangText::MakeFormatArg(clock.nYear), LangText::MakeFormatArg(clock.nMonth),
+             LangText::MakeFormatArg(clock.nDay), LangText::MakeFormatArg(clock.nHour),
+             LangText::MakeFormatArg(clock.nMinute), LangText::MakeFormatArg(clock.nSecond)});
+        pButton->setText(strText);
+        if (!pButton->hasFocus())
+            pButton->setAccessibleName(AccessKit::CleanLabel(strText));
     }
     pButton->setVisible(bButton);
     for (int nId : {s_nRtcEnable, s_nRtcReset})
         Control(nId)->setVisible(m_bMaintenance);
+}
+
+void CTabPageTOUCHLCD::showEvent(QShowEvent* pEvent)
+{
+    CTabPage::showEvent(pEvent);
+    UpdateClock();
 }
 
 void CTabPageTOUCHLCD::OnControl(int nId, EControlEvent eEvent)

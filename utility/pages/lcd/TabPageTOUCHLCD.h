@@ -22,6 +22,8 @@ public:
 
 protected:
     void OnControl(int nId, EControlEvent eEvent) override;
+    // The clock button's text, which ticks only while the page is shown.
+    void showEvent(QShowEvent* pEvent) override;
 
 private:
     void ShowNewPassword(bool bShow);

@@ -20,6 +20,7 @@
 #include "protocol/LiveStatus.h"
 #include "protocol/KordexFunc.h"
 #include "protocol/firmware/FwPackage.h"
+#include "utility/base/AccessKit.h"
 #include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
 #include "utility/controls/MsgBox.h"
@@ -65,11 +66,20 @@ constexpr bool FixedRow(int nRow)
 {
     return nRow >= 4;
 }
-constexpr const char* s_apszPortNames[] = {"485", "PAD", "232", "SYSTEM", "USB", "PROJ", "", "E.CT"};
-constexpr const char* s_apszPortKeys[] = {"IDC_CHECK_COMPORT1", "IDC_CHECK_COMPORT2",
-                                          "IDC_CHECK_COMPORT3", "IDC_CHECK_COMPORT4",
-                                          "IDC_CHECK_COMPORT5", "IDC_CHECK_COMPORT6",
-                                          nullptr,              "IDC_CHECK_COMPORT8"};
+constexpr const char* s_apszPortNames[] = {"485", "PAD",  "232", "SYSTEM",
+                                           "USB", "PROJ", "",    "E.CT"};
+// The settings of a port's row, in the order of its lists.
+constexpr const char* s_apszSerialColumnKeys[] = {
+    "IDC_STATIC_PRS_BAUDRATE", "IDC_STATIC_PRS_DATABIT", "IDC_STATIC_PRS_STOPBIT",
+    "IDC_STATIC_PRS_PARITY"};
+constexpr const char* s_apszPortKeys[] = {"IDC_CHECK_COMPORT1",
+                                          "IDC_CHECK_COMPORT2",
+                                          "IDC_CHECK_COMPORT3",
+                                          "IDC_CHECK_COMPORT4",
+                                          "IDC_CHECK_COMPORT5",
+                                          "IDC_CHECK_COMPORT6",
+                                          nullptr,
+                                          "IDC_CHECK_COMPORT8"};
 
 constexpr int RowBase(int nRow)
 {
@@ -335,6 +345,9 @@ void CTabPageUPDATE::Initialise()
         pPorts->addWidget(AddLabel(b), nRow, nCol++);
         for (int nId = b + 1; nId <= b + 5; ++nId)
             pPorts->addWidget(w(nId), nRow, nCol++);
+        // The four lists have no column labels: each is named after the port and its setting.
+        for (int nList = 0; nList < 4; ++nList)
+            AccessKit::SetColumnKey(w(b + 1 + nList), s_apszSerialColumnKeys[nList]);
         nCol++;
         for (int c = 0; c < 8; ++c)
         {
