@@ -17,9 +17,9 @@
 #include "agent/MainFrm.h"
 #include "agent/TrayCtrl.h"
 #include "agent/TrayIcons.h"
-#include "agent/UtilityInstance.h"
 #include "agent/WindowFinder.h"
 #include "common/DebugTrace.h"
+#include "common/InstanceClient.h"
 #include "protocol/LumorFrame.h"
 
 namespace
@@ -65,7 +65,7 @@ const char* StateName(int nIcon)
 // else through the window list), else started without a shell.
 void OpenProgram(const std::string& sTitle, const std::string& sCommand)
 {
-    if (!sTitle.empty() && UtilityInstance::AskToShow(QString::fromStdString(sTitle)))
+    if (!sTitle.empty() && InstanceClient::AskToShow(sTitle))
         return;
     if (!sTitle.empty() && WindowFinder::Activate(QString::fromStdString(sTitle)))
         return;

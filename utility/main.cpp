@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "common/CmdLine.h"
+#include "common/InstanceClient.h"
 #include "link/AddressCheck.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/shell/MainApp.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv)
     CInstanceServer instance(QString::fromLatin1(CMainApp::s_pszTitle));
     if (!exportFile)
     {
-        if (CInstanceServer::AskToShow(QString::fromLatin1(CMainApp::s_pszTitle)))
+        if (InstanceClient::AskToShow(CMainApp::s_pszTitle))
             return 0;
         instance.Listen();
     }

@@ -28,9 +28,9 @@
 #include "protocol/KordexFrame.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/Stm32Fw.h"
+#include "tools/fleet/CtlConnection.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlCommands.h"
-#include "tools/kordexctl/CtlConnection.h"
 #include "tools/kordexctl/CtlMain.h"
 
 namespace

@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include "protocol/ConfigFile.h"
+#include "tools/fleet/CtlConnection.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlCommands.h"
-#include "tools/kordexctl/CtlConnection.h"
 
 namespace
 {

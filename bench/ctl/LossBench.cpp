@@ -19,9 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tools/fleet/CtlConnection.h"
 #include "tools/kordex-sim/KordexSim.h"
 #include "tools/kordexctl/CtlCommands.h"
-#include "tools/kordexctl/CtlConnection.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "tools/kordexctl/CtlGit.h"
+#include "tools/kordexctl/CtlGitStore.h"
 #include "tools/kordexctl/CtlMain.h"
 
 int main(int argc, char** argv)

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "common/IniFile.h"
+#include "common/InstanceClient.h"
 #include "common/InstanceName.h"
 #include "protocol/KordexInfo.h"
 #include "tests/utility/test_shell_support.h"
@@ -304,7 +305,7 @@ TEST_F(ShellUsers, EachUserHasAUtilityOfTheirOwn)
     const auto askToShow = [&strTitle]
     {
         auto asked = std::async(std::launch::async,
-                                [strTitle] { return CInstanceServer::AskToShow(strTitle, 2000); });
+                                [strTitle] { return InstanceClient::AskToShow(strTitle.toStdString(), 2000); });
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
             5000));

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/kordexctl/CtlFleet.h"
-#include "tools/kordexctl/CtlProbe.h"
+#include "tools/fleet/CtlFleetList.h"
+#include "tools/fleet/CtlProbe.h"
 
 // What the exporter is told on its command line.
 struct stEXPORTEROPTIONS

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/kordexctl/CtlProbe.h"
+#include "tools/fleet/CtlProbe.h"
 
 // The Prometheus text exposition format (version 0.0.4): metric families with their HELP and
 // TYPE lines, samples with escaped label values.

@@ -10,16 +10,17 @@
 #include <memory>
 #include <sstream>
 
-#include "common/TextFormat.h"
 #include "common/DataPaths.h"
-#include "protocol/LiveStatus.h"
+#include "common/TextFormat.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/ConfigImport.h"
 #include "protocol/ConfirmRead.h"
+#include "protocol/LiveStatus.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/FwUpload.h"
+#include "tools/fleet/CtlProgress.h"
+#include "tools/fleet/CtlWriteAcks.h"
 #include "tools/kordexctl/CtlJson.h"
-#include "tools/kordexctl/CtlProgress.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -431,19 +432,15 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
                 *pError = "cannot queue the write of " + Hex4(w.wAddress);
                 return 1;
             }
-        size_t nAcks = 0;
+        CCtlWriteAcks acks(nRxBefore, vWrites.size());
         bool bWritten = false;
         {
             CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
-            size_t nSeen = nRxBefore;
             auto countAcks = [&]
             {
-                for (; nSeen < conn.RxCount(); ++nSeen)
-                    if (conn.Rx(nSeen).nMsg == KMSG_WRITE)
-                        ++nAcks;
-                nAcks = std::min(nAcks, vWrites.size());
-                progress.Update(nAcks, vWrites.size());
-                return nAcks >= vWrites.size();
+                acks.Catch(conn);
+                progress.Update(acks.Count(), vWrites.size());
+                return acks.IsDone();
             };
             // The wait ends early when the link is lost (a write failed every try).
             const auto timeout = std::chrono::milliseconds(
@@ -451,6 +448,7 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
             bWritten = conn.Wait(countAcks, timeout, pError);
         }
         func.SetAttemptLimit(nAttempts);
+        const size_t nAcks = acks.Count();
         if (!bWritten)
         {
             // The writes go out in order, one at a time: those past the acknowledged ones were

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "protocol/firmware/Stm32Fw.h"
+#include "tools/fleet/CtlConnection.h"
 #include "tools/kordexctl/CtlArgs.h"
-#include "tools/kordexctl/CtlConnection.h"
 
 // The commands of kordexctl. Each returns the exit status (0 = success) and, on failure, a
 // one-line reason in *pError.

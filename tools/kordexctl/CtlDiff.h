@@ -6,7 +6,7 @@
 
 #include "protocol/KordexInfo.h"
 #include "protocol/catalog/FieldCatalog.h"
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
 
 // Comparing two configurations field by field, and register by register where no field is
 // named.

@@ -10,12 +10,12 @@
 
 #include "common/Utf8Text.h"
 #include "protocol/ConfigFile.h"
-#include "protocol/history/BackupHistory.h"
 #include "protocol/catalog/FieldCatalog.h"
+#include "protocol/history/BackupHistory.h"
+#include "tools/fleet/CtlPool.h"
+#include "tools/fleet/CtlProgress.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlJson.h"
-#include "tools/kordexctl/CtlProgress.h"
-#include "tools/kordexctl/CtlPool.h"
 
 namespace CtlFleet
 {
@@ -48,25 +48,6 @@ std::string UnitTag(const stFLEETUNIT& unit)
 std::string BackupName(const stFLEETUNIT& unit)
 {
     return BackupHistory::UnitName(unit.strPlace1, unit.strPlace2, unit.strAddress) + ".env";
-}
-
-bool LoadList(const std::string& strList, std::vector<stFLEETUNIT>* pvUnits, std::string* pError)
-{
-    std::ifstream file(strList, std::ios::binary);
-    if (!file)
-    {
-        *pError = "cannot read the controller list " + strList;
-        return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    *pvUnits = ParseList(text.str());
-    if (pvUnits->empty())
-    {
-        *pError = strList + " lists no controller";
-        return false;
-    }
-    return true;
 }
 
 std::vector<std::string> BackupFiles(const std::vector<stFLEETUNIT>& vUnits,

@@ -5,22 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/UnitList.h"
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
+#include "tools/fleet/CtlFleetList.h"
 
 // The fleet backup: every controller of a controller list file, exported into one folder,
 // several at a time.
 namespace CtlFleet
 {
-// One controller of the list file "ORVENT-LIST.csv".
-using stFLEETUNIT = UnitList::stUNIT;
-inline std::vector<stFLEETUNIT> ParseList(std::string_view text)
-{
-    return UnitList::Parse(text);
-}
-
-// Reads and parses the list file; false with a reason when it cannot be read or lists nobody.
-bool LoadList(const std::string& strList, std::vector<stFLEETUNIT>* pvUnits, std::string* pError);
 // "place": ..., "room": ..., "address": ... for the JSON reports.
 std::string UnitJson(const stFLEETUNIT& unit);
 // "[place::room] address" for the text reports, with no control character (Utf8Text::Printable).

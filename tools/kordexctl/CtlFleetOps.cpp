@@ -1,7 +1,6 @@
 #include "tools/kordexctl/CtlFleetOps.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -16,12 +15,13 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/Stm32Fw.h"
+#include "tools/fleet/CtlPool.h"
+#include "tools/fleet/CtlProgress.h"
+#include "tools/kordexctl/CtlColumns.h"
 #include "tools/kordexctl/CtlCommands.h"
 #include "tools/kordexctl/CtlFleet.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
-#include "tools/kordexctl/CtlProgress.h"
-#include "tools/kordexctl/CtlPool.h"
 
 namespace CtlFleetOps
 {
@@ -145,7 +145,7 @@ stUNITRESULT Firmware(const stCTLCONTEXT& ctx, const CSTM32Fw& fw, bool bIfDiffe
 void PrintInfoTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                     const std::vector<stUNITRESULT>& vResults)
 {
-    std::vector<std::array<std::string, 7>> vRows = {
+    std::vector<std::vector<std::string>> vRows = {
         {"PLACE", "ROOM", "ADDRESS", "NAME", "FIRMWARE", "HDMI MODEL", "REACHABLE"}};
     for (size_t i = 0; i < vUnits.size(); ++i)
     {
@@ -154,24 +154,7 @@ void PrintInfoTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                          r.bOk ? r.strName : "-", r.bOk ? r.strFirmware : "-",
                          r.bOk ? r.strHdmi : "-", r.bOk ? "yes" : "no: " + r.strText});
     }
-    for (auto& row : vRows)
-        for (std::string& strCell : row)
-            strCell = Utf8Text::Printable(strCell);
-    std::array<size_t, 7> anWidth{};
-    for (const auto& row : vRows)
-        for (size_t c = 0; c < row.size(); ++c)
-            anWidth[c] = std::max(anWidth[c], row[c].size());
-    for (const auto& row : vRows)
-    {
-        std::string strLine;
-        for (size_t c = 0; c < row.size(); ++c)
-        {
-            strLine += row[c];
-            if (c + 1 < row.size())
-                strLine.resize(strLine.size() + anWidth[c] - row[c].size() + 2, ' ');
-        }
-        out << strLine << "\n";
-    }
+    CtlColumns::Print(out, std::move(vRows));
 }
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
 
 // The fleet's actions besides the backup: restore, info, set and firmware on every controller
 // of a list file, nJobs at a time, each reported with its result or the reason it failed.

@@ -10,7 +10,7 @@
 #include "protocol/history/BackupHistory.h"
 #include "protocol/FactoryDefaults.h"
 #include "tools/kordexctl/CtlDiff.h"
-#include "tools/kordexctl/CtlGit.h"
+#include "tools/kordexctl/CtlGitStore.h"
 #include "tools/kordexctl/CtlJson.h"
 #include "tools/kordexctl/CtlNamed.h"
 #include "tools/kordexctl/CtlUnitMatch.h"

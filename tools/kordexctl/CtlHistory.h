@@ -3,7 +3,7 @@
 #include <string>
 
 #include "protocol/KordexInfo.h"
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
 
 // Reading the backup history: a unit's commits with their changed settings, and the sides of
 // diff that are not a controller or a file: a unit at a revision and the factory defaults.

@@ -10,8 +10,9 @@
 #include "common/TextFormat.h"
 #include "common/TextTrim.h"
 #include "protocol/ConfigFile.h"
+#include "tools/fleet/CtlProgress.h"
+#include "tools/fleet/CtlWriteAcks.h"
 #include "tools/kordexctl/CtlJson.h"
-#include "tools/kordexctl/CtlProgress.h"
 
 using namespace std::chrono_literals;
 
@@ -296,21 +297,18 @@ int WriteLive(CCtlConnection& conn, const std::vector<stCHANGE>& vChanges, const
             return 1;
         }
     }
-    size_t nAcks = 0;
     {
         CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
-        size_t nSeen = nRxBefore;
+        CCtlWriteAcks acks(nRxBefore, vRanges.size());
         auto countAcks = [&]
         {
-            for (; nSeen < conn.RxCount(); ++nSeen)
-                if (conn.Rx(nSeen).nMsg == KMSG_WRITE)
-                    ++nAcks;
-            progress.Update(nAcks, vRanges.size());
-            return nAcks >= vRanges.size();
+            acks.Catch(conn);
+            progress.Update(acks.Count(), vRanges.size());
+            return acks.IsDone();
         };
         if (!conn.Wait(countAcks, std::chrono::milliseconds(vRanges.size() * 3200 + 2000), pError))
         {
-            *pError = "writing: " + *pError + " after " + std::to_string(nAcks) + " of " +
+            *pError = "writing: " + *pError + " after " + std::to_string(acks.Count()) + " of " +
                       std::to_string(vRanges.size()) + " writes";
             return 1;
         }

@@ -9,7 +9,7 @@
 
 #include "protocol/KordexInfo.h"
 #include "protocol/catalog/FieldCatalog.h"
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
 
 // Settings by their catalogue names: names, get and set on a controller or a configuration
 // file, and the pieces that diff and the fleet share.

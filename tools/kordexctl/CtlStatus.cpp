@@ -1,15 +1,15 @@
 #include "tools/kordexctl/CtlStatus.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <thread>
 
 #include "common/Utf8Text.h"
+#include "tools/fleet/CtlProgress.h"
+#include "tools/kordexctl/CtlColumns.h"
 #include "tools/kordexctl/CtlJson.h"
-#include "tools/kordexctl/CtlProgress.h"
 
 namespace CtlStatus
 {
@@ -48,8 +48,7 @@ std::string JsonLine(const stFLEETUNIT& unit, const Values& values)
 void PrintTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                 const std::vector<Values>& vReports)
 {
-    constexpr size_t s_nColumns = 14;
-    std::vector<std::array<std::string, s_nColumns>> vRows = {
+    std::vector<std::vector<std::string>> vRows = {
         {"PLACE", "ROOM", "ADDRESS", "STATE", "RTT", "NAME", "FIRMWARE", "PRESET", "MODE",
          "PROJ #1", "LAMP #1", "PROJ #2", "LAMP #2", "MOTORS"}};
     for (size_t i = 0; i < vUnits.size(); ++i)
@@ -66,24 +65,7 @@ void PrintTable(std::ostream& out, const std::vector<stFLEETUNIT>& vUnits,
                          Text(r, "projector2"), Text(r, "projector2_lamp_hours"),
                          bUp ? Text(r, "motor1") + "/" + Text(r, "motor2") : "-"});
     }
-    std::array<size_t, s_nColumns> anWidth{};
-    for (auto& row : vRows)
-        for (std::string& strCell : row)
-            strCell = Utf8Text::Printable(strCell);
-    for (const auto& row : vRows)
-        for (size_t c = 0; c < row.size(); ++c)
-            anWidth[c] = std::max(anWidth[c], row[c].size());
-    for (const auto& row : vRows)
-    {
-        std::string strLine;
-        for (size_t c = 0; c < row.size(); ++c)
-        {
-            strLine += row[c];
-            if (c + 1 < row.size())
-                strLine.resize(strLine.size() + anWidth[c] - row[c].size() + 2, ' ');
-        }
-        out << strLine << "\n";
-    }
+    CtlColumns::Print(out, std::move(vRows));
 }
 
 std::string ClockText()

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
+#include "tools/fleet/CtlProbe.h"
 #include "tools/kordexctl/CtlFleet.h"
-#include "tools/kordexctl/CtlProbe.h"
 
 // "fleet status": one line per unit of the list from the identity-only open, the live status
 // and the lamp queries; with --watch, again every N seconds, showing what changed.

@@ -13,24 +13,6 @@ CInstanceServer::CInstanceServer(const QString& strTitle, QObject* pParent)
 
 CInstanceServer::~CInstanceServer() = default;
 
-bool CInstanceServer::AskToShow(const QString& strTitle, int nTimeoutMs)
-{
-    const std::string sPath = InstanceSocketPath(strTitle.toStdString());
-    if (sPath.empty())
-        return false;
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(sPath));
-    if (!socket.waitForConnected(nTimeoutMs))
-        return false;
-    socket.write(g_pszInstanceShow);
-    if (!socket.waitForBytesWritten(nTimeoutMs))
-        return false;
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(nTimeoutMs))
-            return false;
-    return socket.readLine() == g_pszInstanceShown;
-}
-
 bool CInstanceServer::Listen()
 {
     if (m_pServer != nullptr)

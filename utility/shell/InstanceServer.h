@@ -19,8 +19,6 @@ public:
     // Takes the name (a stale socket of a utility that died is cleared); false when another
     // utility answers on it or the socket cannot be made.
     bool Listen();
-    // Asks a running utility with this title to show its window; true when it answered.
-    static bool AskToShow(const QString& strTitle, int nTimeoutMs = 1000);
     QString Name() const { return m_strName; }
 
 signals:

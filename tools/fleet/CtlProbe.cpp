@@ -1,4 +1,4 @@
-#include "tools/kordexctl/CtlProbe.h"
+#include "tools/fleet/CtlProbe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,8 +17,8 @@
 #include "link/KordexSock.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/KordexFrame.h"
-#include "tools/kordexctl/CtlConnection.h"
-#include "tools/kordexctl/CtlPool.h"
+#include "tools/fleet/CtlConnection.h"
+#include "tools/fleet/CtlPool.h"
 
 namespace CtlProbe
 {

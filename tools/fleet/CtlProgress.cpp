@@ -1,4 +1,4 @@
-#include "tools/kordexctl/CtlProgress.h"
+#include "tools/fleet/CtlProgress.h"
 
 #include <algorithm>
 

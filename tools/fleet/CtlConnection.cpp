@@ -1,8 +1,8 @@
-#include "tools/kordexctl/CtlConnection.h"
+#include "tools/fleet/CtlConnection.h"
 
 #include <algorithm>
 
-#include "tools/kordexctl/CtlProgress.h"
+#include "tools/fleet/CtlProgress.h"
 
 CCtlConnection::CCtlConnection(const stCTLCONTEXT& ctx)
     : m_ctx(ctx), m_sock(&m_func), m_comm(&m_func), m_session(m_func, &m_comm, &m_sock)

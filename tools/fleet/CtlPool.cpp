@@ -1,4 +1,4 @@
-#include "tools/kordexctl/CtlPool.h"
+#include "tools/fleet/CtlPool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,0 +1,33 @@
+#include "tools/kordexctl/CtlColumns.h"
+
+#include <algorithm>
+
+#include "common/Utf8Text.h"
+
+namespace CtlColumns
+{
+void Print(std::ostream& out, std::vector<std::vector<std::string>> vRows)
+{
+    std::vector<size_t> vWidths;
+    for (auto& row : vRows)
+    {
+        vWidths.resize(std::max(vWidths.size(), row.size()), 0);
+        for (size_t c = 0; c < row.size(); ++c)
+        {
+            row[c] = Utf8Text::Printable(row[c]);
+            vWidths[c] = std::max(vWidths[c], row[c].size());
+        }
+    }
+    for (const auto& row : vRows)
+    {
+        std::string strLine;
+        for (size_t c = 0; c < row.size(); ++c)
+        {
+            strLine += row[c];
+            if (c + 1 < row.size())
+                strLine.resize(strLine.size() + vWidths[c] - row[c].size() + 2, ' ');
+        }
+        out << strLine << "\n";
+    }
+}
+} // namespace CtlColumns
