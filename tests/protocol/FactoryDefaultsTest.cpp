@@ -63,7 +63,5 @@ TEST(FactoryDefaults, RowsGiveTheRecordedImage)
     // The recorded status line runs over two status blocks side by side (the wire test takes
     // begin and end from two calls); the first block is the one to compare.
     const auto aStatus = FactoryDefaults::Status();
-    ASSERT_GE(vRecorded[1].size(), aStatus.size());
-    EXPECT_EQ(std::vector<uint8_t>(aStatus.begin(), aStatus.end()),
-              std::vector<uint8_t>(vRecorded[1].begin(), vRecorded[1].begin() + aStatus.size()));
+    EXPECT_EQ(std::vector<uint8_t>(aStatus.begin(), aStatus.end()), vRecorded[1]);
 }

@@ -351,9 +351,10 @@ TEST(Wire, DeviceAnswers)
     ExpectRecorded("device.answers", str);
 
     const auto& regs = FactoryDefaults::Registers();
+    // The status block is returned by value: one copy gives both ends of the range.
+    const auto aStatus = FactoryDefaults::Status();
     ExpectRecorded("factory.registers",
                    CWireLog::Hex(std::vector<uint8_t>(regs.begin(), regs.end())) + "\n" +
-                       CWireLog::Hex(std::vector<uint8_t>(FactoryDefaults::Status().begin(),
-                                                          FactoryDefaults::Status().end())) +
+                       CWireLog::Hex(std::vector<uint8_t>(aStatus.begin(), aStatus.end())) +
                        "\n");
 }
