@@ -155,7 +155,8 @@ void ExpectRecordedFrames(const std::string& strName, const CWireLog& log)
     {
         const std::string strGolden =
             ReadText((std::filesystem::path(KORDEX_WIRE_GOLDEN) / strName).string());
-        log.WaitForPieces(static_cast<size_t>(std::count(strGolden.begin(), strGolden.end(), '\n')));
+        log.WaitForPieces(
+            static_cast<size_t>(std::count(strGolden.begin(), strGolden.end(), '\n')));
     }
     ExpectRecorded(strName, log.Lines());
 }
@@ -383,6 +384,5 @@ TEST(Wire, DeviceAnswers)
     const auto aStatus = FactoryDefaults::Status();
     ExpectRecorded("factory.registers",
                    CWireLog::Hex(std::vector<uint8_t>(regs.begin(), regs.end())) + "\n" +
-                       CWireLog::Hex(std::vector<uint8_t>(aStatus.begin(), aStatus.end())) +
-                       "\n");
+                       CWireLog::Hex(std::vector<uint8_t>(aStatus.begin(), aStatus.end())) + "\n");
 }
