@@ -150,7 +150,7 @@ std::vector<std::vector<uint8_t>> CKordexDevice::Handle(const uint8_t* pFrame, s
 
 std::vector<uint8_t> CKordexDevice::PortData(uint8_t byPort, const std::vector<uint8_t>& vData)
 {
-    const size_t nCount = std::min<size_t>(vData.size(), 0xFFFF);
+    const size_t nCount = std::min<size_t>(vData.size(), UINT16_MAX);
     std::vector<uint8_t> vPayload(4 + nCount);
     vPayload[0] = byPort;
     vPayload[2] = static_cast<uint8_t>(nCount);

@@ -1,8 +1,11 @@
 #include "protocol/KordexDevice.h"
 
-#include <cstring>
+#include <algorithm>
+#include <span>
 
 #include "protocol/KordexDeviceBytes.h"
+#include "protocol/ProjectorSlots.h"
+#include "protocol/catalog/FieldCatalog.h"
 
 using namespace KordexDeviceBytes;
 
@@ -30,21 +33,23 @@ uint8_t CKordexDevice::IrCommand(uint8_t byOperation, uint8_t byTarget)
     {
         if (!(nMask & 1 << c))
             continue;
-        uint8_t* pCode = &m_regs[IrCodeAddress(nFunction, c)];
+        const std::span<uint8_t> code = FieldCatalog::BytesOf(
+            m_regs, FieldCatalog::Named(FieldName(
+                        "ir.%s.out%d.code", ProjectorSlots::IrFunctionName(nFunction), c + 1)));
         if (byOperation == 2)
         {
-            std::memset(pCode, 0, g_nIrCodeBytes);
+            std::fill(code.begin(), code.end(), 0);
             continue;
         }
         // A learned code: a header naming function and output, then pulse lengths that differ
         // from one learning to the next.
         ++m_nIrLearned;
-        pCode[0] = 0x49;
-        pCode[1] = 0x52;
-        pCode[2] = static_cast<uint8_t>(nFunction);
-        pCode[3] = static_cast<uint8_t>(c);
-        for (uint32_t i = 4; i < g_nIrCodeBytes; ++i)
-            pCode[i] = static_cast<uint8_t>((m_nIrLearned * 37 + i * 11 + nFunction * 7) & 0xFF);
+        code[0] = 0x49;
+        code[1] = 0x52;
+        code[2] = static_cast<uint8_t>(nFunction);
+        code[3] = static_cast<uint8_t>(c);
+        for (uint32_t i = 4; i < code.size(); ++i)
+            code[i] = static_cast<uint8_t>((m_nIrLearned * 37 + i * 11 + nFunction * 7) & 0xFF);
     }
     return byOperation == 1 ? s_byIrLearned : s_byIrCleared;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "protocol/ProjectorSlots.h"
+#include "protocol/catalog/FieldCatalog.h"
+
 using StatusTable::EStatus;
 
 // Projector commands and the answers the projectors give.
@@ -58,8 +61,12 @@ CKordexDevice::Frames CKordexDevice::ProjectorQuery(uint8_t byTarget, uint8_t by
         // From the stored slots: ON (9) / OFF (10) pattern, lamp pattern (13) and the hours.
         const bool bOn = StatusOf(StatusTable::ProjectorPower(byTarget)) != 0;
         const int nSlot = nQuery == DEVPROJ_LAMP ? 13 : bOn ? 9 : 10;
-        const uint8_t* pSlot = &m_regs[(byTarget == 2 ? 0x3400u : 0x3000u) + 64u * nSlot];
-        vReply.assign(pSlot + 3, pSlot + 3 + std::min<size_t>(pSlot[2], 61));
+        const char* pszSlot = ProjectorSlots::SlotAt(nSlot)->pszName;
+        const auto data = FieldCatalog::LoadBytes(
+            m_regs, FieldCatalog::Named(FieldName("projector%d.%s.data", byTarget, pszSlot)));
+        const auto nLength = static_cast<size_t>(FieldCatalog::Load(
+            m_regs, FieldCatalog::Named(FieldName("projector%d.%s.length", byTarget, pszSlot))));
+        vReply.assign(data.begin(), data.begin() + ptrdiff_t(std::min(nLength, data.size())));
         if (nQuery == DEVPROJ_LAMP)
         {
             const std::string strHours =

@@ -378,6 +378,13 @@ std::span<const uint8_t> LoadBytes(const RegisterSpace& regs, const stFIELD& fie
     return std::span<const uint8_t>(regs).subspan(field.wAddress, field.wBytes);
 }
 
+std::span<uint8_t> BytesOf(RegisterSpace& regs, const stFIELD& field)
+{
+    if (uint32_t(field.wAddress) + field.wBytes > regs.size())
+        return {};
+    return std::span<uint8_t>(regs).subspan(field.wAddress, field.wBytes);
+}
+
 const stFIELD& Named(std::string_view strName)
 {
     const stFIELD* pField = Find(strName);

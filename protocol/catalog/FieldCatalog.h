@@ -154,6 +154,8 @@ bool StoreSpan(stKORDEXCONFIG& config, const stSPAN& span, std::span<const uint8
 // settings'), where every address is its own index.
 int32_t Load(const RegisterSpace& regs, const stFIELD& field);
 std::span<const uint8_t> LoadBytes(const RegisterSpace& regs, const stFIELD& field);
+// The field's bytes to change in place (empty when the field lies outside the space).
+std::span<uint8_t> BytesOf(RegisterSpace& regs, const stFIELD& field);
 // A field the program names itself: one the catalogue must have.
 const stFIELD& Named(std::string_view strName);
 

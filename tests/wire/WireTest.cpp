@@ -8,6 +8,9 @@
 //   KORDEX_WIRE_RECORD=1 ctest -R Wire
 // writes the recordings into the source folder.
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,8 +51,19 @@ class CWireLog : public IFrameObserver
 public:
     void OnTapFrame(const stTAPFRAME& frame) override
     {
-        std::lock_guard lock(m_mtx);
-        m_vFrames.push_back(frame);
+        {
+            std::lock_guard lock(m_mtx);
+            m_vFrames.push_back(frame);
+        }
+        m_cvFrame.notify_all();
+    }
+    // The program has ended when its last datagram (the disconnect) may still be on its way to
+    // the simulator: waits until nPieces were seen, at most 10 s.
+    void WaitForPieces(size_t nPieces) const
+    {
+        std::unique_lock lock(m_mtx);
+        m_cvFrame.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return m_vFrames.size() >= nPieces; });
     }
     // UDP: one line per datagram piece, in order.
     std::string Lines() const
@@ -98,6 +112,7 @@ private:
         return str;
     }
     mutable std::mutex m_mtx;
+    mutable std::condition_variable m_cvFrame;
     std::vector<stTAPFRAME> m_vFrames;
 };
 
@@ -130,6 +145,20 @@ void ExpectRecorded(const std::string& strName, const std::string& strText)
             return;
         }
     }
+}
+
+// A network exchange against its recording, once every piece the recording holds had time to
+// arrive.
+void ExpectRecordedFrames(const std::string& strName, const CWireLog& log)
+{
+    if (std::getenv("KORDEX_WIRE_RECORD") == nullptr)
+    {
+        const std::string strGolden =
+            ReadText((std::filesystem::path(KORDEX_WIRE_GOLDEN) / strName).string());
+        log.WaitForPieces(
+            static_cast<size_t>(std::count(strGolden.begin(), strGolden.end(), '\n')));
+    }
+    ExpectRecorded(strName, log.Lines());
 }
 
 std::string HostOf(const CKordexSim& sim)
@@ -180,7 +209,7 @@ TEST(Wire, ExportOverTheNetwork)
     const auto run = CtlTest::RunCtl({"--host", HostOf(sim), "-q", "export", dir / "a.env"},
                                      LinkTest::Unhurried());
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
-    ExpectRecorded("export-udp.frames", tap.log.Lines());
+    ExpectRecordedFrames("export-udp.frames", tap.log);
     ExpectRecorded("export.env", ReadText(dir / "a.env"));
 }
 
@@ -200,7 +229,7 @@ TEST(Wire, ImportOverTheNetwork)
         CtlTest::RunCtl({"--host", HostOf(sim), "-q", "import", dir / "source.env", "--network"},
                         LinkTest::Unhurried());
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
-    ExpectRecorded("import-udp.frames", tap.log.Lines());
+    ExpectRecordedFrames("import-udp.frames", tap.log);
     ExpectRecorded("import-dump.env", Dump(sim, dir));
 }
 
@@ -217,7 +246,7 @@ TEST(Wire, FirmwareOverTheNetwork)
                                      LinkTest::Unhurried());
     ASSERT_EQ(run.nStatus, 0) << run.strErr;
     EXPECT_EQ(sim.FirmwareImage(), vImage);
-    ExpectRecorded("firmware-udp.frames", tap.log.Lines());
+    ExpectRecordedFrames("firmware-udp.frames", tap.log);
 }
 
 TEST(Wire, ExportOverTheSerialLink)
@@ -351,9 +380,9 @@ TEST(Wire, DeviceAnswers)
     ExpectRecorded("device.answers", str);
 
     const auto& regs = FactoryDefaults::Registers();
+    // The status block is returned by value: one copy gives both ends of the range.
+    const auto aStatus = FactoryDefaults::Status();
     ExpectRecorded("factory.registers",
                    CWireLog::Hex(std::vector<uint8_t>(regs.begin(), regs.end())) + "\n" +
-                       CWireLog::Hex(std::vector<uint8_t>(FactoryDefaults::Status().begin(),
-                                                          FactoryDefaults::Status().end())) +
-                       "\n");
+                       CWireLog::Hex(std::vector<uint8_t>(aStatus.begin(), aStatus.end())) + "\n");
 }
