@@ -35,7 +35,9 @@ TEST(CommandTable, RowsAreUniqueAndTheirLookUpsAgree)
         EXPECT_GE(row.request.wLength, KordexFrame::s_nOverhead);
         // A declared count sits inside the fixed part of the frame, before the checksum.
         if (row.request.byCountAt != 0)
+        {
             EXPECT_LE(row.request.byCountAt + 2, row.request.wLength - 2);
+        }
     }
     for (int n = 0; n < 256; ++n)
     {
