@@ -2,6 +2,7 @@
 // dispatcher of the protocol object, mixed with timeouts and read-all steps as the program
 // would call them. Checks that the loop only ever stops on an incomplete frame and that the
 // read-all state stays inside its table.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -87,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         const stKORDEXIDENT& ident = link.m_info.stIdent;
         Check(ident.nReadIndex >= 0 && ident.nReadIndex < g_nReadAllEntries);
         Check(ident.bReadDone == 0 || ident.bReadDone == 1);
-        Check(link.m_nRetry >= 0 && link.m_nRetry < 3);
+        // Reads are repeated up to their own limit, other commands up to three times.
+        Check(link.m_nRetry >= 0 &&
+              link.m_nRetry < std::max(CKordexFunc::s_nReadAttempts, func.AttemptLimit()));
         link.TakeSent();
     }
     func.AttachNetwork(nullptr);
