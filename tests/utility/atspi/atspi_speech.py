@@ -193,9 +193,10 @@ def run(args):
 
         # Sound page, MIC #1: each name is the control's own.
         open_page(app, lang("IDD_PAGESOUND"), deadline)
-        mic = s.poll(lambda: s.find(app, pyatspi.ROLE_CHECK_BOX, label("IDC_CHECK_SOUNDSET06")),
-                     deadline, "the MIC #1 button")
-        # By keys, as the user chooses it (a check box's action toggles it without a click).
+        # The eight channels are one choice: radio buttons, one of them checked.
+        mic = s.poll(lambda: s.find(app, pyatspi.ROLE_RADIO_BUTTON, label("IDC_CHECK_SOUNDSET06")),
+                     deadline, "the MIC #1 button, a radio button")
+        # By keys, as the user chooses it.
         focus(mic, deadline)
         s.press("space")
         start_name = label("IDC_RADIO_SOUNDOPT_DEFVOL")

@@ -8,6 +8,7 @@
 
 #include "protocol/LiveStatus.h"
 #include "protocol/KordexFunc.h"
+#include "utility/base/AccessibleChoice.h"
 #include "utility/pages/audio/SubGEQ.h"
 #include "utility/pages/audio/SubPEQ.h"
 #include "utility/pages/audio/SubSND.h"
@@ -47,6 +48,8 @@ void CTabPageSOUND::Initialise()
     {
         QPushButton* pButton = AddButton(ButtonId(c));
         pButton->setCheckable(true);
+        // One channel of the eight is shown at a time: a choice of one.
+        AccessibleChoice::Mark(pButton);
         pButton->setMinimumWidth(96);
         pRow->addWidget(pButton);
     }
