@@ -313,6 +313,24 @@ const stFIELD* Find(std::string_view strName)
     return it == mapByName.end() ? nullptr : it->second;
 }
 
+const char* KindName(EFieldKind eKind)
+{
+    switch (eKind)
+    {
+    case EFieldKind::Number:
+        return "number";
+    case EFieldKind::List:
+        return "list";
+    case EFieldKind::Text:
+        return "text";
+    case EFieldKind::Bytes:
+        return "bytes";
+    case EFieldKind::Ip:
+        return "ip";
+    }
+    return "number";
+}
+
 std::vector<const stFIELD*> Match(std::string_view strPattern)
 {
     std::vector<const stFIELD*> vMatches;

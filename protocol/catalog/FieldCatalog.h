@@ -107,6 +107,8 @@ namespace FieldCatalog
 const std::vector<stFIELD>& All();
 // The field of a name, or nullptr.
 const stFIELD* Find(std::string_view strName);
+// The kind's name in listings and generated tables: "number", "list", "text", "bytes", "ip".
+const char* KindName(EFieldKind eKind);
 // Fields whose names match a pattern: '*' any run of characters, '?' one; a pattern without
 // wildcards matches the name itself and every name below it ("hdmi.mode3" -> "hdmi.mode3.*").
 std::vector<const stFIELD*> Match(std::string_view strPattern);

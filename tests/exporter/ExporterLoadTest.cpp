@@ -34,7 +34,11 @@ TEST(ExporterLoad, IdleAndTricklingClientsDoNotHoldMetrics)
     {
         // A header that never ends, a byte at a time.
         CTrickle trickle(vTrickling, "GET /metrics HTTP/1.1\r\nX-Trickle: ", 100ms);
-        std::this_thread::sleep_for(500ms);
+        // Every connection taken (and the scrape's own): the slow ones are in place.
+        Eventually(
+            [&] {
+                return Sample(Metrics(exporter.Port()), "kordex_exporter_http_connections") >= 141;
+            });
         const std::string strMetrics = Metrics(exporter.Port());
         ASSERT_FALSE(strMetrics.empty()) << "/metrics was not answered";
         EXPECT_GE(Sample(strMetrics, "kordex_exporter_http_connections"), 141) << strMetrics;

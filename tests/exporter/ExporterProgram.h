@@ -26,6 +26,8 @@
 
 #include <httplib.h>
 
+#include "tests/support/SilentPort.h"
+
 extern char** environ;
 
 namespace ExporterProgram
@@ -66,29 +68,6 @@ inline bool Eventually(const std::function<bool()>& fn)
     return fn();
 }
 
-// A loopback UDP port that takes datagrams and never answers: a probe of it waits its timeout.
-class CSilentPeer
-{
-public:
-    CSilentPeer()
-    {
-        m_hSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_hSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        socklen_t nLength = sizeof(addr);
-        ::getsockname(m_hSocket, reinterpret_cast<sockaddr*>(&addr), &nLength);
-        m_nPort = ntohs(addr.sin_port);
-    }
-    ~CSilentPeer() { ::close(m_hSocket); }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(m_nPort); }
-
-private:
-    int m_hSocket = -1;
-    int m_nPort = 0;
-};
-
 // The exporter program on a free loopback port, its list one silent controller.
 class CExporterProgram
 {
@@ -98,7 +77,7 @@ public:
         char szDir[] = "/tmp/kordex-exporter-load-XXXXXX";
         m_dir = ::mkdtemp(szDir);
         std::ofstream(m_dir / "list.csv")
-            << "place,room,address\nMain,Room 1," << m_peer.Address() << "\n";
+            << "place,room,address\nMain,Room 1," << m_strPeer << "\n";
         std::vector<std::string> vArgs = {
             (BuildDir() / "tools/kordex-exporter/kordex-exporter").string(), "--list",
             (m_dir / "list.csv").string(), "--web.listen-address", "127.0.0.1:0"};
@@ -141,7 +120,7 @@ public:
     }
     int Port() const { return m_nPort; }
     pid_t Pid() const { return m_pid; }
-    std::string Peer() const { return m_peer.Address(); }
+    std::string Peer() const { return m_strPeer; }
     // Resident memory from /proc, in KiB.
     long RssKiB() const
     {
@@ -153,7 +132,8 @@ public:
     }
 
 private:
-    CSilentPeer m_peer;
+    // A controller that takes datagrams and never answers: a probe of it waits its timeout.
+    std::string m_strPeer = "127.0.0.1:" + std::to_string(TestPorts::SilentUdpPort());
     std::filesystem::path m_dir;
     pid_t m_pid = -1;
     int m_nPort = 0;

@@ -36,23 +36,6 @@ std::string Quote(const std::string& str)
     return strOut + "\"";
 }
 
-const char* KindName(EFieldKind eKind)
-{
-    switch (eKind)
-    {
-    case EFieldKind::List:
-        return "list";
-    case EFieldKind::Text:
-        return "text";
-    case EFieldKind::Bytes:
-        return "bytes";
-    case EFieldKind::Ip:
-        return "ip";
-    default:
-        return "number";
-    }
-}
-
 void Commands(std::ostream& out)
 {
     for (auto eProto : {FrameNames::EProto::Controller, FrameNames::EProto::Agent})
@@ -98,7 +81,7 @@ void Fields(std::ostream& out)
             nValues = it->second;
         }
         out << "    {" << pField->wAddress << ", " << pField->wBytes << ", "
-            << Quote(pField->strName) << ", \"" << KindName(pField->eKind) << "\", "
+            << Quote(pField->strName) << ", \"" << FieldCatalog::KindName(pField->eKind) << "\", "
             << int(pField->byShift) << ", " << int(pField->byBits) << ", "
             << (pField->bSigned ? "true" : "false") << ", " << pField->nStep << ", "
             << int(pField->byDecimals) << ", " << Quote(pField->pszUnit ? pField->pszUnit : "")

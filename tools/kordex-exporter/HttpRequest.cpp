@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "common/HexDigit.h"
+
 namespace HttpRequest
 {
 namespace
@@ -52,17 +54,6 @@ std::string_view LineAt(std::string_view buffer, size_t nStart, size_t nEnd)
     return line;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void ParseQuery(std::string_view query, stHTTPREQUEST* pRequest)
 {
     while (!query.empty())
@@ -87,10 +78,10 @@ std::string Decode(std::string_view text, bool bPlus)
     for (size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0)
+        if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+            HexDigit(text[i + 2]) >= 0)
         {
-            strOut += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            strOut += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         }
         else

@@ -23,24 +23,6 @@ namespace
 {
 using TextFormat::Hex4;
 
-const char* KindName(EFieldKind eKind)
-{
-    switch (eKind)
-    {
-    case EFieldKind::Number:
-        return "number";
-    case EFieldKind::List:
-        return "list";
-    case EFieldKind::Text:
-        return "text";
-    case EFieldKind::Bytes:
-        return "bytes";
-    case EFieldKind::Ip:
-        return "ip";
-    }
-    return "";
-}
-
 // min and max of a number in the unit of get and set times 10^decimals: raw * step.
 int64_t Scaled(const stFIELD& field, int32_t nRaw)
 {
@@ -376,7 +358,7 @@ int Names(const stCTLCONTEXT& ctx, const std::vector<std::string>& vArgs, std::s
                 << ", \"address\": " << f.wAddress << ", \"bytes\": " << f.wBytes;
             if (f.IsNumeric())
                 out << ", \"shift\": " << int(f.byShift) << ", \"bits\": " << int(f.byBits);
-            out << ", \"kind\": \"" << KindName(f.eKind) << "\"";
+            out << ", \"kind\": \"" << FieldCatalog::KindName(f.eKind) << "\"";
             if (f.eKind == EFieldKind::List)
             {
                 out << ", \"values\": [";
