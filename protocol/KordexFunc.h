@@ -283,6 +283,8 @@ private:
     // A request of a few payload bytes; its command byte comes from the command table.
     int SendSimple(int nMsg, std::initializer_list<uint8_t> payload,
                    uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    int SendSimple(int nMsg, std::span<const uint8_t> payload,
+                   uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     int32_t Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength);
     int32_t OnIdentity(IKordexLink& link, const uint8_t* pFrame);
     void StartReadAll(stKORDEXIDENT& ident);
