@@ -53,9 +53,9 @@ bool CKordexDevice::SetClockBytes(const uint8_t* pBytes)
     if (!ClockTime::IsCalendarTime(clock))
         return false;
     m_bClockSet = true;
-    m_tpClockBase = sys_days{year{clock.nYear} / month{unsigned(clock.nMonth)} /
-                             day{unsigned(clock.nDay)}} +
-                    hours{clock.nHour} + minutes{clock.nMinute} + seconds{clock.nSecond};
+    m_tpClockBase =
+        sys_days{year{clock.nYear} / month{unsigned(clock.nMonth)} / day{unsigned(clock.nDay)}} +
+        hours{clock.nHour} + minutes{clock.nMinute} + seconds{clock.nSecond};
     m_tpClockSetAt = m_pTime->Now();
     return true;
 }
