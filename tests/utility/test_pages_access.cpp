@@ -317,6 +317,29 @@ TEST_F(AccessStartup, NamesFollowTheLabelsAndTheLanguage)
     LangText::SetLanguageFile({});
 }
 
+// Numbers side by side with one range each tell it, the second as well: a shared description
+// is otherwise told with the first control only, and the second would be described by its
+// tooltip instead.
+class AccessHdmi : public AccessPage<CTabPageHDMI>
+{
+};
+
+TEST_F(AccessHdmi, NumbersOfOneRangeEachTellIt)
+{
+    for (const char* pszLanguage : s_apszLanguages)
+    {
+        SCOPED_TRACE(pszLanguage);
+        LangText::SetLanguageFile(LanguageFile(pszLanguage));
+        m_pPage->ApplyTexts();
+        Show();
+        for (int nSpin : {3808, 3810}) // PIP X and Y
+            EXPECT_TRUE(AccessibleText(Get(nSpin), QAccessible::Description)
+                            .startsWith(QStringLiteral("0 – 100")))
+                << nSpin;
+    }
+    LangText::SetLanguageFile({});
+}
+
 TEST_F(AccessStartup, TabEntersAGroupOnItsCheckedRadio)
 {
     Show();

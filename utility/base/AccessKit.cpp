@@ -731,7 +731,8 @@ void NameControls(QWidget* pRoot)
     TellApart(vNamed);
     // A description shared by neighbours (the help of a group of lists) is told with the first
     // of them only: a screen reader would say it again at every step through the group.
-    // The radios of one exclusive group are one Tab stop: they all keep it.
+    // The radios of one exclusive group are one Tab stop: they all keep it. A number keeps its
+    // range: it is what the number takes, and without it the tooltip would be told instead.
     QString strPrevious;
     const QObject* pPreviousGroup = nullptr;
     bool bRepeated = false; // the group's first radio repeated its neighbour's description
@@ -743,6 +744,12 @@ void NameControls(QWidget* pRoot)
             continue;
         if (named.strDescription == named.strName)
             named.strDescription.clear();
+        if (!RangeText(named.pWidget).isEmpty())
+        {
+            strPrevious = named.strDescription;
+            pPreviousGroup = nullptr;
+            continue;
+        }
         const bool bSameStop = pGroup != nullptr && pGroup == pPreviousGroup;
         const QString strOwn = named.strDescription;
         if (!bSameStop)
