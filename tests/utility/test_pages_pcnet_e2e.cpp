@@ -2,19 +2,19 @@
 // writes LUMOR.ini and starts the agent program, and that agent links to the stand-in controller
 // on loopback. The agent only ever sends to the simulator's port and powers nothing off (dry
 // run); its data, autostart and socket folders are inside the test's temporary folder.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "common/AdapterList.h"
 #include "tests/utility/test_pages_support.h"
@@ -130,11 +130,17 @@ TEST_F(PcControlEndToEnd, UtilityWritesSettingsAndTheStartedAgentLinks)
                              QByteArray::fromStdString(AdapterList::FormatMac(vWolMac.data()))));
     EXPECT_TRUE(ini.contains("OFF_TIME=30"));
 
-    // The started agent searches, is answered and polls: linked.
-    QElapsedTimer timer;
-    timer.start();
-    while (AgentPolls() == 0 && timer.elapsed() < 20000 && m_pAgent->state() != QProcess::NotRunning)
-        QThread::msleep(50);
+    // The started agent searches, is answered and polls: linked. The deadline is a generous
+    // one (a loaded machine starts a program slowly); an agent that ended stops the wait.
+    const auto polled = [](const std::vector<stSIMFRAME>& vFrames)
+    {
+        return std::any_of(vFrames.begin(), vFrames.end(), [](const stSIMFRAME& st)
+                           { return st.bAgent && st.Command() == s_byAgentPoll; });
+    };
+    bool bPolled = false;
+    for (int i = 0; i < 90 && !bPolled && m_pAgent->state() != QProcess::NotRunning; ++i)
+        bPolled = m_sim.WaitForLog(polled, std::chrono::seconds(1));
+    EXPECT_TRUE(bPolled);
     EXPECT_GT(AgentPolls(), 0u);
     EXPECT_FALSE(QFile::exists(m_dir.filePath("poweroff.txt")));
     m_func.AttachSerial(nullptr);
