@@ -24,6 +24,7 @@
 #include "tools/kordexctl/CtlCommands.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/maintenance/TabPageUPDATE.h"
+#include "utility/shell/FormLink.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 #include "utility/shell/MainFrm.h"
@@ -94,7 +95,7 @@ void BM_PageUploadUdp(benchmark::State& state)
             break;
         }
         // The completed upload closed the link: connect again for the next round.
-        if (!QTest::qWaitFor([&] { return !form.IsClosing(); }, 10000))
+        if (!QTest::qWaitFor([&] { return !form.Link().IsClosing(); }, 10000))
         {
             state.SkipWithError("the link did not close");
             break;

@@ -108,7 +108,7 @@ TEST_F(UpdatePageOnSim, ImageArrivesByteForByteDespiteTheControllersFaults)
         if (!Func().IsReady())
         {
             // The last upload closed the link: connect again.
-            ASSERT_TRUE(QTest::qWaitFor([this] { return !Form().IsClosing(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !Form().Link().IsClosing(); }, 10000));
             Form().OnConnectButton();
             ASSERT_TRUE(QTest::qWaitFor(
                 [this] { return Func().IsReady() && Get<QWidget>(10009)->isEnabled(); },
@@ -182,7 +182,7 @@ TEST_F(UpdatePageOnSim, ShipmentStateIsAskedAndTheConfigurationReadAgain)
     Click(10016);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Get<QWidget>(10018)->isEnabled(); }, 5000));
     Form().OnConnectButton(); // reconnect so the page's record holds 0x0B
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form().IsClosing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form().Link().IsClosing(); }, 10000));
     Form().OnConnectButton();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return Func().IsReady() && Get<QWidget>(10018)->isEnabled(); }, 10000));

@@ -10,6 +10,7 @@ kordex_add_test(test_shell GUI TIMEOUT 120
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_offline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_access.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_faults.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_shell_formlink.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_shell_pictures.cpp
   LIBS kordex_utility kordex_sim kordexctl_core Qt6::Test)
 target_compile_definitions(test_shell PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -287,7 +287,7 @@ TEST_F(ShellConnect, UnusableAddressesGetAMessage)
     {
         CMsgBox::ClearShown();
         ConnectTyped(QString::fromLatin1(pszText));
-        EXPECT_FALSE(form.HasLink()) << pszText;
+        EXPECT_FALSE(form.Link().HasLink()) << pszText;
         EXPECT_TRUE(form.Controllers()->isEnabled()) << pszText;
         ASSERT_EQ(CMsgBox::Shown().size(), 1) << pszText;
         EXPECT_TRUE(CMsgBox::Shown().front().strBody.contains(QLatin1String(pszText))) << pszText;
@@ -302,20 +302,20 @@ TEST_F(ShellConnect, SerialPortWithoutPermissionIsNamed)
     ASSERT_FALSE(strPty.empty());
     CSerialPort::SetPortSource({false, {strPty}});
     // The tests run with rights that are never refused: the refusal comes through the seam.
-    const auto fnSaved = CMainForm::s_fnSerialAccess;
-    CMainForm::s_fnSerialAccess = [](const std::string&) { return EACCES; };
+    const auto fnSaved = CFormLink::s_fnSerialAccess;
+    CFormLink::s_fnSerialAccess = [](const std::string&) { return EACCES; };
     CMainForm& form = StartApp();
     for (const QString& strChoice : {QStringLiteral("SERIAL"), QString::fromStdString(strPty)})
     {
         CMsgBox::ClearShown();
         ConnectTyped(strChoice);
-        EXPECT_FALSE(form.HasLink());
+        EXPECT_FALSE(form.Link().HasLink());
         ASSERT_EQ(CMsgBox::Shown().size(), 1);
         const QString strBody = CMsgBox::Shown().front().strBody;
         EXPECT_TRUE(strBody.contains(QString::fromStdString(strPty))) << strBody.toStdString();
         EXPECT_TRUE(strBody.contains(QLatin1String("usermod -aG"))) << strBody.toStdString();
     }
-    CMainForm::s_fnSerialAccess = fnSaved;
+    CFormLink::s_fnSerialAccess = fnSaved;
 }
 
 TEST_F(ShellConnect, UnknownAddressIsNotFound)
@@ -348,7 +348,7 @@ TEST_F(ShellConnect, TextsThatOpenNothing)
     for (const char* pszText : {"COM300", "COM0", ":7000", "127.0.0.1:70000"})
     {
         ConnectTyped(QString::fromLatin1(pszText));
-        EXPECT_FALSE(form.HasLink()) << pszText;
+        EXPECT_FALSE(form.Link().HasLink()) << pszText;
         EXPECT_TRUE(form.Controllers()->isEnabled()) << pszText;
         EXPECT_TRUE(form.StatusText().isEmpty()) << pszText;
     }
@@ -430,7 +430,7 @@ TEST_F(ShellConnect, SerialSearchOverATerminal)
     EXPECT_EQ(form.StatusText(), LangText::Text("IDS_MSG_SEARCH"));
     ASSERT_TRUE(WaitReady(10000));
     EXPECT_TRUE(log.Saw(LangText::Text("IDS_MSG_CONNECT")));
-    EXPECT_TRUE(form.IsSerialAttached());
+    EXPECT_TRUE(form.Link().IsSerialAttached());
 
     // The port goes away under a ready link: closed as lost.
     sim.Stop();

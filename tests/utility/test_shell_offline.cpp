@@ -116,7 +116,7 @@ TEST_F(ShellOffline, FilesThatCannotBeOpened)
         ASSERT_EQ(CMsgBox::Shown().size(), 1);
         EXPECT_TRUE(CMsgBox::Shown()[0].strBody.contains(strFile));
         EXPECT_FALSE(m_pApp->Frame()->Offline()->IsOpen());
-        EXPECT_FALSE(Form().HasLink());
+        EXPECT_FALSE(Form().Link().HasLink());
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(ShellOffline, OpenEditSaveWithNoSocketOpen)
 
     ASSERT_TRUE(m_pApp->Frame()->OpenFile(strFile));
     ASSERT_TRUE(WaitReady());
-    EXPECT_TRUE(Form().IsLocalAttached());
+    EXPECT_TRUE(Form().Link().IsLocalAttached());
     EXPECT_TRUE(Form().LinkStateText().contains(QStringLiteral("room7.env")));
     EXPECT_FALSE(Control<QPushButton>(CMainForm::IDC_FACTORYRESET)->isEnabled());
     auto* pMuted = Form().findChild<QRadioButton*>(QStringLiteral("3032"));
@@ -144,7 +144,7 @@ TEST_F(ShellOffline, OpenEditSaveWithNoSocketOpen)
     Action("SaveConfigurationFile")->trigger();
     EXPECT_TRUE(CMsgBox::Shown().isEmpty());
     EXPECT_EQ(OpenSockets(), setBefore);
-    EXPECT_FALSE(m_pApp->Sock().IsOpen());
+    EXPECT_FALSE(m_pApp->Link().IsSocketOpen());
 
     std::string strOut;
     EXPECT_EQ(Kordexctl({"diff", strOriginal.toStdString(), strFile.toStdString()}, &strOut), 1);
@@ -167,7 +167,7 @@ TEST_F(ShellOffline, OpeningReplacesTheConnectionAndTheFileBefore)
     ASSERT_TRUE(m_pApp->Frame()->OpenFile(strFirst));
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_pApp->Frame()->windowTitle().startsWith(
                                              QStringLiteral("first.env - ")); }));
-    EXPECT_FALSE(m_pApp->Sock().IsOpen());
+    EXPECT_FALSE(m_pApp->Link().IsSocketOpen());
     ASSERT_TRUE(m_pApp->Frame()->OpenFile(strSecond));
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_pApp->Frame()->windowTitle().startsWith(
                                              QStringLiteral("second.env - ")); }));

@@ -23,6 +23,7 @@
 #include "utility/base/AccessibleCombo.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/base/LangText.h"
+#include "utility/shell/FormLink.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 #include "utility/shell/MainFrm.h"
@@ -172,7 +173,7 @@ protected:
     }
     bool WaitIdle(int nTimeoutMs = 5000)
     {
-        return QTest::qWaitFor([this] { return !Form().HasLink(); }, nTimeoutMs);
+        return QTest::qWaitFor([this] { return !Form().Link().HasLink(); }, nTimeoutMs);
     }
 
     // The utility's link timings: unhurried, so that a slow answer on a busy machine is not

@@ -522,7 +522,7 @@ TEST_F(ShellTransfer, ScriptedExport)
     EXPECT_EQ(job.Result(), 0) << job.Reason().toStdString();
     EXPECT_TRUE(QFileInfo::exists(strFile));
     EXPECT_TRUE(QFileInfo::exists(CConfigTransfer::PictureName(strFile, 17)));
-    EXPECT_FALSE(form.HasLink());
+    EXPECT_FALSE(form.Link().HasLink());
 }
 
 TEST_F(ShellTransfer, ScriptedExportFailures)

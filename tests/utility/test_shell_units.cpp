@@ -1,6 +1,7 @@
-// The shell's rules that need no controller: controller list file, progress, COM names, edge
+// The shell's rules that need no controller: controller list file, progress, list texts, edge
 // snapping, picture names, dialog filters, the agent settings file and the agent start.
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -22,6 +23,7 @@
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
 #include "utility/shell/InstanceServer.h"
+#include "utility/shell/LinkChoice.h"
 #include "utility/shell/LumorAgent.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
@@ -78,20 +80,73 @@ TEST(ShellForm, ReadProgressRoundsHalfUp)
         EXPECT_EQ(CMainForm::ReadProgress(c.nIndex), c.nPercent) << c.nIndex;
 }
 
-TEST(ShellForm, ComTextsName)
+TEST(ShellLinkChoice, ListTextsChooseTheLink)
 {
+    using EKind = LinkChoice::EKind;
     const struct
     {
         const char* pszText;
+        EKind eKind;
         const char* pszPort;
     } aCases[] = {
-        {"COM1", "/dev/ttyS0"}, {"COM3", "/dev/ttyS2"}, {"COM255", "/dev/ttyS254"},
-        {"COM300", ""},         {"COM0", ""},           {"COM", ""},
-        {"com3", ""},           {"COMx", ""},           {"COM12abc", "/dev/ttyS11"},
-        {"10.0.0.5", ""},
+        {"SERIAL", EKind::SerialSearch, ""},
+        {"serial", EKind::SerialSearch, ""},
+        {"SERIAL ", EKind::Network, ""},
+        {"COM1", EKind::SerialPort, "/dev/ttyS0"},
+        {"COM3", EKind::SerialPort, "/dev/ttyS2"},
+        {"COM255", EKind::SerialPort, "/dev/ttyS254"},
+        {"COM12abc", EKind::SerialPort, "/dev/ttyS11"},
+        {"COM 7", EKind::SerialPort, "/dev/ttyS6"},
+        {"COMCOM4", EKind::SerialPort, "/dev/ttyS3"},
+        // COM texts that name no port open nothing (not an address either).
+        {"COM300", EKind::None, ""},
+        {"COM0", EKind::None, ""},
+        {"COM-2", EKind::None, ""},
+        {"COM", EKind::None, ""},
+        {"COMx", EKind::None, ""},
+        // The name is case-sensitive: anything else is an address, checked when it is opened.
+        {"com3", EKind::Network, ""},
+        {"/dev/ttyUSB0", EKind::SerialPort, "/dev/ttyUSB0"},
+        {"/dev/pts/7", EKind::SerialPort, "/dev/pts/7"},
+        {"dev/ttyS0", EKind::Network, ""},
+        {"10.0.0.5", EKind::Network, ""},
+        {"127.0.0.1:7000", EKind::Network, ""},
+        {"", EKind::Network, ""},
     };
     for (const auto& c : aCases)
-        EXPECT_EQ(CMainForm::ComPortPath(QString::fromLatin1(c.pszText)), c.pszPort) << c.pszText;
+    {
+        const LinkChoice::stCHOICE choice = LinkChoice::Of(c.pszText);
+        EXPECT_EQ(choice.eKind, c.eKind) << c.pszText;
+        EXPECT_EQ(choice.strPort, c.pszPort) << c.pszText;
+    }
+    EXPECT_EQ(LinkChoice::ComPortPath("10.0.0.5"), "");
+    EXPECT_EQ(LinkChoice::ComPortPath("COM2"), "/dev/ttyS1");
+}
+
+TEST(ShellLinkChoice, DeniedOnlyWhenEveryPortIs)
+{
+    // Paths that do not exist: the owning group cannot be told.
+    const std::vector<std::string> vPorts = {"/nonexistent/ttyA", "/nonexistent/ttyB"};
+    const struct
+    {
+        int nErrA;
+        int nErrB;
+        size_t nDenied;
+    } aCases[] = {
+        {EACCES, EACCES, 2},
+        {EACCES, 0, 0},      // the search goes on with the one that opens
+        {0, EACCES, 0},
+        {EACCES, ENOENT, 0}, // another error is the open's to report
+        {0, 0, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        const LinkChoice::stDENIED denied = LinkChoice::Denied(
+            vPorts, [&](const std::string& strPath) { return strPath == vPorts[0] ? c.nErrA : c.nErrB; });
+        EXPECT_EQ(denied.vPorts.size(), c.nDenied) << c.nErrA << " " << c.nErrB;
+        EXPECT_TRUE(denied.strGroup.empty());
+    }
+    EXPECT_TRUE(LinkChoice::Denied({}, [](const std::string&) { return EACCES; }).vPorts.empty());
 }
 
 TEST(ShellFrame, SnapsToTheWorkAreaEdges)

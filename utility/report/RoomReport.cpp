@@ -25,6 +25,7 @@
 #include "utility/report/BackupSource.h"
 #include "utility/report/SettingIndex.h"
 #include "utility/shell/ConfigTransfer.h"
+#include "utility/shell/FormLink.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 
@@ -300,7 +301,7 @@ void CRoomReport::Start(const QString& strFile, std::function<void(int, const QS
         return;
     }
     // A file edited offline has no projectors to ask.
-    if (m_form.IsLocalAttached())
+    if (m_form.Link().IsLocalAttached())
     {
         QTimer::singleShot(0, this, &CRoomReport::Render);
         return;

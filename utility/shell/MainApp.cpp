@@ -10,14 +10,11 @@
 #include "common/DataPaths.h"
 #include "common/DebugTrace.h"
 #include "common/IniFile.h"
-#include "link/KordexComm.h"
-#include "link/KordexSock.h"
-#include "link/LinkFlow.h"
 #include "protocol/KordexFunc.h"
 #include "utility/base/AccessibleCombo.h"
 #include "utility/base/AccessiblePages.h"
 #include "utility/shell/ControllerList.h"
-#include "utility/shell/GuiLinkLoop.h"
+#include "utility/shell/FormLink.h"
 #include "utility/shell/MainFrm.h"
 #include "utility/base/UiFonts.h"
 
@@ -44,13 +41,10 @@ CMainApp::CMainApp(std::vector<std::string> vArgs, QString strProgramFolder)
 
 CMainApp::~CMainApp()
 {
-    // The window goes first: it closes the links, which then notify nobody; the flow lets go
-    // of them before they go, and only then its loop and the protocol object go.
+    // The window goes first: it closes the links, which then notify nobody; then the links go,
+    // and only then the protocol object.
     m_pFrame.reset();
-    m_pFlow.reset();
-    m_pComm.reset();
-    m_pSock.reset();
-    m_pLoop.reset();
+    m_pLink.reset();
     m_pFunc.reset();
     UiFonts::Uninstall();
     if (g_pMainApp == this)
@@ -95,12 +89,7 @@ int CMainApp::InitInstance(bool bShow)
     UiFonts::Install({m_strProgramFolder, m_strProgramFolder + QLatin1String("/fonts")});
 
     m_pFunc = std::make_unique<CKordexFunc>();
-    m_pLoop = std::make_unique<CGuiLinkLoop>();
-    m_pComm = std::make_unique<CKordexComm>(m_pFunc.get());
-    m_pComm->SetTiming(m_linkTiming);
-    m_pSock = std::make_unique<CKordexSock>(m_pFunc.get(), m_linkTiming);
-    // The flow takes the notices of the protocol object and the serial link.
-    m_pFlow = std::make_unique<CLinkFlow>(*m_pFunc, m_pComm.get(), *m_pLoop);
+    m_pLink = std::make_unique<CFormLink>(*m_pFunc, m_linkTiming);
 
     m_pFrame = std::make_unique<CMainFrm>(*this);
     if (!m_pFrame->Create())

@@ -10,16 +10,14 @@
 
 #include "link/LinkTiming.h"
 
+class CFormLink;
 class CKordexFunc;
 class QTranslator;
-class CKordexComm;
-class CKordexSock;
 class CMainFrm;
-class CGuiLinkLoop;
-class CLinkFlow;
 
 // The application object: the values fixed at start-up (version, title, folders, settings
-// files) and the three protocol objects that live as long as the program. Constructed after
+// files), the protocol object and the link to the controller, which live as long as the
+// program. Constructed after
 // the QApplication; InitInstance brings the main window up.
 class CMainApp
 {
@@ -69,9 +67,8 @@ public:
     void SetLinkTiming(const stLinkTiming& timing) { m_linkTiming = timing; }
 
     CKordexFunc& Func() const { return *m_pFunc; }
-    CKordexComm& Comm() const { return *m_pComm; }
-    CKordexSock& Sock() const { return *m_pSock; }
-    CLinkFlow& Flow() const { return *m_pFlow; }
+    // The links and the connection flow.
+    CFormLink& Link() const { return *m_pLink; }
     CMainFrm* Frame() const { return m_pFrame.get(); }
 
     // The data folder shared with the agent and kordexctl (DataPaths::UserDataFolder), with a
@@ -89,10 +86,7 @@ private:
 
     stLinkTiming m_linkTiming;
     std::unique_ptr<CKordexFunc> m_pFunc;
-    std::unique_ptr<CGuiLinkLoop> m_pLoop;
-    std::unique_ptr<CLinkFlow> m_pFlow;
-    std::unique_ptr<CKordexComm> m_pComm;
-    std::unique_ptr<CKordexSock> m_pSock;
+    std::unique_ptr<CFormLink> m_pLink;
     std::unique_ptr<CMainFrm> m_pFrame;
     std::unique_ptr<QTranslator> m_pQtTranslator;
 };

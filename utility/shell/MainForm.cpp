@@ -21,10 +21,7 @@
 
 #include "common/CmdLine.h"
 #include "common/DebugTrace.h"
-#include "link/KordexComm.h"
-#include "link/KordexSock.h"
-#include "link/LinkFlow.h"
-#include "protocol/DeviceLink.h"
+#include "link/SerialPort.h"
 #include "protocol/KordexFunc.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/PageFactory.h"
@@ -34,6 +31,8 @@
 #include "utility/pages/maintenance/TabPageUPDATE.h"
 #include "utility/shell/ConfigTransfer.h"
 #include "utility/shell/ControllerList.h"
+#include "utility/shell/FormLink.h"
+#include "utility/shell/LinkChoice.h"
 #include "utility/base/AccessKit.h"
 #include "utility/base/ConfigReread.h"
 #include "utility/base/LangText.h"
@@ -70,8 +69,7 @@ QString TabTitle(int nTab)
 } // namespace
 
 CMainForm::CMainForm(CMainApp& app, QWidget* pParent)
-    : QWidget(pParent), m_app(app), m_func(app.Func()), m_comm(app.Comm()), m_sock(app.Sock()),
-      m_flow(app.Flow())
+    : QWidget(pParent), m_app(app), m_func(app.Func()), m_link(app.Link())
 {
     m_timerStatus.setObjectName(QString::number(TIMER_STATUS));
     m_timerStatus.setSingleShot(true);
@@ -103,21 +101,12 @@ CMainForm::~CMainForm()
 {
     ConfigReread::SetHandler({});
     ConfigImport::SetHandler({});
-    m_flow.SetDirect({}, {});
-    m_flow.SetRxDataHandler({});
-    m_flow.SetRxTimeoutHandler({});
-    m_flow.SetReadyHandler({});
-    m_flow.SetEndHandler({});
+    m_link.SetDirect({}, {});
+    m_link.disconnect(this);
     m_timerClock.stop();
-    // At the very end the window is gone, so the close may wait here.
-    if (m_thClose.joinable())
-        m_thClose.join();
-    m_flow.Detach();
-    if (m_pLocal != nullptr)
-        m_pLocal->Close();
-    m_comm.Close();
-    m_sock.Close();
-    m_func.PortData().Clear();
+    // At the very end the window is gone, so the close may wait here; the link inside the
+    // program (an offline session's) goes after the form.
+    m_link.CloseNow();
 }
 
 // ---------------------------------------------------------------- creation
@@ -130,15 +119,17 @@ void CMainForm::Create()
     m_pVersion->setFont(UiFonts::Normal());
     // Every notice of the links reaches the form through the connection flow, after the flow
     // acted on it, on the interface thread.
-    m_flow.SetRxDataHandler(
-        [this](int nMsg, int32_t nResult)
-        {
-            OnKordexRxData(nMsg, nResult);
-            UpdateLinkState(nMsg, nResult);
-        });
-    m_flow.SetRxTimeoutHandler([this](int nReason) { OnKordexRxTimeout(nReason); });
-    m_flow.SetReadyHandler([this](bool bFirmwareOnly) { OnControllerIdentified(bFirmwareOnly); });
-    m_flow.SetEndHandler([this](int nReason) { OnLinkEnd(nReason); });
+    connect(&m_link, &CFormLink::RxData, this,
+            [this](int nMsg, int32_t nResult)
+            {
+                OnKordexRxData(nMsg, nResult);
+                UpdateLinkState(nMsg, nResult);
+            });
+    connect(&m_link, &CFormLink::RxTimeout, this, &CMainForm::OnKordexRxTimeout);
+    connect(&m_link, &CFormLink::Ready, this, &CMainForm::OnControllerIdentified);
+    connect(&m_link, &CFormLink::Ended, this, &CMainForm::OnLinkEnd);
+    connect(&m_link, &CFormLink::Closing, this, &CMainForm::OnLinkClosing);
+    connect(&m_link, &CFormLink::Closed, this, [this] { m_pConnect->setEnabled(true); });
     ConfigReread::SetHandler([this](ConfigReread::Done fnDone)
                              { return RereadConfiguration(std::move(fnDone)); });
     // Import on projector #1 controlled by infrared loads a whole configuration file instead.
@@ -244,7 +235,7 @@ void CMainForm::BuildControls()
     connect(m_pControllers->lineEdit(), &QLineEdit::returnPressed, this,
             [this]
             {
-                if (m_pControllers->isEnabled() && !HasLink())
+                if (m_pControllers->isEnabled() && !m_link.HasLink())
                     OnConnectButton();
             });
 
@@ -387,7 +378,7 @@ void CMainForm::AttachUpdatePage(CTabPageUPDATE& update)
     connect(pUpdate, &CTabPageUPDATE::UploadCompleted, this, &CMainForm::OnUploadCompleted);
     // Block answers and their timeouts drive the upload from the link's thread, as in
     // kordexctl; everything else (the finish answer too) comes the usual way.
-    m_flow.SetDirect(
+    m_link.SetDirect(
         [pUpdate](int nMsg, int32_t nResult)
         { return nMsg == KMSG_FW_DATA && pUpdate->TakeBlockAnswer(uint32_t(nResult)); },
         [pUpdate](int nReason) { return nReason == KMSG_FW_DATA && pUpdate->TakeBlockTimeout(); });
@@ -445,7 +436,7 @@ void CMainForm::SetUiState(bool bFirmwareOnly)
 {
     const bool bReady = IsControllerReady();
     // A file's model has no unit behind it to update, test live or reset.
-    const bool bUnit = !IsLocalAttached();
+    const bool bUnit = !m_link.IsLocalAttached();
     // Pages that lock take the focus with them: it goes to the connection bar, the next thing
     // to use, and not to a control that is no longer there.
     QWidget* pFocus = QApplication::focusWidget();
@@ -489,7 +480,7 @@ void CMainForm::FillControllerList()
     const QString strRemembered = m_pControllers->currentText();
     const QSignalBlocker block(m_pControllers);
     m_pControllers->clear();
-    m_pControllers->addItem(QString::fromLatin1(s_pszSerialEntry));
+    m_pControllers->addItem(QString::fromLatin1(LinkChoice::s_pszSerialEntry));
     for (const std::string& strPort : CSerialPort::EnumeratePortPaths())
     {
         const QString strPath = QString::fromStdString(strPort);
@@ -509,7 +500,7 @@ void CMainForm::FillControllerList()
     const int nFound = m_pControllers->findText(strRemembered, Qt::MatchFixedString);
     if (nFound >= 0)
         m_pControllers->setCurrentIndex(nFound);
-    else if (IsNetworkAttached() && IsControllerReady() && !strRemembered.isEmpty())
+    else if (m_link.IsNetworkAttached() && IsControllerReady() && !strRemembered.isEmpty())
     {
         m_pControllers->addItem(strRemembered);
         m_pControllers->setCurrentIndex(m_pControllers->count() - 1);

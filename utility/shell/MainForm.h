@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QColor>
@@ -16,10 +15,8 @@
 #include "utility/shell/LinkIndicator.h"
 
 class CDeviceLink;
-class CKordexComm;
+class CFormLink;
 class CKordexFunc;
-class CKordexSock;
-class CLinkFlow;
 class CMainApp;
 class CTabPage;
 class CTabPageUPDATE;
@@ -30,9 +27,9 @@ class QTabWidget;
 
 // The one form of the utility: the connection bar, the thirteen settings pages, the language
 // list, export, import, factory reset and the version. It starts and ends connections on the
-// shared connection flow (CLinkFlow) and receives every notice of the links and the protocol
-// object after the flow (on the interface thread), so every controller answer reaches the
-// pages through it.
+// application's link (CFormLink) and shows them, and receives every notice of the links and
+// the protocol object after the connection flow (on the interface thread), so every
+// controller answer reaches the pages through it.
 class CMainForm : public QWidget
 {
     Q_OBJECT
@@ -85,7 +82,6 @@ public:
     using ELinkState = CLinkIndicator::EState;
 
     static constexpr const char* s_pszFormTitle = "ORVENT+PELL+FORM";
-    static constexpr const char* s_pszSerialEntry = "SERIAL";
     static inline const QColor s_clrProgress = QColor(0, 0, 153);
     static constexpr int s_nMessageMs = 2000;
     // A page's note stays long enough to be read.
@@ -161,30 +157,15 @@ public:
     // Follows a notice of the link (after the form has acted on it).
     void UpdateLinkState(int nMsg, int32_t nResult);
 
-    // --- closing ---
-    // Detaches the links and closes them off the interface thread (the disconnect frame may
-    // have to wait its turn); fnDone runs on the interface thread once both are closed.
-    void CloseLink(std::function<void()> fnDone = {});
-    bool IsClosing() const { return m_bClosing; }
-    // A link is attached, searching or still open.
-    bool HasLink() const;
-    bool IsNetworkAttached() const;
-    bool IsSerialAttached() const;
-    bool IsLocalAttached() const { return m_pLocal != nullptr; }
+    // The application's link: its state, and closing it (CFormLink::Close).
+    CFormLink& Link() const { return m_link; }
 
     // --- notices (interface thread, from the connection flow) ---
     void OnKordexRxData(int nMsg, int32_t nResult);
     void OnKordexRxTimeout(int nReason);
 
-    // Whether this user may open a serial device: 0, or the errno of the refusal (a seam: tests
-    // run with rights that are never refused).
-    static std::function<int(const std::string&)> s_fnSerialAccess;
-
     // Progress of the read-all sequence in percent, rounded half up.
     static int ReadProgress(int nReadIndex);
-    // The serial device a "COM<n>" text stands for (COM1 is /dev/ttyS0); empty when the text
-    // does not start with "COM" (case-sensitive) or its number is outside 1..255.
-    static std::string ComPortPath(const QString& strText);
     // The one-second tick of the controller clock (timer 3552).
     void OnClockTick();
 
@@ -219,9 +200,6 @@ signals:
     // such as the confirming reads of an export).
     void RxData(int nMsg, int32_t nResult);
 
-private slots:
-    void FinishClose();
-
 private:
     void BuildControls();
     // Makes the page of a tab in the place its tab holds and gives it what the form set on
@@ -250,16 +228,13 @@ private:
     // A fixed serial port, or every listed port for the automatic search, that this user may
     // not open: the message names them and the group that may. True when it was shown.
     bool ReportSerialDenied(const std::string& strPort);
+    // A close of the link starts: a number typed goes out first, and the connect button rests.
+    void OnLinkClosing();
     void NotifyPages(std::initializer_list<int> tabs, const std::function<void(CTabPage*)>& fn);
 
     CMainApp& m_app;
     CKordexFunc& m_func;
-    CKordexComm& m_comm;
-    CKordexSock& m_sock;
-    CLinkFlow& m_flow;
-    CDeviceLink* m_pLocal = nullptr; // attached as the network link while it is there
-    CDeviceLink* m_pLocalWaiting = nullptr; // to be attached once the closing link is gone
-    QString m_strLocalWaiting;
+    CFormLink& m_link;
 
     QLabel* m_pStatus = nullptr;
     QLabel* m_pLinkState = nullptr;
@@ -282,8 +257,4 @@ private:
     std::vector<std::function<void(bool)>> m_vRereadDone;
 
     std::unique_ptr<CLinkIndicator> m_pIndicator;
-
-    bool m_bClosing = false;
-    std::thread m_thClose;
-    std::vector<std::function<void()>> m_vCloseDone;
 };

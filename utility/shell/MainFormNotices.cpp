@@ -16,6 +16,7 @@
 #include "utility/base/PageNotices.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/pages/TabPage.h"
+#include "utility/shell/FormLink.h"
 
 namespace
 {
@@ -118,7 +119,8 @@ void CMainForm::OnKordexRxData(int nMsg, int32_t nResult)
         break;
     case KMSG_CONNECT:
         m_nReadShown = -1;
-        if (m_flow.GetState() == CLinkFlow::eState::Connecting && nResult == 1 && HasLink())
+        if (m_link.FlowState() == CLinkFlow::eState::Connecting && nResult == 1 &&
+            m_link.HasLink())
             SetStatus(ConnectedText(), s_clrProgress);
         break;
     case KMSG_IR:
@@ -161,7 +163,7 @@ void CMainForm::OnKordexRxTimeout(int nReason)
 
 bool CMainForm::IsReadingAll() const
 {
-    const CLinkFlow::eState eState = m_flow.GetState();
+    const CLinkFlow::eState eState = m_link.FlowState();
     return m_bRereading || eState == CLinkFlow::eState::Connecting ||
            eState == CLinkFlow::eState::Reading;
 }

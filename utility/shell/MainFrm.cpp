@@ -16,6 +16,7 @@
 #include "protocol/catalog/FieldCatalog.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/base/PageAgent.h"
+#include "utility/shell/FormLink.h"
 #include "utility/shell/LumorAgent.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
@@ -280,7 +281,7 @@ void CMainFrm::moveEvent(QMoveEvent* pEvent)
 
 void CMainFrm::closeEvent(QCloseEvent* pEvent)
 {
-    if (m_bCloseReady || !m_pForm->HasLink())
+    if (m_bCloseReady || !m_app.Link().HasLink())
     {
         m_timerPorts.stop();
         pEvent->accept();
@@ -288,7 +289,7 @@ void CMainFrm::closeEvent(QCloseEvent* pEvent)
     }
     // The disconnect frame goes out first; the window stays responsive meanwhile.
     pEvent->ignore();
-    m_pForm->CloseLink(
+    m_app.Link().Close(
         [this]
         {
             m_bCloseReady = true;

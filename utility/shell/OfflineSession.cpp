@@ -11,6 +11,7 @@
 #include "protocol/KordexDevice.h"
 #include "protocol/KordexFunc.h"
 #include "utility/base/LangText.h"
+#include "utility/shell/FormLink.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 
@@ -65,7 +66,7 @@ bool COfflineSession::Open(const QString& strFile, QString* pError)
 
 void COfflineSession::OnReady()
 {
-    if (!m_pLink || !m_form.IsLocalAttached())
+    if (!m_pLink || !m_form.Link().IsLocalAttached())
         return;
     m_bReady = true;
     emit FileChanged(m_strFile);

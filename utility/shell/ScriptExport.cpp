@@ -6,6 +6,7 @@
 
 #include "utility/report/RoomReport.h"
 #include "utility/shell/ConfigTransfer.h"
+#include "utility/shell/FormLink.h"
 
 CScriptExport::CScriptExport(CMainForm& form, QString strAddress, QString strFile,
                              int nReadyLimitMs, EJob eJob)
@@ -32,7 +33,7 @@ void CScriptExport::Start()
         this,
         [this]
         {
-            if (!m_bDone && !m_form.HasLink())
+            if (!m_bDone && !m_form.Link().HasLink())
                 Finish(1, QStringLiteral("cannot open a link to %1").arg(m_strAddress));
         },
         Qt::QueuedConnection);
@@ -124,7 +125,7 @@ void CScriptExport::Finish(int nResult, const QString& strReason)
     if (!strReason.isEmpty())
         std::fprintf(stderr, "kordex: %s\n", qPrintable(strReason));
     // The disconnect frame goes out before the status is reported.
-    m_form.CloseLink(
+    m_form.Link().Close(
         [this, nResult]
         {
             m_nResult = nResult;
