@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 std::vector<CConfirmRead::stRANGE> CConfirmRead::ConfigRanges(bool bNetworkBlock)
 {
@@ -35,6 +36,9 @@ void CConfirmRead::Begin(const stKORDEXCONFIG& first, std::vector<stRANGE> vRang
         m_vBlocks.push_back(std::move(block));
     }
     m_nAwaited = m_vBlocks.size();
+    m_vOutbox.clear();
+    for (const stBLOCK& block : m_vBlocks)
+        m_vOutbox.push_back(block.range);
 }
 
 CConfirmRead::eAnswer CConfirmRead::OnAnswer(uint32_t dwAddress, const stKORDEXCONFIG& record)
@@ -56,13 +60,16 @@ CConfirmRead::eAnswer CConfirmRead::OnAnswer(uint32_t dwAddress, const stKORDEXC
         --m_nAwaited;
         return eAnswer::Confirmed;
     }
-    it->vReads.push_back(std::move(vRead));
-    if (static_cast<int>(it->vReads.size()) >= m_nMaxReads)
+    if (static_cast<int>(it->vReads.size()) + 1 >= m_nMaxReads)
     {
+        std::memcpy(RegisterPtr(&m_result, dwAddress), vRead.data(), vRead.size());
+        it->vReads.push_back(std::move(vRead));
         it->state = eState::Failed;
         --m_nAwaited;
         return eAnswer::Failed;
     }
+    it->vReads.push_back(std::move(vRead));
+    m_vOutbox.push_back(it->range);
     return eAnswer::ReadAgain;
 }
 
@@ -72,15 +79,26 @@ void CConfirmRead::Abandon()
         if (block.state == eState::Awaited)
             block.state = eState::Failed;
     m_nAwaited = 0;
+    m_vOutbox.clear();
+}
+
+std::vector<CConfirmRead::stRANGE> CConfirmRead::TakeReads()
+{
+    return std::exchange(m_vOutbox, {});
+}
+
+std::vector<CConfirmRead::stRANGE> CConfirmRead::Blocks(eState eWanted) const
+{
+    std::vector<stRANGE> vRanges;
+    for (const stBLOCK& block : m_vBlocks)
+        if (block.state == eWanted)
+            vRanges.push_back(block.range);
+    return vRanges;
 }
 
 std::vector<CConfirmRead::stRANGE> CConfirmRead::Pending() const
 {
-    std::vector<stRANGE> vRanges;
-    for (const stBLOCK& block : m_vBlocks)
-        if (block.state == eState::Awaited)
-            vRanges.push_back(block.range);
-    return vRanges;
+    return Blocks(eState::Awaited);
 }
 
 bool CConfirmRead::IsAwaiting(uint32_t dwAddress) const
@@ -97,11 +115,12 @@ size_t CConfirmRead::ConfirmedCount() const
 
 std::vector<CConfirmRead::stRANGE> CConfirmRead::Failed() const
 {
-    std::vector<stRANGE> vRanges;
-    for (const stBLOCK& block : m_vBlocks)
-        if (block.state == eState::Failed)
-            vRanges.push_back(block.range);
-    return vRanges;
+    return Blocks(eState::Failed);
+}
+
+std::vector<CConfirmRead::stRANGE> CConfirmRead::Confirmed() const
+{
+    return Blocks(eState::Confirmed);
 }
 
 std::string CConfirmRead::AddressList(const std::vector<stRANGE>& vRanges)

@@ -13,9 +13,9 @@
 // compared with the earlier reads of that block; a block whose reads differ is read again
 // until two of its reads agree, at most a bounded number of times.
 //
-// The owner sends the reads (Pending() lists what to ask for) and hands over every read answer
-// with the record it was stored in; OnAnswer tells whether that block needs another read.
-// Not thread-safe: one thread (or one lock) drives it.
+// The owner sends the reads TakeReads() hands out (every block at the start, a block whose reads
+// differ again after its answer) and hands over every read answer with the record it was stored
+// in. Not thread-safe: one thread (or one lock) drives it.
 class CConfirmRead
 {
 public:
@@ -47,6 +47,9 @@ public:
     eAnswer OnAnswer(uint32_t dwAddress, const stKORDEXCONFIG& record);
     // Gives up the blocks still awaited (the link ended); they count as failed.
     void Abandon();
+    // The reads to send now, each handed out once: every block after Begin, a block once more
+    // after its ReadAgain answer.
+    std::vector<stRANGE> TakeReads();
 
     // Blocks still awaited, in table order.
     std::vector<stRANGE> Pending() const;
@@ -58,9 +61,12 @@ public:
     size_t ReadCount() const { return m_nReads; }
     // Blocks whose reads never agreed (or were abandoned).
     std::vector<stRANGE> Failed() const;
+    // Blocks whose reads agreed, in table order.
+    std::vector<stRANGE> Confirmed() const;
     // "0x1000, 0x1080" for a list of blocks.
     static std::string AddressList(const std::vector<stRANGE>& vRanges);
-    // The first record with every confirmed block's agreed bytes in place.
+    // The first record with every confirmed block's agreed bytes in place, and the last read of
+    // every block whose reads never agreed.
     const stKORDEXCONFIG& Result() const { return m_result; }
 
 private:
@@ -77,7 +83,10 @@ private:
         std::vector<std::vector<uint8_t>> vReads;
     };
 
+    std::vector<stRANGE> Blocks(eState eWanted) const;
+
     std::vector<stBLOCK> m_vBlocks;
+    std::vector<stRANGE> m_vOutbox;
     stKORDEXCONFIG m_result{};
     int m_nMaxReads = s_nMaxReads;
     size_t m_nAwaited = 0;

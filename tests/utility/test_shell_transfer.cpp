@@ -227,6 +227,107 @@ TEST_F(ShellTransfer, ImportWritesOnlyWhatDiffers)
     EXPECT_EQ(sim.ReadRegisters(0x0402, 1), vExported);
 }
 
+// The import's read-back is confirmed like an export: a read answer whose top bit flipped on
+// the way (the frame checksum lets it pass) is read again instead of being reported, and the
+// pages show what the controller holds. Only what two reads agree on counts as a difference.
+TEST_F(ShellTransfer, ImportReadBackIsConfirmed)
+{
+    CKordexSim& sim = StartSim();
+    sim.WriteRegisters(0x0001, {0x0B});
+    CMainForm& form = StartApp();
+    Connect(sim);
+    const QString strFile = m_tmp.filePath(QStringLiteral("flip.env"));
+    ASSERT_EQ(ExportNow(strFile), 1);
+    const struct
+    {
+        const char* pszWhat;
+        bool bEveryReadBack; // else only the first answer of the read-back
+        const char* pszMessage;
+    } aCases[] = {
+        {"one damaged answer", false, "IDS_MSG_IMPORT_DONE"},
+        {"the same damage in every answer", true, "IDS_MSG_IMPORT_DIFFERS"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        // Changed behind the utility's back: the start-up block is written again.
+        sim.WriteRegisters(0x0001, {0x01});
+        // Answers to reads of 0x0000: the first is the read before the writes, the rest the
+        // read-back; register 0x0001 is the answer's second data byte.
+        std::atomic<int> nSeen{0};
+        sim.SetTamper(
+            [&](std::vector<uint8_t>& v)
+            {
+                if (v.size() <= 12 || v[2] != 0x8A || v[3] != 0x00 || v[4] != 0x00 || v[5] != 0x00 ||
+                    v[6] != 0x00)
+                    return;
+                const int n = nSeen++;
+                if (n == 1 || (n > 1 && c.bEveryReadBack))
+                    v[10] ^= 0x80;
+            });
+        CMsgBox::ClearShown();
+        CMsgBox::SetNextFileName(strFile);
+        CMsgBox::SetNextAnswer(QMessageBox::No);
+        Click(CMainForm::IDC_IMPORT);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !CMsgBox::Shown().isEmpty() &&
+                        CMsgBox::Shown().back().strKey.startsWith(QLatin1String("IDS_MSG_IMPORT")); },
+            20000));
+        sim.SetTamper(nullptr);
+        EXPECT_EQ(CMsgBox::Shown().back().strKey, QLatin1String(c.pszMessage));
+        EXPECT_EQ(nSeen, 3) << "the damaged block was read again";
+        EXPECT_EQ(sim.ReadRegisters(0x0001, 1), std::vector<uint8_t>{0x0B});
+        EXPECT_TRUE(form.Tabs()->isEnabled());
+        uint8_t byShown = 0;
+        {
+            auto lock = Func().LockInfo();
+            byShown = *RegisterPtr(Func().GetConfig(), 0x0001);
+        }
+        if (!c.bEveryReadBack)
+        {
+            // 0x0B: beep on, start preset #1 at power-on, front lamp off a minute after
+            // system off.
+            EXPECT_EQ(byShown, 0x0B);
+            for (int nId : {3033, 3013, 3023})
+                EXPECT_TRUE(form.findChild<QAbstractButton*>(QString::number(nId))->isChecked())
+                    << nId;
+            continue;
+        }
+        // Two reads agreed on the damaged byte: that is what the controller says it holds.
+        EXPECT_EQ(byShown, 0x8B);
+        EXPECT_TRUE(CMsgBox::Shown().back().strBody.contains(
+            QLatin1String(": written 0B, controller holds 8B")))
+            << CMsgBox::Shown().back().strBody.toStdString();
+    }
+}
+
+// While an import holds the pages, a read-again asked for elsewhere (a page after factory data)
+// is not taken as done by the import's own reads: the whole record is read once the pages are
+// released.
+TEST_F(ShellTransfer, ReadAgainAskedDuringAHoldFollowsIt)
+{
+    CKordexSim& sim = StartSim();
+    CMainForm& form = StartApp();
+    Connect(sim);
+    ASSERT_TRUE(form.HoldPages());
+    EXPECT_TRUE(form.IsRereading());
+    EXPECT_FALSE(form.Tabs()->isEnabled());
+    EXPECT_FALSE(form.HoldPages());
+    int nDone = -1;
+    ASSERT_TRUE(form.RereadConfiguration([&nDone](bool bOk) { nDone = bOk ? 1 : 0; }));
+    sim.ClearLog();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nDone, -1);
+    EXPECT_FALSE(form.Tabs()->isEnabled());
+    form.ReleasePages();
+    ASSERT_TRUE(QTest::qWaitFor([&nDone] { return nDone >= 0; }, 10000));
+    EXPECT_EQ(nDone, 1);
+    const auto vCommands = sim.ReceivedCommands();
+    EXPECT_EQ(std::count(vCommands.begin(), vCommands.end(), 0x0A), g_nReadAllEntries);
+    EXPECT_TRUE(form.Tabs()->isEnabled());
+    EXPECT_FALSE(form.IsRereading());
+}
+
 TEST(ShellTransferUnits, DifferingRegistersAndDefaultName)
 {
     stKORDEXCONFIG file{};

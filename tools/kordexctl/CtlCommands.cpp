@@ -15,11 +15,11 @@
 #include "protocol/ConfigFile.h"
 #include "protocol/ConfigImport.h"
 #include "protocol/ConfirmRead.h"
+#include "protocol/ImportRun.h"
 #include "protocol/LiveStatus.h"
 #include "protocol/firmware/FwPackage.h"
 #include "protocol/firmware/FwUpload.h"
 #include "tools/fleet/CtlProgress.h"
-#include "tools/fleet/CtlWriteAcks.h"
 #include "tools/kordexctl/CtlJson.h"
 
 using namespace std::chrono_literals;
@@ -121,17 +121,15 @@ bool ConfirmReads(CCtlConnection& conn, const stCTLCONTEXT& ctx, CConfirmRead& c
             const stKORDEXCONFIG* pConfig = func.GetConfig();
             if (pConfig == nullptr)
                 return false;
-            const uint32_t dwAddress = static_cast<uint32_t>(nResult);
-            if (confirm.OnAnswer(dwAddress, *pConfig) == CConfirmRead::eAnswer::ReadAgain)
-                for (const auto& range : confirm.Pending())
-                    if (range.wAddress == dwAddress)
-                        func.ReadBlock(range.wAddress, range.wCount);
+            confirm.OnAnswer(static_cast<uint32_t>(nResult), *pConfig);
+            for (const auto& range : confirm.TakeReads())
+                func.ReadBlock(range.wAddress, range.wCount);
             return false;
         },
         nullptr);
     {
         auto lock = func.LockInfo();
-        for (const auto& range : confirm.Pending())
+        for (const auto& range : confirm.TakeReads())
             func.ReadBlock(range.wAddress, range.wCount);
     }
     bool bStalled = false;
@@ -372,20 +370,21 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
     CKordexFunc& func = conn.Func();
 
     // The file is parsed into a copy of the record, so that nothing changes when it is refused.
-    stKORDEXCONFIG fileConfig{};
-    stKORDEXCONFIG held{};
+    auto pFile = std::make_unique<stKORDEXCONFIG>();
+    auto pHeld = std::make_unique<stKORDEXCONFIG>();
     std::string strName;
     {
         auto lock = func.LockInfo();
-        fileConfig = *func.GetConfig();
-        held = fileConfig;
+        *pFile = *func.GetConfig();
+        *pHeld = *pFile;
         strName = ConfigFile::DeviceNameUtf8(*func.GetIdentity());
     }
     ConfigFile::stCONFIGPARSE parse;
-    const int nRead = ConfigFile::ReadFile(strFile, strName.c_str(), &fileConfig, &parse);
-    if (nRead != ConfigFile::CF_OK)
+    const int nRead = ConfigFile::ReadFile(strFile, strName.c_str(), pFile.get(), &parse);
+    const CImportRun::eFile eFile = CImportRun::Check(nRead, parse);
+    if (eFile != CImportRun::eFile::Usable && eFile != CImportRun::eFile::NoRecord)
     {
-        *pError = nRead == ConfigFile::CF_WRONG_CONTROLLER
+        *pError = eFile == CImportRun::eFile::WrongController
                       ? strFile + " is not a configuration of the controller \"" + strName + "\""
                       : strFile + ": " + ConfigFile::ResultText(nRead);
         *pError += "; nothing was written";
@@ -395,25 +394,23 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
         *ctx.pErr << "warning: " << parse.nIgnored << " line" << (parse.nIgnored == 1 ? "" : "s")
                   << " of " << strFile << " " << (parse.nIgnored == 1 ? "was" : "were")
                   << " ignored (not a valid record)\n";
-    if (parse.nStored == 0)
+    if (eFile == CImportRun::eFile::NoRecord)
     {
-        // Writing the unchanged record back would look like a successful import.
         *pError = strFile + " holds no record that could be used (" +
                   std::to_string(parse.nIgnored) + " lines ignored); nothing was written";
         return 1;
     }
-    const bool bWriteNetwork = parse.bNetwork && bNetwork;
-    if (parse.bNetwork && !bNetwork && !ctx.bQuiet)
+    auto pRun = std::make_unique<CImportRun>();
+    CImportRun& run = *pRun;
+    run.Begin(*pFile, *pHeld, parse, bNetwork);
+    const bool bWriteNetwork = run.WritesNetwork();
+    if (run.FileHasNetwork() && !bNetwork && !ctx.bQuiet)
         *ctx.pErr << "the file's network settings are not written (use --network)\n";
-
-    // Only the blocks that differ from what the controller was just read to hold are written:
-    // a second run after a failed one writes what is still missing.
-    const std::vector<ConfigFile::stCONFIGWRITE> vWrites =
-        ConfigImport::Writes(fileConfig, held, bWriteNetwork);
+    const std::vector<ConfigFile::stCONFIGWRITE>& vWrites = run.Writes();
     {
         auto lock = func.LockInfo();
         if (stKORDEXCONFIG* pConfig = func.GetConfig())
-            ConfigImport::StoreBlocks(*pConfig, fileConfig);
+            run.Store(*pConfig);
     }
 
     if (!vWrites.empty())
@@ -423,24 +420,31 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
         const int nAttempts = func.AttemptLimit();
         func.SetAttemptLimit(ctx.nTries);
         const auto tpQueued = std::chrono::steady_clock::now();
-        const size_t nRxBefore = conn.RxCount();
-        for (const auto& w : vWrites)
-            if (func.WriteBlock(w.wAddress, ConfigImport::WriteBytes(fileConfig, w).data(), w.wCount,
-                                w.dwTimeoutMs) != 1)
+        size_t nRxSeen = conn.RxCount();
+        CImportRun::stACTION action = run.Next();
+        for (; action.eKind == CImportRun::eAction::Write; action = run.Next())
+            if (func.WriteBlock(action.write.wAddress, action.vBytes.data(), action.write.wCount,
+                                action.write.dwTimeoutMs) != 1)
             {
                 func.SetAttemptLimit(nAttempts);
-                *pError = "cannot queue the write of " + Hex4(w.wAddress);
+                *pError = "cannot queue the write of " + Hex4(action.write.wAddress);
                 return 1;
             }
-        CCtlWriteAcks acks(nRxBefore, vWrites.size());
+        // The answers the loop has seen since the writes were queued go to the run.
+        auto feed = [&]
+        {
+            auto lock = func.LockInfo();
+            for (; nRxSeen < conn.RxCount(); ++nRxSeen)
+                run.OnAnswer(conn.Rx(nRxSeen).nMsg, conn.Rx(nRxSeen).nResult, *func.GetConfig());
+        };
         bool bWritten = false;
         {
             CCtlProgress progress(*ctx.pErr, ctx.bTerminal, ctx.bQuiet, "writing");
             auto countAcks = [&]
             {
-                acks.Catch(conn);
-                progress.Update(acks.Count(), vWrites.size());
-                return acks.IsDone();
+                feed();
+                progress.Update(run.Acknowledged(), vWrites.size());
+                return run.Step() != CImportRun::eStep::Writing;
             };
             // The wait ends early when the link is lost (a write failed every try).
             const auto timeout = std::chrono::milliseconds(
@@ -448,14 +452,13 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
             bWritten = conn.Wait(countAcks, timeout, pError);
         }
         func.SetAttemptLimit(nAttempts);
-        const size_t nAcks = acks.Count();
         if (!bWritten)
         {
-            // The writes go out in order, one at a time: those past the acknowledged ones were
-            // not confirmed.
+            run.OnLinkEnd();
+            const size_t nAcks = run.Acknowledged();
             std::string strMissing;
-            for (size_t i = nAcks; i < vWrites.size(); ++i)
-                strMissing += (strMissing.empty() ? "" : ", ") + Hex4(vWrites[i].wAddress);
+            for (const ConfigFile::stCONFIGWRITE& write : run.Unacknowledged())
+                strMissing += (strMissing.empty() ? "" : ", ") + Hex4(write.wAddress);
             *ctx.pOut << "not written: " << strMissing << "\n";
             *pError = "writing: " + *pError + " after " + std::to_string(nAcks) + " of " +
                       std::to_string(vWrites.size()) + " writes; " +
@@ -463,33 +466,29 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
                       " blocks were not written (run the import again to write them)";
             return 1;
         }
-        // "apply" follows the writes after a second, as the controller expects.
-        conn.Wait([&] { return std::chrono::steady_clock::now() - tpQueued >= 1000ms; }, 1100ms,
-                  pError);
-        if (func.SystemCommand(KSYS_APPLY) != 1 ||
-            !conn.WaitAnswer(KMSG_SYSTEM, s_answerTimeout, nullptr, pError))
+        // "apply" follows the writes after the controller's delay.
+        action = run.Next();
+        const auto delay = std::chrono::milliseconds(action.dwDelayMs);
+        conn.Wait([&] { return std::chrono::steady_clock::now() - tpQueued >= delay; },
+                  delay + 100ms, pError);
+        run.OnDelayOver();
+        int32_t nApplied = 0;
+        if (run.Next().eKind != CImportRun::eAction::Apply || func.SystemCommand(KSYS_APPLY) != 1 ||
+            !conn.WaitAnswer(KMSG_SYSTEM, s_answerTimeout, &nApplied, pError))
         {
             *pError = "apply: " + *pError;
             return 1;
         }
+        auto lock = func.LockInfo();
+        run.OnAnswer(KMSG_SYSTEM, nApplied, *func.GetConfig());
     }
 
-    // Read everything back: the frame checksum is only 7 bits wide, so a block counts as read
-    // when a read equals the file or two reads agree.
-    CConfirmRead readBack;
-    readBack.Begin(fileConfig, CConfirmRead::ConfigRanges(bWriteNetwork));
-    if (!ConfirmReads(conn, ctx, readBack, "verifying", pError))
+    // Read the import's blocks back: the frame checksum is only 7 bits wide, so a block counts
+    // as read when a read equals the file or two reads agree.
+    if (!ConfirmReads(conn, ctx, run.ReadBack(), "verifying", pError))
         return 1;
-    const stKORDEXCONFIG& have = readBack.Result();
-    const std::vector<ConfigImport::stDIFF> vDiffs =
-        ConfigImport::Differences(fileConfig, have, bWriteNetwork);
+    const std::vector<ConfigImport::stDIFF> vDiffs = run.Differences();
     const size_t nDiffs = vDiffs.size();
-    std::vector<CConfirmRead::stRANGE> vDiffering;
-    for (const auto& range : CConfirmRead::ConfigRanges(bWriteNetwork))
-        if (std::any_of(vDiffs.begin(), vDiffs.end(), [&range](const ConfigImport::stDIFF& diff)
-                        { return diff.wAddress >= range.wAddress &&
-                                 diff.wAddress < range.wAddress + range.wCount; }))
-            vDiffering.push_back(range);
     for (size_t i = 0; i < nDiffs && i < ConfigImport::s_nListed; ++i)
         *ctx.pOut << "register " << ConfigImport::Describe(vDiffs[i]) << "\n";
     if (nDiffs > ConfigImport::s_nListed)
@@ -497,7 +496,7 @@ int Import(const stCTLCONTEXT& ctx, const std::string& strFile, bool bNetwork, s
     if (nDiffs != 0)
     {
         *pError = std::to_string(nDiffs) + " registers differ from the file after the import (" +
-                  CConfirmRead::AddressList(vDiffering) + ")";
+                  CConfirmRead::AddressList(run.DifferingBlocks()) + ")";
         return 1;
     }
     if (!ctx.bQuiet)

@@ -13,6 +13,7 @@
 #include "common/AtomicFile.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/ConfigImport.h"
+#include "protocol/ImportRun.h"
 #include "protocol/KordexFunc.h"
 #include "utility/base/FileFilter.h"
 #include "utility/controls/CaptureImage.h"
@@ -20,6 +21,7 @@
 #include "utility/pages/TabPage.h"
 #include "utility/base/LangText.h"
 #include "utility/shell/ExportConfirm.h"
+#include "utility/shell/ImportRunner.h"
 #include "utility/shell/MainApp.h"
 #include "utility/shell/MainForm.h"
 #include "utility/base/PageNotices.h"
@@ -207,113 +209,31 @@ void CConfigTransfer::Import()
     ImportFrom(strFile);
 }
 
-namespace
-{
-// Reads the file over a copy of the record; the result of ConfigFile::ReadFile.
-int ParseImport(CKordexFunc& func, const std::string& strFile, stKORDEXCONFIG* pConfig,
-                ConfigFile::stCONFIGPARSE* pParse)
-{
-    auto lock = func.LockInfo();
-    const stKORDEXIDENT* pIdent = func.GetIdentity();
-    const stKORDEXCONFIG* pHeld = func.GetConfig();
-    if (pIdent == nullptr || pHeld == nullptr)
-        return ConfigFile::CF_UNREADABLE;
-    *pConfig = *pHeld;
-    const std::string strName = ConfigFile::DeviceNameUtf8(*pIdent);
-    return ConfigFile::ReadFile(strFile, strName.c_str(), pConfig, pParse);
-}
-
-// Once the controller's record is fresh: writes what differs from the file, applies, reads
-// everything back and says how it compares.
-void WriteImport(CMainForm* pForm, const std::string& strFile, bool bNetwork)
-{
-    CKordexFunc& func = pForm->App().Func();
-    ConfigFile::stCONFIGPARSE parse;
-    stKORDEXCONFIG config{};
-    stKORDEXCONFIG held{};
-    {
-        auto lock = func.LockInfo();
-        if (const stKORDEXCONFIG* pHeld = func.GetConfig())
-            held = *pHeld;
-    }
-    if (ParseImport(func, strFile, &config, &parse) != ConfigFile::CF_OK)
-    {
-        CMsgBox::Show(pForm, "IDS_MSG_ENVFILE_UNREADABLE", QMessageBox::Critical);
-        return;
-    }
-    const std::vector<ConfigFile::stCONFIGWRITE> vWrites = ConfigImport::Writes(config, held, bNetwork);
-    {
-        auto lock = func.LockInfo();
-        if (stKORDEXCONFIG* pConfig = func.GetConfig())
-            ConfigImport::StoreBlocks(*pConfig, config);
-    }
-    for (const ConfigFile::stCONFIGWRITE& write : vWrites)
-        func.WriteBlock(write.wAddress, ConfigImport::WriteBytes(config, write).data(), write.wCount,
-                        write.dwTimeoutMs);
-    if (!vWrites.empty())
-        pForm->SetStatus(LangText::Format("IDS_MSG_IMPORT_WRITING", int(vWrites.size())), Qt::black,
-                         CMainForm::s_nMessageMs * 3);
-    // The pages stay locked; "apply" follows the writes after the controller's delay, then
-    // the whole record is read back, shown and compared with the file.
-    pForm->RereadConfiguration(
-        [pForm, config, bNetwork](bool bOk)
-        {
-            if (!bOk)
-            {
-                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_LOST", QMessageBox::Warning);
-                return;
-            }
-            stKORDEXCONFIG have{};
-            {
-                CKordexFunc& func = pForm->App().Func();
-                auto lock = func.LockInfo();
-                if (const stKORDEXCONFIG* pConfig = func.GetConfig())
-                    have = *pConfig;
-            }
-            int nCount = 0;
-            const QStringList vDiffs =
-                CConfigTransfer::DifferingRegisters(config, have, bNetwork, &nCount);
-            if (nCount == 0)
-            {
-                CMsgBox::Show(pForm, "IDS_MSG_IMPORT_DONE", QMessageBox::Information);
-                return;
-            }
-            QString strList = vDiffs.join(QLatin1Char('\n'));
-            if (nCount > vDiffs.size())
-                strList += QStringLiteral("\n...");
-            const QString strText = LangText::Format("IDS_MSG_IMPORT_DIFFERS", nCount, strList);
-            CMsgBox::ShowText(pForm, LangText::BodyOf(strText), LangText::CaptionOf(strText),
-                              QMessageBox::Warning);
-        },
-        vWrites.empty() ? 0 : static_cast<int>(ConfigFile::s_dwApplyDelayMs),
-        [&func, bApply = !vWrites.empty()]
-        {
-            if (bApply)
-                func.SystemCommand(KSYS_APPLY);
-        });
-}
-} // namespace
-
 int CConfigTransfer::ImportFrom(const QString& strFile)
 {
     CKordexFunc& func = m_form.App().Func();
     const std::string strPath = strFile.toStdString();
     ConfigFile::stCONFIGPARSE parse;
-    stKORDEXCONFIG config{};
-    const int nResult = ParseImport(func, strPath, &config, &parse);
-    if (nResult == ConfigFile::CF_WRONG_CONTROLLER || nResult == ConfigFile::CF_NOT_CONFIG)
+    auto pFile = std::make_unique<stKORDEXCONFIG>();
+    auto pHeld = std::make_unique<stKORDEXCONFIG>();
+    const CImportRun::eFile eFile = CImportRun::Check(
+        CImportRunner::Parse(func, strPath, pFile.get(), pHeld.get(), &parse), parse);
+    switch (eFile)
     {
+    case CImportRun::eFile::Usable:
+        break;
+    case CImportRun::eFile::WrongController:
+    case CImportRun::eFile::NotConfig:
         CMsgBox::Show(&m_form,
-                      nResult == ConfigFile::CF_NOT_CONFIG ? "IDS_MSG_ENVFILE_NOTCONFIG"
-                                                           : "IDC_MSG_ENVFILE_ERROR",
+                      eFile == CImportRun::eFile::NotConfig ? "IDS_MSG_ENVFILE_NOTCONFIG"
+                                                            : "IDC_MSG_ENVFILE_ERROR",
                       QMessageBox::Critical);
         return 0;
-    }
-    if (nResult != ConfigFile::CF_OK || parse.nStored == 0)
-    {
+    case CImportRun::eFile::NoRecord:
+    case CImportRun::eFile::Unreadable:
         // Writing the unchanged record back would look like a successful import.
-        CMsgBox::Show(&m_form, nResult == ConfigFile::CF_OK ? "IDS_MSG_ENVFILE_NORECORD"
-                                                             : "IDS_MSG_ENVFILE_UNREADABLE",
+        CMsgBox::Show(&m_form, eFile == CImportRun::eFile::NoRecord ? "IDS_MSG_ENVFILE_NORECORD"
+                                                                     : "IDS_MSG_ENVFILE_UNREADABLE",
                       QMessageBox::Critical);
         return 0;
     }
@@ -341,7 +261,7 @@ int CConfigTransfer::ImportFrom(const QString& strFile)
                    }
                    // After the read's own completion has run (the pages were enabled by it).
                    QTimer::singleShot(0, pForm, [pForm, strPath, bNetwork]
-                                      { WriteImport(pForm, strPath, bNetwork); });
+                                      { CImportRunner::Start(*pForm, strPath, bNetwork); });
                })
                ? 1
                : 0;

@@ -45,8 +45,8 @@ public:
     // Asks for a file and imports it.
     void Import();
     // Checks the file, reads what the controller holds, writes the blocks that differ from the
-    // file and applies them; then the controller's record is read again (the pages show it)
-    // and compared with the file, and the result is reported. Returns 1 when the import has
+    // file and applies them; then the import's blocks are read back confirmed (the pages show
+    // them) and compared with the file, and the result is reported (CImportRunner). Returns 1 when the import has
     // started, 0 when the file was refused, unreadable or held no usable record. Lines that
     // were ignored are counted on the status line.
     int ImportFrom(const QString& strFile);

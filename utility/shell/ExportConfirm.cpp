@@ -37,7 +37,7 @@ bool CExportConfirm::Begin()
             [this] { Finish(0, QStringLiteral("the link to the controller was lost")); });
     // Every read is queued at once; the link sends them one after the other. An unanswered
     // read is repeated by the link until it counts as lost.
-    for (const CConfirmRead::stRANGE& range : m_confirm.Pending())
+    for (const CConfirmRead::stRANGE& range : m_confirm.TakeReads())
         if (func.ReadBlock(range.wAddress, range.wCount) != 1)
             return false;
     return true;
@@ -48,22 +48,19 @@ void CExportConfirm::OnRxData(int nMsg, int32_t nResult)
     if (m_bDone || nMsg != KMSG_READ)
         return;
     CKordexFunc& func = m_form.App().Func();
-    const uint32_t dwAddress = static_cast<uint32_t>(nResult);
-    CConfirmRead::eAnswer eAnswer = CConfirmRead::eAnswer::Ignored;
     {
         auto lock = func.LockInfo();
         const stKORDEXCONFIG* pConfig = func.GetConfig();
         if (pConfig == nullptr)
             return;
-        eAnswer = m_confirm.OnAnswer(dwAddress, *pConfig);
+        m_confirm.OnAnswer(static_cast<uint32_t>(nResult), *pConfig);
     }
-    if (eAnswer == CConfirmRead::eAnswer::ReadAgain)
-        for (const CConfirmRead::stRANGE& range : m_confirm.Pending())
-            if (range.wAddress == dwAddress && func.ReadBlock(range.wAddress, range.wCount) != 1)
-            {
-                Finish(0, QStringLiteral("the link to the controller was lost"));
-                return;
-            }
+    for (const CConfirmRead::stRANGE& range : m_confirm.TakeReads())
+        if (func.ReadBlock(range.wAddress, range.wCount) != 1)
+        {
+            Finish(0, QStringLiteral("the link to the controller was lost"));
+            return;
+        }
     if (!m_confirm.IsDone())
         return;
     const auto vFailed = m_confirm.Failed();

@@ -91,6 +91,7 @@ CMainForm::CMainForm(CMainApp& app, QWidget* pParent)
             {
                 if (m_bRereading)
                     FinishReread(false);
+                ReleasePages();
                 SetLinkState(eEnd == ELinkEnd::Lost       ? ELinkState::Lost
                              : eEnd == ELinkEnd::NotFound ? ELinkState::NotFound
                                                           : ELinkState::Idle);

@@ -147,7 +147,14 @@ public:
     // Returns false without a ready controller.
     bool RereadConfiguration(std::function<void(bool bOk)> fnDone = {}, int nDelayMs = 0,
                              std::function<void()> fnBeforeRead = {});
-    bool IsRereading() const { return m_bRereading; }
+    // Work that changes the controller and reads its changes back itself (an import): the
+    // pages and the transfer buttons are disabled as for a read-again until ReleasePages, which
+    // refreshes every page from the record on the tab it was on (while the controller is still
+    // there) and starts the reads asked for meanwhile. HoldPages is false without a ready
+    // controller or while the record is read.
+    bool HoldPages();
+    void ReleasePages();
+    bool IsRereading() const { return m_bRereading || m_bHeld; }
 
     // --- connection indicator ---
     ELinkState LinkState() const { return m_pIndicator->State(); }
@@ -221,6 +228,10 @@ private:
     // The flow ended the connection (lost or not found): the links are closed.
     void OnLinkEnd(int nReason);
     bool IsControllerReady() const;
+    // Disables the pages and the transfer buttons for a change outside the pages.
+    void LockPages();
+    // Shows the tab that was in front when the pages were locked.
+    void ReturnToLockedTab();
     void FinishReread(bool bOk);
     void SetLinkState(ELinkState eState);
     // The status line's "connected" text of the attached link's kind.
@@ -255,6 +266,14 @@ private:
     int m_nReadShown = -1; // the last read-all entry whose progress was shown
     int m_nRereadTab = 0;
     std::vector<std::function<void(bool)>> m_vRereadDone;
+    bool m_bHeld = false; // HoldPages until ReleasePages
+    struct stREREAD
+    {
+        std::function<void(bool)> fnDone;
+        int nDelayMs;
+        std::function<void()> fnBeforeRead;
+    };
+    std::vector<stREREAD> m_vHeldRereads; // asked for while the pages were held
 
     std::unique_ptr<CLinkIndicator> m_pIndicator;
 };

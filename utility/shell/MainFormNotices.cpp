@@ -164,7 +164,7 @@ void CMainForm::OnKordexRxTimeout(int nReason)
 bool CMainForm::IsReadingAll() const
 {
     const CLinkFlow::eState eState = m_link.FlowState();
-    return m_bRereading || eState == CLinkFlow::eState::Connecting ||
+    return IsRereading() || eState == CLinkFlow::eState::Connecting ||
            eState == CLinkFlow::eState::Reading;
 }
 

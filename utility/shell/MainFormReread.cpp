@@ -3,6 +3,8 @@
 
 #include "utility/shell/MainForm.h"
 
+#include <utility>
+
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -32,6 +34,12 @@ bool CMainForm::RereadConfiguration(std::function<void(bool)> fnDone, int nDelay
 {
     if (!IsControllerReady() && !m_bRereading)
         return false;
+    if (m_bHeld)
+    {
+        // The work that holds the pages reads only its own changes: this read follows it.
+        m_vHeldRereads.push_back({std::move(fnDone), nDelayMs, std::move(fnBeforeRead)});
+        return true;
+    }
     if (fnDone)
         m_vRereadDone.push_back(std::move(fnDone));
     if (m_bRereading)
@@ -43,13 +51,7 @@ bool CMainForm::RereadConfiguration(std::function<void(bool)> fnDone, int nDelay
         return true;
     }
     m_bRereading = true;
-    m_nReadShown = -1;
-    m_nRereadTab = m_pTab->currentIndex();
-    m_pTab->setEnabled(false);
-    m_pExport->setEnabled(false);
-    m_pImport->setEnabled(false);
-    m_pFactoryReset->setEnabled(false);
-    SetLinkState(ELinkState::Reading);
+    LockPages();
     QTimer::singleShot(nDelayMs, this,
                        [this, fnBeforeRead = std::move(fnBeforeRead)]
                        {
@@ -66,12 +68,55 @@ bool CMainForm::RereadConfiguration(std::function<void(bool)> fnDone, int nDelay
     return true;
 }
 
+bool CMainForm::HoldPages()
+{
+    if (!IsControllerReady() || m_bRereading || m_bHeld)
+        return false;
+    m_bHeld = true;
+    LockPages();
+    return true;
+}
+
+void CMainForm::ReleasePages()
+{
+    if (!m_bHeld)
+        return;
+    m_bHeld = false;
+    if (IsControllerReady())
+    {
+        // As at the end of a read-again: every page shows the record.
+        SetUiState(false);
+        SetLinkState(ELinkState::Ready);
+        ReturnToLockedTab();
+    }
+    for (stREREAD& reread : std::exchange(m_vHeldRereads, {}))
+        if (!RereadConfiguration(reread.fnDone, reread.nDelayMs, std::move(reread.fnBeforeRead)) &&
+            reread.fnDone)
+            reread.fnDone(false);
+}
+
+void CMainForm::LockPages()
+{
+    m_nReadShown = -1;
+    m_nRereadTab = m_pTab->currentIndex();
+    m_pTab->setEnabled(false);
+    m_pExport->setEnabled(false);
+    m_pImport->setEnabled(false);
+    m_pFactoryReset->setEnabled(false);
+    SetLinkState(ELinkState::Reading);
+}
+
+void CMainForm::ReturnToLockedTab()
+{
+    if (m_nRereadTab >= 0 && m_nRereadTab < m_pTab->count() && m_pTab->isTabVisible(m_nRereadTab))
+        m_pTab->setCurrentIndex(m_nRereadTab);
+}
+
 void CMainForm::FinishReread(bool bOk)
 {
     m_bRereading = false;
-    if (bOk && m_nRereadTab >= 0 && m_nRereadTab < m_pTab->count() &&
-        m_pTab->isTabVisible(m_nRereadTab))
-        m_pTab->setCurrentIndex(m_nRereadTab);
+    if (bOk)
+        ReturnToLockedTab();
     auto vDone = std::move(m_vRereadDone);
     m_vRereadDone.clear();
     for (auto& fn : vDone)
