@@ -23,4 +23,9 @@ std::string FromLatin1(std::string_view str);
 // The text with every control character (C0, DEL, C1) written as \xNN and every byte that
 // starts no character as U+FFFD.
 std::string Printable(std::string_view str);
+
+// The cells a terminal gives the text: two for a wide character (Hangul, CJK, full-width
+// forms, the pictographs), none for a combining mark or a joiner, one for any other character
+// and for each byte that starts none. For lining up columns of names in any language.
+size_t Columns(std::string_view str);
 } // namespace Utf8Text

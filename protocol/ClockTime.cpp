@@ -16,6 +16,27 @@ bool IsCalendarTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int
            nSecond < 60;
 }
 
+ClockBytes ToBytes(const stKORDEXCLOCK& clock)
+{
+    return {static_cast<uint8_t>(clock.nYear - 2000), static_cast<uint8_t>(clock.nMonth),
+            static_cast<uint8_t>(clock.nDay),         static_cast<uint8_t>(clock.nDayOfWeek + 1),
+            static_cast<uint8_t>(clock.nHour),        static_cast<uint8_t>(clock.nMinute),
+            static_cast<uint8_t>(clock.nSecond)};
+}
+
+stKORDEXCLOCK FromBytes(const uint8_t* pBytes)
+{
+    stKORDEXCLOCK clock;
+    clock.nYear = 2000 + pBytes[0];
+    clock.nMonth = pBytes[1];
+    clock.nDay = pBytes[2];
+    clock.nDayOfWeek = pBytes[3] - 1;
+    clock.nHour = pBytes[4];
+    clock.nMinute = pBytes[5];
+    clock.nSecond = pBytes[6];
+    return clock;
+}
+
 bool IsCalendarTime(const stKORDEXCLOCK& clock)
 {
     return IsCalendarTime(clock.nYear, clock.nMonth, clock.nDay, clock.nHour, clock.nMinute,

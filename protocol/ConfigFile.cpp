@@ -409,25 +409,13 @@ std::vector<stCONFIGWRITE> ImportWrites(bool bNetwork)
     std::vector<stCONFIGWRITE> vWrites;
     if (bNetwork)
         vWrites.push_back({s_wNetworkBlock, FindBlock(s_wNetworkBlock).wCount, s_dwWriteTimeoutMs});
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < g_nRegBlocksBeforeAreas; ++i)
     {
         const stREGBLOCK& block = g_aRegBlocks[i];
         if (block.wAddress != s_wNetworkBlock)
             vWrites.push_back({block.wAddress, block.wCount, s_dwWriteTimeoutMs});
     }
-    // The areas go in pieces the controller takes in one frame each.
-    const struct
-    {
-        uint16_t wAddress;
-        uint16_t wSize;
-        uint16_t wPiece;
-    } aAreas[] = {
-        {0x1000, 4096, 128},
-        {0x2000, 4096, 128},
-        {0x3000, 1024, 64},
-        {0x3400, 1024, 64},
-    };
-    for (const auto& area : aAreas)
+    for (const stREGAREA& area : g_aRegAreas)
         for (int n = 0; n < area.wSize; n += area.wPiece)
             vWrites.push_back(
                 {static_cast<uint16_t>(area.wAddress + n), area.wPiece, s_dwWriteTimeoutMs});

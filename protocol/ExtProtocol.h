@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/RegisterTable.h"
+
 // The external protocol table: 32 rows of byte strings that the controller sends to other
 // equipment on its own events (system power, modes, projectors, motors, schedules). A row is
 // 128 bytes at 0x1000 + 128 * n: output port, baud-rate index, serial format, length and up to
@@ -18,8 +20,8 @@ constexpr int s_nRows = 32;
 constexpr int s_nRowsPerPage = 16;
 constexpr size_t s_nRowBytes = 128;
 constexpr size_t s_nDataBytes = 124;
-constexpr uint16_t s_wRowBase = 0x1000;
-constexpr uint16_t s_wTriggerBase = 0x0300;
+constexpr uint16_t s_wRowBase = g_wExtRowArea;
+constexpr uint16_t s_wTriggerBase = g_wExtTriggerBlock;
 // A port, baud rate or trigger that is not set, and the fill behind the data.
 constexpr uint8_t s_byUnset = 0xFF;
 constexpr int s_nBaudRates = 14;

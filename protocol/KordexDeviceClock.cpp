@@ -17,11 +17,16 @@ std::vector<uint8_t> CKordexDevice::ClockBytes() const
     const sys_days tpDay = floor<days>(tp);
     const year_month_day ymd{tpDay};
     const hh_mm_ss<seconds> hms{tp - tpDay};
-    const weekday wd{tpDay};
-    return {static_cast<uint8_t>(int(ymd.year()) + 48), static_cast<uint8_t>(unsigned(ymd.month())),
-            static_cast<uint8_t>(unsigned(ymd.day())),  static_cast<uint8_t>(wd.c_encoding() + 1),
-            static_cast<uint8_t>(hms.hours().count()),  static_cast<uint8_t>(hms.minutes().count()),
-            static_cast<uint8_t>(hms.seconds().count())};
+    stKORDEXCLOCK clock;
+    clock.nYear = int(ymd.year());
+    clock.nMonth = int(unsigned(ymd.month()));
+    clock.nDay = int(unsigned(ymd.day()));
+    clock.nDayOfWeek = int(weekday{tpDay}.c_encoding());
+    clock.nHour = int(hms.hours().count());
+    clock.nMinute = int(hms.minutes().count());
+    clock.nSecond = int(hms.seconds().count());
+    const ClockTime::ClockBytes aby = ClockTime::ToBytes(clock);
+    return {aby.begin(), aby.end()};
 }
 
 bool CKordexDevice::SetClockBytes(const uint8_t* pBytes)
@@ -44,12 +49,13 @@ bool CKordexDevice::SetClockBytes(const uint8_t* pBytes)
         }
         return true;
     }
-    const int nYear = 2000 + pBytes[0];
-    if (!ClockTime::IsCalendarTime(nYear, pBytes[1], pBytes[2], pBytes[4], pBytes[5], pBytes[6]))
+    const stKORDEXCLOCK clock = ClockTime::FromBytes(pBytes);
+    if (!ClockTime::IsCalendarTime(clock))
         return false;
     m_bClockSet = true;
-    m_tpClockBase = sys_days{year{nYear} / month{pBytes[1]} / day{pBytes[2]}} + hours{pBytes[4]} +
-                    minutes{pBytes[5]} + seconds{pBytes[6]};
+    m_tpClockBase =
+        sys_days{year{clock.nYear} / month{unsigned(clock.nMonth)} / day{unsigned(clock.nDay)}} +
+        hours{clock.nHour} + minutes{clock.nMinute} + seconds{clock.nSecond};
     m_tpClockSetAt = m_pTime->Now();
     return true;
 }
@@ -64,16 +70,12 @@ bool CKordexDevice::SetClock(const stKORDEXCLOCK& clock)
 {
     if (clock.nYear < 2000 || clock.nYear > 2255)
         return false;
-    const uint8_t abyBytes[7] = {
-        static_cast<uint8_t>(clock.nYear - 2000), static_cast<uint8_t>(clock.nMonth),
-        static_cast<uint8_t>(clock.nDay),         static_cast<uint8_t>(clock.nDayOfWeek + 1),
-        static_cast<uint8_t>(clock.nHour),        static_cast<uint8_t>(clock.nMinute),
-        static_cast<uint8_t>(clock.nSecond)};
+    const ClockTime::ClockBytes abyBytes = ClockTime::ToBytes(clock);
     if (!ClockTime::IsCalendarTime(clock.nYear, clock.nMonth, clock.nDay, clock.nHour,
                                    clock.nMinute, clock.nSecond))
         return false;
     std::lock_guard<std::mutex> lock(m_mtx);
-    return SetClockBytes(abyBytes);
+    return SetClockBytes(abyBytes.data());
 }
 
 void CKordexDevice::SetClockNow()
@@ -90,16 +92,7 @@ bool CKordexDevice::ClockIsSet() const
 stKORDEXCLOCK CKordexDevice::Clock() const
 {
     std::lock_guard<std::mutex> lock(m_mtx);
-    stKORDEXCLOCK clock;
     if (!m_bClockSet)
-        return clock;
-    const std::vector<uint8_t> v = ClockBytes();
-    clock.nYear = 2000 + v[0];
-    clock.nMonth = v[1];
-    clock.nDay = v[2];
-    clock.nDayOfWeek = v[3] - 1;
-    clock.nHour = v[4];
-    clock.nMinute = v[5];
-    clock.nSecond = v[6];
-    return clock;
+        return {};
+    return ClockTime::FromBytes(ClockBytes().data());
 }

@@ -74,33 +74,6 @@ int CKordexFunc::StoreRegisters(int nCount, uint32_t dwAddress, const uint8_t* p
     return ::StoreRegisters(&pLink->Info().stConfig, nCount, dwAddress, pData);
 }
 
-int CKordexFunc::GetBlockAddress(const void* pBlockStart) const
-{
-    const stKORDEXCONFIG* pConfig = GetConfig();
-    return pConfig == nullptr ? -1 : ::GetBlockAddress(pConfig, pBlockStart);
-}
-
-int CKordexFunc::WriteRegisters(const void* pBlockStart, const void* pField, int nCount,
-                                uint32_t dwTimeoutMs)
-{
-    int nBlock = GetBlockAddress(pBlockStart);
-    if (nBlock < 0)
-    {
-        // The register areas are written by address as well, so that no change of the record
-        // stays unsent.
-        const auto* pBase = reinterpret_cast<const uint8_t*>(GetConfig());
-        for (int i = 13; pBase != nullptr && i < g_nRegBlocks; ++i)
-            if (pBase + g_aRegBlocks[i].wOffset == pBlockStart)
-                nBlock = g_aRegBlocks[i].wAddress;
-        if (nBlock < 0)
-            return 0;
-    }
-    const auto nDistance =
-        static_cast<const uint8_t*>(pField) - static_cast<const uint8_t*>(pBlockStart);
-    return WriteBlock(static_cast<uint32_t>(nBlock + nDistance),
-                      static_cast<const uint8_t*>(pField), nCount, dwTimeoutMs);
-}
-
 int CKordexFunc::WriteRange(uint32_t dwAddress, int nCount, uint32_t dwTimeoutMs)
 {
     if (nCount <= 0)

@@ -170,11 +170,6 @@ public:
     std::unique_lock<std::recursive_mutex> LockInfo() const;
     bool IsReady() const;
     int StoreRegisters(int nCount, uint32_t dwAddress, const uint8_t* pData);
-    int GetBlockAddress(const void* pBlockStart) const;
-    // Writes a field of a register block: address = block address + (field - block start).
-    // The register areas' starts are accepted too.
-    int WriteRegisters(const void* pBlockStart, const void* pField, int nCount,
-                       uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     // Writes nCount bytes of the record from a register address; the range must lie inside one
     // block or area. A reply timeout of 0 sends without waiting for the answer.
     int WriteRange(uint32_t dwAddress, int nCount, uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
@@ -287,6 +282,8 @@ private:
     void DropMerge();
     // A request of a few payload bytes; its command byte comes from the command table.
     int SendSimple(int nMsg, std::initializer_list<uint8_t> payload,
+                   uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
+    int SendSimple(int nMsg, std::span<const uint8_t> payload,
                    uint32_t dwTimeoutMs = KTIMEOUT_DEFAULT);
     int32_t Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLength);
     int32_t OnIdentity(IKordexLink& link, const uint8_t* pFrame);

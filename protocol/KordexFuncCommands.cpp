@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "protocol/ClockTime.h"
 #include "protocol/KordexFuncFrames.h"
 #include "protocol/LiveStatus.h"
 #include "protocol/ProjectorSlots.h"
@@ -32,7 +33,14 @@ int CKordexFunc::Send(int nMsg, uint8_t* pFrame, int nLength, uint32_t dwTimeout
 
 int CKordexFunc::SendSimple(int nMsg, std::initializer_list<uint8_t> payload, uint32_t dwTimeoutMs)
 {
+    return SendSimple(nMsg, std::span<const uint8_t>(payload.begin(), payload.size()), dwTimeoutMs);
+}
+
+int CKordexFunc::SendSimple(int nMsg, std::span<const uint8_t> payload, uint32_t dwTimeoutMs)
+{
     uint8_t abyFrame[16];
+    if (payload.size() + KordexFrame::s_nOverhead > sizeof abyFrame)
+        return 0;
     const int nLength = static_cast<int>(payload.size()) + KordexFrame::s_nOverhead;
     abyFrame[2] = CommandTable::RequestCode(nMsg);
     std::copy(payload.begin(), payload.end(), abyFrame + 3);
@@ -98,11 +106,7 @@ int CKordexFunc::RequestClock()
 
 int CKordexFunc::SetClock(const stKORDEXCLOCK& clock)
 {
-    return SendSimple(KMSG_CLOCK_SET,
-                      {static_cast<uint8_t>(clock.nYear + 48), static_cast<uint8_t>(clock.nMonth),
-                       static_cast<uint8_t>(clock.nDay), static_cast<uint8_t>(clock.nDayOfWeek + 1),
-                       static_cast<uint8_t>(clock.nHour), static_cast<uint8_t>(clock.nMinute),
-                       static_cast<uint8_t>(clock.nSecond)});
+    return SendSimple(KMSG_CLOCK_SET, ClockTime::ToBytes(clock));
 }
 
 stKORDEXCLOCK LocalClockNow()

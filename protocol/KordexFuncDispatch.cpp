@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/DebugTrace.h"
+#include "protocol/ClockTime.h"
 #include "protocol/FrameDecode.h"
 #include "protocol/LiveStatus.h"
 #include "protocol/PortDataQueue.h"
@@ -136,14 +137,7 @@ int32_t CKordexFunc::Dispatch(IKordexLink& link, const uint8_t* pFrame, int nLen
         if (pData[1] != 0 && pData[2] != 0 && pData[0] != g_abyClockUnset[0] &&
             pData[1] != g_abyClockUnset[1] && pData[2] != g_abyClockUnset[2])
         {
-            m_clock.nYear = pData[0] + 2000;
-            m_clock.nMonth = pData[1];
-            m_clock.nDay = pData[2];
-            m_clock.nDayOfWeek = pData[3] - 1;
-            m_clock.nHour = pData[4];
-            m_clock.nMinute = pData[5];
-            m_clock.nSecond = pData[6];
-            m_clock.nMilliseconds = 0;
+            m_clock = ClockTime::FromBytes(pData);
         }
         else
         {

@@ -47,15 +47,6 @@ void ConfigToRegisters(const stKORDEXCONFIG& config, RegisterSpace& regs)
         std::memcpy(&regs[block.wAddress], RegisterPtr(&config, block.wAddress), block.wCount);
 }
 
-int GetBlockAddress(const stKORDEXCONFIG* pConfig, const void* pBlockStart)
-{
-    const auto* pBase = reinterpret_cast<const uint8_t*>(pConfig);
-    for (int i = 0; i < 13; ++i)
-        if (pBase + g_aRegBlocks[i].wOffset == pBlockStart)
-            return g_aRegBlocks[i].wAddress;
-    return -1;
-}
-
 uint32_t FwVersionValue(const stKORDEXIDENT& stIdent)
 {
     return uint32_t(stIdent.byFwVersion[0]) << 24 | uint32_t(stIdent.byFwVersion[1]) << 16 |

@@ -103,8 +103,6 @@ int StoreRegisters(stKORDEXCONFIG* pConfig, int nCount, uint32_t dwAddress, cons
 // they are.
 void RegistersToConfig(const RegisterSpace& regs, stKORDEXCONFIG& config);
 void ConfigToRegisters(const stKORDEXCONFIG& config, RegisterSpace& regs);
-// Register address of a block start inside pConfig, or -1 for any other pointer.
-int GetBlockAddress(const stKORDEXCONFIG* pConfig, const void* pBlockStart);
 
 // The identity texts (20 UTF-16 units, 0-terminated when shorter) sit at odd addresses in the
 // packed record: they are copied byte-wise, never read or written through a char16_t pointer.

@@ -69,12 +69,13 @@ const stSLOT* SlotAt(int nSlot)
 
 uint16_t HeaderAddress(int nProjector)
 {
-    return nProjector == 0 ? 0x0700 : 0x0780;
+    return g_awProjectorHeader[nProjector == 0 ? 0 : 1];
 }
 
 uint16_t SlotAddress(int nProjector, int nSlot)
 {
-    return static_cast<uint16_t>((nProjector == 0 ? 0x3000 : 0x3400) + 64 * nSlot);
+    return static_cast<uint16_t>(g_awProjectorSlotArea[nProjector == 0 ? 0 : 1] +
+                                 g_nProjectorSlotBytes * nSlot);
 }
 
 uint16_t IrCodeAddress(int nFunction, int nOutput)
@@ -84,7 +85,7 @@ uint16_t IrCodeAddress(int nFunction, int nOutput)
 
 bool IsProjectorDataAddress(uint32_t dwAddress)
 {
-    return dwAddress >= IrCodeAddress(1, 0) && dwAddress <= 0x2000000;
+    return dwAddress >= g_dwIrCodeBase && dwAddress <= g_dwProjectorRefreshEnd;
 }
 
 const char* IrFunctionName(int nFunction)

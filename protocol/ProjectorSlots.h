@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/RegisterTable.h"
+
 // The projectors' command slots, settings blocks and protocol files, without any window: the
 // pages, the simulator and the tests share them.
 namespace ProjectorSlots
 {
-constexpr size_t s_nSlotBytes = 64;
+constexpr size_t s_nSlotBytes = g_nProjectorSlotBytes;
 constexpr size_t s_nDataBytes = 61; // bytes a slot holds after its three head bytes
 constexpr size_t s_nNameBytes = 19; // name bytes before the terminating NUL
 constexpr int s_nSlots = 16;

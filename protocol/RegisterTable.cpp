@@ -25,6 +25,13 @@ const stREGBLOCK g_aRegBlocks[17] = {
 };
 #undef KORDEX_BLOCK
 
+const stREGAREA g_aRegAreas[4] = {
+    {g_wExtRowArea, sizeof(stKORDEXCONFIG::byArea1000), 128},
+    {static_cast<uint16_t>(g_dwIrCodeBase), sizeof(stKORDEXCONFIG::byArea2000), g_nIrCodeBytes},
+    {g_awProjectorSlotArea[0], sizeof(stKORDEXCONFIG::byArea3000), g_nProjectorSlotBytes},
+    {g_awProjectorSlotArea[1], sizeof(stKORDEXCONFIG::byArea3400), g_nProjectorSlotBytes},
+};
+
 namespace
 {
 constexpr stREADENTRY s_aReadHead[13] = {

@@ -35,6 +35,27 @@ TEST(Utf8Text, PrintableKeepsCharactersAndMarksTheRest)
     }
 }
 
+TEST(Utf8Text, ColumnsCountTerminalCells)
+{
+    const struct
+    {
+        const char* pszText;
+        size_t nColumns;
+    } aCases[] = {
+        {"", 0},
+        {"Room 12", 7},
+        {"\uac15\uc758\uc2e4 1", 8},      // Hangul syllables
+        {"\u6559\u5ba4", 4},                // CJK ideographs
+        {"\uff21\uff22", 4},                // full-width letters
+        {"e\u0301", 1},                     // a combining accent
+        {"\U0001F3A5", 2},                  // a pictograph
+        {"a\u200Db", 2},                    // a joiner
+        {"Sal\xE9", 4},                     // a byte that starts no character
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(Utf8Text::Columns(c.pszText), c.nColumns) << c.pszText;
+}
+
 TEST(Utf8Text, ListSavedInLatin1IsReadAsLatin1)
 {
     const auto vLatin1 = UnitList::Parse("place,room,address\r\nSal\xE9,B\xFChne,10.0.0.1\r\n");

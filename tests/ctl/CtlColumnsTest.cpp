@@ -29,6 +29,10 @@ TEST(CtlColumns, PadsEveryColumnButTheLastToItsWidestCell)
            "b",
            "1"}},
          "NAME    X\na\\x1Bb  1\n"},
+        // Hangul takes two cells a syllable, an accent on its own letter none.
+        {"wide and combining characters",
+         {{"\uac15\uc758\uc2e4", "X"}, {"Cafe\u0301", "1"}, {"B", "2"}},
+         "\uac15\uc758\uc2e4  X\nCafe\u0301    1\nB       2\n"},
     };
     for (const auto& c : aCases)
     {

@@ -48,10 +48,13 @@ endif()
 
 # Below the pages, command codes and register addresses are stated in the command, status and
 # register tables (protocol/catalog/ and files whose names end in "Table") and taken from there:
-# no command code as a case label or handed to a frame builder, no register indexed by an
-# address written out.
+# no command code as a case label or handed to a frame builder, no register address written
+# out.
 set(core_folders protocol link tools)
-set(core_pattern "case 0x${hex}${hex}:|(SendSimple|Build|BuildRequest|BuildAnswer|Answer|StatusFrame|InjectUnsolicited)[(]0x|regs[[]0x${hex}${hex}${hex}${hex}")
+# A register address is any four-digit literal of the register space 0x0000..0x37FF (and the
+# end marker 0xA000); masks such as 0xFFFF and the other four-digit values above it are no
+# addresses.
+set(core_pattern "case 0x${hex}${hex}:|(SendSimple|Build|BuildRequest|BuildAnswer|Answer|StatusFrame|InjectUnsolicited)[(]0x|(^|[^0-9A-Za-z_])0x([0-2]${hex}|3[0-7])${hex}${hex}([^0-9A-Za-z_]|$)|0x[aA]000")
 set(core_found "")
 foreach(folder ${core_folders})
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)

@@ -284,7 +284,7 @@ TEST_P(LinkSimSilence, SilentControllerEndsTheLinkAfterTheSilenceLimit)
         auto lock = rig.func.LockInfo();
         stKORDEXCONFIG* pConfig = rig.func.GetConfig();
         pConfig->byReg0400[0] = 3;
-        ASSERT_EQ(rig.func.WriteRegisters(pConfig->byReg0400, pConfig->byReg0400, 1), 1);
+        ASSERT_EQ(rig.func.WriteRange(0x0400, 1), 1);
     }
     ASSERT_TRUE(rig.session.RunUntil(
         [&] { return rig.session.GetState() == CLinkSession::eState::Idle; }, 10s));

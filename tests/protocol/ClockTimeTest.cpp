@@ -60,3 +60,29 @@ TEST(ClockTime, NoCalendarTimeHasNoNextSecond)
         EXPECT_FALSE(ClockTime::NextSecond(clock).has_value());
     }
 }
+
+// The clock command's bytes, as the utility sends them and the controller model answers; the
+// year byte counts from 2000.
+TEST(ClockTime, SevenBytesBothWays)
+{
+    const struct
+    {
+        stKORDEXCLOCK clock;
+        int nDayOfWeek;
+        ClockTime::ClockBytes aby;
+    } aCases[] = {
+        {Clock(2027, 1, 4, 18, 45, 1), 1, {27, 1, 4, 2, 18, 45, 1}},
+        {Clock(2000, 12, 31, 0, 0, 59), 0, {0, 12, 31, 1, 0, 0, 59}},
+        {Clock(2255, 6, 30, 23, 59, 0), 6, {255, 6, 30, 7, 23, 59, 0}},
+    };
+    for (auto c : aCases)
+    {
+        c.clock.nDayOfWeek = c.nDayOfWeek;
+        EXPECT_EQ(ClockTime::ToBytes(c.clock), c.aby) << c.clock.nYear;
+        const stKORDEXCLOCK back = ClockTime::FromBytes(c.aby.data());
+        EXPECT_EQ((std::array{back.nYear, back.nMonth, back.nDay, back.nDayOfWeek, back.nHour,
+                              back.nMinute, back.nSecond}),
+                  (std::array{c.clock.nYear, c.clock.nMonth, c.clock.nDay, c.clock.nDayOfWeek,
+                              c.clock.nHour, c.clock.nMinute, c.clock.nSecond}));
+    }
+}

@@ -212,12 +212,6 @@ TEST_F(CKordexCommandTest, NothingToSendSendsNothing)
         {"firmware chunk count 0",
          [&](CKordexFunc& f) { return f.FirmwareData(0, vData.data(), 0); }},
         {"audio channel 7", [](CKordexFunc& f) { return f.SetAudioLevel(7, 0); }},
-        {"unknown block start",
-         [](CKordexFunc& f)
-         {
-             const uint8_t* pField = f.GetConfig()->byReg0400 + 1;
-             return f.WriteRegisters(pField, pField, 1);
-         }},
     };
     for (const auto& c : aCases)
     {
@@ -246,16 +240,16 @@ TEST_F(CKordexCommandTest, FramesCarryTheRecordsAddressByte)
     EXPECT_EQ(HexText(m_link.TakeSent()[0].vFrame), "FA 13 45 58 FB");
 }
 
-TEST_F(CKordexCommandTest, WriteRegistersWritesAFieldAtItsRegisterAddress)
+TEST_F(CKordexCommandTest, WriteRangeWritesTheRecordAtItsRegisterAddress)
 {
     stKORDEXCONFIG& config = *m_func.GetConfig();
     // The HDMI page's EDID choices: registers 0x0400..0x0404.
     for (int i = 0; i < 5; ++i)
         config.byReg0400[i] = static_cast<uint8_t>(0xE1 + i);
-    EXPECT_EQ(m_func.WriteRegisters(config.byReg0400, config.byReg0400, 5), 1);
+    EXPECT_EQ(m_func.WriteRange(0x0400, 5), 1);
     config.byReg0020[3] = 0xAA;
     config.byReg0020[4] = 0xBB;
-    EXPECT_EQ(m_func.WriteRegisters(config.byReg0020, config.byReg0020 + 3, 2, 300), 1);
+    EXPECT_EQ(m_func.WriteRange(0x0023, 2, 300), 1);
 
     const auto vSent = m_link.TakeSent();
     ASSERT_EQ(vSent.size(), 2u);
@@ -300,7 +294,7 @@ TEST_F(CKordexCommandTest, WritesReachEveryPartOfTheRecord)
     stKORDEXCONFIG& config = *m_func.GetConfig();
     config.byArea3000[0x40] = 0x41;
     config.byArea3000[0x41] = 0x0D;
-    EXPECT_EQ(m_func.WriteRegisters(config.byArea3000, config.byArea3000 + 0x40, 2), 1);
+    EXPECT_EQ(m_func.WriteBlock(0x3040, config.byArea3000 + 0x40, 2, 1000), 1);
     EXPECT_EQ(m_func.WriteRange(0x3040, 2, 0), 1);
     config.byArea1000[0xFFF] = 0x77;
     EXPECT_EQ(m_func.WriteRange(0x1FFF, 1), 1);

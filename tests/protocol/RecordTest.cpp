@@ -148,23 +148,24 @@ TEST(KordexRecord, StoreRegistersMapsOnlyTheStartAddress)
     EXPECT_EQ(StoreRegisters(&config, -5, 0x0000, vData.data()), 0);
 }
 
-TEST(KordexRecord, BlockAddressesOfBlockStartsOnly)
+// The block table places every block's and area's first register at its member of the record.
+TEST(KordexRecord, EveryBlockStartsAtItsMember)
 {
     stKORDEXCONFIG config{};
     const struct
     {
-        const void* pBlock;
-        int nAddress;
+        const uint8_t* pBlock;
+        uint32_t dwAddress;
     } aCases[] = {
-        {config.byReg0000, 0x0000}, {config.byReg0020, 0x0020}, {config.byReg0040, 0x0040},
-        {config.byReg0050, 0x0050}, {config.byReg0060, 0x0060}, {config.byReg0070, 0x0070},
-        {config.byReg0080, 0x0080}, {config.byReg0100, 0x0100}, {config.byReg0200, 0x0200},
-        {config.byReg0300, 0x0300}, {config.byReg0400, 0x0400}, {config.byReg0700, 0x0700},
-        {config.byReg0780, 0x0780}, {config.byReg0400 + 1, -1}, {config.byLiveStatus, -1},
-        {config.byStatus, -1},      {config.byArea1000, -1},    {nullptr, -1},
+        {config.byReg0000, 0x0000},  {config.byReg0020, 0x0020},  {config.byReg0040, 0x0040},
+        {config.byReg0050, 0x0050},  {config.byReg0060, 0x0060},  {config.byReg0070, 0x0070},
+        {config.byReg0080, 0x0080},  {config.byReg0100, 0x0100},  {config.byReg0200, 0x0200},
+        {config.byReg0300, 0x0300},  {config.byReg0400, 0x0400},  {config.byReg0700, 0x0700},
+        {config.byReg0780, 0x0780},  {config.byArea1000, 0x1000}, {config.byArea2000, 0x2000},
+        {config.byArea3000, 0x3000}, {config.byArea3400, 0x3400},
     };
     for (const auto& c : aCases)
-        EXPECT_EQ(GetBlockAddress(&config, c.pBlock), c.nAddress) << c.nAddress;
+        EXPECT_EQ(RegisterPtr(&config, c.dwAddress), c.pBlock) << std::hex << c.dwAddress;
 }
 
 TEST(KordexRecord, ReadAllTableInItsOrder)
@@ -213,7 +214,6 @@ TEST(KordexAccessors, NoLinkMeansNone)
     EXPECT_EQ(func.GetConfig(), nullptr);
     EXPECT_EQ(func.GetIdentity(), nullptr);
     EXPECT_EQ(func.StoreRegisters(2, 0x0000, abyData), 0);
-    EXPECT_EQ(func.GetBlockAddress(abyData), -1);
     EXPECT_EQ(func.GetBoardType(), -1);
     EXPECT_FALSE(func.IsBoardType0());
     EXPECT_EQ(func.CompareFirmware1901(), -1);

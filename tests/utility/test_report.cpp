@@ -2,6 +2,8 @@
 // backup revision (through the window, put back into the simulator), and the room report read
 // back with poppler's pdfinfo, pdftotext and pdfimages.
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include <QPdfWriter>
 #include <QSpinBox>
 
+#include "protocol/CommandTable.h"
 #include "protocol/ConfigFile.h"
 #include "protocol/FactoryDefaults.h"
 #include "protocol/catalog/FieldCatalog.h"
@@ -410,6 +413,7 @@ TEST_P(RoomDocuments, CompareWithAFileAndPutBack)
 {
     CKordexSim& sim = StartNamedSim();
     CMainForm& form = Connect(sim);
+    sim.ClearLog();
     const std::vector<stCHANGE> vChanges = ThreeChanges();
     const QString strFile = WriteChangedFile(vChanges);
     CCompareDialog& dialog = OpenCompare();
@@ -443,7 +447,19 @@ TEST_P(RoomDocuments, CompareWithAFileAndPutBack)
     // Nothing is written until a row is ticked and put back.
     const SimFactory::RegisterSpace before = sim.Registers();
     EXPECT_FALSE(In<QPushButton>(dialog, "ComparePutBack")->isEnabled());
-    QTest::qWait(50);
+    // A read sent now reaches the controller behind anything the dialog queued: no write came
+    // before it.
+    const uint8_t byRead = CommandTable::RequestCode(KMSG_READ);
+    const uint8_t byWrite = CommandTable::RequestCode(KMSG_WRITE);
+    const auto CountOf = [&sim](uint8_t byCommand)
+    {
+        const std::vector<uint8_t> v = sim.ReceivedCommands();
+        return static_cast<size_t>(std::count(v.begin(), v.end(), byCommand));
+    };
+    const size_t nReads = CountOf(byRead);
+    ASSERT_EQ(Func().ReadBlock(0x0000, 1), 1);
+    ASSERT_TRUE(sim.WaitForCommand(byRead, nReads + 1, std::chrono::seconds(10)));
+    EXPECT_EQ(CountOf(byWrite), 0u);
     EXPECT_EQ(sim.Registers(), before);
 
     // Another program changes the front lamp meanwhile, in the byte of the beep: the byte is

@@ -174,7 +174,7 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError, std:
     }
     if (strCmd == "set")
     {
-        if (nArgs < 2 || !ParseHex(vWords[1], 0x37FF, n) || !ParseHexBytes(vWords, 2, vBytes))
+        if (nArgs < 2 || !ParseHex(vWords[1], g_nRegisterSpace - 1, n) || !ParseHexBytes(vWords, 2, vBytes))
             return Fail("usage: set ADDR HEXBYTES (ADDR 0000..37FF)");
         if (n + vBytes.size() > g_nRegisterSpace)
             return Fail("set: bytes run past register 37FF");

@@ -15,7 +15,7 @@ void Print(std::ostream& out, std::vector<std::vector<std::string>> vRows)
         for (size_t c = 0; c < row.size(); ++c)
         {
             row[c] = Utf8Text::Printable(row[c]);
-            vWidths[c] = std::max(vWidths[c], row[c].size());
+            vWidths[c] = std::max(vWidths[c], Utf8Text::Columns(row[c]));
         }
     }
     for (const auto& row : vRows)
@@ -25,7 +25,7 @@ void Print(std::ostream& out, std::vector<std::vector<std::string>> vRows)
         {
             strLine += row[c];
             if (c + 1 < row.size())
-                strLine.resize(strLine.size() + vWidths[c] - row[c].size() + 2, ' ');
+                strLine.append(vWidths[c] - Utf8Text::Columns(row[c]) + 2, ' ');
         }
         out << strLine << "\n";
     }
