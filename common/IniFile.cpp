@@ -125,14 +125,22 @@ std::mutex& WriteMutex()
 
 bool CIniFile::Load(const std::string& sPath)
 {
+    std::string sData;
+    if (!ReadAll(sPath, sData))
+    {
+        Parse({});
+        return false;
+    }
+    Parse(sData);
+    return true;
+}
+
+void CIniFile::Parse(const std::string& sData)
+{
     m_vLines.clear();
     m_bBom = false;
     m_bCrLf = false;
     m_bIndexed = false;
-
-    std::string sData;
-    if (!ReadAll(sPath, sData))
-        return false;
 
     size_t nPos = 0;
     if (sData.compare(0, 3, s_szBom) == 0)
@@ -157,7 +165,6 @@ bool CIniFile::Load(const std::string& sPath)
         m_vLines.emplace_back(sData, nPos, nEnd - nPos);
         nPos = nEol + 1;
     }
-    return true;
 }
 
 bool CIniFile::Save(const std::string& sPath) const

@@ -21,6 +21,8 @@ class CIniFile
 public:
     // False when the file is missing or unreadable; the object is empty then.
     bool Load(const std::string& sPath);
+    // The same from the file's text held in memory (a file built into a program).
+    void Parse(const std::string& sData);
     // Writes through the one atomic file writer (AtomicFile): mode, owner and links kept.
     bool Save(const std::string& sPath) const;
 

@@ -5,3 +5,4 @@ kordex_add_test(test_controls GUI
     ${CMAKE_CURRENT_LIST_DIR}/test_controls_widgets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_controls_texts.cpp
   LIBS kordex_utility Qt6::Test)
+target_compile_definitions(test_controls PRIVATE KORDEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

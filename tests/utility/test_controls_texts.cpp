@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/IniFile.h"
 #include "tests/utility/test_pages_support.h"
 #include "utility/controls/MsgBox.h"
 #include "utility/base/LangText.h"
@@ -102,6 +103,24 @@ TEST_F(Texts, MissingFilesSectionsAndKeysGiveEmptyTexts)
     EXPECT_EQ(LangText::Text("KEY_B"), "");
     LangText::SetLanguageFile({});
     EXPECT_EQ(LangText::Text("KEY_B"), "");
+}
+
+// The built-in language is the Korean file built into the program: what controls show while no
+// language is chosen. A chosen file, even one without the key, replaces it.
+TEST_F(Texts, BuiltInTextsShowOnlyWhileNoLanguageIsChosen)
+{
+    CIniFile korean;
+    ASSERT_TRUE(korean.Load(KORDEX_SOURCE_DIR "/language/utility/Korean.ini"));
+    const std::string strKorean = korean.GetString("STRING", "IDC_BUTTON_CONNECT");
+    ASSERT_FALSE(strKorean.empty());
+    EXPECT_EQ(LangText::BuiltIn("IDC_BUTTON_CONNECT").toStdString(), strKorean);
+    EXPECT_EQ(LangText::BuiltIn("KEY_MISSING"), "");
+    EXPECT_EQ(LangText::Shown("IDC_BUTTON_CONNECT").toStdString(), strKorean);
+    EXPECT_EQ(LangText::Text("IDC_BUTTON_CONNECT"), "");
+    LangText::SetLanguageFile(WriteLanguage("KEY_B=present\n"));
+    EXPECT_EQ(LangText::Shown("KEY_B"), "present");
+    EXPECT_EQ(LangText::Shown("IDC_BUTTON_CONNECT"), "") << "a key the chosen file lacks";
+    EXPECT_EQ(LangText::BuiltIn("IDC_BUTTON_CONNECT").toStdString(), strKorean);
 }
 
 TEST_F(Texts, FileIsReadOnceAndTextsAreLimited)

@@ -29,9 +29,9 @@ namespace
 {
 constexpr int s_nApply = 50;
 const stTEXTITEM s_aTexts[] = {
-    {10, "IDC_TEST_LIST", "A|B|C|D|E|F"},
-    {11, "IDC_TEST_LIST", "A|B|C|D|E|F"},
-    {12, "IDC_TEST_LIST", "A|B|C|D|E|F"},
+    {10, "IDC_COMBO_HDMI_EDID"},
+    {11, "IDC_COMBO_HDMI_EDID"},
+    {12, "IDC_COMBO_HDMI_EDID"},
 };
 
 class CTestPage : public CTabPage
@@ -403,12 +403,12 @@ TEST_F(PageKit, ListEntriesTakeTheKeysPiecesInOrder)
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath("L.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[STRING]\nIDC_TEST_LIST=One|Two\n");
+    file.write("[STRING]\nIDC_COMBO_HDMI_EDID=One|Two\n");
     file.close();
     LangText::SetLanguageFile(dir.filePath("L.ini"));
     m_pPage->ApplyTexts();
     EXPECT_EQ(Get<QComboBox>(10)->itemText(0), "One");
-    EXPECT_EQ(Get<QComboBox>(10)->itemText(2), "C") << "entries without a piece keep their text";
+    EXPECT_EQ(Get<QComboBox>(10)->itemText(2), "") << "an entry without a piece is empty";
     EXPECT_EQ(Get<QComboBox>(10)->itemData(1).toInt(), 2) << "codes stay with their entries";
     LangText::SetLanguageFile({});
 }
@@ -423,7 +423,7 @@ TEST_F(PageKit, ListsWidenToTheirEntriesOfTheLanguageShown)
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath("L.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[STRING]\nIDC_TEST_LIST=A much longer first entry|\xec\x82\xac\xec\x9a\xa9 "
+    file.write("[STRING]\nIDC_COMBO_HDMI_EDID=A much longer first entry|\xec\x82\xac\xec\x9a\xa9 "
                "\xec\x95\x88 \xed\x95\xa8\n");
     file.close();
     LangText::SetLanguageFile(dir.filePath("L.ini"));

@@ -16,6 +16,7 @@
 #include "utility/pages/PageFactory.h"
 #include "utility/pages/TabPage.h"
 #include "utility/base/LangText.h"
+#include "utility/traffic/TrafficWindow.h"
 
 namespace
 {
@@ -204,27 +205,114 @@ TEST(PageFactory, TextsInBothLanguages)
     LangText::SetLanguageFile({});
 }
 
-TEST(PageFactory, EveryKeyThePagesLookUpIsInBothLanguageFiles)
+// With each shipped language applied in turn, every key the pages, their sub-dialogs and the
+// traffic window look up, and every key of their text tables, is in both language files, and
+// no table text is empty: the language files are the only source of these texts, so a key or
+// a "|" piece one of them lacks would leave a label blank.
+TEST(PageFactory, EveryKeyThePagesAndTheTrafficWindowUseIsInBothLanguageFiles)
 {
     TestApp();
-    LangText::ClearLookedUpKeys();
+    struct stLANGUAGE
+    {
+        const char* pszName;
+        CIniFile ini;
+    } aLanguages[] = {{"Korean", {}}, {"English", {}}};
+    for (stLANGUAGE& language : aLanguages)
+        ASSERT_TRUE(language.ini.Load(std::string(KORDEX_SOURCE_DIR "/language/utility/") +
+                                      language.pszName + ".ini"));
+    for (const stLANGUAGE& applied : aLanguages)
+    {
+        SCOPED_TRACE(applied.pszName);
+        LangText::SetLanguageFile(QStringLiteral(KORDEX_SOURCE_DIR "/language/utility/") +
+                                  QLatin1String(applied.pszName) + QStringLiteral(".ini"));
+        LangText::ClearLookedUpKeys();
+        CKordexFunc func;
+        QWidget host;
+        std::vector<const CBoundWidget*> vWidgets;
+        for (CTabPage* pPage : CreateTabPages(&func, &host))
+        {
+            pPage->ApplyTexts();
+            pPage->Title();
+            vWidgets.push_back(pPage);
+            for (CBoundWidget* pSub : pPage->findChildren<CBoundWidget*>())
+            {
+                pSub->ApplyTexts();
+                vWidgets.push_back(pSub);
+            }
+        }
+        CTrafficWindow traffic;
+        traffic.ApplyTexts();
+        for (int nColumn = 0; nColumn < traffic.Model().columnCount(); ++nColumn)
+            traffic.Model().headerData(nColumn, Qt::Horizontal, Qt::DisplayRole);
+
+        std::set<std::string> setKeys;
+        for (const QString& strKey : LangText::LookedUpKeys())
+            setKeys.insert(strKey.toStdString());
+        EXPECT_TRUE(setKeys.count("IDS_TRAFFIC_COL_HEX")) << "the traffic window was asked";
+        for (const CBoundWidget* pWidget : vWidgets)
+            for (const stTEXTITEM& item : pWidget->TextTable())
+            {
+                if (item.pszKey == nullptr)
+                    continue;
+                setKeys.insert(item.pszKey);
+                const QString strText =
+                    QString::fromStdString(applied.ini.GetString("STRING", item.pszKey));
+                const QStringList lstPieces = strText.split(u'|');
+                const QString strShown = item.nPiece < 0                  ? strText
+                                         : item.nPiece < lstPieces.size() ? lstPieces[item.nPiece]
+                                                                          : QString();
+                EXPECT_FALSE(strShown.trimmed().isEmpty())
+                    << pWidget->metaObject()->className() << " " << item.nId << ": " << item.pszKey
+                    << " piece " << item.nPiece;
+            }
+        for (const std::string& strKey : setKeys)
+            for (const stLANGUAGE& language : aLanguages)
+                EXPECT_TRUE(language.ini.Has("STRING", strKey))
+                    << language.pszName << ".ini lacks " << strKey;
+    }
+    LangText::SetLanguageFile({});
+}
+
+// Until a language is applied the pages show the built-in language, the Korean file built
+// into the program: the same texts as the shipped Korean.ini, list entries included.
+TEST(PageFactory, BuiltInTextsAreThoseOfTheKoreanFile)
+{
+    TestApp();
+    LangText::SetLanguageFile({});
+    CIniFile korean;
+    ASSERT_TRUE(korean.Load(KORDEX_SOURCE_DIR "/language/utility/Korean.ini"));
     CKordexFunc func;
     QWidget host;
-    for (CTabPage* pPage : CreateTabPages(&func, &host))
+    const std::vector<CTabPage*> vPages = CreateTabPages(&func, &host);
+    const struct
     {
-        pPage->ApplyTexts();
-        pPage->Title();
-    }
-    const QStringList lstKeys = LangText::LookedUpKeys();
-    ASSERT_FALSE(lstKeys.isEmpty());
-    for (const char* pszLanguage : {"Korean", "English"})
+        int nTab;
+        int nId;
+        const char* pszKey;
+    } aCases[] = {
+        {0, 3012, "IDC_RADIO_STARTUP_POWERON0"}, {1, 3721, "IDC_COMBO_HDMI_MODE_VIDEO"},
+        {2, 3371, "IDC_STATIC_PCCTRL"},          {9, 5213, "IDC_COMBO_PROTOCOL_FUNCMAP"},
+        {11, 10010, "IDC_BUTTON_FWUPDATE"},
+    };
+    for (const auto& c : aCases)
     {
-        CIniFile ini;
-        ASSERT_TRUE(
-            ini.Load(std::string(KORDEX_SOURCE_DIR "/language/utility/") + pszLanguage + ".ini"));
-        for (const QString& strKey : lstKeys)
-            EXPECT_TRUE(ini.Has("STRING", strKey.toStdString()))
-                << pszLanguage << ": " << strKey.toStdString();
+        SCOPED_TRACE(c.pszKey);
+        auto* pControl = vPages[size_t(c.nTab)]->findChild<QWidget*>(QString::number(c.nId));
+        ASSERT_NE(pControl, nullptr);
+        QString strShown;
+        if (auto* pList = qobject_cast<QComboBox*>(pControl))
+        {
+            QStringList lstEntries;
+            for (int i = 0; i < pList->count(); ++i)
+                lstEntries << pList->itemText(i);
+            strShown = lstEntries.join(u'|');
+        }
+        else if (auto* pButton = qobject_cast<QAbstractButton*>(pControl))
+            strShown = pButton->text();
+        else if (auto* pLabel = qobject_cast<QLabel*>(pControl))
+            strShown = pLabel->text();
+        EXPECT_FALSE(strShown.isEmpty());
+        EXPECT_EQ(strShown.toStdString(), korean.GetString("STRING", c.pszKey));
     }
 }
 } // namespace

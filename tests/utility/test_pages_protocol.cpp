@@ -172,7 +172,7 @@ TEST_F(ProtocolPage, UnsetAndUnknownCodesShowNoChoice)
             EXPECT_EQ(Get<QComboBox>(nId)->placeholderText(), QStringLiteral("\u2013")) << nId;
     }
     EXPECT_EQ(Get<QComboBox>(TriggerId(1))->currentIndex(), -1);
-    EXPECT_EQ(Shown(TriggerId(2)), "PC ON");
+    EXPECT_EQ(Get<QComboBox>(TriggerId(2))->currentData().toInt(), 8) << "PC ON";
 
     // A load after a row was set and then cleared shows no choice, not the last one.
     SetRow(0, Image(3, 4, 0, {}));

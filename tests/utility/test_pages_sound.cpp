@@ -143,7 +143,7 @@ TEST_F(SoundPage, MicrophoneOptionsAreShared)
         Click(CTabPageSOUND::ButtonId(nChannel));
         EXPECT_TRUE(Get<QRadioButton>(5077)->isChecked());
         EXPECT_TRUE(Visible(5075));
-        EXPECT_EQ(Get<QGroupBox>(5075)->title(), LangText::Text("IDC_STATIC_SOUNDOPT_MICSHARED"));
+        EXPECT_EQ(Get<QGroupBox>(5075)->title(), LangText::Shown("IDC_STATIC_SOUNDOPT_MICSHARED"));
     }
 }
 

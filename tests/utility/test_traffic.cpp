@@ -24,6 +24,7 @@
 #include "protocol/KordexFrame.h"
 #include "tests/link/LinkTimingUtil.h"
 #include "tools/kordex-sim/KordexSim.h"
+#include "utility/base/LangText.h"
 #include "utility/traffic/TrafficWindow.h"
 
 using namespace std::chrono_literals;
@@ -60,11 +61,16 @@ stTAPFRAME TapFrame(std::vector<uint8_t> vBytes, int64_t nTimeUs = 1)
 class TrafficWindow : public ::testing::Test
 {
 protected:
+    // The window's texts come from the language file: the English one, as the utility applies
+    // it before the window opens.
     void SetUp() override
     {
         App();
         ASSERT_TRUE(m_tmp.isValid());
+        LangText::SetLanguageFile(
+            QStringLiteral(KORDEX_SOURCE_DIR "/language/utility/English.ini"));
     }
+    void TearDown() override { LangText::SetLanguageFile({}); }
     QTemporaryDir m_tmp;
 };
 } // namespace

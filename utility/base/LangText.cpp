@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -26,6 +27,20 @@ stLANGSTATE& State()
 {
     static stLANGSTATE s_state;
     return s_state;
+}
+
+// The Korean file built into the program (the utility's resources), parsed on first use.
+const CIniFile& BuiltInFile()
+{
+    static const CIniFile s_ini = []
+    {
+        CIniFile ini;
+        QFile file(QStringLiteral(":/language/utility/Korean.ini"));
+        if (file.open(QIODevice::ReadOnly))
+            ini.Parse(file.readAll().toStdString());
+        return ini;
+    }();
+    return s_ini;
 }
 
 // "\n" and "\r" as two characters in the file stand for a line feed and a carriage return.
@@ -59,6 +74,14 @@ QString LimitLength(const QString& str, int nMax)
     if (str[nCut - 1].isHighSurrogate())
         --nCut;
     return str.left(nCut);
+}
+
+// A key's text in a language file: the reader limits bytes and the text limit counts
+// characters, so it asks for enough bytes for the longest UTF-8 text and cuts afterwards.
+QString TextOf(const CIniFile& ini, const char* pszKey)
+{
+    const std::string strRaw = ini.GetString("STRING", pszKey, "", 4 * LangText::s_nMaxText);
+    return Unescape(LimitLength(QString::fromUtf8(strRaw), LangText::s_nMaxText));
 }
 
 qsizetype LastBreak(const QString& strText)
@@ -99,12 +122,26 @@ QString Text(const char* pszKey)
     auto it = state.mapCache.constFind(byKey);
     if (it != state.mapCache.constEnd())
         return *it;
-    // The reader limits bytes; the text limit counts characters, so ask for enough bytes for
-    // the longest UTF-8 text and cut afterwards.
-    const std::string strRaw = state.ini.GetString("STRING", pszKey, "", 4 * s_nMaxText);
-    const QString strText = Unescape(LimitLength(QString::fromUtf8(strRaw), s_nMaxText));
+    const QString strText = TextOf(state.ini, pszKey);
     state.mapCache.insert(byKey, strText);
     return strText;
+}
+
+QString BuiltIn(const char* pszKey)
+{
+    if (pszKey == nullptr || *pszKey == '\0')
+        return {};
+    {
+        stLANGSTATE& state = State();
+        std::lock_guard<std::mutex> lock(state.mtx);
+        state.setLookedUp.insert(pszKey);
+    }
+    return TextOf(BuiltInFile(), pszKey);
+}
+
+QString Shown(const char* pszKey)
+{
+    return LanguageFile().isEmpty() ? BuiltIn(pszKey) : Text(pszKey);
 }
 
 QString BodyOf(const QString& strText)

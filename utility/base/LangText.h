@@ -22,6 +22,12 @@ QString LanguageFile();
 // The text of a key: at most 8,191 characters, the two-character escapes "\n" and "\r" turned
 // into a line feed and a carriage return. Empty when the key is missing.
 QString Text(const char* pszKey);
+// The text of a key in the built-in language: the Korean language file as it was built into
+// the program. The pages' controls show it until a language is applied, as a dialog shows the
+// texts of its resource. Empty when the key is missing.
+QString BuiltIn(const char* pszKey);
+// The text of a key in the language chosen, or in the built-in language while none is.
+QString Shown(const char* pszKey);
 // Message keys hold the body, a line feed and the caption: the caption is what follows the
 // last line feed (a line feed in the first character does not count).
 QString Body(const char* pszKey);

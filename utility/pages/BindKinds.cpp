@@ -225,17 +225,17 @@ public:
         // The entries come from the language file and change with it: the list is as wide as
         // its longest entry in the language shown, not in the one it was first shown in.
         auto* pList = new CListBox(c.pParent);
-        QString strEntries = c.strText;
-        if (strEntries.isEmpty() && c.pField != nullptr)
+        QStringList lstEntries = c.strText.isEmpty() ? QStringList() : c.strText.split(u'|');
+        if (lstEntries.isEmpty() && c.pField != nullptr)
         {
-            // Without built-in texts the entries are the catalogue's value names.
-            QStringList lstNames;
+            // Without a text the entries are the catalogue's value names.
             for (const stFIELDVALUE& value : c.pField->values)
-                lstNames << QString::fromUtf8(value.pszName);
-            strEntries = lstNames.join(u'|');
+                lstEntries << QString::fromUtf8(value.pszName);
         }
-        if (!strEntries.isEmpty())
-            pList->addItems(strEntries.split(u'|'));
+        // One entry for every value code, whatever the text holds.
+        while (lstEntries.size() < qsizetype(bind.vCodes.size()))
+            lstEntries << QString();
+        pList->addItems(lstEntries);
         binder.Bind(bind, pList);
         return pList;
     }

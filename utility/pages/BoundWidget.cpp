@@ -35,10 +35,19 @@ void SetControlText(QWidget* pWidget, const QString& strText)
         pEdit->setText(strText);
     else if (auto* pList = qobject_cast<QComboBox*>(pWidget))
     {
-        const QStringList lstEntries = strText.split(u'|');
-        for (int i = 0; i < lstEntries.size() && i < pList->count(); ++i)
-            pList->setItemText(i, lstEntries[i]);
+        const QStringList lstEntries = strText.isEmpty() ? QStringList() : strText.split(u'|');
+        for (int i = 0; i < pList->count(); ++i)
+            pList->setItemText(i, i < lstEntries.size() ? lstEntries[i] : QString());
     }
+}
+
+// The piece of a shared key's text, or the whole text.
+QString PieceOf(const QString& strText, int nPiece)
+{
+    if (nPiece < 0)
+        return strText;
+    const QStringList lstPieces = strText.split(u'|');
+    return nPiece < lstPieces.size() && !strText.isEmpty() ? lstPieces[nPiece] : QString();
 }
 } // namespace
 
@@ -59,21 +68,13 @@ void CBoundWidget::ApplyTexts()
     {
         if (item.pszKey == nullptr && !item.bTip)
             continue;
-        QString strText = item.pszKey != nullptr ? LangText::Text(item.pszKey) : QString();
-        if (item.nPiece >= 0)
-        {
-            const QStringList lstPieces = strText.split(u'|');
-            strText = item.nPiece < lstPieces.size() && !strText.isEmpty()
-                          ? lstPieces[item.nPiece]
-                          : QString::fromUtf8(item.pszBuiltIn);
-        }
+        const QString strText = item.pszKey != nullptr
+                                    ? PieceOf(LangText::Shown(item.pszKey), item.nPiece)
+                                    : QString::fromUtf8(item.pszFixed);
         if (!item.bTip)
             SetControlText(Control(item.nId), strText);
         else
-            RefusedText::SetOwnTip(Control(item.nId),
-                                   AccessKit::CleanLabel(!strText.isEmpty()
-                                                             ? strText
-                                                             : QString::fromUtf8(item.pszBuiltIn)));
+            RefusedText::SetOwnTip(Control(item.nId), AccessKit::CleanLabel(strText));
     }
     UpdateNames();
 }
@@ -109,8 +110,9 @@ void CBoundWidget::SetControlsEnabled(bool bEnabled)
 QString CBoundWidget::BuiltInText(int nId) const
 {
     for (const stTEXTITEM& item : m_texts)
-        if (item.nId == nId && item.pszBuiltIn != nullptr && !item.bTip)
-            return QString::fromUtf8(item.pszBuiltIn);
+        if (item.nId == nId && !item.bTip)
+            return item.pszKey != nullptr ? PieceOf(LangText::BuiltIn(item.pszKey), item.nPiece)
+                                          : QString::fromUtf8(item.pszFixed);
     return {};
 }
 

@@ -25,22 +25,29 @@ class QSlider;
 class QSpinBox;
 class QTimeEdit;
 
-// One keyed text of a page: the control, its language key and the dialog's built-in text,
-// which shows until a language is applied. For a list the text holds its entries separated by
-// "|"; the pieces replace the entries in order.
+// One text of a page: the control and its language key. For a list the text holds its entries
+// separated by "|"; the pieces replace the entries in order, and an entry the text lacks is
+// empty. A control no key texts (a number, a unit, a port name) has its own fixed text instead.
 struct stTEXTITEM
 {
     int nId;
     const char* pszKey;
-    const char* pszBuiltIn;
-    // Labels that share one key take its "|"-separated piece of this index (a missing piece
-    // keeps the built-in text); -1 takes the whole text.
+    // Labels that share one key take its "|"-separated piece of this index (a missing piece is
+    // empty); -1 takes the whole text.
     int nPiece = -1;
     // The text is the control's tooltip, not its own text: what a control without a label of
     // its own is (a list under a heading shared with others). Screen readers hear it in the
     // control's name.
     bool bTip = false;
+    // The text of a control without a key; no language replaces it.
+    const char* pszFixed = nullptr;
 };
+
+// A row for a control that keeps one text whatever the language.
+constexpr stTEXTITEM Fixed(int nId, const char* pszText, bool bTip = false)
+{
+    return {nId, nullptr, -1, bTip, pszText};
+}
 
 // Colours of the page labels.
 enum class ELabelStyle
@@ -71,7 +78,8 @@ public:
     // Set after the first fill; clear while a fill runs.
     bool IsLoaded() const { return m_pBinder->IsLoaded(); }
 
-    // Takes the control texts from the language file (the empty ones included).
+    // Takes the control texts from the language file (the empty ones included), or from the
+    // built-in language while none is chosen.
     virtual void ApplyTexts();
     // Fills the controls from the record with the loaded flag cleared, so that filling never
     // writes; without a ready controller every choice is cleared and every number is 0.
@@ -105,6 +113,8 @@ protected:
 
     // --- building ---
     void SetTextTable(std::span<const stTEXTITEM> texts) { m_texts = texts; }
+    // What a control shows until a language is applied: its key's text in the built-in
+    // language, or its fixed text.
     QString BuiltInText(int nId) const;
     // Gives a control its id and places it under the lookup.
     template <typename T> T* Register(int nId, T* pWidget)

@@ -215,7 +215,7 @@ void CMainForm::BuildControls()
     m_pControllers->setInsertPolicy(QComboBox::NoInsert);
     m_pControllers->setMinimumWidth(260);
     m_pControllers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_pConnect = new QPushButton(QStringLiteral("연결/해제"), pFrame);
+    m_pConnect = new QPushButton(LangText::BuiltIn("IDC_BUTTON_CONNECT"), pFrame);
     m_pConnect->setObjectName(QString::number(IDC_CONNECT));
     m_pConnect->setMinimumWidth(110);
     m_pConnect->setAutoDefault(false);
@@ -268,11 +268,11 @@ void CMainForm::BuildControls()
     m_pLanguage = new QComboBox(this);
     m_pLanguage->setObjectName(QString::number(IDC_LANGUAGE));
     m_pLanguage->setMinimumWidth(120);
-    m_pExport = new QPushButton(QStringLiteral("전체 설정값 내보내기"), this);
+    m_pExport = new QPushButton(LangText::BuiltIn("IDC_BUTTON_SAVE"), this);
     m_pExport->setObjectName(QString::number(IDC_EXPORT));
-    m_pImport = new QPushButton(QStringLiteral("전체 설정값 가져오기"), this);
+    m_pImport = new QPushButton(LangText::BuiltIn("IDC_BUTTON_LOAD"), this);
     m_pImport->setObjectName(QString::number(IDC_IMPORT));
-    m_pFactoryReset = new QPushButton(QStringLiteral("공장 초기화"), this);
+    m_pFactoryReset = new QPushButton(LangText::BuiltIn("IDC_BUTTON_FACTORYRESET"), this);
     m_pFactoryReset->setObjectName(QString::number(IDC_FACTORYRESET));
     m_pVersion = new QLabel(this);
     m_pVersion->setObjectName(QString::number(IDC_VERSION));

@@ -6,15 +6,6 @@
 #include "protocol/FrameDecode.h"
 #include "utility/base/LangText.h"
 
-namespace
-{
-QString Tr(const char* pszKey, const char* pszDefault)
-{
-    const QString str = LangText::Text(pszKey);
-    return str.isEmpty() ? QString::fromLatin1(pszDefault) : str;
-}
-} // namespace
-
 CTrafficModel::CTrafficModel(CFrameRing& ring, QObject* pParent)
     : QAbstractTableModel(pParent), m_ring(ring), m_nFirst(ring.End())
 {
@@ -199,8 +190,8 @@ QString CTrafficModel::CellText(int nRow, int nColumn) const
     case COL_TIME:
         return TimeText(pFacts->nTimeUs);
     case COL_DIR:
-        return pFacts->eDir == ETapDir::Sent ? Tr("IDS_TRAFFIC_SENT", "sent")
-                                             : Tr("IDS_TRAFFIC_RECEIVED", "received");
+        return pFacts->eDir == ETapDir::Sent ? LangText::Shown("IDS_TRAFFIC_SENT")
+                                             : LangText::Shown("IDS_TRAFFIC_RECEIVED");
     case COL_COMMAND:
         return QLatin1String(pFacts->pszName);
     case COL_ADDRESS:
@@ -251,15 +242,15 @@ QVariant CTrafficModel::headerData(int nSection, Qt::Orientation eOrientation, i
         return {};
     switch (nSection)
     {
-    case COL_TIME: return Tr("IDS_TRAFFIC_COL_TIME", "Time");
-    case COL_DIR: return Tr("IDS_TRAFFIC_COL_DIR", "Direction");
-    case COL_COMMAND: return Tr("IDS_TRAFFIC_COL_COMMAND", "Command");
-    case COL_ADDRESS: return Tr("IDS_TRAFFIC_COL_ADDRESS", "Address");
-    case COL_LENGTH: return Tr("IDS_TRAFFIC_COL_LENGTH", "Length");
-    case COL_CHECK: return Tr("IDS_TRAFFIC_COL_CHECK", "Check");
-    case COL_SUMMARY: return Tr("IDS_TRAFFIC_COL_SUMMARY", "Summary");
-    case COL_HEX: return Tr("IDS_TRAFFIC_COL_HEX", "Hex");
-    case COL_ASCII: return Tr("IDS_TRAFFIC_COL_ASCII", "ASCII");
+    case COL_TIME: return LangText::Shown("IDS_TRAFFIC_COL_TIME");
+    case COL_DIR: return LangText::Shown("IDS_TRAFFIC_COL_DIR");
+    case COL_COMMAND: return LangText::Shown("IDS_TRAFFIC_COL_COMMAND");
+    case COL_ADDRESS: return LangText::Shown("IDS_TRAFFIC_COL_ADDRESS");
+    case COL_LENGTH: return LangText::Shown("IDS_TRAFFIC_COL_LENGTH");
+    case COL_CHECK: return LangText::Shown("IDS_TRAFFIC_COL_CHECK");
+    case COL_SUMMARY: return LangText::Shown("IDS_TRAFFIC_COL_SUMMARY");
+    case COL_HEX: return LangText::Shown("IDS_TRAFFIC_COL_HEX");
+    case COL_ASCII: return LangText::Shown("IDS_TRAFFIC_COL_ASCII");
     default: return {};
     }
 }

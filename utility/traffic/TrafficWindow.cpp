@@ -24,12 +24,6 @@
 
 namespace
 {
-QString Tr(const char* pszKey, const char* pszDefault)
-{
-    const QString str = LangText::Text(pszKey);
-    return str.isEmpty() ? QString::fromLatin1(pszDefault) : str;
-}
-
 // An address typed in hexadecimal ("0400" or "0x0400"); -1 when empty or not a number.
 int64_t ParseAddress(const QString& strText)
 {
@@ -122,33 +116,34 @@ CTrafficWindow::~CTrafficWindow()
 
 void CTrafficWindow::ApplyTexts()
 {
-    setWindowTitle(Tr("IDS_TRAFFIC_TITLE", "Traffic"));
+    setWindowTitle(LangText::Shown("IDS_TRAFFIC_TITLE"));
     const int nDirection = std::max(0, m_pDirection->currentIndex());
     const QSignalBlocker blockDirection(m_pDirection);
     m_pDirection->clear();
-    m_pDirection->addItems({Tr("IDS_TRAFFIC_ALL_DIRECTIONS", "Both directions"),
-                            Tr("IDS_TRAFFIC_SENT", "sent"), Tr("IDS_TRAFFIC_RECEIVED", "received")});
+    m_pDirection->addItems({LangText::Shown("IDS_TRAFFIC_ALL_DIRECTIONS"),
+                            LangText::Shown("IDS_TRAFFIC_SENT"),
+                            LangText::Shown("IDS_TRAFFIC_RECEIVED")});
     m_pDirection->setCurrentIndex(nDirection);
     const QString strCommand = m_pCommand->currentData().toString();
     const QSignalBlocker blockCommand(m_pCommand);
     m_pCommand->clear();
-    m_pCommand->addItem(Tr("IDS_TRAFFIC_ALL_COMMANDS", "All commands"), QString());
+    m_pCommand->addItem(LangText::Shown("IDS_TRAFFIC_ALL_COMMANDS"), QString());
     for (const FrameNames::stCOMMAND& command : FrameNames::All())
         m_pCommand->addItem(QLatin1String(command.pszName), QLatin1String(command.pszName));
     m_pCommand->addItem(QStringLiteral("unknown"), QStringLiteral("unknown"));
     m_pCommand->addItem(QStringLiteral("bytes"), QStringLiteral("bytes"));
     m_pCommand->setCurrentIndex(std::max(0, m_pCommand->findData(strCommand)));
-    m_pAddressFrom->setPlaceholderText(Tr("IDS_TRAFFIC_ADDRESS_FROM", "Address from"));
-    m_pAddressTo->setPlaceholderText(Tr("IDS_TRAFFIC_ADDRESS_TO", "to"));
-    m_pText->setPlaceholderText(Tr("IDS_TRAFFIC_TEXT", "Text"));
-    m_pPause->setText(Tr("IDS_TRAFFIC_PAUSE", "&Pause"));
-    m_pClear->setText(Tr("IDS_TRAFFIC_CLEAR", "&Clear"));
-    m_pCopy->setText(Tr("IDS_TRAFFIC_COPY", "C&opy"));
-    m_pSaveText->setText(Tr("IDS_TRAFFIC_SAVE_TEXT", "Save as &text..."));
-    m_pSaveCapture->setText(Tr("IDS_TRAFFIC_SAVE_CAPTURE", "Save as c&apture..."));
+    m_pAddressFrom->setPlaceholderText(LangText::Shown("IDS_TRAFFIC_ADDRESS_FROM"));
+    m_pAddressTo->setPlaceholderText(LangText::Shown("IDS_TRAFFIC_ADDRESS_TO"));
+    m_pText->setPlaceholderText(LangText::Shown("IDS_TRAFFIC_TEXT"));
+    m_pPause->setText(LangText::Shown("IDS_TRAFFIC_PAUSE"));
+    m_pClear->setText(LangText::Shown("IDS_TRAFFIC_CLEAR"));
+    m_pCopy->setText(LangText::Shown("IDS_TRAFFIC_COPY"));
+    m_pSaveText->setText(LangText::Shown("IDS_TRAFFIC_SAVE_TEXT"));
+    m_pSaveCapture->setText(LangText::Shown("IDS_TRAFFIC_SAVE_CAPTURE"));
     // Controls without a visible label are named by their placeholder or their first entry.
-    m_pDirection->setAccessibleName(Tr("IDS_TRAFFIC_FILTER_DIRECTION", "Direction filter"));
-    m_pCommand->setAccessibleName(Tr("IDS_TRAFFIC_FILTER_COMMAND", "Command filter"));
+    m_pDirection->setAccessibleName(LangText::Shown("IDS_TRAFFIC_FILTER_DIRECTION"));
+    m_pCommand->setAccessibleName(LangText::Shown("IDS_TRAFFIC_FILTER_COMMAND"));
     for (QLineEdit* pEdit : {m_pAddressFrom, m_pAddressTo, m_pText})
         pEdit->setAccessibleName(pEdit->placeholderText());
     for (QAbstractButton* pButton :
@@ -265,9 +260,9 @@ QString CTrafficWindow::CopySelection()
 
 void CTrafficWindow::OnSaveText()
 {
-    const QString strPath = CMsgBox::GetSaveFileName(this, Tr("IDS_TRAFFIC_SAVE_TEXT", "Save as text")
-                                                               .remove(QLatin1Char('&')),
-                                                     QString(), QStringLiteral("*.txt"));
+    const QString strPath =
+        CMsgBox::GetSaveFileName(this, LangText::TitleOf(LangText::Shown("IDS_TRAFFIC_SAVE_TEXT")),
+                                 QString(), QStringLiteral("*.txt"));
     QString strError;
     if (!strPath.isEmpty() && !SaveText(strPath, &strError))
         CMsgBox::ShowText(this, strError, windowTitle(), QMessageBox::Warning);
@@ -276,8 +271,8 @@ void CTrafficWindow::OnSaveText()
 void CTrafficWindow::OnSaveCapture()
 {
     const QString strPath = CMsgBox::GetSaveFileName(
-        this, Tr("IDS_TRAFFIC_SAVE_CAPTURE", "Save as capture").remove(QLatin1Char('&')),
-        QString(), QStringLiteral("*.pcap"));
+        this, LangText::TitleOf(LangText::Shown("IDS_TRAFFIC_SAVE_CAPTURE")), QString(),
+        QStringLiteral("*.pcap"));
     QString strError;
     if (!strPath.isEmpty() && !SaveCapture(strPath, &strError))
         CMsgBox::ShowText(this, strError, windowTitle(), QMessageBox::Warning);

@@ -7,16 +7,16 @@
 namespace
 {
 const stTEXTITEM s_aTexts[] = {
-    {5101, "IDC_STATIC_GEQ01", "125"},
-    {5102, "IDC_STATIC_GEQ02", "250"},
-    {5103, "IDC_STATIC_GEQ03", "400"},
-    {5104, "IDC_STATIC_GEQ04", "630"},
-    {5105, "IDC_STATIC_GEQ05", "1K"},
-    {5106, "IDC_STATIC_GEQ06", "1.6K"},
-    {5107, "IDC_STATIC_GEQ07", "2.5K"},
-    {5108, "IDC_STATIC_GEQ08", "4K"},
-    {5109, "IDC_STATIC_GEQ09", "8K"},
-    {5110, "IDC_STATIC_GEQ10", "16K"},
+    {5101, "IDC_STATIC_GEQ01"},
+    {5102, "IDC_STATIC_GEQ02"},
+    {5103, "IDC_STATIC_GEQ03"},
+    {5104, "IDC_STATIC_GEQ04"},
+    {5105, "IDC_STATIC_GEQ05"},
+    {5106, "IDC_STATIC_GEQ06"},
+    {5107, "IDC_STATIC_GEQ07"},
+    {5108, "IDC_STATIC_GEQ08"},
+    {5109, "IDC_STATIC_GEQ09"},
+    {5110, "IDC_STATIC_GEQ10"},
 };
 } // namespace
 

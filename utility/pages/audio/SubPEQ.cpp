@@ -19,9 +19,9 @@ constexpr int s_nFlattenAll = 7004;
 constexpr int s_nColumns = 4;
 
 const stTEXTITEM s_aTexts[] = {
-    {7001, "IDC_SUBPEQ_STATIC_BAND", "Current View"},
-    {7003, "IDC_SUBPEQ_BUTTON_DEFAULT", "Default All"},
-    {7004, "IDC_SUBPEQ_BUTTON_FLAT", "Flatten All"},
+    {7001, "IDC_SUBPEQ_STATIC_BAND"},
+    {7003, "IDC_SUBPEQ_BUTTON_DEFAULT"},
+    {7004, "IDC_SUBPEQ_BUTTON_FLAT"},
 };
 
 std::string BandField(int nBand, const char* pszPart)
@@ -109,7 +109,7 @@ CWndPEQ* CSubPEQ::Curve() const
 void CSubPEQ::ApplyTexts()
 {
     CBoundWidget::ApplyTexts();
-    const QStringList lstCaptions = LangText::Text("IDC_SUBPEQ_LIST_BAND_HDR").split(u'|');
+    const QStringList lstCaptions = LangText::Shown("IDC_SUBPEQ_LIST_BAND_HDR").split(u'|');
     QStringList lstHeader;
     for (int c = 0; c < s_nColumns; ++c)
         lstHeader << (c < lstCaptions.size() ? lstCaptions[c] : QString());
@@ -204,21 +204,18 @@ void CSubPEQ::DescribeBand(int nBand, const stBAND& band)
 {
     // What a screen reader says of the curve: the chosen band, its frequency and Q, captioned
     // like the list's columns, and then its value, the gain.
-    const QStringList lstCaptions = LangText::Text("IDC_SUBPEQ_LIST_BAND_HDR").split(u'|');
-    auto caption = [&lstCaptions](int c, const char* pszBuiltIn)
-    {
-        return c < lstCaptions.size() && !lstCaptions[c].isEmpty() ? lstCaptions[c]
-                                                                   : QString::fromUtf8(pszBuiltIn);
-    };
+    const QStringList lstCaptions = LangText::Shown("IDC_SUBPEQ_LIST_BAND_HDR").split(u'|');
+    auto caption = [&lstCaptions](int c)
+    { return c < lstCaptions.size() ? lstCaptions[c] : QString(); };
     const QString strBand = QStringLiteral("%1 #%2, %3 %4, %5 %6")
-                                .arg(caption(0, "Band"))
+                                .arg(caption(0))
                                 .arg(nBand + 1)
-                                .arg(caption(1, "Hz"))
+                                .arg(caption(1))
                                 .arg(band.nHz)
-                                .arg(caption(3, "Q"))
+                                .arg(caption(3))
                                 .arg(band.nQ);
-    const QString strName = QStringLiteral("%1: %2, %3")
-                                .arg(LangText::Text("IDS_PEQ_CURVE"), strBand, caption(2, "dB"));
+    const QString strName =
+        QStringLiteral("%1: %2, %3").arg(LangText::Text("IDS_PEQ_CURVE"), strBand, caption(2));
     if (strName == Curve()->accessibleName())
         return;
     Curve()->setAccessibleName(strName);

@@ -94,65 +94,54 @@ const stRULE s_aRules[] = {
     EnableWhenChecked(3556, {3557, 3558, 3559}),
 };
 
-// The action entries' built-in text; the page fills missing language entries from the same.
-#define KX_ACTIONS                                                                                 \
-    "No system power control|Turn on Start Preset #1 mode|Turn on Start Preset #2 mode|Shutdown "  \
-    "system"
-
 const stTEXTITEM s_aTexts[] = {
-    {3501, "IDC_PAGETOUCHLCD_HEADER", "패드 및 시스템 절전에 연관된 기능을 설정할 수 있습니다."},
-    {3511, "IDC_STATIC_LCDSTART", "LCD 패드의 시작 환경을 설정할 수 있습니다."},
-    {3512, "IDC_STATIC_LCDSTART_TIME",
-     "화면이 꺼져있는 상태에서 화면을 다음 시간 동안 누르면 컨트롤러 동작을 시작합니다."},
-    {3515, "IDC_STATIC_LCDSTART_TIME_SEC", "초"},
-    {3516, "IDC_STATIC_LCDSTART_TIME_DESC",
-     "[ 0으로 설정하면 바로 동작하며, 1부터는 해당 시간동안 누르고 있어야 합니다. ]"},
-    {3517, "IDC_STATIC_LCDMODE", "화면이 켜졌을 때, 동작 방식을 설정합니다."},
-    {3518, "IDC_RADIO_LCDMODE0", "메인 컨트롤러의 동작을 바로 시작"},
-    {3519, "IDC_RADIO_LCDMODE1", "모드선택 화면을 표시하여 강의 모드를 선택하여 시작"},
-    {3521, "IDC_CHECK_LCDPASSWD", "비밀번호로 보호"},
-    {3522, "IDC_STATIC_LCDPASSWD", "비밀번호:"},
-    {3524, "IDC_BUTTON_LCDPASSWD_CHANGE", "변경"},
-    {3526, "IDC_BUTTON_LCDPASSWD_OK", "확인"},
-    {3527, "IDC_BUTTON_LCDPASSWD_CANCEL", "취소"},
-    {3528, "IDC_CHECK_LCDSTARTSAVER", "강의 모드를 선택하지 않고 다음 시간이 지나면 터치 화면을 끄기"},
-    {3531, "IDC_STATIC_LCDSTARTSAVER_TIME_SEC", "초"},
-    {3532, "IDC_CHECK_LCDSCRSAVER",
-     "시스템이 켜져 있을 때, 다음 시간 동안 화면을 터치하지 않으면 화면보호기 동작"},
-    {3535, "IDC_STATIC_LCDSCRSAVER_TIME_MIN", "분"},
-    {3536, "IDC_BUTTON_LCDSCRSAVER_TEST", "미리보기"},
-    {3537, "IDC_CHECK_LCDSCRSAVERPASSWD", "화면보호기 해제 시, 비밀번호 사용"},
-    {3538, "IDC_CHECK_LCDCLOSESAVER", "종료 확인 창에서 다음 시간 동안 선택하지 않으면 시스템 자동 종료"},
-    {3541, "IDC_STATIC_LCDCLOSESAVER_TIME_SEC", "초"},
-    {3551, "IDC_STATIC_PWRSAVER", "자동 절전 환경을 설정할 수 있습니다."},
-    {3552, nullptr, "시간 (%.4d/%.2d/%.2d  %.2d:%.2d:%.2d) 재설정"},
-    {3553, nullptr, "RTC 활성화"},
-    {3554, nullptr, "RTC 초기화"},
-    {3555, "IDC_CHECK_LOGO_CLOCK", "로고영역에 시계표시 (LCD)"},
-    {3556, "IDC_CHECK_INPUTLOSS_SYSTEMPWR",
-     "컨트롤러가 켜져 있을 때, 다음 시간 동안 입력신호가 없으면 시스템 자동 종료"},
-    {3559, "IDC_STATIC_INPUTLOSS_SYSTEMPWR_TIME", "분"},
-    {3560, "IDC_STATIC_RTC_RUN1", "① 설정 시간에"},
-    {3562, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
-    {3563, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
-    {3564, "IDC_STATIC_RTC_RUN2", "② 설정 시간에"},
-    {3566, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
-    {3567, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
-    {3568, "IDC_STATIC_RTC_RUN3", "③ 설정 시간에"},
-    {3570, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
-    {3571, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
-    {3572, "IDC_STATIC_RTC_RUN4", "④ 설정 시간에"},
-    {3574, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
-    {3575, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
-    {3576, "IDC_STATIC_RTC_RUN5", "⑤ 설정 시간에"},
-    {3578, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
-    {3579, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
-    {3580, "IDC_STATIC_RTC_RUN6", "⑥ 설정 시간에"},
-    {3582, "IDC_COMBO_RTC_RUN1_SYSTEM", KX_ACTIONS},
-    {3583, "IDC_CHECK_RTC_RUN1_EXTP", "확장 프로토콜"},
+    {3501, "IDC_PAGETOUCHLCD_HEADER"},
+    {3511, "IDC_STATIC_LCDSTART"},
+    {3512, "IDC_STATIC_LCDSTART_TIME"},
+    {3515, "IDC_STATIC_LCDSTART_TIME_SEC"},
+    {3516, "IDC_STATIC_LCDSTART_TIME_DESC"},
+    {3517, "IDC_STATIC_LCDMODE"},
+    {3518, "IDC_RADIO_LCDMODE0"},
+    {3519, "IDC_RADIO_LCDMODE1"},
+    {3521, "IDC_CHECK_LCDPASSWD"},
+    {3522, "IDC_STATIC_LCDPASSWD"},
+    {3524, "IDC_BUTTON_LCDPASSWD_CHANGE"},
+    {3526, "IDC_BUTTON_LCDPASSWD_OK"},
+    {3527, "IDC_BUTTON_LCDPASSWD_CANCEL"},
+    {3528, "IDC_CHECK_LCDSTARTSAVER"},
+    {3531, "IDC_STATIC_LCDSTARTSAVER_TIME_SEC"},
+    {3532, "IDC_CHECK_LCDSCRSAVER"},
+    {3535, "IDC_STATIC_LCDSCRSAVER_TIME_MIN"},
+    {3536, "IDC_BUTTON_LCDSCRSAVER_TEST"},
+    {3537, "IDC_CHECK_LCDSCRSAVERPASSWD"},
+    {3538, "IDC_CHECK_LCDCLOSESAVER"},
+    {3541, "IDC_STATIC_LCDCLOSESAVER_TIME_SEC"},
+    {3551, "IDC_STATIC_PWRSAVER"},
+    {3552, "IDC_BUTTON_RTC_TIMESET"},
+    Fixed(3553, "RTC 활성화"),
+    Fixed(3554, "RTC 초기화"),
+    {3555, "IDC_CHECK_LOGO_CLOCK"},
+    {3556, "IDC_CHECK_INPUTLOSS_SYSTEMPWR"},
+    {3559, "IDC_STATIC_INPUTLOSS_SYSTEMPWR_TIME"},
+    {3560, "IDC_STATIC_RTC_RUN1"},
+    {3562, "IDC_COMBO_RTC_RUN1_SYSTEM"},
+    {3563, "IDC_CHECK_RTC_RUN1_EXTP"},
+    {3564, "IDC_STATIC_RTC_RUN2"},
+    {3566, "IDC_COMBO_RTC_RUN1_SYSTEM"},
+    {3567, "IDC_CHECK_RTC_RUN1_EXTP"},
+    {3568, "IDC_STATIC_RTC_RUN3"},
+    {3570, "IDC_COMBO_RTC_RUN1_SYSTEM"},
+    {3571, "IDC_CHECK_RTC_RUN1_EXTP"},
+    {3572, "IDC_STATIC_RTC_RUN4"},
+    {3574, "IDC_COMBO_RTC_RUN1_SYSTEM"},
+    {3575, "IDC_CHECK_RTC_RUN1_EXTP"},
+    {3576, "IDC_STATIC_RTC_RUN5"},
+    {3578, "IDC_COMBO_RTC_RUN1_SYSTEM"},
+    {3579, "IDC_CHECK_RTC_RUN1_EXTP"},
+    {3580, "IDC_STATIC_RTC_RUN6"},
+    {3582, "IDC_COMBO_RTC_RUN1_SYSTEM"},
+    {3583, "IDC_CHECK_RTC_RUN1_EXTP"},
 };
-#undef KX_ACTIONS
-
 } // namespace
 
 CTabPageTOUCHLCD::CTabPageTOUCHLCD(CKordexFunc* pFunc, QWidget* pParent)
@@ -233,7 +222,7 @@ void CTabPageTOUCHLCD::ApplyTexts()
     CTabPage::ApplyTexts();
     // The six action lists share one text; missing entries keep the English defaults and the
     // selection stays where it was.
-    const QString strText = LangText::Text("IDC_COMBO_RTC_RUN1_SYSTEM");
+    const QString strText = LangText::Shown("IDC_COMBO_RTC_RUN1_SYSTEM");
     const QStringList lstItems = ClockSchedules::ActionTexts(strText);
     for (int k = 0; k < ClockSchedules::s_nEntries; ++k)
         if (auto* pList = ControlAs<QComboBox>(s_aSchedules[k].nAction))
@@ -279,9 +268,7 @@ void CTabPageTOUCHLCD::UpdateClock()
     // screen reader would say it again every second.
     if (bButton && isVisible())
     {
-        QString strTemplate = LangText::Text("IDC_BUTTON_RTC_TIMESET");
-        if (strTemplate.isEmpty())
-            strTemplate = BuiltInText(s_nClock);
+        const QString strTemplate = LangText::Shown("IDC_BUTTON_RTC_TIMESET");
         const QString strText = LangText::FormatText(
             strTemplate,
             {LangText::MakeFormatArg(clock.nYear), LangText::MakeFormatArg(clock.nMonth),

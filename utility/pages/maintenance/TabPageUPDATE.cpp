@@ -106,49 +106,37 @@ const std::vector<stTEXTITEM>& Texts()
     {
         static std::deque<std::string> s_vLabels;
         std::vector<stTEXTITEM> v = {
-            {IDC_HEADER, "IDC_PAGEUPDATE_HEADER",
-             "펌웨어 업그레이드를 적용하여 시스템을 최신버전으로 유지할 수 있습니다."},
-            {IDC_SYSINFO1, "IDC_STATIC_SYSINFO1", "펌웨어 정보 :"},
-            {IDC_FWUPDATE1, "IDC_STATIC_FWUPDATE1",
-             "펌웨어 업그레이드를 통해 시스템의 펌웨어를 업그레이드 할 수 있습니다."},
-            {IDC_FWUPDATE2, "IDC_STATIC_FWUPDATE2",
-             "[찾아보기] 버튼을 클릭해 제공받은 펌웨어 파일을 선택합니다."},
-            {IDC_FWUPDATE3, "IDC_STATIC_FWUPDATE3",
-             "[업그레이드] 버튼을 클릭해 펌웨어를 시작합니다."},
-            {IDC_FWFILE, "IDC_BUTTON_FWFILE", "찾아보기"},
-            {IDC_FWUPDATE, "IDC_BUTTON_FWUPDATE", "업그레이드"},
-            {IDC_HDMIFRESET_TEXT, "IDC_STATIC_HDMIFRESET",
-             "HDMI 문제 발생시 HDMI 칩셋 초기화를 통해 안정화를 시도할 수 있습니다."},
-            {IDC_HDMIFRESET, "IDC_BUTTON_HDMIFRESET", "초기화"},
-            {IDC_HDMIFRESET_NOTE, "IDC_STATIC_HDMIFRESET1",
-             "정상적으로 초기화가 진행되면, 약10~15초 후 컨트롤러가 자동으로 리셋됩니다."},
-            {IDC_FACTORYDATA_SAVE, "IDC_BUTTON_FACTORYDATA_SAVE",
-             "현재 설정 공장초기화 설정으로 저장"},
-            {IDC_FACTORYDATA_CLEAR, "IDC_BUTTON_FACTORYDATA_CLEAR",
-             "저장된 사용자 공장초기화 설정 제거"},
-            {IDC_FACTORYDATA_RESET, "IDC_BUTTON_FACTORYDATA_RESET",
-             "모든 설정 공장 출고 상태로 설정"},
-            {IDC_COMMCONF, "IDC_STATIC_COMMCONF",
-             "통신포트를 설정해 주십시오.  (패드 통신 변경은 신중해야 합니다...!) (PAD 기본값 : "
-             "9600,8,1,NONE)"},
+            {IDC_HEADER, "IDC_PAGEUPDATE_HEADER"},
+            {IDC_SYSINFO1, "IDC_STATIC_SYSINFO1"},
+            {IDC_FWUPDATE1, "IDC_STATIC_FWUPDATE1"},
+            {IDC_FWUPDATE2, "IDC_STATIC_FWUPDATE2"},
+            {IDC_FWUPDATE3, "IDC_STATIC_FWUPDATE3"},
+            {IDC_FWFILE, "IDC_BUTTON_FWFILE"},
+            {IDC_FWUPDATE, "IDC_BUTTON_FWUPDATE"},
+            {IDC_HDMIFRESET_TEXT, "IDC_STATIC_HDMIFRESET"},
+            {IDC_HDMIFRESET, "IDC_BUTTON_HDMIFRESET"},
+            {IDC_HDMIFRESET_NOTE, "IDC_STATIC_HDMIFRESET1"},
+            {IDC_FACTORYDATA_SAVE, "IDC_BUTTON_FACTORYDATA_SAVE"},
+            {IDC_FACTORYDATA_CLEAR, "IDC_BUTTON_FACTORYDATA_CLEAR"},
+            {IDC_FACTORYDATA_RESET, "IDC_BUTTON_FACTORYDATA_RESET"},
+            {IDC_COMMCONF, "IDC_STATIC_COMMCONF"},
         };
         for (int nRow = 1; nRow <= s_nRows; ++nRow)
         {
             const int b = RowBase(nRow);
             s_vLabels.push_back(std::string(s_apszPortNames[s_anPortAt[nRow - 1] - 1]) + " :");
             // The port names and the line settings are the same in every language.
-            v.push_back({b, nullptr, s_vLabels.back().c_str()});
-            v.push_back({b + 1, nullptr,
-                         "600|1200|2400|4800|9600|14400|19200|28800|38400|56000|57600|115200|"
-                         "128000|256000"});
-            v.push_back({b + 2, nullptr, "8|9"});
-            v.push_back({b + 3, nullptr, "1|0.5|2|1.5"});
-            v.push_back({b + 4, nullptr, "NONE|ODD|EVEN"});
-            v.push_back({b + 5, "IDC_BUTTON_COM_APPLY", "적용"});
+            v.push_back(Fixed(b, s_vLabels.back().c_str()));
+            v.push_back(Fixed(b + 1,
+                              "600|1200|2400|4800|9600|14400|19200|28800|38400|56000|57600|115200|"
+                              "128000|256000"));
+            v.push_back(Fixed(b + 2, "8|9"));
+            v.push_back(Fixed(b + 3, "1|0.5|2|1.5"));
+            v.push_back(Fixed(b + 4, "NONE|ODD|EVEN"));
+            v.push_back({b + 5, "IDC_BUTTON_COM_APPLY"});
             for (int c = 0; c < 8; ++c)
                 if (HasCheck(c))
-                    v.push_back({CheckId(nRow, c), s_apszPortKeys[s_anPortAt[c] - 1],
-                                 s_apszPortNames[s_anPortAt[c] - 1]});
+                    v.push_back({CheckId(nRow, c), s_apszPortKeys[s_anPortAt[c] - 1]});
         }
         return v;
     }();

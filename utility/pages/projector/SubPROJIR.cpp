@@ -23,44 +23,41 @@
 namespace
 {
 constexpr int s_nRows = 8;
-constexpr const char* s_pszHeader = "Function|Code|IR 1|IR 2|IR 3|IR 4|Long press|Note";
-constexpr const char* s_pszRows =
-    "Power on|Power off|Picture cut|Picture show|Input 1|Input 2|Input 3|Input 4";
 constexpr const char* s_pszTimes = "0.5|1.0|1.5|2.0|2.5|3.0|3.5|4.0|4.5|5.0";
 constexpr int s_nCancel = 9026;
 
 const stTEXTITEM s_aTexts[] = {
-    {9001, "IDC_GROUP_PIR_REMOCON", "리모컨 설정"},
-    {9002, "IDC_BUTTON_PIR_CLEAR", "전체 학습 데이터 지우기"},
-    {9004, "IDC_STATIC_PIR_LONG", "길게 누르기 :"},
-    {9005, "IDC_COMBO_PIR_LONGTYPE", "Off|Hold|Repeat"},
-    {9006, nullptr, s_pszTimes},
-    {9007, "IDC_STATIC_PIR_LONGTIME", "초"},
-    {9008, "IDC_STATIC_PIR_SENDCNT", "학습 횟수 :"},
-    {9009, nullptr, "1|2|3|4"},
-    {9010, "IDC_STATIC_PIR_TERMTIME", "송신 간격 :"},
-    {9011, nullptr, s_pszTimes},
-    {9012, "IDC_STATIC_PIR_TERMTIME2", "초"},
-    {9013, nullptr, "IR 1"},
-    {9014, nullptr, "IR 2"},
-    {9015, nullptr, "IR 3"},
-    {9016, nullptr, "IR 4"},
-    {9017, "IDC_BUTTON_PIR_TEST", "테스트"},
-    {9018, "IDC_BUTTON_PIR_SAVE", "리모컨 학습"},
-    {9019, "IDC_BUTTON_PIR_DELETE", "학습 데이터 지우기"},
-    {s_nCancel, "IDC_BUTTON_PIR_CANCEL", "학습 취소"},
-    {9021, "IDC_STATIC_PIR_IMATCH", "모드별 입력선택 :"},
-    {9022, "IDC_CHECK_PIR_IMATCH_PC", "MODE#1"},
-    {9023, "IDC_CHECK_PIR_IMATCH_LAPTOP", "MODE#2"},
-    {9024, "IDC_CHECK_PIR_IMATCH_AUX1", "MODE#3"},
-    {9025, "IDC_CHECK_PIR_IMATCH_AUX2", "MODE#4"},
-    {9032, "IDC_STATIC_PIR_SET", "리모컨 출력 설정 ▶"},
-    {9033, "IDC_STATIC_PIR_OFFSET", "IR OFFSET:"},
-    {9036, "IDC_STATIC_PIR_OFFSET2", "(추천 값: 0)"},
-    {9037, "IDC_STATIC_PIR_DUTY", "IR DUTY:"},
-    {9040, "IDC_STATIC_PIR_DUTY2", "(추천 값: 50)"},
-    {9041, "IDC_STATIC_PIR_TXWAIT", "처리 시간:"},
-    {9044, "IDC_STATIC_PIR_TXWAIT2", "초"},
+    {9001, "IDC_GROUP_PIR_REMOCON"},
+    {9002, "IDC_BUTTON_PIR_CLEAR"},
+    {9004, "IDC_STATIC_PIR_LONG"},
+    {9005, "IDC_COMBO_PIR_LONGTYPE"},
+    Fixed(9006, s_pszTimes),
+    {9007, "IDC_STATIC_PIR_LONGTIME"},
+    {9008, "IDC_STATIC_PIR_SENDCNT"},
+    Fixed(9009, "1|2|3|4"),
+    {9010, "IDC_STATIC_PIR_TERMTIME"},
+    Fixed(9011, s_pszTimes),
+    {9012, "IDC_STATIC_PIR_TERMTIME2"},
+    Fixed(9013, "IR 1"),
+    Fixed(9014, "IR 2"),
+    Fixed(9015, "IR 3"),
+    Fixed(9016, "IR 4"),
+    {9017, "IDC_BUTTON_PIR_TEST"},
+    {9018, "IDC_BUTTON_PIR_SAVE"},
+    {9019, "IDC_BUTTON_PIR_DELETE"},
+    {s_nCancel, "IDC_BUTTON_PIR_CANCEL"},
+    {9021, "IDC_STATIC_PIR_IMATCH"},
+    {9022, "IDC_CHECK_PIR_IMATCH_PC"},
+    {9023, "IDC_CHECK_PIR_IMATCH_LAPTOP"},
+    {9024, "IDC_CHECK_PIR_IMATCH_AUX1"},
+    {9025, "IDC_CHECK_PIR_IMATCH_AUX2"},
+    {9032, "IDC_STATIC_PIR_SET"},
+    {9033, "IDC_STATIC_PIR_OFFSET"},
+    {9036, "IDC_STATIC_PIR_OFFSET2"},
+    {9037, "IDC_STATIC_PIR_DUTY"},
+    {9040, "IDC_STATIC_PIR_DUTY2"},
+    {9041, "IDC_STATIC_PIR_TXWAIT"},
+    {9044, "IDC_STATIC_PIR_TXWAIT2"},
 };
 
 QStringList Parts(const QString& strText, int nCount)
@@ -71,12 +68,6 @@ QStringList Parts(const QString& strText, int nCount)
     while (lst.size() < nCount)
         lst << QString();
     return lst.mid(0, nCount);
-}
-
-QString TextOr(const char* pszKey, const char* pszBuiltIn)
-{
-    const QString str = LangText::Text(pszKey);
-    return str.isEmpty() ? QString::fromUtf8(pszBuiltIn) : str;
 }
 
 // The catalogue's name of the code of function 1..8 on output 0..3, and of a function's four.
@@ -202,11 +193,11 @@ void CSubPROJIR::Build()
 void CSubPROJIR::RebuildList()
 {
     m_pList->clear();
-    m_pList->setHeaderLabels(Parts(TextOr("IDC_LIST_PIR_DATA_HDR", s_pszHeader), 8));
+    m_pList->setHeaderLabels(Parts(LangText::Shown("IDC_LIST_PIR_DATA_HDR"), 8));
     const int anWidths[] = {120, 40, 40, 40, 40, 120, 80};
     for (int i = 0; i < 7; ++i)
         m_pList->setColumnWidth(i, anWidths[i]);
-    const QStringList lstRows = Parts(TextOr("IDC_LIST_PIR_DATA_RAW", s_pszRows), s_nRows);
+    const QStringList lstRows = Parts(LangText::Shown("IDC_LIST_PIR_DATA_RAW"), s_nRows);
     for (int nRow = 0; nRow < s_nRows; ++nRow)
     {
         auto* pItem = new QTreeWidgetItem(m_pList, {lstRows[nRow]});
@@ -219,7 +210,7 @@ void CSubPROJIR::RebuildList()
 
 void CSubPROJIR::ShowCodes()
 {
-    const QString strHeld = TextOr("IDS_PIR_CODE_HELD", "Learned");
+    const QString strHeld = LangText::Shown("IDS_PIR_CODE_HELD");
     for (int nRow = 0; nRow < m_pList->topLevelItemCount(); ++nRow)
     {
         QTreeWidgetItem* pItem = m_pList->topLevelItem(nRow);

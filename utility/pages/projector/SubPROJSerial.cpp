@@ -71,68 +71,69 @@ constexpr stTIMING s_aTimings[] = {
 
 constexpr const char* s_pszCounts = "1|2|3|4";
 constexpr const char* s_pszIntervals = "0.5|1.0|1.5|2.0|2.5|3.0|3.5|4.0|4.5|5.0";
+// The entries a mode list shows where its language text has fewer.
 constexpr const char* s_pszModeValues =
     "Unused|Select In #1|Select In #2|Select In #3|Select In #4";
 
 std::vector<stTEXTITEM> MakeTexts()
 {
     std::vector<stTEXTITEM> v = {
-        {8001, "IDC_STATIC_PRS_PROTOCOL", "프로토콜 설정"},
-        {8002, "IDC_CHECK_PRS_CHARMODE", "가능하면 문자로 보기"},
-        {8003, "IDC_STATIC_PRS_SENDCNT", "전송횟수"},
-        {8004, "IDC_STATIC_PRS_TERMTIME", "전송간격(초)"},
-        {8011, "IDC_STATIC_PRS_PON", "전원켜기 :"},
-        {8016, "IDC_STATIC_PRS_POFF", "전원끄기 :"},
-        {8021, "IDC_STATIC_PRS_IN1", "입력선택 #1 :"},
-        {8026, "IDC_STATIC_PRS_IN2", "입력선택 #2 :"},
-        {8031, "IDC_STATIC_PRS_IN3", "입력선택 #3 :"},
-        {8036, "IDC_STATIC_PRS_IN4", "입력선택 #4 :"},
-        {8041, "IDC_STATIC_PRS_CUT", "화면가림 :"},
-        {8046, "IDC_STATIC_PRS_SHOW", "화면표시 :"},
-        {8051, "IDC_STATIC_PRS_PWRCHECK", "전원상태 체크 :"},
-        {8054, "IDC_STATIC_PRS_PONCHECK", "ON :"},
-        {8056, "IDC_STATIC_PRS_POFFCHECK", "OFF :"},
-        {8059, "IDC_STATIC_PRS_LAMPCHECK", "램프시간 체크 :"},
+        {8001, "IDC_STATIC_PRS_PROTOCOL"},
+        {8002, "IDC_CHECK_PRS_CHARMODE"},
+        {8003, "IDC_STATIC_PRS_SENDCNT"},
+        {8004, "IDC_STATIC_PRS_TERMTIME"},
+        {8011, "IDC_STATIC_PRS_PON"},
+        {8016, "IDC_STATIC_PRS_POFF"},
+        {8021, "IDC_STATIC_PRS_IN1"},
+        {8026, "IDC_STATIC_PRS_IN2"},
+        {8031, "IDC_STATIC_PRS_IN3"},
+        {8036, "IDC_STATIC_PRS_IN4"},
+        {8041, "IDC_STATIC_PRS_CUT"},
+        {8046, "IDC_STATIC_PRS_SHOW"},
+        {8051, "IDC_STATIC_PRS_PWRCHECK"},
+        {8054, "IDC_STATIC_PRS_PONCHECK"},
+        {8056, "IDC_STATIC_PRS_POFFCHECK"},
+        {8059, "IDC_STATIC_PRS_LAMPCHECK"},
         // The lamp-time pattern's box sits under the lamp query without a label of its own.
-        {8062, "IDS_PRS_LAMPTIME_PATTERN", "램프시간 회신 형식", -1, true},
-        {8065, "IDC_STATIC_PRS_RECV", "회신 데이터 :"},
-        {8067, nullptr, "X"},
-        {8071, "IDC_STATIC_PRS_COMM", "통신 설정"},
-        {8072, "IDC_STATIC_PRS_BAUDRATE", "비트/초 :"},
-        {8073, nullptr,
-         "600|1200|2400|4800|9600|14400|19200|28800|38400|56000|57600|115200|128000|256000"},
-        {8074, "IDC_STATIC_PRS_DATABIT", "데이터 비트 :"},
-        {8075, nullptr, "8|9"},
-        {8076, "IDC_STATIC_PRS_PARITY", "패리티 :"},
-        {8077, nullptr, "NONE|ODD|EVEN"},
-        {8078, "IDC_STATIC_PRS_STOPBIT", "정지 비트 :"},
-        {8079, nullptr, "1|0.5|2|1.5"},
-        {8082, "IDC_STATIC_PRS_TXWAIT", "전송대기 시간 :"},
-        {8085, "IDC_STATIC_PRS_TXWAIT2", "초"},
-        {8086, "IDC_STATIC_PRS_RXTIME", "통신유지 시간 :"},
-        {8089, "IDC_STATIC_PRS_RXTIME2", "초"},
-        {8090, "IDC_STATIC_PRS_PWRCHECKTIME", "전원체크 주기 :"},
-        {8093, "IDC_STATIC_PRS_PWRCHECKTIME2", "초"},
-        {8094, "IDC_STATIC_PRS_LAMPCHECKTIME", "램프체크 주기 :"},
-        {8097, "IDC_STATIC_PRS_LAMPCHECKTIME2", "분"},
-        {8101, "IDC_STATIC_PRS_IMATCH", "모드별 입력선택 설정"},
-        {8102, "IDC_STATIC_PRS_IMATCH_MODE1", "모드 #1 :"},
-        {8103, "IDC_STATIC_PRS_IMATCH_MODE2", "모드 #2 :"},
-        {8104, "IDC_STATIC_PRS_IMATCH_MODE3", "모드 #3 :"},
-        {8105, "IDC_STATIC_PRS_IMATCH_MODE4", "모드 #4 :"},
-        {8106, "IDC_STATIC_PRS_IMATCH_MODE5", "모드 #5 :"},
+        {8062, "IDS_PRS_LAMPTIME_PATTERN", -1, true},
+        {8065, "IDC_STATIC_PRS_RECV"},
+        Fixed(8067, "X"),
+        {8071, "IDC_STATIC_PRS_COMM"},
+        {8072, "IDC_STATIC_PRS_BAUDRATE"},
+        Fixed(8073,
+              "600|1200|2400|4800|9600|14400|19200|28800|38400|56000|57600|115200|128000|256000"),
+        {8074, "IDC_STATIC_PRS_DATABIT"},
+        Fixed(8075, "8|9"),
+        {8076, "IDC_STATIC_PRS_PARITY"},
+        Fixed(8077, "NONE|ODD|EVEN"),
+        {8078, "IDC_STATIC_PRS_STOPBIT"},
+        Fixed(8079, "1|0.5|2|1.5"),
+        {8082, "IDC_STATIC_PRS_TXWAIT"},
+        {8085, "IDC_STATIC_PRS_TXWAIT2"},
+        {8086, "IDC_STATIC_PRS_RXTIME"},
+        {8089, "IDC_STATIC_PRS_RXTIME2"},
+        {8090, "IDC_STATIC_PRS_PWRCHECKTIME"},
+        {8093, "IDC_STATIC_PRS_PWRCHECKTIME2"},
+        {8094, "IDC_STATIC_PRS_LAMPCHECKTIME"},
+        {8097, "IDC_STATIC_PRS_LAMPCHECKTIME2"},
+        {8101, "IDC_STATIC_PRS_IMATCH"},
+        {8102, "IDC_STATIC_PRS_IMATCH_MODE1"},
+        {8103, "IDC_STATIC_PRS_IMATCH_MODE2"},
+        {8104, "IDC_STATIC_PRS_IMATCH_MODE3"},
+        {8105, "IDC_STATIC_PRS_IMATCH_MODE4"},
+        {8106, "IDC_STATIC_PRS_IMATCH_MODE5"},
     };
     for (const stSLOTROW& row : s_aRows)
         if (row.nTest != 0)
-            v.push_back({row.nTest, nullptr, "▶"});
+            v.push_back(Fixed(row.nTest, "▶"));
     for (const stSLOTROW& row : s_aRows)
         if (row.nCount != 0)
         {
-            v.push_back({row.nCount, nullptr, s_pszCounts});
-            v.push_back({row.nInterval, nullptr, s_pszIntervals});
+            v.push_back(Fixed(row.nCount, s_pszCounts));
+            v.push_back(Fixed(row.nInterval, s_pszIntervals));
         }
     for (int nMode = 0; nMode < 5; ++nMode)
-        v.push_back({8107 + nMode, "IDC_STATIC_PRS_IMATCH_VALUE", s_pszModeValues});
+        v.push_back({8107 + nMode, "IDC_STATIC_PRS_IMATCH_VALUE"});
     return v;
 }
 
@@ -316,12 +317,20 @@ void CSubPROJSerial::ApplyTexts()
 {
     CBoundWidget::ApplyTexts();
     m_pReply->ApplyTexts();
-    // The mode lists' entries come from the language file: wide enough for the longest one.
+    // The mode lists' entries come from the language file, trimmed, the defaults filling what
+    // it lacks; each list is wide enough for its longest entry.
+    const QString strText = LangText::Shown("IDC_STATIC_PRS_IMATCH_VALUE");
+    const QStringList lstParts = strText.isEmpty() ? QStringList() : strText.split(u'|');
+    const QStringList lstDefaults = QString::fromLatin1(s_pszModeValues).split(u'|');
     for (int nMode = 0; nMode < 5; ++nMode)
     {
         auto* pList = ControlAs<QComboBox>(8107 + nMode);
         if (pList == nullptr)
             continue;
+        for (int i = 0; i < pList->count(); ++i)
+            pList->setItemText(i, i < lstParts.size()      ? lstParts[i].trimmed()
+                                  : i < lstDefaults.size() ? lstDefaults[i]
+                                                           : QString());
         int nWidest = 0;
         for (int i = 0; i < pList->count(); ++i)
             nWidest = std::max(nWidest, pList->fontMetrics().horizontalAdvance(pList->itemText(i)));

@@ -23,20 +23,20 @@
 namespace
 {
 const stTEXTITEM s_aTexts1[] = {
-    {2701, "IDC_PAGEPROJ_HEADER", "프로젝터 제어 방식을 선택해서 설정할 수 있습니다."},
-    {2703, "IDC_STATIC_PROJ_NAME", "이름 :"},
-    {2705, "IDC_STATIC_PROJ_TYPE", "제어 방식 :"},
-    {2706, nullptr, "RS-232|IR"},
-    {2707, "IDC_BUTTON_PROJ_FILEIMPORT", "파일에서 가져오기"},
-    {2708, "IDC_BUTTON_PROJ_FILEEXPORT", "파일로 내보내기"},
+    {2701, "IDC_PAGEPROJ_HEADER"},
+    {2703, "IDC_STATIC_PROJ_NAME"},
+    {2705, "IDC_STATIC_PROJ_TYPE"},
+    Fixed(2706, "RS-232|IR"),
+    {2707, "IDC_BUTTON_PROJ_FILEIMPORT"},
+    {2708, "IDC_BUTTON_PROJ_FILEEXPORT"},
 };
 const stTEXTITEM s_aTexts2[] = {
-    {2701, "IDC_PAGEPROJ_HEADER", "프로젝터 제어 방식을 선택해서 설정할 수 있습니다."},
-    {2703, "IDC_STATIC_PROJ_NAME", "이름 :"},
-    {2705, "IDC_STATIC_PROJ_PORT", "제어 방식 :"},
-    {2706, "IDC_COMBO_PROJ_PORT", "UNUSED|RS-232|RS-485|PJ-CTRL"},
-    {2707, "IDC_BUTTON_PROJ_FILEIMPORT", "파일에서 가져오기"},
-    {2708, "IDC_BUTTON_PROJ_FILEEXPORT", "파일로 내보내기"},
+    {2701, "IDC_PAGEPROJ_HEADER"},
+    {2703, "IDC_STATIC_PROJ_NAME"},
+    {2705, "IDC_STATIC_PROJ_PORT"},
+    {2706, "IDC_COMBO_PROJ_PORT"},
+    {2707, "IDC_BUTTON_PROJ_FILEIMPORT"},
+    {2708, "IDC_BUTTON_PROJ_FILEEXPORT"},
 };
 constexpr int s_nIr = 0;
 constexpr int s_nSerial1 = 2;

@@ -63,13 +63,12 @@ struct stSERIALLIST
     const char* pszField;
     int nEntries;
     const char* pszTipKey;
-    const char* pszTip;
 };
 const stSERIALLIST s_aSerialLists[] = {
-    {COL_BAUD, "baud", ExtProtocol::s_nBaudRates, "IDC_STATIC_PRS_BAUDRATE", "비트/초 :"},
-    {COL_DATABITS, "data_bits", 2, "IDC_STATIC_PRS_DATABIT", "데이터 비트 :"},
-    {COL_STOPBITS, "stop_bits", 4, "IDC_STATIC_PRS_STOPBIT", "정지 비트 :"},
-    {COL_PARITY, "parity", 3, "IDC_STATIC_PRS_PARITY", "패리티 :"},
+    {COL_BAUD, "baud", ExtProtocol::s_nBaudRates, "IDC_STATIC_PRS_BAUDRATE"},
+    {COL_DATABITS, "data_bits", 2, "IDC_STATIC_PRS_DATABIT"},
+    {COL_STOPBITS, "stop_bits", 4, "IDC_STATIC_PRS_STOPBIT"},
+    {COL_PARITY, "parity", 3, "IDC_STATIC_PRS_PARITY"},
 };
 
 void Append(std::string& strList, std::string_view strEntry)
@@ -107,13 +106,11 @@ std::vector<int32_t> Positions(int nCount)
     return v;
 }
 
-// The list entries are the codes' own names; the triggers are words, which the language file
-// gives in its language (IDC_COMBO_PROTOCOL_FUNCMAP), the other lists are names of ports and
-// numbers.
+// The list entries are the codes' own names: names of ports and numbers. The triggers are
+// words, which the language file gives (IDC_COMBO_PROTOCOL_FUNCMAP).
 struct stLISTTEXTS
 {
     std::string strPorts = Joined(ExtProtocol::Ports());
-    std::string strTriggers = Joined(ExtProtocol::Triggers());
     std::string strBauds;
     std::string strDataBits = Joined(ExtProtocol::DataBitsTexts());
     std::string strStopBits = Joined(ExtProtocol::StopBitsTexts());
@@ -129,26 +126,25 @@ const stLISTTEXTS s_lists;
 std::vector<stTEXTITEM> Texts()
 {
     std::vector<stTEXTITEM> v = {
-        {5201, "IDC_PAGEPROTOCOL_HEADER", "확장 프로토콜을 설정할 수 있습니다."},
-        {5203, "IDC_STATIC_PROTOCOL_PORT", "출력포트"},
-        {5204, "IDC_STATIC_PROTOCOL_FUNCMAP", "동작조건"},
-        {5205, "IDC_STATIC_PROTOCOL_DATA", "프로토콜"},
-        {5206, "IDC_STATIC_PROTOCOL_COMM", "통신설정"},
-        {5207, "IDC_STATIC_PROTOCOL_TEST", "테스트"},
-        {s_nFileButton, "IDC_BUTTON_PROTOCOL_FILEOPEN", "참고파일 열기"},
+        {5201, "IDC_PAGEPROTOCOL_HEADER"},
+        {5203, "IDC_STATIC_PROTOCOL_PORT"},
+        {5204, "IDC_STATIC_PROTOCOL_FUNCMAP"},
+        {5205, "IDC_STATIC_PROTOCOL_DATA"},
+        {5206, "IDC_STATIC_PROTOCOL_COMM"},
+        {5207, "IDC_STATIC_PROTOCOL_TEST"},
+        {s_nFileButton, "IDC_BUTTON_PROTOCOL_FILEOPEN"},
     };
     for (int r = 0; r < s_nRows; ++r)
     {
-        v.push_back({RowId(r, COL_PORT), nullptr, s_lists.strPorts.c_str()});
-        v.push_back(
-            {RowId(r, COL_TRIGGER), "IDC_COMBO_PROTOCOL_FUNCMAP", s_lists.strTriggers.c_str()});
-        v.push_back({RowId(r, COL_BAUD), nullptr, s_lists.strBauds.c_str()});
-        v.push_back({RowId(r, COL_DATABITS), nullptr, s_lists.strDataBits.c_str()});
-        v.push_back({RowId(r, COL_STOPBITS), nullptr, s_lists.strStopBits.c_str()});
-        v.push_back({RowId(r, COL_PARITY), nullptr, s_lists.strParity.c_str()});
-        v.push_back({RowId(r, COL_TEST), nullptr, "▶"});
+        v.push_back(Fixed(RowId(r, COL_PORT), s_lists.strPorts.c_str()));
+        v.push_back({RowId(r, COL_TRIGGER), "IDC_COMBO_PROTOCOL_FUNCMAP"});
+        v.push_back(Fixed(RowId(r, COL_BAUD), s_lists.strBauds.c_str()));
+        v.push_back(Fixed(RowId(r, COL_DATABITS), s_lists.strDataBits.c_str()));
+        v.push_back(Fixed(RowId(r, COL_STOPBITS), s_lists.strStopBits.c_str()));
+        v.push_back(Fixed(RowId(r, COL_PARITY), s_lists.strParity.c_str()));
+        v.push_back(Fixed(RowId(r, COL_TEST), "▶"));
         for (const stSERIALLIST& list : s_aSerialLists)
-            v.push_back({RowId(r, list.nColumn), list.pszTipKey, list.pszTip, -1, true});
+            v.push_back({RowId(r, list.nColumn), list.pszTipKey, -1, true});
     }
     return v;
 }
@@ -300,16 +296,15 @@ void CTabPagePROTOCOL::Initialise()
 
 void CTabPagePROTOCOL::ApplyTexts()
 {
-    // Row labels number the rows of the whole table (#01 .. #32). They are set first, so the
-    // controls are named once, after every text is in place.
+    // Row labels number the rows of the whole table (#01 .. #32), in the built-in language until
+    // one is applied. They are set first, so the controls are named once, after every text is
+    // in place.
     for (int r = 0; r < s_nRows; ++r)
     {
         const int nNumber = TableRow(r) + 1;
-        QString strLabel = LangText::Format("IDC_STATIC_PROTOCOL", nNumber);
-        if (strLabel.isEmpty())
-            strLabel = QString::asprintf("#%02d :", nNumber);
         if (auto* pLabel = ControlAs<QLabel>(RowId(r, COL_LABEL)))
-            pLabel->setText(strLabel);
+            pLabel->setText(LangText::FormatText(LangText::Shown("IDC_STATIC_PROTOCOL"),
+                                                 {LangText::MakeFormatArg(nNumber)}));
     }
     CTabPage::ApplyTexts();
     // A list without a choice says why: the row's port or serial settings were never set (or

@@ -160,32 +160,32 @@ stBIND Binding(const stBUTTON& button, const std::optional<LiveStatus::stSTATE>&
 std::vector<stTEXTITEM> Texts()
 {
     std::vector<stTEXTITEM> v = {
-        {23001, "IDC_PAGESIC_HEADER", "컨트롤러 테스트를 실행할 수 있습니다."},
-        {23012, nullptr, "SYSTEM POWER :"},
-        {23022, nullptr, "MODE SELECT :"},
-        {23052, nullptr, "HDMI OUT #1 SELECT :"},
-        {23058, nullptr, "         #2 SELECT :"},
-        {23064, nullptr, "         #3 SELECT :"},
-        {23070, nullptr, "         #4 SELECT :"},
-        {23082, nullptr, "PROJECTOR POWER :"},
-        {23085, nullptr, "          SOURCE :"},
-        {23086, nullptr, "          CUT/SHOW :"},
-        {23093, nullptr, "PROJECTOR #1 POWER :"},
-        {23096, nullptr, "             SOURCE :"},
-        {23101, nullptr, "             CUT/SHOW :"},
-        {23104, nullptr, "PROJECTOR #2 POWER :"},
-        {23107, nullptr, "             SOURCE :"},
-        {23112, nullptr, "             CUT/SHOW :"},
-        {23122, nullptr, "MOTOR #1 :"},
-        {23126, nullptr, "MOTOR #2 :"},
+        {23001, "IDC_PAGESIC_HEADER"},
+        Fixed(23012, "SYSTEM POWER :"),
+        Fixed(23022, "MODE SELECT :"),
+        Fixed(23052, "HDMI OUT #1 SELECT :"),
+        Fixed(23058, "         #2 SELECT :"),
+        Fixed(23064, "         #3 SELECT :"),
+        Fixed(23070, "         #4 SELECT :"),
+        Fixed(23082, "PROJECTOR POWER :"),
+        Fixed(23085, "          SOURCE :"),
+        Fixed(23086, "          CUT/SHOW :"),
+        Fixed(23093, "PROJECTOR #1 POWER :"),
+        Fixed(23096, "             SOURCE :"),
+        Fixed(23101, "             CUT/SHOW :"),
+        Fixed(23104, "PROJECTOR #2 POWER :"),
+        Fixed(23107, "             SOURCE :"),
+        Fixed(23112, "             CUT/SHOW :"),
+        Fixed(23122, "MOTOR #1 :"),
+        Fixed(23126, "MOTOR #2 :"),
     };
     for (const stVOLUME& volume : s_aVolumes)
     {
-        v.push_back({volume.nLabel, nullptr, volume.pszLabel});
-        v.push_back({volume.nMute, nullptr, "MUTE"});
+        v.push_back(Fixed(volume.nLabel, volume.pszLabel));
+        v.push_back(Fixed(volume.nMute, "MUTE"));
     }
     for (const stBUTTON& button : s_vButtons)
-        v.push_back({button.nId, nullptr, button.pszText});
+        v.push_back(Fixed(button.nId, button.pszText));
     return v;
 }
 const std::vector<stTEXTITEM> s_vTexts = Texts();

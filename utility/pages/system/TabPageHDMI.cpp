@@ -24,75 +24,56 @@ constexpr int ModeListId(int nMode, int nColumn)
     return 3721 + 10 * nMode + nColumn;
 }
 
-constexpr const char* s_pszVideo = "HDMI In #1|HDMI In #2|HDMI In #3|HDMI In #4|USB-C In|No Change";
-constexpr const char* s_pszAudio =
-    "Mute|HDMI In #1|HDMI In #2|HDMI In #3|HDMI In #4|USB-C In|Link with Out #1";
-constexpr const char* s_pszMultiview = "Disable|PIP|2 Split|4 Split";
-constexpr const char* s_pszResolution = "3840(60Hz)|3840(30Hz)|1080P|720P|1280x1024|1024x768";
-constexpr const char* s_pszEmbedded = "Mute|Selected|Full Audio";
-
 std::vector<stTEXTITEM> Texts()
 {
     std::vector<stTEXTITEM> v = {
-        {3701, "IDC_PAGEHDMI_HEADER", "HDMI 기본 동작을 설정할 수 있습니다."},
-        {3711, "IDC_STATIC_HDMI_MODE",
-         "매트릭스 컨트롤러 모드별 출력 설정을 지정하여 사용할 수 있습니다."},
-        {3771, "IDC_STATIC_HDMI_EDID",
-         "입력포트에 사용할 EDID를 선택해 주십시오.  변경 후, '적용' 버튼을 눌러 적용해야 합니다."},
-        {3772, "IDC_STATIC_HDMI_EDID1", "입력 #1 ~ #5 :"},
-        {s_nApplyEdid, "IDC_BUTTON_HDMI_EDIDSET", "적용"},
-        {3781, "IDC_STATIC_HDMI_RES",
-         "각 출력포트에 사용할 해상도를 선택해 주십시오.  변경 후, '적용' 버튼을 눌러 적용해야 "
-         "합니다."},
-        {3782, "IDC_STATIC_HDMI_RES1", "출력 #1 ~ #4 :"},
-        {s_nApplyRes, "IDC_BUTTON_HDMI_RESSET", "적용"},
-        {3791, "IDC_STATIC_HDMI_AUDIO", "HDMI 출력에 포함할 오디오를 선택해 주십시오."},
-        {3792, "IDC_STATIC_HDMI_AUDIO1", "출력 #1 ~ #4 :"},
-        {3797, "IDC_STATIC_HDMI_AUDIO2",
-         "'선택기기'를 선택하면 HDMI 입력으로 들어오는 오디오만 HDMI 출력에 임베디드 됩니다."},
-        {3798, "IDC_STATIC_HDMI_AUDIO3",
-         "'전체오디오'를 선택하면 마이크를 포함한 모든 오디오가 HDMI 출력에 임베디드 됩니다."},
-        {3801, "IDC_STATIC_HDMI_MULTIVIEW",
-         "멀티뷰를 설정할 수 있습니다.  해당값을 조정하면 현재 화면이 변경되고 모드 버튼을 이용해 "
-         "화면을 복구할 수 있습니다."},
-        {3802, "IDC_STATIC_HDMI_MV1", "2분할 화면비 :"},
-        {3803, "IDC_COMBO_HDMI_MV1", "16:9 Screen|Crop L/R Screen"},
-        {3804, "IDC_STATIC_HDMI_PIP", "PIP 크기 및 좌표 :"},
+        {3701, "IDC_PAGEHDMI_HEADER"},
+        {3711, "IDC_STATIC_HDMI_MODE"},
+        {3771, "IDC_STATIC_HDMI_EDID"},
+        {3772, "IDC_STATIC_HDMI_EDID1"},
+        {s_nApplyEdid, "IDC_BUTTON_HDMI_EDIDSET"},
+        {3781, "IDC_STATIC_HDMI_RES"},
+        {3782, "IDC_STATIC_HDMI_RES1"},
+        {s_nApplyRes, "IDC_BUTTON_HDMI_RESSET"},
+        {3791, "IDC_STATIC_HDMI_AUDIO"},
+        {3792, "IDC_STATIC_HDMI_AUDIO1"},
+        {3797, "IDC_STATIC_HDMI_AUDIO2"},
+        {3798, "IDC_STATIC_HDMI_AUDIO3"},
+        {3801, "IDC_STATIC_HDMI_MULTIVIEW"},
+        {3802, "IDC_STATIC_HDMI_MV1"},
+        {3803, "IDC_COMBO_HDMI_MV1"},
+        {3804, "IDC_STATIC_HDMI_PIP"},
         // The three numbers share that label: each one's tooltip says which it is.
-        {3806, "IDS_HDMI_PIP_PARTS", "크기", 0, true},
-        {3808, "IDS_HDMI_PIP_PARTS", "X 좌표", 1, true},
-        {3810, "IDS_HDMI_PIP_PARTS", "Y 좌표", 2, true},
-        {3811, "IDC_STATIC_HDMI_PANSPEED", "팬 속도 :"},
-        {s_nApplyFan, "IDC_BUTTON_HDMI_PANSPEED", "적용"},
+        {3806, "IDS_HDMI_PIP_PARTS", 0, true},
+        {3808, "IDS_HDMI_PIP_PARTS", 1, true},
+        {3810, "IDS_HDMI_PIP_PARTS", 2, true},
+        {3811, "IDC_STATIC_HDMI_PANSPEED"},
+        {s_nApplyFan, "IDC_BUTTON_HDMI_PANSPEED"},
     };
-    static const char* const s_apszColumns[] = {"OUT #1", "OUT #2", "OUT #3",
-                                                "OUT #4", "AUDIO",  "MULTI VIEW"};
     for (int i = 0; i < 6; ++i)
-        v.push_back({3712 + i, "IDC_STATIC_HDMI_MODE01", s_apszColumns[i], i});
-    static const char* const s_apszRows[] = {
-        "MODE #1 :", "MODE #2 :", "MODE #3 :", "MODE #4 :", "MODE #5 :"};
+        v.push_back({3712 + i, "IDC_STATIC_HDMI_MODE01", i});
     for (int nMode = 0; nMode < s_nModes; ++nMode)
     {
-        v.push_back({3720 + 10 * nMode, "IDC_STATIC_HDMI_MODE10", s_apszRows[nMode], nMode});
+        v.push_back({3720 + 10 * nMode, "IDC_STATIC_HDMI_MODE10", nMode});
         for (int nOut = 0; nOut < 4; ++nOut)
-            v.push_back({ModeListId(nMode, nOut), "IDC_COMBO_HDMI_MODE_VIDEO", s_pszVideo});
-        v.push_back({ModeListId(nMode, 4), "IDC_COMBO_HDMI_MODE_AUDIO", s_pszAudio});
-        v.push_back({ModeListId(nMode, 5), "IDC_COMBO_HDMI_MODE_MULTIVIEW", s_pszMultiview});
+            v.push_back({ModeListId(nMode, nOut), "IDC_COMBO_HDMI_MODE_VIDEO"});
+        v.push_back({ModeListId(nMode, 4), "IDC_COMBO_HDMI_MODE_AUDIO"});
+        v.push_back({ModeListId(nMode, 5), "IDC_COMBO_HDMI_MODE_MULTIVIEW"});
     }
     // The lists of one input or output each share their row's label ("inputs #1 ~ #5"): each
     // list's tooltip is its number.
     static const char* const s_apszNumbers[] = {"#1", "#2", "#3", "#4", "#5"};
     for (int i = 0; i < 5; ++i)
     {
-        v.push_back({3773 + i, "IDC_COMBO_HDMI_EDID", s_pszResolution});
-        v.push_back({3773 + i, nullptr, s_apszNumbers[i], -1, true});
+        v.push_back({3773 + i, "IDC_COMBO_HDMI_EDID"});
+        v.push_back(Fixed(3773 + i, s_apszNumbers[i], true));
     }
     for (int i = 0; i < 4; ++i)
     {
-        v.push_back({3783 + i, "IDC_COMBO_HDMI_RES", s_pszResolution});
-        v.push_back({3793 + i, "IDC_COMBO_HDMI_AUDIO", s_pszEmbedded});
-        v.push_back({3783 + i, nullptr, s_apszNumbers[i], -1, true});
-        v.push_back({3793 + i, nullptr, s_apszNumbers[i], -1, true});
+        v.push_back({3783 + i, "IDC_COMBO_HDMI_RES"});
+        v.push_back({3793 + i, "IDC_COMBO_HDMI_AUDIO"});
+        v.push_back(Fixed(3783 + i, s_apszNumbers[i], true));
+        v.push_back(Fixed(3793 + i, s_apszNumbers[i], true));
     }
     return v;
 }
