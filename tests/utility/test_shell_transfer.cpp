@@ -180,6 +180,8 @@ TEST_F(ShellTransfer, ExportThenImportIntoASecondController)
     // The pages show what the controller now holds: 0x0001 = 0x0B is beep on, start preset
     // #1 at power-on, front lamp off a minute after system off.
     EXPECT_TRUE(form.Tabs()->isEnabled());
+    // The read-back's progress does not stay on the status line.
+    EXPECT_FALSE(form.StatusText().contains(QLatin1Char('%'))) << form.StatusText().toStdString();
     for (int nId : {3033, 3013, 3023})
         EXPECT_TRUE(Form().findChild<QAbstractButton*>(QString::number(nId))->isChecked()) << nId;
 }

@@ -84,7 +84,9 @@ void CMainForm::ReleasePages()
     m_bHeld = false;
     if (IsControllerReady())
     {
-        // As at the end of a read-again: every page shows the record.
+        // As at the end of a read-again: every page shows the record, and the reads' progress
+        // leaves the status line.
+        ClearStatus();
         SetUiState(false);
         SetLinkState(ELinkState::Ready);
         ReturnToLockedTab();
