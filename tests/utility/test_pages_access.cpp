@@ -340,6 +340,37 @@ TEST_F(AccessHdmi, NumbersOfOneRangeEachTellIt)
     LangText::SetLanguageFile({});
 }
 
+// A check under others is described by its section, not by the unit that ends the row above
+// it ("min" after the screen saver's delay) or a label of that row ("Password").
+class AccessTouchLcd : public AccessPage<CTabPageTOUCHLCD>
+{
+};
+
+TEST_F(AccessTouchLcd, ChecksAreDescribedByTheirSection)
+{
+    for (const char* pszLanguage : s_apszLanguages)
+    {
+        SCOPED_TRACE(pszLanguage);
+        LangText::SetLanguageFile(LanguageFile(pszLanguage));
+        m_pPage->ApplyTexts();
+        Show();
+        const QString strMinutes = AccessKit::CleanLabel(Get<QLabel>(3535)->text());
+        const QString strPassword = AccessKit::CleanLabel(Get<QLabel>(3522)->text());
+        for (int nCheck : {3532, 3537, 3555}) // saver, its password, the logo clock
+        {
+            const QString strSection =
+                Get(nCheck)->property(AccessKit::s_pszSection).toString();
+            EXPECT_FALSE(strSection.isEmpty()) << nCheck;
+            EXPECT_NE(strSection, strMinutes) << nCheck;
+            EXPECT_NE(strSection, strPassword) << nCheck;
+            const QString strDescription = AccessibleText(Get(nCheck), QAccessible::Description);
+            EXPECT_NE(strDescription, strMinutes) << nCheck;
+            EXPECT_NE(strDescription, strPassword) << nCheck;
+        }
+    }
+    LangText::SetLanguageFile({});
+}
+
 TEST_F(AccessStartup, TabEntersAGroupOnItsCheckedRadio)
 {
     Show();

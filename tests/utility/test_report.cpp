@@ -575,6 +575,35 @@ TEST_P(RoomDocuments, CompareTheOpenFileOffline)
 // The report of a controller with distinctive values, read with poppler: facts and values as
 // text, the marked settings exactly those changed, every page picture in it and drawn, the
 // backup history's last changes.
+// A report or comparison lists a page's settings away from the page: a label the page shows
+// under two headings ("MODE #2" under the audio inputs, the USB hosts and the AUX modes) reads
+// with its heading.
+TEST_P(RoomDocuments, ALabelUnderTwoHeadingsReadsWithItsHeading)
+{
+    CKordexSim& sim = StartNamedSim();
+    CMainForm& form = Connect(sim);
+    const CSettingIndex index = CSettingIndex::Build(form);
+    const auto label = [&index](const std::string& strName)
+    {
+        const CSettingIndex::stROW* pRow = index.RowOf(FieldCatalog::Find(strName));
+        return pRow != nullptr ? pRow->strLabel : QString();
+    };
+    for (int nMode = 3; nMode <= 5; ++nMode)
+    {
+        const std::string strMode = "startup.mode" + std::to_string(nMode);
+        const QString strAudio = label(strMode + ".audio");
+        const QString strUsb = label(strMode + ".usb");
+        const QString strAux = label(strMode + ".aux");
+        EXPECT_FALSE(strAudio.isEmpty());
+        EXPECT_NE(strAudio, strUsb) << strMode;
+        EXPECT_NE(strAudio, strAux) << strMode;
+        EXPECT_NE(strUsb, strAux) << strMode;
+        EXPECT_TRUE(strUsb.endsWith(QStringLiteral("MODE #%1").arg(nMode))) << strUsb.toStdString();
+    }
+    // One control's two settings keep their one label (a schedule's hour and minute).
+    EXPECT_EQ(label("schedule1.hour"), label("schedule1.minute"));
+}
+
 TEST_P(RoomDocuments, RoomReportReadBack)
 {
     CKordexSim& sim = StartNamedSim();

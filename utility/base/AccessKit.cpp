@@ -562,6 +562,7 @@ void NameControls(QWidget* pRoot)
         QWidget* pWidget;
         QString strName;
         QString strDescription;
+        QString strSection;
         QLabel* pRowLabel;
         // What tells it apart from a control of the same name, in this order.
         QStringList lstApart;
@@ -612,7 +613,10 @@ void NameControls(QWidget* pRoot)
             // Labels of other rows of the same grid label those rows, not a section.
             const bool bSameGrid = qobject_cast<const QGridLayout*>(row.pLayout) != nullptr &&
                                    vCells[j].pLayout == row.pLayout;
-            if (!bSameRow && !bSameGrid)
+            // A section heads rows from a row of its own: a label of another row that holds a
+            // control (its label, or a unit after it: "min") heads nothing below it.
+            if (!bSameRow && !bSameGrid &&
+                !setControlRows.contains({vCells[j].pLayout, vCells[j].nRow}))
             {
                 strSection = strText;
                 break;
@@ -726,7 +730,7 @@ void NameControls(QWidget* pRoot)
         const QStringList lstApart =
             QStringList{CleanLabel(pWidget->toolTip()), strRowLabel, strGroup, strHeading} +
             lstBefore;
-        vNamed.push_back({pWidget, strName, strDescription, pRowLabel, lstApart});
+        vNamed.push_back({pWidget, strName, strDescription, strSection, pRowLabel, lstApart});
     }
     TellApart(vNamed);
     // A description shared by neighbours (the help of a group of lists) is told with the first
@@ -764,6 +768,7 @@ void NameControls(QWidget* pRoot)
     {
         QWidget* pWidget = named.pWidget;
         SetKitText(pWidget, s_pszKitName, named.strName, true);
+        pWidget->setProperty(s_pszSection, named.strSection);
         if (named.strDescription != named.strName)
             SetKitText(pWidget, s_pszKitDescription, named.strDescription, false);
         // The label beside a control is its label for assistive tools and for its mnemonic.

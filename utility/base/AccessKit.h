@@ -22,6 +22,9 @@ namespace AccessKit
 // A widget with this property set names its own controls (a page, a sub-dialog): a pass over
 // a widget that holds it leaves them alone.
 constexpr const char* s_pszScope = "kordexAccessScope";
+// The section heading a named control stands under (the nearest label outside its row), kept
+// for what lists controls away from their page (the room report tells two "MODE #2" apart).
+constexpr const char* s_pszSection = "kordexAccessSection";
 
 // The widgets under pRoot in reading order: labels and controls, containers opened. Other
 // windows (dialogs made as children) are left to themselves.

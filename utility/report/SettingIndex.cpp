@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 
 #include "protocol/catalog/FieldCatalog.h"
@@ -143,6 +144,8 @@ CSettingIndex CSettingIndex::Build(CMainForm& form)
                         row.nTab = nTab;
                         row.strPage = strPage;
                         row.strLabel = LabelOf(bind, pControl, *pField);
+                        if (pControl != nullptr)
+                            row.strSection = pControl->property(AccessKit::s_pszSection).toString();
                         if (bRows)
                             row.strLabel += QStringLiteral(" [%1]").arg(nRow);
                         if (pName == &bind.strField)
@@ -153,6 +156,16 @@ CSettingIndex CSettingIndex::Build(CMainForm& form)
             }
         }
     }
+    // A label its page shows under two headings ("MODE #2" under the audio inputs and under
+    // the USB hosts) is told apart by its heading, as the page does by place. Settings of one
+    // control or one row share their label and heading: the value tells them apart.
+    QHash<QPair<int, QString>, QSet<QString>> mapSections;
+    for (const stROW& row : index.m_vRows)
+        mapSections[{row.nTab, row.strLabel}].insert(row.strSection);
+    for (stROW& row : index.m_vRows)
+        if (mapSections.value({row.nTab, row.strLabel}).size() > 1 && !row.strSection.isEmpty() &&
+            !row.strLabel.contains(row.strSection))
+            row.strLabel = row.strSection + QStringLiteral(": ") + row.strLabel;
     // What no page shows keeps the catalogue's words, grouped by its area.
     for (const stFIELD& field : FieldCatalog::All())
     {

@@ -25,6 +25,7 @@ public:
         int nTab = -1;                     // the page's tab; -1 for a setting no page shows
         QString strPage;                   // the tab's title
         QString strLabel;                  // the page's label of the setting
+        QString strSection;                // the heading it stands under on its page
         QHash<int32_t, QString> mapValues; // value code -> the page's name for it
     };
 
