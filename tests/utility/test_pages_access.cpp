@@ -371,6 +371,37 @@ TEST_F(AccessTouchLcd, ChecksAreDescribedByTheirSection)
     LangText::SetLanguageFile({});
 }
 
+// A row of two numbers ("[0] s later, [20] s lowering"): the second is told by the text after
+// it, not by the first one's unit; a recommendation above the rows names nothing.
+class AccessMotor : public AccessPage<CTabPageMOTOR>
+{
+};
+
+TEST_F(AccessMotor, SecondNumberOfARowIsToldByItsOwnText)
+{
+    for (const char* pszLanguage : s_apszLanguages)
+    {
+        SCOPED_TRACE(pszLanguage);
+        LangText::SetLanguageFile(LanguageFile(pszLanguage));
+        m_pPage->ApplyTexts();
+        Show();
+        const QString strNote = AccessKit::CleanLabel(Get<QLabel>(2823)->text());
+        for (int nCheck : {2831, 2841, 2851, 2861})
+        {
+            const QString strDelay = AccessibleText(Get(nCheck + 4), QAccessible::Name);
+            const QString strTime = AccessibleText(Get(nCheck + 7), QAccessible::Name);
+            const QString strUnit = AccessKit::CleanLabel(Get<QLabel>(nCheck + 5)->text());
+            const QString strOwn = AccessKit::CleanLabel(Get<QLabel>(nCheck + 8)->text());
+            EXPECT_NE(strDelay, strTime) << nCheck;
+            EXPECT_TRUE(strTime.endsWith(strOwn)) << strTime.toStdString();
+            EXPECT_FALSE(strTime.startsWith(strUnit)) << strTime.toStdString();
+            for (const QString& strName : {strDelay, strTime})
+                EXPECT_FALSE(strName.contains(strNote)) << strName.toStdString();
+        }
+    }
+    LangText::SetLanguageFile({});
+}
+
 TEST_F(AccessStartup, TabEntersAGroupOnItsCheckedRadio)
 {
     Show();

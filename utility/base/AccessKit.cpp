@@ -580,10 +580,22 @@ void NameControls(QWidget* pRoot)
     // them again for every control.
     std::vector<QString> vLabels(v.size());
     std::vector<stROWKEY> vCells(v.size());
+    // A label right after a control in its row that does not end in a colon is that control's
+    // unit ("s later,"), not a label of the control after it.
+    std::vector<bool> vUnit(v.size(), false);
     for (size_t j = 0; j < v.size(); ++j)
     {
-        vLabels[j] = LabelText(v[j]);
         vCells[j] = walk.mapRows.value(v[j]);
+        if (v[j]->property(s_pszNote).toBool())
+            continue;
+        vLabels[j] = LabelText(v[j]);
+        if (const auto* pLabel = qobject_cast<const QLabel*>(v[j]);
+            pLabel != nullptr && j > 0 && vCells[j].pLayout != nullptr &&
+            vCells[j - 1] == vCells[j] && IsControl(v[j - 1]))
+        {
+            const QString strRaw = pLabel->text().trimmed();
+            vUnit[j] = !strRaw.endsWith(u':') && !strRaw.endsWith(u'\uFF1A');
+        }
     }
     for (size_t i = 0; i < v.size(); ++i)
     {
@@ -596,10 +608,16 @@ void NameControls(QWidget* pRoot)
         // the nearest label before it, and the nearest one outside its row (its section).
         QLabel* pRowLabel = nullptr;
         QString strRowLabel, strAfter, strBefore, strSection, strRowChoice;
+        bool bAfterUnit = false; // the label before it in its row is another control's unit
         for (size_t j = i; j-- > 0;)
         {
             const QString& strText = vLabels[j];
             const bool bSameRow = bRow && vCells[j] == row;
+            if (bSameRow && vUnit[j] && strRowLabel.isEmpty())
+            {
+                bAfterUnit = true;
+                continue;
+            }
             // A number or list after a choice in its row belongs to that choice ("set the volume
             // at start" [40]).
             if (bSameRow && strRowChoice.isEmpty() && strRowLabel.isEmpty() && IsChoice(v[j]))
@@ -702,6 +720,10 @@ void NameControls(QWidget* pRoot)
                  {strRowChoice, strBefore, strGroup, strAfter, CleanLabel(pWidget->toolTip())})
                 if (strName.isEmpty())
                     strName = strCandidate;
+            // The second number of a row ("[0] s later, [20] s lowering") is told by the text
+            // after it, beside the row's own label.
+            if (bAfterUnit && !strAfter.isEmpty() && strRowLabel.isEmpty() && strName != strAfter)
+                strName = JoinParts({strName, strAfter});
             const QString strRange = RangeText(pWidget);
             if (!strRange.isEmpty())
                 strDescription = strAfter.isEmpty() || strAfter == strName

@@ -25,6 +25,9 @@ constexpr const char* s_pszScope = "kordexAccessScope";
 // The section heading a named control stands under (the nearest label outside its row), kept
 // for what lists controls away from their page (the room report tells two "MODE #2" apart).
 constexpr const char* s_pszSection = "kordexAccessSection";
+// A label with this property set is a note (a recommendation, an explanation): it heads and
+// names no control.
+constexpr const char* s_pszNote = "kordexAccessNote";
 
 // The widgets under pRoot in reading order: labels and controls, containers opened. Other
 // windows (dialogs made as children) are left to themselves.

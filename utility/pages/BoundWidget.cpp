@@ -139,6 +139,9 @@ QColor CBoundWidget::LabelColour(ELabelStyle eStyle)
 void CBoundWidget::SetLabelStyle(QLabel* pLabel, ELabelStyle eStyle)
 {
     pLabel->setAutoFillBackground(false);
+    // A note (a recommendation, an explanation) heads and names no control for assistive
+    // tools.
+    pLabel->setProperty(AccessKit::s_pszNote, eStyle == ELabelStyle::Note);
     if (eStyle == ELabelStyle::Plain)
         return;
     QPalette palette = pLabel->palette();
