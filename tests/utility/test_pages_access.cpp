@@ -402,6 +402,30 @@ TEST_F(AccessMotor, SecondNumberOfARowIsToldByItsOwnText)
     LangText::SetLanguageFile({});
 }
 
+// A button whose text is one letter for a sign (the "X" that clears the reply box) is told
+// with its row.
+class AccessProjector : public AccessPage<CTabPagePROJ>
+{
+};
+
+TEST_F(AccessProjector, ALetterForASignGoesWithItsRow)
+{
+    for (const char* pszLanguage : s_apszLanguages)
+    {
+        SCOPED_TRACE(pszLanguage);
+        LangText::SetLanguageFile(LanguageFile(pszLanguage));
+        m_pPage->ApplyTexts();
+        Show();
+        auto* pClear = m_pPage->findChild<QAbstractButton*>(QStringLiteral("8067"));
+        auto* pReply = m_pPage->findChild<QLabel*>(QStringLiteral("8065"));
+        ASSERT_NE(pClear, nullptr);
+        ASSERT_NE(pReply, nullptr);
+        EXPECT_EQ(AccessibleText(pClear, QAccessible::Name),
+                  AccessKit::CleanLabel(pReply->text()) + QStringLiteral(": X"));
+    }
+    LangText::SetLanguageFile({});
+}
+
 TEST_F(AccessStartup, TabEntersAGroupOnItsCheckedRadio)
 {
     Show();

@@ -690,9 +690,12 @@ void NameControls(QWidget* pRoot)
                 if (strSection != strGroup)
                     strDescription = strSection;
             }
-            else if (!strOwn.isEmpty() && std::any_of(strOwn.begin(), strOwn.end(),
+            else if (strOwn.size() > 1 && std::any_of(strOwn.begin(), strOwn.end(),
                                                       [](QChar c) { return c.isLetterOrNumber(); }))
                 strName = strOwn;
+            else if (strOwn.size() == 1 && strOwn[0].isLetter() && !strRowLabel.isEmpty())
+                // A letter for a sign (the "X" that clears the reply box) goes with its row.
+                strName = JoinParts({strRowLabel, strOwn});
             else
             {
                 // A picture or a sign ("▶") says nothing: the row and the column say what it
