@@ -56,6 +56,27 @@ inline std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
+// Starts a program with its standard output and error in strLog and no input: its pid, or -1
+// when it did not start.
+inline pid_t SpawnLogged(const std::vector<std::string>& vArgs, const std::string& strLog)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> vArgv;
+    for (const std::string& str : vArgs)
+        vArgv.push_back(const_cast<char*>(str.c_str()));
+    vArgv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, vArgv[0], &actions, nullptr, vArgv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 inline bool Eventually(const std::function<bool()>& fn)
 {
     const auto tpEnd = Clock::now() + s_patience;
@@ -83,19 +104,7 @@ public:
             (m_dir / "list.csv").string(), "--web.listen-address", "127.0.0.1:0"};
         vArgs.insert(vArgs.end(), vOptions.begin(), vOptions.end());
         const std::string strLog = (m_dir / "log.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        std::vector<char*> vArgv;
-        for (const std::string& str : vArgs)
-            vArgv.push_back(const_cast<char*>(str.c_str()));
-        vArgv.push_back(nullptr);
-        if (posix_spawn(&m_pid, vArgv[0], &actions, nullptr, vArgv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = SpawnLogged(vArgs, strLog);
         // "kordex-exporter: listening on 127.0.0.1:PORT, ..."
         static const std::regex s_re("listening on 127\\.0\\.0\\.1:([0-9]+),");
         Eventually(

@@ -16,7 +16,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,16 +23,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/exporter/ExporterProgram.h"
 #include "tests/exporter/PromTool.h"
 #include "tools/kordex-sim/KordexSim.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
+using ExporterProgram::ReadText;
 constexpr int s_nUnits = 20;
 constexpr auto s_deadline = 120s; // generous: the machine may be busy
 
@@ -42,20 +42,8 @@ class CProcess
 {
 public:
     CProcess(const std::vector<std::string>& vArgs, const std::string& strLog)
+        : m_pid(ExporterProgram::SpawnLogged(vArgs, strLog))
     {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        std::vector<char*> vArgv;
-        for (const std::string& str : vArgs)
-            vArgv.push_back(const_cast<char*>(str.c_str()));
-        vArgv.push_back(nullptr);
-        if (posix_spawn(&m_pid, vArgv[0], &actions, nullptr, vArgv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
     }
     ~CProcess()
     {
@@ -71,14 +59,6 @@ public:
 private:
     pid_t m_pid = -1;
 };
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int FreeTcpPort()
 {
