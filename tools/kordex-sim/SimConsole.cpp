@@ -52,6 +52,15 @@ bool ParseClock(const std::string& strDate, const std::string& strTime, stKORDEX
     clock.nSecond = nSecond;
     return true;
 }
+// A console line's words, split at white space.
+std::vector<std::string> Words(const std::string& strLine)
+{
+    std::istringstream stream(strLine);
+    std::vector<std::string> vWords;
+    for (std::string strWord; stream >> strWord;)
+        vWords.push_back(strWord);
+    return vWords;
+}
 } // namespace
 
 bool ParseNumber(const std::string& str, unsigned long nMax, unsigned long& nValue)
@@ -140,10 +149,7 @@ int Run(CKordexSim& sim, const std::string& strLine, std::string& strError)
 
 int Run(CKordexSim& sim, const std::string& strLine, std::string& strError, std::string& strOutput)
 {
-    std::istringstream stream(strLine);
-    std::vector<std::string> vWords;
-    for (std::string strWord; stream >> strWord;)
-        vWords.push_back(strWord);
+    const std::vector<std::string> vWords = Words(strLine);
     if (vWords.empty() || vWords[0][0] == '#')
         return CMD_DONE;
     const std::string& strCmd = vWords[0];
@@ -335,10 +341,7 @@ int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError
 int RunFleet(CSimFleet& fleet, const std::string& strLine, std::string& strError,
              std::string& strOutput)
 {
-    std::istringstream stream(strLine);
-    std::vector<std::string> vWords;
-    for (std::string strWord; stream >> strWord;)
-        vWords.push_back(strWord);
+    const std::vector<std::string> vWords = Words(strLine);
     if (vWords.empty() || vWords[0][0] == '#')
         return CMD_DONE;
     if (vWords[0] == "quit" && vWords.size() == 1)
